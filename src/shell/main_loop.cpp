@@ -52,7 +52,7 @@ void buildInterfaceFrame(ShellSession& session, bool topicStep,
   copyInputToInterface(app.input);
   resetFrameTextCaches();
   registerImGuiLocalization();
-  applyPendingLayout(app);
+  applyPendingLayout(panelRecords(app));
   refreshImguiFontAtlas(session.interfaceBackend);
   applySkin();
   ImGui::NewFrame();

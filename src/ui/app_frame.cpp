@@ -25,6 +25,7 @@
 #include "ui/help_window.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/recovery_window.hpp"
 #include "ui/scattering_ui.hpp"
 #include "ui/sidebar_panels.hpp"
@@ -133,9 +134,9 @@ void drawScatteringWindow(App& app) {
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
-    if (!app.video.exportRunning) receiverPathsWindow(app);
+    if (!app.video.exportRunning) receiverPathsWindow(panelRecords(app));
     sceneSelector(app);
-    receptionDashboard(app);
+    receptionDashboard(panelRecords(app));
     waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
     app.localVolumeWindow();
@@ -151,8 +152,8 @@ void drawFloatingWindows(App& app) {
   explorationWindow(app);
   sampleWindow(app);
   drawTracingWindow(app);
-  commandPalette(app);
-  furnitureLibrary(app);
+  commandPalette(panelRecords(app));
+  furnitureLibrary(panelRecords(app));
   activityChooser(app);
   fileBrowserWindow(app.fileBrowser);
 }
@@ -180,6 +181,38 @@ class DeferredRollback {
 };
 
 }  // namespace
+
+PanelRecords panelRecords(App& app) {
+  return {.app = app,
+          .document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .furnitureEditing = app.furnitureEditing,
+          .tracing = app.tracing,
+          .viewSettings = app.viewSettings,
+          .video = app.video,
+          .renderer = app.renderer,
+          .reception = app.reception,
+          .exploration = app.exploration,
+          .explorationView = app.explorationView,
+          .inspector = app.inspector,
+          .help = app.help,
+          .coverage = app.coverage,
+          .waveField = app.waveField,
+          .input = app.input,
+          .selector = app.selector,
+          .radioMap = app.radioMap,
+          .sceneView = app.sceneView,
+          .viewTools = app.viewTools,
+          .localVolume = app.localVolume,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .preferences = app.preferences,
+          .guidedField = app.guidedField,
+          .lessons = app.lessons,
+          .recovery = app.recovery,
+          .volumetricOpen = app.volumetricOpen};
+}
 
 float middleBandHeight(float available, float controlsHeight, ImVec2 display) {
   const float reserve = display.x < 1250.0f ? 200.0f : 155.0f;
@@ -215,7 +248,7 @@ void sidebar(App& app, float height) {
     ui::Child child("Inspector", ImVec2(width, height), true,
                     ImGuiWindowFlags_HorizontalScrollbar);
     DeferredRollback deferred(app);
-    inspectorPanel(app);
+    inspectorPanel(panelRecords(app));
     const ImGuiStyle& style = ImGui::GetStyle();
     app.mainWindow.sidebarContentWidth =
         std::max(app.mainWindow.sidebarContentWidth,

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/local_volume_state.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 #include "studies/surface_quadrature.hpp"
@@ -103,8 +103,7 @@ PlanRect sliceExtent(const ExchangeSlice& slice) {
           float(std::max(low.y, high.y))};
 }
 
-PlanCombinedField planCombinedField(const App& app) {
-  const LocalVolumeState& v = app.localVolume;
+PlanCombinedField planCombinedField(const LocalVolumeState& v) {
   PlanCombinedField combined;
   combined.view.held = v.slice.has_value();
   combined.view.active = v.sliceSettings.active;

@@ -8,14 +8,14 @@
 
 namespace pelk {
 
-struct App;
+struct LocalVolumeState;
 
 // What the plan canvas shows of the held combined field this frame.
 struct PlanCombinedField {
   CombinedFieldView view;
   PlanRect sliceExtent;  // the held slice's extent in its plane, m
 };
-PlanCombinedField planCombinedField(const App& app);
+PlanCombinedField planCombinedField(const LocalVolumeState& v);
 
 // The slice's box in its plane's plan coordinates: x from the two corners as they are, y the
 // smaller and the larger (vertical planes negate the height).

@@ -8,15 +8,32 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/help_window_state.hpp"
+#include "app/inspector_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/reception_state.hpp"
+#include "app/recovery_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/tracing_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "interface/skin.hpp"
+#include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -40,90 +57,92 @@ constexpr const char* kCommands[] = {
 };
 constexpr std::size_t kMaxLayouts = 8;
 
-void runCommand(App& app, int32_t command) {
+void runCommand(const PanelRecords& panel, int32_t command) {
   if (command >= 6 && command <= 9)
-    app.inspector.inspectorTab = 0;  // the Build tab shows these sections
+    panel.inspector.inspectorTab = 0;  // the Build tab shows these sections
   switch (command) {
     case 0:
-      app.tracing.tracingLayer.windowOpen = true;
+      panel.tracing.tracingLayer.windowOpen = true;
       break;
     case 1:
-      app.selector.sceneSelectorOpen = true;
+      panel.selector.sceneSelectorOpen = true;
       break;
-    case 2: showExploration(app.exploration, app.explorationView, ExplorationTab::placement); break;
-    case 3: showExploration(app.exploration, app.explorationView, ExplorationTab::rooms); break;
+    case 2:
+      showExploration(panel.exploration, panel.explorationView, ExplorationTab::placement);
+      break;
+    case 3: showExploration(panel.exploration, panel.explorationView, ExplorationTab::rooms); break;
     case 4:
-      app.coverage.receiverPathsOpen = true;
+      panel.coverage.receiverPathsOpen = true;
       break;
     case 5:
-      app.reception.receptionOpen = true;
+      panel.reception.receptionOpen = true;
       break;
     case 6:
-      app.inspector.openAnnotationSection = app.plan.revealSelectedNote = true;
+      panel.inspector.openAnnotationSection = panel.plan.revealSelectedNote = true;
       break;
     case 7:
-      app.inspector.openEmitterSection = true;
+      panel.inspector.openEmitterSection = true;
       break;
     case 8:
-      app.inspector.openReceiverSection = true;
+      panel.inspector.openReceiverSection = true;
       break;
     case 9:
-      app.inspector.openFurnitureSection = true;
+      panel.inspector.openFurnitureSection = true;
       break;
     case 10:
-      app.viewTools.viewToolsOpen = true;
+      panel.viewTools.viewToolsOpen = true;
       break;
     case 11:
     case 23:
     case 24:
-      app.mainWindow.workspaceWindowOpen = true;
+      panel.mainWindow.workspaceWindowOpen = true;
       break;
     case 12:
-      app.mainWindow.historyWindowOpen = true;
+      panel.mainWindow.historyWindowOpen = true;
       break;
     case 13:
-      app.recovery.recoveryWindowOpen = true;
-      if (app.recovery.recoveryStore) refreshRecoveryList(app.recovery);
+      panel.recovery.recoveryWindowOpen = true;
+      if (panel.recovery.recoveryStore) refreshRecoveryList(panel.recovery);
       break;
-    case 14: app.help.helpWindowOpen = true; break;
+    case 14: panel.help.helpWindowOpen = true; break;
     case 15:
-      app.mainWindow.activityChooserOpen = true;
+      panel.mainWindow.activityChooserOpen = true;
       break;
     case 16:
-      focusSelection(app);
+      focusSelection(panel.app);
       break;
     case 17:
-      saveFile(app, false);
+      saveFile(panel.app, false);
       break;
     case 18:
     case 19:
     case 20:
-      app.mainWindow.viewMode = command - 18;
+      panel.mainWindow.viewMode = command - 18;
       break;
     case 21:
-      app.plan.showCoverage = !app.plan.showCoverage;
+      panel.plan.showCoverage = !panel.plan.showCoverage;
       break;
-    case 22: app.viewSettings.visible = !app.viewSettings.visible; break;
+    case 22: panel.viewSettings.visible = !panel.viewSettings.visible; break;
     default: break;
   }
 }
 
-void commandSearch(App& app) {
+void commandSearch(const PanelRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 430.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Command search", &app.mainWindow.paletteOpen);
+  ui::Window window("Command search", &panel.mainWindow.paletteOpen);
   if (!window) return;
-  if (app.mainWindow.paletteFocusRequested) {
+  if (panel.mainWindow.paletteFocusRequested) {
     ImGui::SetKeyboardFocusHere();
-    app.mainWindow.paletteFocusRequested = false;
+    panel.mainWindow.paletteFocusRequested = false;
   }
   ImGui::SetNextItemWidth(-1.0f);
   ImGui::InputTextWithHint("##command-filter", translate("Search"),
-                           app.mainWindow.commandFilter.data(),
-                           app.mainWindow.commandFilter.size());
+                           panel.mainWindow.commandFilter.data(),
+                           panel.mainWindow.commandFilter.size());
   recordItem("##command-filter", "");
   const bool enter = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
                      (ImGui::IsKeyPressed(kScancodeReturn) || ImGui::IsKeyPressed(kScancodeKeypadEnter));
-  const std::vector<int32_t> listed = listedCommands(app.mainWindow.commandFilter.data());
+  const std::vector<int32_t> listed = listedCommands(panel.mainWindow.commandFilter.data());
   int32_t chosen = enter && !listed.empty() ? listed.front() : -1;
   {
     ui::Child results("command-results");
@@ -135,100 +154,101 @@ void commandSearch(App& app) {
   }
   if (ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
       ImGui::IsKeyPressed(kScancodeEscape))
-    app.mainWindow.paletteOpen = false;
+    panel.mainWindow.paletteOpen = false;
   if (chosen < 0) return;
-  app.mainWindow.paletteOpen = false;
-  runCommand(app, chosen);
+  panel.mainWindow.paletteOpen = false;
+  runCommand(panel, chosen);
 }
 
 // Each step is an ordinary undo, so the redo list holds what was undone.
-void undoHistory(App& app) {
+void undoHistory(const PanelRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(510.0f, 420.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Undo history", &app.mainWindow.historyWindowOpen);
+  ui::Window window("Undo history", &panel.mainWindow.historyWindowOpen);
   if (!window) return;
   {
-    ui::Disabled none(app.document.undoStack.empty());
-    if (actionButton("Undo")) undo(app);
+    ui::Disabled none(panel.document.undoStack.empty());
+    if (actionButton("Undo")) undo(panel.app);
   }
   ImGui::SameLine();
   {
-    ui::Disabled none(app.document.redoStack.empty());
-    if (actionButton("Redo")) redo(app);
+    ui::Disabled none(panel.document.redoStack.empty());
+    if (actionButton("Redo")) redo(panel.app);
   }
   wrappedText(translate("Select an action to undo back to it."));
   std::size_t steps = 0;
   {
     ui::Child entries("history-entries", ImVec2(0.0f, 0.0f), true);
-    const std::size_t count = app.document.undoStack.size();
+    const std::size_t count = panel.document.undoStack.size();
     if (count == 0) {
       ImGui::TextDisabled("%s", translate("No edits in this session."));
       recordItem("No edits in this session.", translate("No edits in this session."));
     }
     for (std::size_t i = count; i-- > 0;) {
       ui::IdScope scope{int(i)};
-      const Project& after = i + 1 < count ? app.document.undoStack[i + 1] : app.document.project;
-      const std::string line = describeEdit(app.document.undoStack[i], after);
+      const Project& after =
+          i + 1 < count ? panel.document.undoStack[i + 1] : panel.document.project;
+      const std::string line = describeEdit(panel.document.undoStack[i], after);
       if (ImGui::Selectable(line.c_str())) steps = count - i;
       recordItem(line.c_str(), line);
     }
   }
-  for (std::size_t i = 0; i < steps; ++i) undo(app);
+  for (std::size_t i = 0; i < steps; ++i) undo(panel.app);
 }
 
-void workspaceWindow(App& app) {
+void workspaceWindow(const PanelRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 470.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Workspace & accessibility", &app.mainWindow.workspaceWindowOpen);
+  ui::Window window("Workspace & accessibility", &panel.mainWindow.workspaceWindowOpen);
   if (!window) return;
   const float width = std::max(ImGui::GetContentRegionAvail().x * 0.48f, 140.0f);
   ImGui::SetNextItemWidth(width);
-  if (ui::SliderFloat("Text size", &app.preferences.textScale, 0.85f, 1.4f, "%.2fx",
+  if (ui::SliderFloat("Text size", &panel.preferences.textScale, 0.85f, 1.4f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
-    app.preferences.textScaleChanged = true;
-    savePreferences(app);
+    panel.preferences.textScaleChanged = true;
+    savePreferences(panel.app);
   }
   ImGui::SetNextItemWidth(width);
   const ImVec2 corner = ImGui::GetCursorScreenPos();
-  app.mainWindow.zoomSensitivityPoint =
+  panel.mainWindow.zoomSensitivityPoint =
       glm::vec2(corner.x + 20.0f, corner.y + ImGui::GetFrameHeight() * 0.5f);
-  float sensitivity = app.preferences.smoothZoomSensitivity;
+  float sensitivity = panel.preferences.smoothZoomSensitivity;
   if (ui::SliderFloat("Smooth zoom sensitivity", &sensitivity, 0.25f, 3.0f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
-    app.preferences.smoothZoomSensitivity =
+    panel.preferences.smoothZoomSensitivity =
         std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f) : 1.0f;
-    savePreferences(app);
+    savePreferences(panel.app);
   }
   ImGui::SetNextItemWidth(width);
   constexpr const char* kPalettes[] = {"Standard", "Blue / gold", "Grayscale"};
   int palette = coveragePalette;
   if (ui::Combo("Coverage colors", &palette, kPalettes, 3)) {
     coveragePalette = palette;
-    uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
-    clearComparisonCaptures(app.explorationView);
-    savePreferences(app);
+    uploadCoveragePreview(panel.coverage, panel.viewSettings, panel.renderer);
+    clearComparisonCaptures(panel.explorationView);
+    savePreferences(panel.app);
   }
 
   ImGui::Separator();
   ImGui::TextUnformatted(translate("Workspace layouts"));
-  ui::InputText("Name", app.mainWindow.layoutName.data(), app.mainWindow.layoutName.size());
-  const std::string name = app.mainWindow.layoutName.data();
-  const bool full = app.preferences.workspaceLayouts->size() >= kMaxLayouts &&
-                    !app.preferences.workspaceLayouts->contains(name);
+  ui::InputText("Name", panel.mainWindow.layoutName.data(), panel.mainWindow.layoutName.size());
+  const std::string name = panel.mainWindow.layoutName.data();
+  const bool full = panel.preferences.workspaceLayouts->size() >= kMaxLayouts &&
+                    !panel.preferences.workspaceLayouts->contains(name);
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
-      (*app.preferences.workspaceLayouts)[name] = captureLayout(app);
-      savePreferences(app);
+      (*panel.preferences.workspaceLayouts)[name] = captureLayout(panel.app);
+      savePreferences(panel.app);
     }
   }
-  if (actionButton("Reset window layout")) app.preferences.layoutResetRequested = true;
+  if (actionButton("Reset window layout")) panel.preferences.layoutResetRequested = true;
   std::string removed;
   bool remove = false;
-  for (const auto& [layout, value] : app.preferences.workspaceLayouts->items()) {
+  for (const auto& [layout, value] : panel.preferences.workspaceLayouts->items()) {
     ui::IdScope scope(layout.c_str());
     ImGui::TextUnformatted(layout.c_str());
     if (actionButton("Restore")) {
-      *app.preferences.pendingLayout = value;
-      app.preferences.pendingLayoutSet = true;
+      *panel.preferences.pendingLayout = value;
+      panel.preferences.pendingLayoutSet = true;
     }
     ImGui::SameLine();
     if (actionButton("Delete")) {
@@ -237,8 +257,8 @@ void workspaceWindow(App& app) {
     }
   }
   if (!remove) return;
-  app.preferences.workspaceLayouts->erase(removed);
-  savePreferences(app);
+  panel.preferences.workspaceLayouts->erase(removed);
+  savePreferences(panel.app);
 }
 
 }  // namespace
@@ -254,10 +274,10 @@ std::vector<int32_t> listedCommands(const char* search) {
   return listed;
 }
 
-void commandPalette(App& app) {
-  if (app.mainWindow.paletteOpen) commandSearch(app);
-  if (app.mainWindow.historyWindowOpen) undoHistory(app);
-  if (app.mainWindow.workspaceWindowOpen) workspaceWindow(app);
+void commandPalette(const PanelRecords& panel) {
+  if (panel.mainWindow.paletteOpen) commandSearch(panel);
+  if (panel.mainWindow.historyWindowOpen) undoHistory(panel);
+  if (panel.mainWindow.workspaceWindowOpen) workspaceWindow(panel);
 }
 
 }  // namespace pelk

@@ -519,7 +519,7 @@ void displaySettings(App& app) {
   if (!v.radioMap && !v.architecturalVolume &&
       cardHeader("Particles", 12, true, &app.inspector.particlesCardPoint))
     particlesCard(app);
-  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(app);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(panelRecords(app));
   if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(app);
   if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(app);
   if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(app);

@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/app.hpp"
-#include "interface/skin.hpp"
-#include "i18n/translation.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "i18n/translation.hpp"
+#include "interface/skin.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -18,16 +24,16 @@ constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, E
 
 }  // namespace
 
-void preparePlanForMarking(App& app) {
-  app.mainWindow.viewMode = 0;
-  app.plan.fitPlanRequested = true;
-  app.viewSettings.field = false;
-  app.waveField.fieldTime = 0.0f;
-  app.waveField.fieldPlaying = false;
-  app.coverage.receiverPathsOpen = false;
-  setCombinedFieldActive(app, false);
-  commitEdit(app.document);
-  if (app.plan.tool >= kFirstToolsKept) app.plan.tool = kToolSelect;
+void preparePlanForMarking(const PanelRecords& r) {
+  r.mainWindow.viewMode = 0;
+  r.plan.fitPlanRequested = true;
+  r.viewSettings.field = false;
+  r.waveField.fieldTime = 0.0f;
+  r.waveField.fieldPlaying = false;
+  r.coverage.receiverPathsOpen = false;
+  setCombinedFieldActive(r.app, false);
+  commitEdit(r.document);
+  if (r.plan.tool >= kFirstToolsKept) r.plan.tool = kToolSelect;
 }
 
 std::string formatted(const char* format, ...) {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/panel_records.hpp"
+
 namespace pelk {
 
-struct App;
 struct CoverageSnapshot;
 struct DocumentState;
 struct ExplorationState;
@@ -52,7 +53,7 @@ void roomReportPanel(const ExplorationTabContext& tab);
 // with its clock back at 0 and playback paused, the receiver paths and the combined field
 // closed, a pending edit committed, and the plan tool back to "Select / move" unless it is one of
 // the first six.
-void preparePlanForMarking(App& app);
+void preparePlanForMarking(const PanelRecords& r);
 
 // A printf-style format filled in, for texts drawn through the draw list.
 std::string formatted(const char* format, ...) IM_FMTARGS(1);

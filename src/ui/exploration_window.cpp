@@ -89,12 +89,13 @@ ExplorationTabContext tabContext(App& app) {
       .viewMode = app.mainWindow.viewMode,
       .planTool = app.plan.tool,
       .runStudy = [&app](int32_t kind) { explorationAction(app, kind); },
-      .prepareMarking = [&app] { preparePlanForMarking(app); },
+      .prepareMarking = [&app] { preparePlanForMarking(panelRecords(app)); },
       .drawStudyMap =
           [&app](const CoverageSnapshot& snapshot, const std::vector<float>& values,
                  const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
                  bool caption) {
-            drawStudyMap(app, snapshot, values, flags, slot, mode, size, caption);
+            drawStudyMap(app.exploration, app.explorationView, app.renderer, snapshot, values, flags,
+                         slot, mode, size, caption);
           },
       .previewCandidate = [&app](int32_t index) { previewPlacementCandidate(app, index); },
       .applyPlacement = [&app] { applyPlacementResult(app); },

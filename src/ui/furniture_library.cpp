@@ -5,8 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/video_export_window_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/fold_accents.hpp"
 #include "model/physical_constants.hpp"
@@ -27,9 +31,9 @@ constexpr float kTileGapPx = 8.0f;
 constexpr float kMaxTopM = 10.0f;  // height above the floor of an object's top
 
 // Draws the tiles that match the search; true when one was clicked (no tile follows it).
-bool libraryTiles(App& app, bool& anyShown) {
+bool libraryTiles(const PanelRecords& r, bool& anyShown) {
   const LibraryTileGrid grid = libraryTileGrid(ImGui::GetContentRegionAvail().x);
-  const std::string search = foldAccents(app.furnitureEditing.furnitureSearch.data());
+  const std::string search = foldAccents(r.furnitureEditing.furnitureSearch.data());
   const float font = ImGui::GetFontSize();
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
   int shown = 0;
@@ -46,10 +50,11 @@ bool libraryTiles(App& app, bool& anyShown) {
     const float height = std::max(2.0f * font, wrappedTextSize(name, wrap).y) + 94.0f;
     const bool clicked = ImGui::Button("##tile", ImVec2(grid.width, height));
     recordItem(english, name);
-    glm::vec2& centre = app.furnitureEditing.libraryTileCenters[std::size_t(kind)];
+    glm::vec2& centre = r.furnitureEditing.libraryTileCenters[std::size_t(kind)];
     if (ImGui::IsItemVisible()) {
       const ImVec2 corner = ImGui::GetItemRectMin();
-      drawFurnitureTilePreview(app, kind, ImVec2(corner.x + 14.0f, corner.y + 9.0f),
+      drawFurnitureTilePreview(r.furnitureEditing, r.renderer, kind,
+                               ImVec2(corner.x + 14.0f, corner.y + 9.0f),
                                ImVec2(grid.width - 28.0f, 69.0f));
       addWrappedText(ImGui::GetWindowDrawList(), ImVec2(corner.x + 8.0f, corner.y + 85.0f),
                      textColour, name, wrap);
@@ -58,10 +63,10 @@ bool libraryTiles(App& app, bool& anyShown) {
       centre = {0.0f, 0.0f};
     }
     if (clicked) {
-      app.plan.armedObjectKind = kind;
-      app.plan.tool = 0;
-      app.plan.wallChainActive = false;
-      app.furnitureEditing.furnitureLibraryOpen = false;
+      r.plan.armedObjectKind = kind;
+      r.plan.tool = 0;
+      r.plan.wallChainActive = false;
+      r.furnitureEditing.furnitureLibraryOpen = false;
       return true;
     }
   }
@@ -77,33 +82,33 @@ LibraryTileGrid libraryTileGrid(float availableWidth) {
   return grid;
 }
 
-void furnitureLibrary(App& app) {
-  app.furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
-  if (!app.furnitureEditing.furnitureLibraryOpen) return;
+void furnitureLibrary(const PanelRecords& r) {
+  r.furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
+  if (!r.furnitureEditing.furnitureLibraryOpen) return;
   ImGui::SetNextWindowSize(ImVec2(560.0f, 590.0f), ImGuiCond_FirstUseEver);
-  const ui::Window window("Furniture library", &app.furnitureEditing.furnitureLibraryOpen);
+  const ui::Window window("Furniture library", &r.furnitureEditing.furnitureLibraryOpen);
   if (!window) return;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ui::InputText("Search", app.furnitureEditing.furnitureSearch.data(),
-                app.furnitureEditing.furnitureSearch.size());
-  const ui::Disabled full(app.document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
-                          app.video.exportRunning);
+  ui::InputText("Search", r.furnitureEditing.furnitureSearch.data(),
+                r.furnitureEditing.furnitureSearch.size());
+  const ui::Disabled full(r.document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
+                          r.video.exportRunning);
   const ui::Child tiles("library_tiles");
   const ui::StyleVars spacing(ImGuiStyleVar_ItemSpacing,
                               ImVec2(kTileGapPx, ImGui::GetStyle().ItemSpacing.y));
   bool anyShown = false;
-  if (!libraryTiles(app, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
+  if (!libraryTiles(r, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
 }
 
-void furnitureEditor(App& app) {
-  if (app.selection.selectedFurniture < 0 ||
-      std::size_t(app.selection.selectedFurniture) >= app.document.project.furniture.size())
+void furnitureEditor(const PanelRecords& r) {
+  if (r.selection.selectedFurniture < 0 ||
+      std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;
-  const std::size_t index = std::size_t(app.selection.selectedFurniture);
-  FurnitureObject object = app.document.project.furniture[index];
+  const std::size_t index = std::size_t(r.selection.selectedFurniture);
+  FurnitureObject object = r.document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
-  const bool feet = app.document.project.imperial;
+  const bool feet = r.document.project.imperial;
   const float k = feet ? kFeetPerMetre : 1.0f;
 
   {
@@ -122,7 +127,7 @@ void furnitureEditor(App& app) {
 
       row("Name");
       change |=
-          furnitureNameField(object, app.furnitureEditing.furnitureNameFieldPos, {25.0f, 10.0f});
+          furnitureNameField(object, r.furnitureEditing.furnitureNameFieldPos, {25.0f, 10.0f});
 
       row("3D appearance");
       if (fittedCombo("##appearance",
@@ -161,16 +166,16 @@ void furnitureEditor(App& app) {
     }
   }
   if (change) {
-    beginEdit(app.document);
-    app.document.project.furniture[index] = object;
-    changed(app);  // committed when the gesture ends
+    beginEdit(r.document);
+    r.document.project.furniture[index] = object;
+    changed(r.app);  // committed when the gesture ends
   }
 
-  if (app.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (r.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   const bool open = ui::CollapsingHeader("Advanced settings");
   const ImVec2 header = ImGui::GetItemRectMin();
-  app.furnitureEditing.advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
-  if (open) obstacleEditor(app);
+  r.furnitureEditing.advancedSettingsHeaderPos = {header.x + 25.0f, header.y + 10.0f};
+  if (open) obstacleEditor(r);
 }
 
 }  // namespace pelk

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/app.hpp"
+#include "app/furniture_editing_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_geometry.hpp"
 #include "platform/worker_pool.hpp"
 #include "render/imgui_renderer.hpp"
+#include "render/renderer.hpp"
 
 namespace pelk {
 
@@ -652,7 +653,7 @@ void spreadEdgeColours(PictogramImage& image) {
 }
 
 // Every kind's picture at its largest tile size, packed in rows into one texture.
-void buildTileTexture(App& app) {
+void buildTileTexture(FurnitureEditingState& editing, Renderer& renderer) {
   std::array<PictogramFaces, kFurnitureKindCount> faces;
   std::array<PictogramImage, kFurnitureKindCount> images;
   std::array<PictogramFit, kFurnitureKindCount> fits;
@@ -681,22 +682,22 @@ void buildTileTexture(App& app) {
       y += rowHeight + kTileSpacing;
       rowHeight = 0;
     }
-    app.furnitureEditing.furnitureTileCells[k] = {x, y, images[k].width, images[k].height};
+    editing.furnitureTileCells[k] = {x, y, images[k].width, images[k].height};
     x += images[k].width + kTileSpacing;
     rowHeight = std::max(rowHeight, images[k].height);
   }
   const int height = y + rowHeight + kTileSpacing;
   std::vector<std::uint32_t> texels(std::size_t(kTileTextureWidth) * std::size_t(height), 0u);
   for (std::size_t k = 0; k < images.size(); ++k) {
-    const std::array<int32_t, 4>& cell = app.furnitureEditing.furnitureTileCells[k];
+    const std::array<int32_t, 4>& cell = editing.furnitureTileCells[k];
     for (int row = 0; row < cell[3]; ++row)
       std::copy_n(images[k].texels.begin() + std::ptrdiff_t(row * cell[2]), cell[2],
                   texels.begin() + std::ptrdiff_t((cell[1] + row) * kTileTextureWidth + cell[0]));
   }
   GlTexture texture = createGlTexture2d(kTileTextureWidth, height, GlFormat::rgba8);
   uploadGlTexture(texture, texels.data());
-  app.renderer.check("Create furniture pictograms");
-  app.furnitureEditing.furnitureTileTexture = std::move(texture);
+  renderer.check("Create furniture pictograms");
+  editing.furnitureTileTexture = std::move(texture);
 }
 
 }  // namespace
@@ -757,10 +758,11 @@ PictogramImage rasterizePictogram(const PictogramFaces& faces, const PictogramFi
   return image;
 }
 
-void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size) {
-  if (kind < 0 || kind >= kFurnitureKindCount || !app.renderer.context) return;
-  if (!app.furnitureEditing.furnitureTileTexture) buildTileTexture(app);
-  const std::array<int32_t, 4>& cell = app.furnitureEditing.furnitureTileCells[std::size_t(kind)];
+void drawFurnitureTilePreview(FurnitureEditingState& editing, Renderer& renderer, int32_t kind,
+                              ImVec2 origin, ImVec2 size) {
+  if (kind < 0 || kind >= kFurnitureKindCount || !renderer.context) return;
+  if (!editing.furnitureTileTexture) buildTileTexture(editing, renderer);
+  const std::array<int32_t, 4>& cell = editing.furnitureTileCells[std::size_t(kind)];
   const float w = float(cell[2]);
   const float h = float(cell[3]);
   const float scale = std::min(size.x / w, size.y / h);
@@ -768,10 +770,10 @@ void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size
   // Whole pixels, so that a picture drawn at its own size keeps every texel sharp.
   const ImVec2 min(std::round(origin.x + (size.x - drawn.x) / 2.0f),
                    std::round(origin.y + (size.y - drawn.y) / 2.0f));
-  const float tw = float(app.furnitureEditing.furnitureTileTexture.width);
-  const float th = float(app.furnitureEditing.furnitureTileTexture.height);
+  const float tw = float(editing.furnitureTileTexture.width);
+  const float th = float(editing.furnitureTileTexture.height);
   ImGui::GetWindowDrawList()->AddImage(
-      imguiTextureId(app.furnitureEditing.furnitureTileTexture), min,
+      imguiTextureId(editing.furnitureTileTexture), min,
       ImVec2(min.x + drawn.x, min.y + drawn.y), ImVec2(float(cell[0]) / tw, float(cell[1]) / th),
       ImVec2(float(cell[0] + cell[2]) / tw, float(cell[1] + cell[3]) / th));
 }

@@ -17,7 +17,8 @@
 
 namespace pelk {
 
-struct App;
+struct FurnitureEditingState;
+struct Renderer;
 
 // A colour of a pictogram part; translucent parts are drawn with alpha 0.55.
 struct PictogramColour {
@@ -95,6 +96,7 @@ PictogramImage rasterizePictogram(const PictogramFaces& faces, const PictogramFi
 // Draws the pictogram of a kind fitted and centred into the screen rectangle of the current
 // window. The pictures of all kinds are drawn and uploaded on first use; without a graphics
 // context nothing is drawn.
-void drawFurnitureTilePreview(App& app, int32_t kind, ImVec2 origin, ImVec2 size);
+void drawFurnitureTilePreview(FurnitureEditingState& editing, Renderer& renderer, int32_t kind,
+                              ImVec2 origin, ImVec2 size);
 
 }  // namespace pelk

@@ -7,10 +7,23 @@
 #include <cfloat>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/inspector_state.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/reception_state.hpp"
+#include "app/recovery_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
@@ -18,6 +31,7 @@
 #include "interface/skin.hpp"
 #include "model/plan_analysis.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -71,36 +85,37 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 }  // namespace
 
-void projectRow(App& app) {
+void projectRow(const PanelRecords& panel) {
   std::array<char, kProjectNameBytes> buffer{};
-  fillTextBuffer(buffer, shownProjectName(app.document.project).c_str());
+  fillTextBuffer(buffer, shownProjectName(panel.document.project).c_str());
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 184.0f, 100.0f));
   const std::string label = compactLabel("##project_name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
-    beginEdit(app.document);
-    app.document.project.name = buffer.data();
-    changed(app);
+    beginEdit(panel.document);
+    panel.document.project.name = buffer.data();
+    changed(panel.app);
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
   if (squareIconButton("##new_project", 7))
-    confirmReplaceProject(app, [&app] { resetProject(app, blankProject(), false); });
+    confirmReplaceProject(panel.app,
+                          [&app = panel.app] { resetProject(app, blankProject(), false); });
   ImGui::SameLine();
-  if (squareIconButton("##open_project", 8)) loadFile(app);
+  if (squareIconButton("##open_project", 8)) loadFile(panel.app);
   ImGui::SameLine();
-  if (squareIconButton("##save_project", 9)) saveFile(app, false);
+  if (squareIconButton("##save_project", 9)) saveFile(panel.app, false);
   ImGui::SameLine();
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
   {
     ui::Disabled dim(true);
-    reservedWrappedText(translate("Unsaved changes"), app.document.modified);
+    reservedWrappedText(translate("Unsaved changes"), panel.document.modified);
   }
   popupWidth("Project actions");
   if (!ImGui::BeginPopup(translateLabel("Project actions"))) return;
   if (ImGui::MenuItem(translateLabel("One section at a time"), nullptr, accordion)) {
     accordion = !accordion;
     accordionOpenId = 0;
-    savePreferences(app);
+    savePreferences(panel.app);
   }
   recordItem("One section at a time", translate("One section at a time"));
   ImGui::Separator();
@@ -110,28 +125,28 @@ void projectRow(App& app) {
     return chosen;
   };
   if (item("Command search", "Ctrl+K"))
-    app.mainWindow.paletteOpen = app.mainWindow.paletteFocusRequested = true;
-  if (item("Undo history")) app.mainWindow.historyWindowOpen = true;
-  if (item("Workspace & accessibility")) app.mainWindow.workspaceWindowOpen = true;
+    panel.mainWindow.paletteOpen = panel.mainWindow.paletteFocusRequested = true;
+  if (item("Undo history")) panel.mainWindow.historyWindowOpen = true;
+  if (item("Workspace & accessibility")) panel.mainWindow.workspaceWindowOpen = true;
   if (item("Recovery copies")) {
-    app.recovery.recoveryWindowOpen = true;
-    if (app.recovery.recoveryStore) refreshRecoveryList(app.recovery);
+    panel.recovery.recoveryWindowOpen = true;
+    if (panel.recovery.recoveryStore) refreshRecoveryList(panel.recovery);
   }
-  if (item("Save as...")) saveFile(app, true);
+  if (item("Save as...")) saveFile(panel.app, true);
   if (item("Export MP4", nullptr,
-           !app.volumetricOpen &&
-               !(app.localVolume.sliceSettings.active && !app.waveField.combinedFieldOpen)))
-    app.video.exportWindowOpen = true;
+           !panel.volumetricOpen &&
+               !(panel.localVolume.sliceSettings.active && !panel.waveField.combinedFieldOpen)))
+    panel.video.exportWindowOpen = true;
   ImGui::Separator();
-  if (item("Choose an activity")) app.mainWindow.activityChooserOpen = true;
+  if (item("Choose an activity")) panel.mainWindow.activityChooserOpen = true;
   ImGui::EndPopup();
 }
 
-void activityTabs(App& app) {
-  if (app.inspector.openEmitterSection || app.inspector.openReceiverSection ||
-      app.inspector.openFurnitureSection || app.inspector.openAnnotationSection ||
-      app.plan.revealSelectedNote)
-    app.inspector.inspectorTab = 0;
+void activityTabs(const PanelRecords& panel) {
+  if (panel.inspector.openEmitterSection || panel.inspector.openReceiverSection ||
+      panel.inspector.openFurnitureSection || panel.inspector.openAnnotationSection ||
+      panel.plan.revealSelectedNote)
+    panel.inspector.inspectorTab = 0;
   ImGui::Spacing();
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width =
@@ -141,32 +156,32 @@ void activityTabs(App& app) {
     if (i > 0) ImGui::SameLine();
     const ActivityTab& tab = kTabs[i];
     ui::StyleColors colours;
-    if (app.inspector.inspectorTab == int32_t(i)) {
+    if (panel.inspector.inspectorTab == int32_t(i)) {
       const ImVec4 tint = accentColor(tab.tint);
       colours.push(ImGuiCol_Button, lerpColour(background, tint, 0.25f));
       colours.push(ImGuiCol_Text, tint);
     }
     if (iconButton(tab.label, tab.icon, ImVec2(width, 36.0f)))
-      app.inspector.inspectorTab = int32_t(i);
+      panel.inspector.inspectorTab = int32_t(i);
   }
   {
     ui::StyleColors library(ImGuiCol_Button, lerpColour(background, accentColor(1), 0.20f));
     if (fullWidthButton("Furniture library", 30, 36.0f))
-      app.furnitureEditing.furnitureLibraryOpen = !app.furnitureEditing.furnitureLibraryOpen;
+      panel.furnitureEditing.furnitureLibraryOpen = !panel.furnitureEditing.furnitureLibraryOpen;
   }
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
 }
 
-void drawingToolsCard(App& app) {
-  const std::string selected = selectedElementId(app.selection, app.document.project);
+void drawingToolsCard(const PanelRecords& panel) {
+  const std::string selected = selectedElementId(panel.selection, panel.document.project);
   const ImGuiID card = ImGui::GetID("Drawing tools");
-  if (selected != app.inspector.lastSidebarSelection) {
+  if (selected != panel.inspector.lastSidebarSelection) {
     ImGui::GetStateStorage()->SetBool(card, selected.empty());
-    app.inspector.lastSidebarSelection = selected;
+    panel.inspector.lastSidebarSelection = selected;
   }
-  if (app.inspector.openAnnotationSection || app.plan.revealSelectedNote)
+  if (panel.inspector.openAnnotationSection || panel.plan.revealSelectedNote)
     ImGui::GetStateStorage()->SetBool(card, true);
-  app.inspector.openAnnotationSection = false;
+  panel.inspector.openAnnotationSection = false;
   if (!cardHeader("Drawing tools", 1, true)) return;
   ImGui::Spacing();
   ImGui::Separator();
@@ -183,59 +198,59 @@ void drawingToolsCard(App& app) {
       if (first + 1 < kTools.size())
         height = std::max(height, gridButtonHeight(kTools[first + 1].label, width, 34.0f));
       ui::StyleColors colours;
-      if (app.plan.tool == t.tool)
+      if (panel.plan.tool == t.tool)
         colours.push(ImGuiCol_Button, style.Colors[ImGuiCol_HeaderActive]);
-      ui::Disabled off(t.tool == 6 && app.viewSettings.field);
+      ui::Disabled off(t.tool == 6 && panel.viewSettings.field);
       if (gridIconButton(t.label, t.tool, ImVec2(width, height))) {
-        app.plan.armedObjectKind = -1;
-        app.plan.tool = t.tool;
-        app.plan.wallChainActive = false;
+        panel.plan.armedObjectKind = -1;
+        panel.plan.tool = t.tool;
+        panel.plan.wallChainActive = false;
       }
     }
   }
-  dimensionsPanel(app);
+  dimensionsPanel(panel);
   helpNote("Alt: unsnap / Esc: finish",
            "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
   ImGui::Spacing();
   ImGui::Separator();
   try {
     const PlanGeometry& geometry =
-        refreshPlanGeometry(app.document.planGeometry, app.document.project);
+        refreshPlanGeometry(panel.document.planGeometry, panel.document.project);
     double area = 0.0;
     for (const PlanRoom& room : geometry.rooms) area += room.area;
-    if (app.document.project.imperial) area *= kSquareFeetPerSquareMetre;
+    if (panel.document.project.imperial) area *= kSquareFeetPerSquareMetre;
     wrappedText(formatTranslated("%zu [[room|rooms]]  /  %.2f %s", geometry.rooms.size(), area,
-                                 translate(app.document.project.imperial ? "ft2" : "m2")));
+                                 translate(panel.document.project.imperial ? "ft2" : "m2")));
   } catch (const std::exception&) {
     // A plan that cannot be analysed has no rooms to count; the edit that made it says why.
   }
   ImGui::Separator();
 }
 
-void activityContent(App& app) {
+void activityContent(const PanelRecords& panel) {
   ui::Child content("Activity content", ImVec2(0.0f, -kBottomRowHeight), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   cardSectionMode = true;
   stackedLabels = true;
   openCardCount = 0;
-  selectionPanel(app);
-  switch (app.inspector.inspectorTab) {
+  selectionPanel(panel);
+  switch (panel.inspector.inspectorTab) {
     case 1:
-      displaySettings(app);
+      displaySettings(panel.app);
       break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {
-        app.plan.tool = 6;
-        app.plan.wallChainActive = false;
+        panel.plan.tool = 6;
+        panel.plan.wallChainActive = false;
       }
       if (actionButton("Reception dashboard", ImVec2(-1.0f, 0.0f)))
-        app.reception.receptionOpen = true;
-      if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) app.exploration.visible = true;
-      if (app.mainWindow.advancedMode && cardHeader("Experiments", 25, false))
-        experimentsPanel(app);
+        panel.reception.receptionOpen = true;
+      if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) panel.exploration.visible = true;
+      if (panel.mainWindow.advancedMode && cardHeader("Experiments", 25, false))
+        experimentsPanel(panel.app);
       break;
     default:
-      drawingToolsCard(app);
+      drawingToolsCard(panel);
       break;
   }
   endCard();
@@ -244,7 +259,7 @@ void activityContent(App& app) {
   stackedLabels = false;
 }
 
-void inspectorPanel(App& app) {
+void inspectorPanel(const PanelRecords& panel) {
   const ImGuiStyle& style = ImGui::GetStyle();
   ui::StyleVars vars;
   vars.push(ImGuiStyleVar_FrameRounding, 6.0f)
@@ -256,28 +271,28 @@ void inspectorPanel(App& app) {
                      ImGuiCol_SliderGrabActive, ImGuiCol_Text})
     colours.push(c, style.Colors[c]);
 
-  projectRow(app);
-  activityTabs(app);
-  activityContent(app);
+  projectRow(panel);
+  activityTabs(panel);
+  activityContent(panel);
 
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
   const float width = (ImGui::GetContentRegionAvail().x - style.ItemSpacing.x) / 2.0f - 1.0f;
   if (iconButton("Scene", 31, ImVec2(width, 40.0f)))
-    app.selector.sceneSelectorOpen = !app.selector.sceneSelectorOpen;
+    panel.selector.sceneSelectorOpen = !panel.selector.sceneSelectorOpen;
   ImGui::SameLine();
   if (iconButton("Visibility", 34, ImVec2(width, 40.0f)))
-    app.plan.visibleLayersPopupOpen = !app.plan.visibleLayersPopupOpen;
-  visibleLayersPopup(app);
+    panel.plan.visibleLayersPopupOpen = !panel.plan.visibleLayersPopupOpen;
+  visibleLayersPopup(panel);
   helpNote("RF coverage estimate",
            "RF coverage uses slab transmission and single-bounce reflections. Additional path "
            "effects depend on enabled solver options.");
 }
 
-void visibleLayersPopup(App& app) {
+void visibleLayersPopup(const PanelRecords& panel) {
   const char* title = translateLabel("Visible layers");
-  if (app.plan.visibleLayersPopupOpen) {
+  if (panel.plan.visibleLayersPopupOpen) {
     ImGui::OpenPopup(title);
-    app.plan.visibleLayersPopupOpen = false;
+    panel.plan.visibleLayersPopupOpen = false;
   }
   const ImGuiStyle& style = ImGui::GetStyle();
   const float pad = 2.0f * std::max(style.FramePadding.x, 10.0f) + 62.0f;
@@ -287,20 +302,20 @@ void visibleLayersPopup(App& app) {
              0.0f),
       ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginPopup(title)) return;
-  toggleSwitch("Structure", &app.plan.showStructure);
-  toggleSwitch("Furniture", &app.plan.showFurniture);
+  toggleSwitch("Structure", &panel.plan.showStructure);
+  toggleSwitch("Furniture", &panel.plan.showFurniture);
   ImGui::SameLine();
   {
-    ui::Disabled hidden(!app.plan.showFurniture);
-    toggleSwitch("Furniture labels", &app.plan.showFurnitureLabels);
+    ui::Disabled hidden(!panel.plan.showFurniture);
+    toggleSwitch("Furniture labels", &panel.plan.showFurnitureLabels);
   }
   {
-    ui::Disabled fieldShown(app.viewSettings.field || app.viewSettings.architecturalVolume ||
-                            app.volumetricOpen);
-    toggleSwitch("Coverage", &app.plan.showCoverage);
+    ui::Disabled fieldShown(panel.viewSettings.field || panel.viewSettings.architecturalVolume ||
+                            panel.volumetricOpen);
+    toggleSwitch("Coverage", &panel.plan.showCoverage);
   }
-  toggleSwitch("Grid", &app.plan.showGrid);
-  toggleSwitch("Room labels", &app.plan.showRoomLabels);
+  toggleSwitch("Grid", &panel.plan.showGrid);
+  toggleSwitch("Room labels", &panel.plan.showRoomLabels);
   ImGui::EndPopup();
 }
 

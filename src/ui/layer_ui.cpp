@@ -10,14 +10,17 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/main_window_state.hpp"
+#include "app/view_settings.hpp"
 #include "field2d/wall_openings.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
+#include "render/renderer.hpp"
 #include "ui/layer_ui.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
@@ -55,18 +58,18 @@ int32_t catalogueChoice() {
 
 // One complete edit of the wall at `index`.
 template <typename Change>
-void editWall(App& app, std::size_t index, Change change) {
-  beginEdit(app.document);
-  change(app.document.project.walls[index]);
-  changed(app);
-  commitEdit(app.document);
+void editWall(const PanelRecords& r, std::size_t index, Change change) {
+  beginEdit(r.document);
+  change(r.document.project.walls[index]);
+  changed(r.app);
+  commitEdit(r.document);
 }
 
-void rfScreen(App& app, std::size_t index) {
-  bool screen = app.document.project.walls[index].rfOpaqueScreen;
+void rfScreen(const PanelRecords& r, std::size_t index) {
+  bool screen = r.document.project.walls[index].rfOpaqueScreen;
   if (toggleSwitch("Opaque screen / RF top diffraction", &screen))
-    editWall(app, index, [&](Wall& w) { w.rfOpaqueScreen = screen; });
-  if (app.document.project.walls[index].rfOpaqueScreen)
+    editWall(r, index, [&](Wall& w) { w.rfOpaqueScreen = screen; });
+  if (r.document.project.walls[index].rfOpaqueScreen)
     helpNote("Ideal conducting RF screen",
              "Ideal thin conducting RF screen with polarization-dependent top-edge diffraction. "
              "Open apertures remain open. Very close or grazing edge paths are unavailable. "
@@ -75,8 +78,8 @@ void rfScreen(App& app, std::size_t index) {
              "transmit in this RF mode; continuous-field material is unchanged.");
 }
 
-void assemblyCombo(App& app, std::size_t index) {
-  const bool homogeneous = app.document.project.walls[index].layers.empty();
+void assemblyCombo(const PanelRecords& r, std::size_t index) {
+  const bool homogeneous = r.document.project.walls[index].layers.empty();
   if (!ui::BeginCombo("Wall assembly", homogeneous ? "Homogeneous" : "Layered")) return;
   int32_t chosen = -1;
   for (std::size_t i = 0; i < kAssemblies.size(); ++i) {
@@ -86,27 +89,27 @@ void assemblyCombo(App& app, std::size_t index) {
   }
   ImGui::EndCombo();
   // Choosing the current assembly again applies it again.
-  if (chosen >= 0) applyAssemblyPreset(app, app.document.project.walls[index], chosen);
+  if (chosen >= 0) applyAssemblyPreset(r.app, r.document.project.walls[index], chosen);
 }
 
-void applyTableMaterial(App& app, std::size_t index) {
-  const float frequency = app.document.project.selectedEmitter().frequency;
+void applyTableMaterial(const PanelRecords& r, std::size_t index) {
+  const float frequency = r.document.project.selectedEmitter().frequency;
   WallMaterial reference;
   try {
-    reference = referenceMaterial(app.document.project.walls[index].material, frequency);
+    reference = referenceMaterial(r.document.project.walls[index].material, frequency);
   } catch (const std::exception& failure) {
-    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+    r.mainWindow.status = reportError(failure.what(), std::source_location::current());
     return;
   }
-  editWall(app, index, [&](Wall& w) {
+  editWall(r, index, [&](Wall& w) {
     WallLayer layer = newWallLayer(w.thickness, reference.epsilon, reference.sigma);
     layer.reference = fmt::format(kTableReferenceFormat, frequency);
     w.layers = {layer};
   });
 }
 
-void layeredSummary(App& app, std::size_t index) {
-  const Wall& wall = app.document.project.walls[index];
+void layeredSummary(const PanelRecords& r, std::size_t index) {
+  const Wall& wall = r.document.project.walls[index];
   helpNote("Layers set physical thickness",
            "Layers affect continuous-field solvers and isotropic RF slab transmission. The 3D "
            "shell shows total thickness.");
@@ -114,13 +117,13 @@ void layeredSummary(App& app, std::size_t index) {
   helpNote("Reapply after GHz changes",
            "ITU reference values are frozen at the chosen GHz. Reapply after frequency changes; "
            "use the separate passive broadband fit for a frequency-dependent response.");
-  if (!app.viewSettings.field) {
+  if (!r.viewSettings.field) {
     wrappedText(translate("Enable Continuous field to assess layer resolution."));
     return;
   }
-  const FieldGpu& field = app.renderer.field;
+  const FieldGpu& field = r.renderer.field;
   if (!field.configured || field.study.cells <= 0) return;
-  if (wall.height < app.document.project.currentReceiver.position.z) return;
+  if (wall.height < r.document.project.currentReceiver.position.z) return;
   if (!layersUnderResolved(wall, normalSpacing(wall, field.study.dx, field.study.dy))) return;
   {
     const ui::StyleColors warning(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.7f, 0.3f, 1.0f)));
@@ -130,9 +133,9 @@ void layeredSummary(App& app, std::size_t index) {
 }
 
 // The fields of one layer on a copy; true when any of them changed it.
-bool layerFields(App& app, WallLayer& layer) {
+bool layerFields(const PanelRecords& r, WallLayer& layer) {
   bool change = false;
-  const float frequency = app.document.project.selectedEmitter().frequency;
+  const float frequency = r.document.project.selectedEmitter().frequency;
   if (fittedCombo(compactLabel("Reference material").c_str(),
                   translate("ITU 2015 / at emitter GHz"))) {
     const int32_t row = catalogueChoice();
@@ -148,7 +151,7 @@ bool layerFields(App& app, WallLayer& layer) {
         layer.reference = fmt::format(kTableReferenceFormat, frequency);
         change = true;
       } catch (const std::exception& failure) {
-        app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+        r.mainWindow.status = reportError(failure.what(), std::source_location::current());
       }
     }
   }
@@ -162,7 +165,7 @@ bool layerFields(App& app, WallLayer& layer) {
       const float thickness = layer.thickness;
       layer = fit.layer;
       layer.thickness = thickness;
-      app.mainWindow.status =
+      r.mainWindow.status =
           fmt::format(kPassiveFitStatus, fit.maxEpsilonError * 100.0, fit.maxLossError * 100.0);
       change = true;
     }
@@ -215,50 +218,50 @@ bool layerFields(App& app, WallLayer& layer) {
   return change;
 }
 
-void advancedLayers(App& app, std::size_t index) {
+void advancedLayers(const PanelRecords& r, std::size_t index) {
   if (!ui::TreeNode("Advanced layers")) return;
   helpNote("Layers: wall right to left",
            "Order: right side to left side of the wall from endpoint A to B. Reversing the order "
            "preserves the wall path.");
   if (actionButton("Reverse layers"))
-    editWall(app, index, [](Wall& w) { std::reverse(w.layers.begin(), w.layers.end()); });
+    editWall(r, index, [](Wall& w) { std::reverse(w.layers.begin(), w.layers.end()); });
 
   std::optional<std::size_t> removal;
-  for (std::size_t i = 0; i < app.document.project.walls[index].layers.size(); ++i) {
+  for (std::size_t i = 0; i < r.document.project.walls[index].layers.size(); ++i) {
     const ui::IdScope scope{int(i)};
-    WallLayer layer = app.document.project.walls[index].layers[i];
+    WallLayer layer = r.document.project.walls[index].layers[i];
     textTranslated("Layer %d", int(i + 1));
     if (!layer.reference.empty()) wrappedText(translate(layer.reference.c_str()));
-    if (layerFields(app, layer)) {
+    if (layerFields(r, layer)) {
       float total = layer.thickness;
-      const std::vector<WallLayer>& layers = app.document.project.walls[index].layers;
+      const std::vector<WallLayer>& layers = r.document.project.walls[index].layers;
       for (std::size_t j = 0; j < layers.size(); ++j)
         if (j != i) total += layers[j].thickness;
       // A change that would take the wall out of its thickness range is dropped silently.
       if (total >= kMinTotalThicknessM && total <= kMaxTotalThicknessM) {
-        beginEdit(app.document);
-        Wall& wall = app.document.project.walls[index];
+        beginEdit(r.document);
+        Wall& wall = r.document.project.walls[index];
         wall.layers[i] = layer;
         wall.thickness = total;
-        changed(app);  // committed when the gesture ends
+        changed(r.app);  // committed when the gesture ends
       }
     }
-    if (app.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
+    if (r.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
       removal = i;
   }
   if (removal) {
-    const Wall& wall = app.document.project.walls[index];
+    const Wall& wall = r.document.project.walls[index];
     const float rest = wall.thickness - wall.layers[*removal].thickness;
     if (rest >= kMinTotalThicknessM)
-      editWall(app, index, [&](Wall& w) {
+      editWall(r, index, [&](Wall& w) {
         w.layers.erase(w.layers.begin() + std::ptrdiff_t(*removal));
         w.thickness = rest;
       });
   }
-  const Wall& wall = app.document.project.walls[index];
+  const Wall& wall = r.document.project.walls[index];
   if (wall.layers.size() < kMaxLayers && wall.thickness <= kMaxThicknessForAirLayerM &&
       actionButton("Add 50 mm air layer"))
-    editWall(app, index, [](Wall& w) {
+    editWall(r, index, [](Wall& w) {
       w.layers.push_back(newWallLayer(kAirLayerM, 1.0f, 0.0f));
       w.thickness += kAirLayerM;
     });
@@ -279,22 +282,22 @@ bool layersUnderResolved(const Wall& wall, double normalSpacing) {
   });
 }
 
-void layerEditor(App& app, Wall& wall) {
+void layerEditor(const PanelRecords& r, Wall& wall) {
   // Edits may put back the project's before-state, which moves its walls: the editor holds the
   // wall by its place in the list, not by the reference.
   const auto found =
-      std::find_if(app.document.project.walls.begin(), app.document.project.walls.end(),
+      std::find_if(r.document.project.walls.begin(), r.document.project.walls.end(),
                    [&](const Wall& w) { return &w == &wall; });
-  if (found == app.document.project.walls.end()) return;
-  const std::size_t index = std::size_t(found - app.document.project.walls.begin());
-  rfScreen(app, index);
-  assemblyCombo(app, index);
-  if (app.document.project.walls[index].layers.empty()) {
-    if (actionButton("Apply ITU 2015 material")) applyTableMaterial(app, index);
-    if (app.document.project.walls[index].layers.empty()) return;
+  if (found == r.document.project.walls.end()) return;
+  const std::size_t index = std::size_t(found - r.document.project.walls.begin());
+  rfScreen(r, index);
+  assemblyCombo(r, index);
+  if (r.document.project.walls[index].layers.empty()) {
+    if (actionButton("Apply ITU 2015 material")) applyTableMaterial(r, index);
+    if (r.document.project.walls[index].layers.empty()) return;
   }
-  layeredSummary(app, index);
-  advancedLayers(app, index);
+  layeredSummary(r, index);
+  advancedLayers(r, index);
 }
 
 }  // namespace pelk

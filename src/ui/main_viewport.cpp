@@ -263,7 +263,7 @@ void scene(App& app, glm::vec2 size) {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindow(app);
+      viewToolsWindow(panelRecords(app));
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
@@ -343,7 +343,7 @@ void scene(App& app, glm::vec2 size) {
         }
         app.sceneView.interactionButtonCentres[1] = itemCentre();
       }
-      heightSliceControls(app);
+      heightSliceControls(panelRecords(app));
       if (popupOpen) ImGui::EndPopup();
     }
 
@@ -459,11 +459,11 @@ void scene(App& app, glm::vec2 size) {
                                                 kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = app.mainWindow.middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && app.mainWindow.middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandle(app, min, image, interactive);
-      const bool probeUsedMouse = radioMapProbeOverlay(app, min, image, interactive);
+      bool toolUsedMouse = heightSliceHandle(panelRecords(app), min, image, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlay(panelRecords(app), min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
       if (!probeUsedMouse && !app.sceneView.moveObjectsMode)
-        toolUsedMouse = sectionProbe(app, min, image, interactive) || toolUsedMouse;
+        toolUsedMouse = sectionProbe(panelRecords(app), min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
         toolUsedMouse = sceneInteraction(app, glm::vec2(imMin.x, imMin.y),
                                          glm::vec2(imSize.x, imSize.y), interactive);
@@ -510,8 +510,8 @@ void scene(App& app, glm::vec2 size) {
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindow(app);
-  if (!failed) radioMapPointDetails(app);
+  viewToolsWindow(panelRecords(app));
+  if (!failed) radioMapPointDetails(panelRecords(app));
 }
 
 }  // namespace pelk

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/elements.hpp"
+#include "ui/panel_records.hpp"
 
 struct ImDrawList;
 struct ImVec2;
@@ -15,6 +16,8 @@ namespace pelk {
 
 struct App;
 struct PlanTransform;
+struct PlanViewState;
+struct Project;
 struct SceneHit;
 
 // The main window's parts (src/ui): the top bar, the sidebar, the two views and the simulation
@@ -36,7 +39,7 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
 // The "3D" child window of the main window, of the given size.
 void scene(App& app, glm::vec2 size);
 // Text scale, layout reset and a restored layout; between frames, before the next one begins.
-void applyPendingLayout(App& app);
+void applyPendingLayout(const PanelRecords& r);
 void topBarActions(App& app);  // brand, global actions, About, language and skin
 void topBarViews(App& app);    // close button, view mode, undo and redo
 void sidebar(App& app, float height);
@@ -47,10 +50,11 @@ void simulationControls(App& app);
 // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they
 // share (src/app/app_plan_edit.cpp).
 // The element under a plan point at the current zoom, or none (dimensions are never hit).
-std::optional<ElementRef> planHitTest(const App& app, PlanPoint p);
+std::optional<ElementRef> planHitTest(const PlanViewState& plan, const Project& project,
+                                      PlanPoint p);
 // Draws the notes and dimensions and runs their three tools; clears `interactive` when it
 // takes the click.
-void planAnnotations(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped, bool& interactive);
 // The brochure capture run (src/ui/brochure_capture.cpp): before each frame its stage is set
 // up and the windows placed, `frame` held back while a study or the wave field is not ready;

@@ -4,8 +4,11 @@
 
 #include <array>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/tracing_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -38,18 +41,18 @@ constexpr std::array<AnnotationTool, 3> kAnnotationTools = {{
 
 // One complete edit of the project.
 template <typename Change>
-void edit(App& app, Change change) {
-  beginEdit(app.document);
-  change(app.document.project);
-  changed(app);
-  commitEdit(app.document);
+void edit(const PanelRecords& r, Change change) {
+  beginEdit(r.document);
+  change(r.document.project);
+  changed(r.app);
+  commitEdit(r.document);
 }
 
-void unitsAndGrid(App& app) {
-  Project& project = app.document.project;
+void unitsAndGrid(const PanelRecords& r) {
+  Project& project = r.document.project;
   int units = project.imperial ? 1 : 0;
   if (ui::Combo("Units", &units, "Metres\0Feet\0"))
-    edit(app, [&](Project& p) { p.imperial = units == 1; });
+    edit(r, [&](Project& p) { p.imperial = units == 1; });
 
   const bool feet = project.imperial;
   const float factor = feet ? kMetresPerFoot : 1.0f;
@@ -61,15 +64,15 @@ void unitsAndGrid(App& app) {
                                             ImGuiSliderFlags_AlwaysClamp);
   ImGui::PopItemWidth();
   if (changed) {
-    beginEdit(app.document);
+    beginEdit(r.document);
     project.grid = grid * factor;
-    pelk::changed(app);
+    pelk::changed(r.app);
   }
   // One drag of the field is one undo step.
-  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
-void toolRows(App& app) {
+void toolRows(const PanelRecords& r) {
   const float iconSize = ImGui::GetFontSize();
   const ImU32 accent = ImGui::GetColorU32(accentColor(0));
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
@@ -79,7 +82,7 @@ void toolRows(App& app) {
     {
       ui::StyleColors hidden(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
       clicked =
-          ImGui::Selectable(shown, app.plan.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
+          ImGui::Selectable(shown, r.plan.tool == row.tool, 0, ImVec2(0.0f, kToolRowHeightPx));
     }
     recordItem(row.label, shown);
     const ImVec2 min = ImGui::GetItemRectMin();
@@ -92,88 +95,88 @@ void toolRows(App& app) {
                               (min.y + max.y - ImGui::GetTextLineHeight()) / 2.0f),
                        textColour, row.label);
     if (clicked) {
-      app.plan.tool = row.tool;
-      app.plan.measureStarted = false;
-      app.plan.wallChainActive = false;
+      r.plan.tool = row.tool;
+      r.plan.measureStarted = false;
+      r.plan.wallChainActive = false;
     }
   }
   for (const AnnotationTool& row : kAnnotationTools) {
-    if (app.plan.tool != row.tool) continue;
+    if (r.plan.tool != row.tool) continue;
     ui::Disabled hint;
     wrappedText(translate(row.hint));
   }
 }
 
-void selectedNoteFields(App& app) {
-  Project& project = app.document.project;
-  if (app.selection.selectedNote < 0 || size_t(app.selection.selectedNote) >= project.notes.size())
+void selectedNoteFields(const PanelRecords& r) {
+  Project& project = r.document.project;
+  if (r.selection.selectedNote < 0 || size_t(r.selection.selectedNote) >= project.notes.size())
     return;
-  const size_t index = size_t(app.selection.selectedNote);
+  const size_t index = size_t(r.selection.selectedNote);
   std::array<char, kNoteBufferBytes> buffer{};
   fillTextBuffer(buffer, project.notes[index].text);
   // An emptied field leaves the note's text as it was; the gesture's end commits the edit.
   if (ui::InputText("Text", buffer.data(), buffer.size()) && buffer[0] != '\0') {
-    beginEdit(app.document);
+    beginEdit(r.document);
     project.notes[index].text = buffer.data();
-    changed(app);
+    changed(r.app);
   }
   if (!project.notes[index].room) {
     const bool feet = project.imperial;
     const float factor = feet ? kMetresPerFoot : 1.0f;
     float position[2] = {project.notes[index].pos.x / factor, project.notes[index].pos.y / factor};
     if (ui::InputFloat2(feet ? "ft" : "m", position, "%.3f")) {
-      beginEdit(app.document);
+      beginEdit(r.document);
       project.notes[index].pos = PlanPoint(position[0], position[1]) * factor;
-      changed(app);
+      changed(r.app);
     }
   }
   if (actionButton("Delete note")) {
-    beginEdit(app.document);
+    beginEdit(r.document);
     project.notes.erase(project.notes.begin() + ptrdiff_t(index));
-    app.selection.selectedNote = -1;
-    changed(app);
-    commitEdit(app.document);
+    r.selection.selectedNote = -1;
+    changed(r.app);
+    commitEdit(r.document);
   }
 }
 
-void dimensionRows(App& app) {
-  Project& project = app.document.project;
+void dimensionRows(const PanelRecords& r) {
+  Project& project = r.document.project;
   const bool feet = project.imperial;
   const float factor = feet ? kMetresPerFoot : 1.0f;
   const float limit = 10.0f / factor;
   for (size_t j = 0; j < project.dimensions.size(); ++j) {
     const ui::IdScope scope{int(j)};
     PlanDimension& dimension = project.dimensions[j];
-    wrappedText(formatLength(app.document, glm::length(dimension.b - dimension.a)));
+    wrappedText(formatLength(r.document, glm::length(dimension.b - dimension.a)));
     ImGui::SameLine();
     if (smallButton("Remove")) {
-      edit(app, [&](Project& p) { p.dimensions.erase(p.dimensions.begin() + ptrdiff_t(j)); });
+      edit(r, [&](Project& p) { p.dimensions.erase(p.dimensions.begin() + ptrdiff_t(j)); });
       break;
     }
     float offset = dimension.offset / factor;
     if (ui::DragFloat("Offset", &offset, 0.02f, -limit, limit, "%.3f")) {
-      beginEdit(app.document);
+      beginEdit(r.document);
       project.dimensions[j].offset = offset * factor;
-      changed(app);
+      changed(r.app);
     }
   }
 }
 
 }  // namespace
 
-void dimensionsPanel(App& app) {
-  const bool reveal = app.plan.revealSelectedNote;
+void dimensionsPanel(const PanelRecords& r) {
+  const bool reveal = r.plan.revealSelectedNote;
   if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::CollapsingHeader("Dimensions & notes")) return;
-  if (actionButton("Trace a floor plan")) app.tracing.tracingLayer.windowOpen = true;
+  if (actionButton("Trace a floor plan")) r.tracing.tracingLayer.windowOpen = true;
   if (reveal) {
     ImGui::SetScrollHereY(0.15f);
-    app.plan.revealSelectedNote = false;
+    r.plan.revealSelectedNote = false;
   }
-  unitsAndGrid(app);
-  toolRows(app);
-  selectedNoteFields(app);
-  dimensionRows(app);
+  unitsAndGrid(r);
+  toolRows(r);
+  selectedNoteFields(r);
+  dimensionRows(r);
 }
 
 }  // namespace pelk

@@ -6,9 +6,12 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/furniture_fields.hpp"
@@ -67,7 +70,7 @@ bool tensorFields(const TensorGroup& group, PrincipalTensor& tensor, ImVec2& ang
   return change;
 }
 
-bool advancedMaterial(App& app, FurnitureObject& object) {
+bool advancedMaterial(const PanelRecords& r, FurnitureObject& object) {
   bool change = false;
   {
     const ui::Disabled tensorHeld(object.volumeMaterial.has_value());
@@ -97,11 +100,11 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
     ImVec2 angleField;
     change |= tensorFields(group, material.*group.tensor, angleField);
     if (group.tensor != &VolumeMaterial::epsilon) continue;
-    app.furnitureEditing.tensorAngleFieldPos = {angleField.x + 30.0f, angleField.y + 10.0f};
-    if (app.furnitureEditing.revealTensorEditor) {
+    r.furnitureEditing.tensorAngleFieldPos = {angleField.x + 30.0f, angleField.y + 10.0f};
+    if (r.furnitureEditing.revealTensorEditor) {
       ImGui::SetScrollFromPosY(angleField.y - ImGui::GetWindowPos().y,
                                kRevealedFieldHeightFraction);
-      app.furnitureEditing.revealTensorEditor = false;
+      r.furnitureEditing.revealTensorEditor = false;
     }
   }
   wrappedText(translate("Relaxation / ns"));
@@ -116,17 +119,17 @@ bool advancedMaterial(App& app, FurnitureObject& object) {
 
 }  // namespace
 
-void obstacleEditor(App& app) {
-  if (app.selection.selectedFurniture < 0 ||
-      std::size_t(app.selection.selectedFurniture) >= app.document.project.furniture.size())
+void obstacleEditor(const PanelRecords& r) {
+  if (r.selection.selectedFurniture < 0 ||
+      std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;
-  const std::size_t index = std::size_t(app.selection.selectedFurniture);
-  FurnitureObject object = app.document.project.furniture[index];
+  const std::size_t index = std::size_t(r.selection.selectedFurniture);
+  FurnitureObject object = r.document.project.furniture[index];
   const ui::IdScope scope(object.id.c_str());
   bool change = false;
 
   wrappedText(translate("Name"));
-  change |= furnitureNameField(object, app.furnitureEditing.furnitureNameFieldPos, {30.0f, 10.0f});
+  change |= furnitureNameField(object, r.furnitureEditing.furnitureNameFieldPos, {30.0f, 10.0f});
 
   if (ui::CollapsingHeader("Position")) {
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -153,41 +156,41 @@ void obstacleEditor(App& app) {
   change |= materialCombo(compactLabel("Material").c_str(), object);
   change |= toggleSwitch("Participates in propagation", &object.fieldEnabled);
 
-  if (app.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
+  if (r.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Advanced material settings")) {
-    change |= advancedMaterial(app, object);
-    app.furnitureEditing.revealTensorEditor =
+    change |= advancedMaterial(r, object);
+    r.furnitureEditing.revealTensorEditor =
         false;  // served, also when the object has no tensor to scroll to
   }
 
   if (change && object.volumeMaterial) {
     try {
       object.volumeMaterial->validate();
-      app.furnitureEditing.obstacleMaterialError.clear();
+      r.furnitureEditing.obstacleMaterialError.clear();
     } catch (const std::exception& failure) {
-      app.furnitureEditing.obstacleMaterialError =
+      r.furnitureEditing.obstacleMaterialError =
           reportError(failure.what(), std::source_location::current());
       change = false;  // the whole change of this frame
     }
   } else if (change) {
-    app.furnitureEditing.obstacleMaterialError.clear();
+    r.furnitureEditing.obstacleMaterialError.clear();
   }
-  if (!app.furnitureEditing.obstacleMaterialError.empty())
-    wrappedText(translate(app.furnitureEditing.obstacleMaterialError.c_str()));
+  if (!r.furnitureEditing.obstacleMaterialError.empty())
+    wrappedText(translate(r.furnitureEditing.obstacleMaterialError.c_str()));
   if (change) {
-    beginEdit(app.document);
-    app.document.project.furniture[index] = object;
-    changed(app);  // committed when the gesture ends
+    beginEdit(r.document);
+    r.document.project.furniture[index] = object;
+    changed(r.app);  // committed when the gesture ends
   }
 
   if (actionButton("Delete obstacle")) {
-    beginEdit(app.document);
-    app.document.project.furniture.erase(app.document.project.furniture.begin() +
+    beginEdit(r.document);
+    r.document.project.furniture.erase(r.document.project.furniture.begin() +
                                          std::ptrdiff_t(index));
-    app.selection.selectedFurniture = -1;
-    app.plan.canvasDrag = 0;
-    changed(app);
-    commitEdit(app.document);
+    r.selection.selectedFurniture = -1;
+    r.plan.canvasDrag = 0;
+    changed(r.app);
+    commitEdit(r.document);
   }
 }
 

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/view_settings.hpp"
 #include "model/identifiers.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -37,7 +41,7 @@ void addText(ImDrawList* drawList, ImVec2 topLeft, ImU32 colour, const std::stri
   drawList->AddText(topLeft, colour, text.c_str(), text.c_str() + text.size());
 }
 
-void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+void drawDimension(const DocumentState& document, ImDrawList* drawList, const PlanTransform& transform,
                    const PlanDimension& dimension) {
   const glm::vec2 span = dimension.b - dimension.a;
   const float length = glm::length(span);
@@ -58,7 +62,7 @@ void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& tr
     const ImVec2 c = screen(end);
     drawList->AddLine(at(c, -4.0f, 4.0f), at(c, 4.0f, -4.0f), kDimensionColour, 2.0f);
   }
-  const std::string label = formatLength(app.document, length);
+  const std::string label = formatLength(document, length);
   const ImVec2 size = ImGui::CalcTextSize(label.c_str(), label.c_str() + label.size());
   const ImVec2 middle = screen((dimension.a + dimension.b) / 2.0f + normal * offset);
   const ImVec2 text(middle.x - size.x / 2.0f, middle.y - size.y - 3.0f);
@@ -67,89 +71,89 @@ void drawDimension(const App& app, ImDrawList* drawList, const PlanTransform& tr
   addText(drawList, text, kDimensionColour, label);
 }
 
-void selectNote(App& app, int32_t index) {
-  app.selection.multiSelection.clear();
-  clearSelectionIndices(app.selection);
-  app.selection.selectedId.clear();
-  app.selection.selectedNote = index;
-  app.plan.revealSelectedNote = true;
+void selectNote(const PanelRecords& r, int32_t index) {
+  r.selection.multiSelection.clear();
+  clearSelectionIndices(r.selection);
+  r.selection.selectedId.clear();
+  r.selection.selectedNote = index;
+  r.plan.revealSelectedNote = true;
 }
 
 // Appends a note as one undoable edit and selects it unless the project rules refused it.
-void addNote(App& app, const char* text, PlanPoint pos, bool room) {
-  beginEdit(app.document);
-  app.document.project.notes.push_back({newUuid(), text, pos, room});
-  changed(app);
-  const bool accepted = app.document.editPending;
-  commitEdit(app.document);
-  if (accepted) selectNote(app, int32_t(app.document.project.notes.size()) - 1);
-  app.plan.tool = kToolSelect;
+void addNote(const PanelRecords& r, const char* text, PlanPoint pos, bool room) {
+  beginEdit(r.document);
+  r.document.project.notes.push_back({newUuid(), text, pos, room});
+  changed(r.app);
+  const bool accepted = r.document.editPending;
+  commitEdit(r.document);
+  if (accepted) selectNote(r, int32_t(r.document.project.notes.size()) - 1);
+  r.plan.tool = kToolSelect;
 }
 
-void measureClick(App& app, PlanPoint snapped) {
-  if (!app.plan.measureStarted) {
-    app.plan.dimensionStart = snapped;
-    app.plan.measureStarted = true;
+void measureClick(const PanelRecords& r, PlanPoint snapped) {
+  if (!r.plan.measureStarted) {
+    r.plan.dimensionStart = snapped;
+    r.plan.measureStarted = true;
     return;
   }
-  if (!(glm::length(snapped - app.plan.dimensionStart) > kMinNewDimensionM)) return;
-  beginEdit(app.document);
-  app.document.project.dimensions.push_back(
-      {newUuid(), app.plan.dimensionStart, snapped, kNewDimensionOffsetM});
-  changed(app);
-  commitEdit(app.document);
-  app.plan.measureStarted = false;
+  if (!(glm::length(snapped - r.plan.dimensionStart) > kMinNewDimensionM)) return;
+  beginEdit(r.document);
+  r.document.project.dimensions.push_back(
+      {newUuid(), r.plan.dimensionStart, snapped, kNewDimensionOffsetM});
+  changed(r.app);
+  commitEdit(r.document);
+  r.plan.measureStarted = false;
 }
 
-void nameRoomClick(App& app, PlanPoint cursor) {
-  const std::vector<PlanRoom>& rooms = app.document.planGeometry.geometry.rooms;
+void nameRoomClick(const PanelRecords& r, PlanPoint cursor) {
+  const std::vector<PlanRoom>& rooms = r.document.planGeometry.geometry.rooms;
   const auto room = std::find_if(rooms.begin(), rooms.end(),
                                  [&](const PlanRoom& r) { return r.contains(cursor); });
   if (room == rooms.end()) return;
-  const std::vector<PlanNote>& notes = app.document.project.notes;
+  const std::vector<PlanNote>& notes = r.document.project.notes;
   const auto named = std::find_if(notes.begin(), notes.end(), [&](const PlanNote& note) {
     return note.room && room->contains(note.pos);
   });
   if (named != notes.end()) {
-    selectNote(app, int32_t(named - notes.begin()));
-    app.plan.tool = kToolSelect;
+    selectNote(r, int32_t(named - notes.begin()));
+    r.plan.tool = kToolSelect;
     return;
   }
-  addNote(app, "Room", room->label, true);
+  addNote(r, "Room", room->label, true);
 }
 
-void annotationTools(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void annotationTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped) {
-  if (app.plan.tool == kToolMeasure && app.plan.measureStarted)
-    drawList->AddLine(toImVec2(transform.planToScreen(app.plan.dimensionStart)),
+  if (r.plan.tool == kToolMeasure && r.plan.measureStarted)
+    drawList->AddLine(toImVec2(transform.planToScreen(r.plan.dimensionStart)),
                       toImVec2(transform.planToScreen(snapped)), kDimensionPreview, 2.0f);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
-  switch (app.plan.tool) {
+  switch (r.plan.tool) {
     case kToolMeasure:
-      measureClick(app, snapped);
+      measureClick(r, snapped);
       break;
     case kToolNote:
-      addNote(app, "Note", snapped, false);
+      addNote(r, "Note", snapped, false);
       break;
     default:
-      nameRoomClick(app, cursor);
+      nameRoomClick(r, cursor);
       break;
   }
 }
 
 }  // namespace
 
-void planAnnotations(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped, bool& interactive) {
-  if (app.viewSettings.clean) return;
-  for (const PlanDimension& dimension : app.document.project.dimensions)
-    drawDimension(app, drawList, transform, dimension);
+  if (r.viewSettings.clean) return;
+  for (const PlanDimension& dimension : r.document.project.dimensions)
+    drawDimension(r.document, drawList, transform, dimension);
 
   const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-  const bool mayPick = app.plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl &&
-                       app.selection.multiSelection.size() < 2;
-  for (size_t i = 0; i < app.document.project.notes.size(); ++i) {
-    const PlanNote& note = app.document.project.notes[i];
+  const bool mayPick = r.plan.tool == kToolSelect && !ImGui::GetIO().KeyCtrl &&
+                       r.selection.multiSelection.size() < 2;
+  for (size_t i = 0; i < r.document.project.notes.size(); ++i) {
+    const PlanNote& note = r.document.project.notes[i];
     if (note.room) continue;  // the plan shows room notes as room names
     const ImVec2 size = noteTextSize(note);
     const ImVec2 topLeft = toImVec2(transform.planToScreen(note.pos));
@@ -157,20 +161,21 @@ void planAnnotations(App& app, ImDrawList* drawList, const PlanTransform& transf
                             kLabelBox, 4.0f);
     addText(drawList, topLeft, kNoteText, note.text);
     if (mayPick && interactive && clicked &&
-        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / app.plan.planZoom)) {
-      selectNote(app, int32_t(i));
+        rectContains(cursor, note.pos, note.pos + glm::vec2(size.x, size.y) / r.plan.planZoom)) {
+      selectNote(r, int32_t(i));
       interactive = false;
     }
   }
 
-  if (interactive && (app.plan.tool == kToolMeasure || app.plan.tool == kToolNote ||
-                      app.plan.tool == kToolRoomName)) {
-    annotationTools(app, drawList, transform, cursor, snapped);
+  if (interactive && (r.plan.tool == kToolMeasure || r.plan.tool == kToolNote ||
+                      r.plan.tool == kToolRoomName)) {
+    annotationTools(r, drawList, transform, cursor, snapped);
     interactive = false;  // the canvas's own click handling does not run under these tools
   }
 }
 
-void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
+void sceneAnnotationLabel(const SelectionState& selection, const Project& project,
+                          ImDrawList* drawList,
                           const std::array<float, 16>& viewProjection, glm::vec2 origin,
                           glm::vec2 size, int kind, int index, const std::string& id,
                           PlanPoint point, const std::string& text, SceneHit& hit) {
@@ -182,7 +187,7 @@ void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
   const ImVec2 boxMax = at(topLeft, textSize.x + 3.0f, textSize.y + 2.0f);
   drawList->AddRectFilled(boxMin, boxMax, kSceneLabelBox, 3.0f);
   const bool selected =
-      isSelected(app.selection, id) || id == selectedElementId(app.selection, app.document.project);
+      isSelected(selection, id) || id == selectedElementId(selection, project);
   addText(drawList, topLeft, selected ? kSceneLabelSelected : kSceneLabelText, text);
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   // Distance -1: a label wins over any geometry hit of the frame.

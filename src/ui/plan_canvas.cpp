@@ -11,6 +11,7 @@
 #include "i18n/translation.hpp"
 #include "render/coverage_slice.hpp"
 #include "ui/combined_field_drawing.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/main_views.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
@@ -94,7 +95,7 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 void planView(App& app, glm::vec2 size) {
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  const PlanCombinedField combined = planCombinedField(app);
+  const PlanCombinedField combined = planCombinedField(app.localVolume);
   const PlanPresentation presentation = planPresentation(app.guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
@@ -162,8 +163,9 @@ void planView(App& app, glm::vec2 size) {
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   // The floor plan being traced lies over the coverage, which stays on after an import.
-  drawPlanBaseImage(app, drawList, transform, layers);
-  if (drawTracingImage(app, drawList, transform, cursor, interactive)) interactive = false;
+  drawPlanBaseImage(panelRecords(app), drawList, transform, layers);
+  if (drawTracingImage(panelRecords(app), drawList, transform, cursor, interactive))
+    interactive = false;
 
   if (!app.guidedField.open) {
     app.tickExchangeSlice();
@@ -184,14 +186,16 @@ void planView(App& app, glm::vec2 size) {
   LabelLayer labels;
   labels.viewMin = toImVec2(origin);
   labels.viewMax = toImVec2(origin + canvas);
-  drawPlanLayers(app, drawList, transform, labels, layers);
+  drawPlanLayers(panelRecords(app), drawList, transform, labels, layers);
   app.viewSettings.selectedId = selectedElementId(app.selection, app.document.project);
 
-  if (layers.radioProducts) drawPlanRadioOverlay(app, drawList, transform, &labels);
+  if (layers.radioProducts)
+    drawPlanRadioOverlay(app.document.project, app.viewSettings, app.coverage, app.waveField,
+                         app.renderer.coverageBounds, drawList, transform, &labels);
   labels.draw(drawList);
   if (layers.radioProducts && app.viewSettings.legend && !app.viewSettings.field)
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &app.document.project);
-  drawFurnitureHandles(app, drawList, transform);
+  drawFurnitureHandles(panelRecords(app), drawList, transform);
 
   const PlanPoint snapped = snapPoint(app.plan, app.selection, app.document.project, app.input,
                                       cursor, app.plan.tool == kToolWalls);
@@ -199,12 +203,12 @@ void planView(App& app, glm::vec2 size) {
                        cursor, interactive))
     interactive = false;
   app.planLocalVolumeRegion(drawList, transform, cursor, interactive);
-  planAnnotations(app, drawList, transform, cursor, snapped, interactive);
+  planAnnotations(panelRecords(app), drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(app.exploration, app.explorationView, app.document, app.lessons, drawList,
                        transform, cursor, interactive && !app.video.exportRunning);
   planObstructionHighlights(app.reception, app.document, drawList, transform);
   const bool studyAreaInteractive = interactive;
-  planTools(app, drawList, transform, cursor, snapped, interactive);
+  planTools(panelRecords(app), drawList, transform, cursor, snapped, interactive);
 
   const auto preflight = [&app] {
     std::vector<VolumeStudySettings> settings;

@@ -10,12 +10,15 @@
 
 namespace pelk {
 
+struct PanelRecords;
+
 struct App;
 struct DocumentState;
 struct PlanNote;
 struct PlanViewState;
 struct Project;
 struct SceneHit;
+struct SelectionState;
 struct TracingState;
 
 // Emitter i is shown and picked on the plan: visible, and the active one unless the emitter view
@@ -27,8 +30,8 @@ ImVec2 noteTextSize(const PlanNote& note);
 // The plan's editing tools, clicks and drags, after the overlays: `interactive` is what the
 // overlays left of the canvas's hover. Runs the multi-selection gestures first unless a
 // catalogue object waits to be placed.
-void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-               PlanPoint snapped, bool interactive);
+void planTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+               PlanPoint cursor, PlanPoint snapped, bool interactive);
 
 // The multi-selection gestures: Ctrl-click, the selection rectangle, the group drag, the
 // highlight and the "Selection actions" popup. `handle` is the hovered furniture handle or -1.
@@ -49,7 +52,8 @@ bool tracingImageMouse(TracingState& tracing, const PlanViewState& plan, Documen
 // The label of a note or dimension in the 3D view at a plan point, 0.04 m above the floor, with
 // its view-projection (row-vector convention) over the viewport from `origin` of `size` px; a
 // label under the mouse is offered to `hit` ahead of any geometry.
-void sceneAnnotationLabel(const App& app, ImDrawList* drawList,
+void sceneAnnotationLabel(const SelectionState& selection, const Project& project,
+                          ImDrawList* drawList,
                           const std::array<float, 16>& viewProjection, glm::vec2 origin,
                           glm::vec2 size, int kind, int index, const std::string& id,
                           PlanPoint point, const std::string& text, SceneHit& hit);

@@ -7,13 +7,21 @@
 #include <numbers>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/tracing_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "field2d/wall_openings.hpp"
 #include "i18n/translation.hpp"
+#include "model/antenna_pattern.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/rooms.hpp"
-#include "model/antenna_pattern.hpp"
 #include "render/imgui_renderer.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/widgets/label_layer.hpp"
 #include "ui/widgets/labels.hpp"
@@ -70,26 +78,26 @@ void drawText(ImDrawList* drawList, ImVec2 at, ImU32 colour, const std::string& 
   drawTranslatedText(drawList, at, colour, text.c_str(), text.c_str() + text.size());
 }
 
-void baseImage(App& app, ImDrawList* drawList, const Screen& screen,
+void baseImage(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
                const PlanFieldProducts& field) {
-  if (app.viewSettings.field && field.image && *field.image) {
+  if (panel.viewSettings.field && field.image && *field.image) {
     drawList->AddImage(imguiTextureId(*field.image), screen(field.grid.regionMin),
                        screen(field.grid.regionMax));
     return;
   }
-  if (!app.plan.showCoverage || !app.coverage.coveragePreview) return;
-  const std::array<float, 4>& b = app.coverage.coveragePreviewBounds;
+  if (!panel.plan.showCoverage || !panel.coverage.coveragePreview) return;
+  const std::array<float, 4>& b = panel.coverage.coveragePreviewBounds;
   // Trilinear, clamped to the edge: the preview is far smaller than a zoomed-in plan.
-  drawList->AddCallback(bindImguiSampler, &app.renderer.linearSampler);
-  drawList->AddImage(imguiTextureId(app.coverage.coveragePreview), screen({b[0], b[1]}),
+  drawList->AddCallback(bindImguiSampler, &panel.renderer.linearSampler);
+  drawList->AddImage(imguiTextureId(panel.coverage.coveragePreview), screen({b[0], b[1]}),
                      screen({b[2], b[3]}), ImVec2(0, 0), ImVec2(1, 1), kCoverageTint);
   drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& screen,
+void nearFieldBoundary(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
                        LabelLayer& labels) {
-  const Project& project = app.document.project;
-  if (app.viewSettings.field || !project.hasEmitter) return;
+  const Project& project = panel.document.project;
+  if (panel.viewSettings.field || !project.hasEmitter) return;
   const Source& emitter = project.selectedEmitter();
   if (!emitter.radiationPattern) return;
   const double reach = emitter.radiationPattern->minimumDistance;
@@ -125,9 +133,9 @@ void nearFieldBoundary(const App& app, ImDrawList* drawList, const Screen& scree
   labels.add(place, kNearFieldText, note, kLabelPriorityNearField);
 }
 
-void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
+void grid(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
           glm::vec2 canvasSize) {
-  const double step = planGridStep(app.document.project.grid, app.plan.planZoom);
+  const double step = planGridStep(panel.document.project.grid, panel.plan.planZoom);
   if (step <= 0.0) return;
   const glm::vec2 topLeft = transform.origin;
   const glm::vec2 bottomRight = transform.origin + canvasSize;
@@ -145,20 +153,20 @@ void grid(const App& app, ImDrawList* drawList, const PlanTransform& transform,
   }
 }
 
-void furniture(const App& app, ImDrawList* drawList, const Screen& screen, LabelLayer& labels,
-               const std::string& selectedId) {
-  drawFurnitureFootprints(drawList, app.document.project, screen.transform,
-                          app.viewSettings.clean ? -1 : app.selection.selectedFurniture);
-  if (!app.plan.showFurnitureLabels) return;
-  for (const FurnitureObject& object : app.document.project.furniture) {
+void furniture(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+               LabelLayer& labels, const std::string& selectedId) {
+  drawFurnitureFootprints(drawList, panel.document.project, screen.transform,
+                          panel.viewSettings.clean ? -1 : panel.selection.selectedFurniture);
+  if (!panel.plan.showFurnitureLabels) return;
+  for (const FurnitureObject& object : panel.document.project.furniture) {
     labels.add(furnitureLabelPoint(object, screen.transform), kFurnitureLabel, object.name,
                object.id == selectedId ? kLabelPrioritySelected : kLabelPriorityPlain);
   }
 }
 
-void energyFlowArrows(const App& app, ImDrawList* drawList, const Screen& screen,
+void energyFlowArrows(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
                       const PlanFieldProducts& field) {
-  if (!app.viewSettings.field || !field.energyFlow || app.viewSettings.clean) return;
+  if (!panel.viewSettings.field || !field.energyFlow || panel.viewSettings.clean) return;
   const int32_t n = field.grid.cells;
   if (n <= 0) return;
   const int32_t m = (n + kFlowBlockCells - 1) / kFlowBlockCells;
@@ -220,21 +228,21 @@ bool unresolved(const Project& project, const Wall& wall, const ThinStructureGri
   return flagged;
 }
 
-void resolutionOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
-                       const PlanFieldProducts& field) {
-  if (!app.viewSettings.field || !app.waveField.resolutionOverlay || !app.plan.showStructure ||
-      app.viewSettings.clean || field.grid.cells <= 0)
+void resolutionOverlay(const PanelRecords& panel, ImDrawList* drawList,
+                       const PlanTransform& transform, const PlanFieldProducts& field) {
+  if (!panel.viewSettings.field || !panel.waveField.resolutionOverlay ||
+      !panel.plan.showStructure || panel.viewSettings.clean || field.grid.cells <= 0)
     return;
   const Screen screen{transform};
-  const float height = app.document.project.currentReceiver.position.z;
-  for (const Wall& wall : app.document.project.walls) {
-    if (wall.height < height || !unresolved(app.document.project, wall, field.grid, height))
+  const float height = panel.document.project.currentReceiver.position.z;
+  for (const Wall& wall : panel.document.project.walls) {
+    if (wall.height < height || !unresolved(panel.document.project, wall, field.grid, height))
       continue;
     const glm::vec2 along = wall.b - wall.a;
     const float length = length2D(along);
     if (!(length >= kMinDrawnWallLengthM)) continue;
     const glm::vec2 normal = glm::vec2(-along.y, along.x) / length;
-    const glm::vec2 side = normal * (wall.thickness / 2.0f + 3.0f / app.plan.planZoom);
+    const glm::vec2 side = normal * (wall.thickness / 2.0f + 3.0f / panel.plan.planZoom);
     const ImVec2 outline[4] = {screen(wall.a + side), screen(wall.b + side), screen(wall.b - side),
                                screen(wall.a - side)};
     drawList->AddPolyline(outline, 4, kUnresolved, ImDrawFlags_Closed, 2.0f);
@@ -248,12 +256,12 @@ void resolutionOverlay(const App& app, ImDrawList* drawList, const PlanTransform
   }
 }
 
-void scatteringFlux(const App& app, ImDrawList* drawList, const Screen& screen,
+void scatteringFlux(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
                     const PlanFieldProducts& field) {
-  if (!field.scatteringOpen || app.viewSettings.clean || !field.measuredWall) return;
+  if (!field.scatteringOpen || panel.viewSettings.clean || !field.measuredWall) return;
   const Wall& measured = *field.measuredWall;
   const bool present = std::any_of(
-      app.document.project.walls.begin(), app.document.project.walls.end(), [&](const Wall& w) {
+      panel.document.project.walls.begin(), panel.document.project.walls.end(), [&](const Wall& w) {
         return w.id == measured.id && length2D(w.a - measured.a) <= kSameWallToleranceM &&
                length2D(w.b - measured.b) <= kSameWallToleranceM;
       });
@@ -280,12 +288,12 @@ void scatteringFlux(const App& app, ImDrawList* drawList, const Screen& screen,
   }
 }
 
-void selectedOpening(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.document.project;
-  if (app.viewSettings.clean || app.selection.selectedOpening < 0 ||
-      std::size_t(app.selection.selectedOpening) >= project.openings.size())
+void selectedOpening(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen) {
+  const Project& project = panel.document.project;
+  if (panel.viewSettings.clean || panel.selection.selectedOpening < 0 ||
+      std::size_t(panel.selection.selectedOpening) >= project.openings.size())
     return;
-  const Opening& opening = project.openings[std::size_t(app.selection.selectedOpening)];
+  const Opening& opening = project.openings[std::size_t(panel.selection.selectedOpening)];
   for (const Wall& wall : project.walls) {
     if (wall.id != opening.wall) continue;
     drawList->AddCircle(screen(wall.a + (wall.b - wall.a) * opening.center), 10.0f,
@@ -294,10 +302,10 @@ void selectedOpening(const App& app, ImDrawList* drawList, const Screen& screen)
   }
 }
 
-void roomLabels(const App& app, const Screen& screen, LabelLayer& labels) {
-  const std::vector<PlanRoom>& rooms = app.document.planGeometry.geometry.rooms;
+void roomLabels(const PanelRecords& panel, const Screen& screen, LabelLayer& labels) {
+  const std::vector<PlanRoom>& rooms = panel.document.planGeometry.geometry.rooms;
   for (std::size_t i = 0; i < rooms.size(); ++i) {
-    std::string text = roomLabel(app.document.project, rooms[i], int32_t(i), translate);
+    std::string text = roomLabel(panel.document.project, rooms[i], int32_t(i), translate);
     const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size());
     const ImVec2 centre = screen(rooms[i].label);
     labels.add(ImVec2(centre.x - size.x / 2.0f, centre.y - size.y / 2.0f), kRoomLabel,
@@ -373,38 +381,39 @@ void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanG
   }
 }
 
-void drawPlanBaseImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                       const PlanLayerInputs& inputs) {
-  if (inputs.radioProducts) baseImage(app, drawList, Screen{transform}, inputs.field);
+void drawPlanBaseImage(const PanelRecords& panel, ImDrawList* drawList,
+                       const PlanTransform& transform, const PlanLayerInputs& inputs) {
+  if (inputs.radioProducts) baseImage(panel, drawList, Screen{transform}, inputs.field);
 }
 
-void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void drawPlanLayers(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs) {
   const Screen screen{transform};
-  const std::string selectedId = selectedElementId(app.selection, app.document.project);
-  if (inputs.radioProducts) nearFieldBoundary(app, drawList, screen, labels);
-  if (app.plan.showGrid) grid(app, drawList, transform, inputs.canvasSize);
-  if (app.plan.showFurniture) furniture(app, drawList, screen, labels, selectedId);
-  energyFlowArrows(app, drawList, screen, inputs.field);
-  if (app.plan.showStructure) {
-    drawPlanStructure(drawList, app.document.project, app.document.planGeometry.geometry, transform,
-                      app.viewSettings.clean ? -1 : app.selection.selectedWall);
+  const std::string selectedId = selectedElementId(panel.selection, panel.document.project);
+  if (inputs.radioProducts) nearFieldBoundary(panel, drawList, screen, labels);
+  if (panel.plan.showGrid) grid(panel, drawList, transform, inputs.canvasSize);
+  if (panel.plan.showFurniture) furniture(panel, drawList, screen, labels, selectedId);
+  energyFlowArrows(panel, drawList, screen, inputs.field);
+  if (panel.plan.showStructure) {
+    drawPlanStructure(drawList, panel.document.project, panel.document.planGeometry.geometry,
+                      transform, panel.viewSettings.clean ? -1 : panel.selection.selectedWall);
   }
-  resolutionOverlay(app, drawList, transform, inputs.field);
-  scatteringFlux(app, drawList, screen, inputs.field);
-  selectedOpening(app, drawList, screen);
-  if (app.plan.showRoomLabels) roomLabels(app, screen, labels);
+  resolutionOverlay(panel, drawList, transform, inputs.field);
+  scatteringFlux(panel, drawList, screen, inputs.field);
+  selectedOpening(panel, drawList, screen);
+  if (panel.plan.showRoomLabels) roomLabels(panel, screen, labels);
 }
 
-void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform) {
-  const std::vector<FurnitureObject>& objects = app.document.project.furniture;
-  if (app.plan.tool != 0 || !app.plan.showFurniture || app.viewSettings.clean ||
-      app.selection.selectedFurniture < 0 ||
-      std::size_t(app.selection.selectedFurniture) >= objects.size())
+void drawFurnitureHandles(const PanelRecords& panel, ImDrawList* drawList,
+                          const PlanTransform& transform) {
+  const std::vector<FurnitureObject>& objects = panel.document.project.furniture;
+  if (panel.plan.tool != 0 || !panel.plan.showFurniture || panel.viewSettings.clean ||
+      panel.selection.selectedFurniture < 0 ||
+      std::size_t(panel.selection.selectedFurniture) >= objects.size())
     return;
   const Screen screen{transform};
   for (const PlanPoint& handle :
-       resizeHandles(objects[std::size_t(app.selection.selectedFurniture)])) {
+       resizeHandles(objects[std::size_t(panel.selection.selectedFurniture)])) {
     const ImVec2 c = screen(handle);
     drawList->AddRectFilled(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kHandleFill, 2.0f);
     drawList->AddRect(offset(c, -5.0f, -5.0f), offset(c, 5.0f, 5.0f), kSelectedFurniture, 2.0f, 0,
@@ -416,17 +425,17 @@ float tracingImageHeight(const TracingLayer& layer) {
   return layer.width * float(layer.pixelsY) / float(std::max(layer.pixelsX, 1u));
 }
 
-bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                      PlanPoint cursor, bool interactive) {
-  const TracingLayer& layer = app.tracing.tracingLayer;
-  if (!app.tracing.tracingTexture || !layer.visible) return false;
+bool drawTracingImage(const PanelRecords& panel, ImDrawList* drawList,
+                      const PlanTransform& transform, PlanPoint cursor, bool interactive) {
+  const TracingLayer& layer = panel.tracing.tracingLayer;
+  if (!panel.tracing.tracingTexture || !layer.visible) return false;
   const Screen screen{transform};
   const float height = tracingImageHeight(layer);
   const int alpha = int(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f);
-  drawList->AddImage(imguiTextureId(app.tracing.tracingTexture), screen(layer.origin),
+  drawList->AddImage(imguiTextureId(panel.tracing.tracingTexture), screen(layer.origin),
                      screen(layer.origin + glm::vec2(layer.width, height)), ImVec2(0, 0),
                      ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
-  return tracingImageMouse(app.tracing, app.plan, app.document, drawList, transform, cursor,
+  return tracingImageMouse(panel.tracing, panel.plan, panel.document, drawList, transform, cursor,
                            interactive);
 }
 

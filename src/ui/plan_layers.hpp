@@ -10,10 +10,10 @@
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
+#include "ui/panel_records.hpp"
 
 namespace pelk {
 
-struct App;
 struct FieldGpu;
 struct WaveFieldState;
 struct LabelLayer;
@@ -52,11 +52,11 @@ inline glm::vec2 toVec2(ImVec2 v) { return {v.x, v.y}; }
 
 // The base image: the 2D field's picture while it is shown, else the coverage when its layer is
 // on; drawn first of all, so that the imported floor plan lies over it.
-void drawPlanBaseImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void drawPlanBaseImage(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                        const PlanLayerInputs& inputs);
 // The plan's own layers in their fixed order, from the near-field boundary to the room labels;
 // labels go into the frame's label layer.
-void drawPlanLayers(App& app, ImDrawList* drawList, const PlanTransform& transform,
+void drawPlanLayers(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                     LabelLayer& labels, const PlanLayerInputs& inputs);
 // The furniture footprints, filled and outlined; `selected` (-1: none) outlined in the
 // selection colour.
@@ -69,12 +69,13 @@ ImVec2 furnitureLabelPoint(const FurnitureObject& object, const PlanScreen& tran
 void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanGeometry& plan,
                        const PlanScreen& transform, int32_t selectedWall);
 // The resize handles of the selected furniture object, drawn above the labels.
-void drawFurnitureHandles(const App& app, ImDrawList* drawList, const PlanTransform& transform);
+void drawFurnitureHandles(const PanelRecords& r, ImDrawList* drawList,
+                          const PlanTransform& transform);
 // The tracing image's height on the plan, m: its pixels stay square.
 float tracingImageHeight(const TracingLayer& layer);
 // The imported floor plan over the base image and under everything else; true when it used the
 // mouse.
-bool drawTracingImage(App& app, ImDrawList* drawList, const PlanTransform& transform,
+bool drawTracingImage(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive);
 
 }  // namespace pelk

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
@@ -375,12 +376,13 @@ void drawPlanPulseRings(ImDrawList* drawList, const Project& single,
                        colourIndex, showDirect, showReflected, highlightedWall);
 }
 
-void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
-                          LabelLayer* labels) {
+void drawPlanRadioOverlay(const Project& project, const ViewSettings& view,
+                          const CoverageState& coverage, const WaveFieldState& waveField,
+                          const std::array<float, 4>& coverageBounds, ImDrawList* drawList,
+                          const PlanTransform& transform, LabelLayer* labels) {
   drawPlanWaves(drawList,
-                {app.document.project, app.viewSettings, app.coverage.receiverPaths,
-                 app.coverage.selectedPath, app.waveField.allPathTrails,
-                 app.renderer.coverageBounds, app.waveField.fieldTime},
+                {project, view, coverage.receiverPaths, coverage.selectedPath,
+                 waveField.allPathTrails, coverageBounds, waveField.fieldTime},
                 transform, labels);
 }
 

@@ -13,7 +13,8 @@
 
 namespace pelk {
 
-struct App;
+struct CoverageState;
+struct WaveFieldState;
 struct LabelLayer;
 
 // 0 at -95 dBm and below, 1 at -30 dBm and above, rising as the 1.6th power between; a level
@@ -37,9 +38,12 @@ struct PlanWaveScene {
 // one is given, else they are drawn directly.
 void drawPlanWaves(ImDrawList* drawList, const PlanWaveScene& scene, const PlanScreen& transform,
                    LabelLayer* labels);
-// The same for the App's plan canvas at its wave time.
-void drawPlanRadioOverlay(const App& app, ImDrawList* drawList, const PlanTransform& transform,
-                          LabelLayer* labels);
+// The same for the plan canvas: the coverage's receiver paths inside the renderer's
+// `coverageBounds`, at the 2D field's wave time.
+void drawPlanRadioOverlay(const Project& project, const ViewSettings& view,
+                          const CoverageState& coverage, const WaveFieldState& waveField,
+                          const std::array<float, 4>& coverageBounds, ImDrawList* drawList,
+                          const PlanTransform& transform, LabelLayer* labels);
 
 // The expanding fronts of one pulse of the single emitter of `single` at the receiver height:
 // the direct front, then one per reflector (a screen wall's edge front before its mirror front),

@@ -65,7 +65,7 @@ void startRectangle(App& app, PlanPoint p) {
 
 // The click of this frame; true when it belongs to the gestures.
 bool click(App& app, PlanPoint p, int32_t handle) {
-  const std::optional<ElementRef> hit = planHitTest(app, p);
+  const std::optional<ElementRef> hit = planHitTest(app.plan, app.document.project, p);
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (ctrl && hit) {
     toggleSelection(app.selection, app.plan, app.document.project, *hit);

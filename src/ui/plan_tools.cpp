@@ -7,16 +7,30 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/inspector_state.hpp"
+#include "app/lessons_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_picking.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
+#include "render/renderer.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
 #include "ui/plan_layers.hpp"
@@ -60,25 +74,25 @@ bool validIndex(const List& list, int32_t index) {
 PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}; }
 
 // The highest index within the pick radius, or -1.
-int32_t emitterAt(const App& app, PlanPoint p) {
-  for (int32_t i = app.document.project.emitterCount() - 1; i >= 0; --i)
-    if (emitterOnPlan(app.document.project, i) &&
-        glm::length(p - app.document.project.emitter(i).pos) < kEmitterPickPx / app.plan.planZoom)
+int32_t emitterAt(const PlanViewState& plan, const Project& project, PlanPoint p) {
+  for (int32_t i = project.emitterCount() - 1; i >= 0; --i)
+    if (emitterOnPlan(project, i) &&
+        glm::length(p - project.emitter(i).pos) < kEmitterPickPx / plan.planZoom)
       return i;
   return -1;
 }
 
-int32_t receiverAt(const App& app, PlanPoint p) {
-  for (int32_t i = app.document.project.receiverCount() - 1; i >= 0; --i)
-    if (glm::length(p - receiverPoint(app.document.project.receiver(i))) <
-        kReceiverPickPx / app.plan.planZoom)
+int32_t receiverAt(const PlanViewState& plan, const Project& project, PlanPoint p) {
+  for (int32_t i = project.receiverCount() - 1; i >= 0; --i)
+    if (glm::length(p - receiverPoint(project.receiver(i))) <
+        kReceiverPickPx / plan.planZoom)
       return i;
   return -1;
 }
 
 // The last object whose unrotated footprint holds p (edges included), or -1.
-int32_t furnitureAt(const App& app, PlanPoint p) {
-  const std::vector<FurnitureObject>& objects = app.document.project.furniture;
+int32_t furnitureAt(const Project& project, PlanPoint p) {
+  const std::vector<FurnitureObject>& objects = project.furniture;
   for (int32_t i = int32_t(objects.size()) - 1; i >= 0; --i) {
     const FurnitureObject& object = objects[i];
     if (rectContains(toLocal(object, p), object.pos, object.pos + object.size)) return i;
@@ -86,9 +100,9 @@ int32_t furnitureAt(const App& app, PlanPoint p) {
   return -1;
 }
 
-int32_t openingAt(const App& app, PlanPoint p) {
-  return app.plan.showStructure
-             ? pickOpening(app.document.project, p, kOpeningPickPx / app.plan.planZoom)
+int32_t openingAt(const PlanViewState& plan, const Project& project, PlanPoint p) {
+  return plan.showStructure
+             ? pickOpening(project, p, kOpeningPickPx / plan.planZoom)
              : -1;
 }
 
@@ -97,37 +111,38 @@ PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
 }
 
 // The hovered resize handle of the selected object (0 left, 1 right, 2 top, 3 bottom), or -1.
-int32_t hoveredHandle(const App& app, PlanPoint p, bool interactive) {
-  if (app.plan.tool != kToolSelect || !app.plan.showFurniture || app.viewSettings.clean ||
-      !interactive || !validIndex(app.document.project.furniture, app.selection.selectedFurniture))
+int32_t hoveredHandle(const PanelRecords& panel, PlanPoint p, bool interactive) {
+  if (panel.plan.tool != kToolSelect || !panel.plan.showFurniture || panel.viewSettings.clean ||
+      !interactive ||
+      !validIndex(panel.document.project.furniture, panel.selection.selectedFurniture))
     return -1;
   int32_t handle = -1;
   const std::array<PlanPoint, 4> handles =
-      resizeHandles(app.document.project.furniture[app.selection.selectedFurniture]);
+      resizeHandles(panel.document.project.furniture[panel.selection.selectedFurniture]);
   for (int32_t i = 0; i < 4; ++i)
-    if (glm::length(p - handles[i]) < kHandleGrabPx / app.plan.planZoom) handle = i;
+    if (glm::length(p - handles[i]) < kHandleGrabPx / panel.plan.planZoom) handle = i;
   if (handle >= 0)
     ImGui::SetMouseCursor(handle < 2 ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
   return handle;
 }
 
-void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint snapped,
-              bool editing) {
-  if (app.plan.tool == kToolWalls && !app.viewSettings.clean && editing) {
+void previews(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
+              PlanPoint snapped, bool editing) {
+  if (panel.plan.tool == kToolWalls && !panel.viewSettings.clean && editing) {
     const ImVec2 at = toImVec2(transform.planToScreen(snapped));
     drawList->AddCircle(at, 5.0f, kSnapMarker, 0, 1.0f);
-    if (app.plan.wallChainActive) {
-      drawList->AddLine(toImVec2(transform.planToScreen(app.plan.wallChainPoint)), at,
+    if (panel.plan.wallChainActive) {
+      drawList->AddLine(toImVec2(transform.planToScreen(panel.plan.wallChainPoint)), at,
                         kChainPreview, 3.0f);
       const std::string length =
-          formatLength(app.document, glm::length(snapped - app.plan.wallChainPoint));
+          formatLength(panel.document, glm::length(snapped - panel.plan.wallChainPoint));
       drawList->AddText(ImVec2(at.x + 12.0f, at.y + 8.0f), kChainLength, length.c_str(),
                         length.c_str() + length.size());
     }
   }
-  if (catalogObjectPending(app.plan)) {
+  if (catalogObjectPending(panel.plan)) {
     const std::array<PlanPoint, 4> corners =
-        footprint(makeCatalogObject(app.plan.armedObjectKind, snapped, translate));
+        footprint(makeCatalogObject(panel.plan.armedObjectKind, snapped, translate));
     for (size_t i = 0; i < corners.size(); ++i)
       drawList->AddLine(toImVec2(transform.planToScreen(corners[i])),
                         toImVec2(transform.planToScreen(corners[(i + 1) % corners.size()])),
@@ -135,52 +150,52 @@ void previews(App& app, ImDrawList* drawList, const PlanTransform& transform, Pl
   }
 }
 
-void inspectReception(App& app, PlanPoint p) {
-  beginEdit(app.document);
-  app.document.project.hasReceiver = true;
-  app.document.project.currentReceiver.position.x = p.x;
-  app.document.project.currentReceiver.position.y = p.y;
-  changed(app);
-  commitEdit(app.document);
+void inspectReception(const PanelRecords& panel, PlanPoint p) {
+  beginEdit(panel.document);
+  panel.document.project.hasReceiver = true;
+  panel.document.project.currentReceiver.position.x = p.x;
+  panel.document.project.currentReceiver.position.y = p.y;
+  changed(panel.app);
+  commitEdit(panel.document);
   // Without a graphics device the paths wait for the frame that has one.
-  if (app.renderer.context) updateField(app);
-  ViewSettings& view = app.viewSettings;
-  const std::vector<int32_t> strongest = displayedPaths(app.coverage.receiverPaths, view);
-  if (!strongest.empty()) app.coverage.selectedPath = strongest.front();
+  if (panel.renderer.context) updateField(panel.app);
+  ViewSettings& view = panel.viewSettings;
+  const std::vector<int32_t> strongest = displayedPaths(panel.coverage.receiverPaths, view);
+  if (!strongest.empty()) panel.coverage.selectedPath = strongest.front();
   view.inspect = true;
   view.clean = false;
-  app.coverage.receiverPathsOpen = true;
-  app.waveField.fieldPlaying = false;
+  panel.coverage.receiverPathsOpen = true;
+  panel.waveField.fieldPlaying = false;
 }
 
-void addWallPoint(App& app, PlanPoint q) {
-  if (!app.plan.wallChainActive) {
-    app.plan.wallChainPoint = q;
-    app.plan.wallChainActive = true;
+void addWallPoint(const PanelRecords& panel, PlanPoint q) {
+  if (!panel.plan.wallChainActive) {
+    panel.plan.wallChainPoint = q;
+    panel.plan.wallChainActive = true;
     return;
   }
-  if (glm::length(q - app.plan.wallChainPoint) < kMinNewWallM) return;
+  if (glm::length(q - panel.plan.wallChainPoint) < kMinNewWallM) return;
   Wall wall;
   wall.id = newUuid();
-  wall.a = app.plan.wallChainPoint;
+  wall.a = panel.plan.wallChainPoint;
   wall.b = q;
   wall.thickness = kNewWallThicknessM;
   wall.height = kNewWallHeightM;
-  beginEdit(app.document);
-  app.document.project.walls.push_back(std::move(wall));
-  changed(app);
-  commitEdit(app.document);
-  app.plan.wallChainPoint = q;
+  beginEdit(panel.document);
+  panel.document.project.walls.push_back(std::move(wall));
+  changed(panel.app);
+  commitEdit(panel.document);
+  panel.plan.wallChainPoint = q;
 }
 
-void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
-  const int32_t i = nearestWall(app.plan, app.document.project, p);
+void addOpening(const PanelRecords& panel, PlanPoint p, const OpeningKind& kind) {
+  const int32_t i = nearestWall(panel.plan, panel.document.project, p);
   if (i < 0) return;
-  const Wall& wall = app.document.project.walls[i];
+  const Wall& wall = panel.document.project.walls[i];
   const float length = glm::length(wall.b - wall.a);
   const float half = kind.width / (2.0f * length);
   if (!(half <= 0.5f)) {
-    app.mainWindow.status = kOpeningTooWideStatus;
+    panel.mainWindow.status = kOpeningTooWideStatus;
     return;
   }
   Opening opening;
@@ -192,15 +207,15 @@ void addOpening(App& app, PlanPoint p, const OpeningKind& kind) {
   opening.height = kind.height;
   opening.window = kind.window;
   opening.open = !kind.window;
-  beginEdit(app.document);
-  app.document.project.openings.push_back(std::move(opening));
-  changed(app);
-  commitEdit(app.document);
+  beginEdit(panel.document);
+  panel.document.project.openings.push_back(std::move(opening));
+  changed(panel.app);
+  commitEdit(panel.document);
 }
 
-void placeEmitter(App& app, PlanPoint q) {
-  beginEdit(app.document);
-  Project& project = app.document.project;
+void placeEmitter(const PanelRecords& panel, PlanPoint q) {
+  beginEdit(panel.document);
+  Project& project = panel.document.project;
   if (!project.hasEmitter) {
     Source first;
     first.id = newUuid();
@@ -211,168 +226,172 @@ void placeEmitter(App& app, PlanPoint q) {
     project.hasEmitter = true;
   }
   project.selectedEmitter().pos = q;
-  changed(app);
-  commitEdit(app.document);
+  changed(panel.app);
+  commitEdit(panel.document);
 }
 
-void placeReceiverTool(App& app, PlanPoint q) {
-  beginEdit(app.document);
-  const std::string before = app.document.project.currentReceiver.id;
-  const bool had = app.document.project.hasReceiver;
-  placeReceiver(app, q);
+void placeReceiverTool(const PanelRecords& panel, PlanPoint q) {
+  beginEdit(panel.document);
+  const std::string before = panel.document.project.currentReceiver.id;
+  const bool had = panel.document.project.hasReceiver;
+  placeReceiver(panel.app, q);
   // At the receiver limit nothing was placed and nothing enters the history.
-  if (app.document.project.hasReceiver != had || app.document.project.currentReceiver.id != before)
-    changed(app);
-  commitEdit(app.document);
+  if (panel.document.project.hasReceiver != had ||
+      panel.document.project.currentReceiver.id != before)
+    changed(panel.app);
+  commitEdit(panel.document);
 }
 
 // The select tool's press: picks what to select and which drag starts.
-void selectAt(App& app, PlanPoint p) {
-  Project& project = app.document.project;
-  const float s = app.plan.planZoom;
-  app.selection.selectedFurniture = -1;
-  app.selection.selectedNote = -1;
-  app.selection.selectedId.clear();
-  const int32_t o = openingAt(app, p);
-  const int32_t r = receiverAt(app, p);
-  const int32_t e = emitterAt(app, p);
+void selectAt(const PanelRecords& panel, PlanPoint p) {
+  Project& project = panel.document.project;
+  const float s = panel.plan.planZoom;
+  panel.selection.selectedFurniture = -1;
+  panel.selection.selectedNote = -1;
+  panel.selection.selectedId.clear();
+  const int32_t o = openingAt(panel.plan, panel.document.project, p);
+  const int32_t r = receiverAt(panel.plan, panel.document.project, p);
+  const int32_t e = emitterAt(panel.plan, panel.document.project, p);
   if (e >= 0) {
-    app.selection.selectedWall = app.selection.selectedOpening = -1;
-    app.selection.selectedId = project.emitter(e).id;
-    beginEdit(app.document);
+    panel.selection.selectedWall = panel.selection.selectedOpening = -1;
+    panel.selection.selectedId = project.emitter(e).id;
+    beginEdit(panel.document);
     if (e != project.activeEmitter) {
       project.activeEmitter = e;
-      changed(app);
+      changed(panel.app);
     }
-    app.plan.canvasDrag = kDragEmitter;
+    panel.plan.canvasDrag = kDragEmitter;
     return;
   }
   if (r >= 0) {
-    app.selection.selectedWall = app.selection.selectedOpening = -1;
-    app.selection.selectedId = project.receiver(r).id;
-    beginEdit(app.document);
+    panel.selection.selectedWall = panel.selection.selectedOpening = -1;
+    panel.selection.selectedId = project.receiver(r).id;
+    beginEdit(panel.document);
     if (r > 0) {
       project.activateReceiver(r);
-      changed(app);
+      changed(panel.app);
     }
-    app.plan.canvasDrag = kDragReceiver;
+    panel.plan.canvasDrag = kDragReceiver;
     return;
   }
   if (o < 0) {
     // A wall's end is dragged once the wall is selected.
-    if (validIndex(project.walls, app.selection.selectedWall)) {
-      const Wall& wall = project.walls[app.selection.selectedWall];
+    if (validIndex(project.walls, panel.selection.selectedWall)) {
+      const Wall& wall = project.walls[panel.selection.selectedWall];
       for (const auto& [end, drag] : {std::pair{wall.a, kDragWallEndA}, {wall.b, kDragWallEndB}}) {
         if (glm::length(p - end) < kWallEndGrabPx / s) {
-          beginEdit(app.document);
-          app.plan.canvasDrag = drag;
+          beginEdit(panel.document);
+          panel.plan.canvasDrag = drag;
           return;
         }
       }
     }
-    app.selection.selectedWall = app.selection.selectedOpening = -1;
+    panel.selection.selectedWall = panel.selection.selectedOpening = -1;
   } else {
     const Opening& opening = project.openings[o];
     const int32_t host = hostWallIndex(project, opening);
-    app.selection.selectedWall = -1;
-    app.selection.selectedOpening = o;
-    app.plan.openingGrabOffset =
+    panel.selection.selectedWall = -1;
+    panel.selection.selectedOpening = o;
+    panel.plan.openingGrabOffset =
         host >= 0 ? p - openingCentre(project.walls[host], opening) : glm::vec2(0.0f);
-    beginEdit(app.document);
-    app.plan.canvasDrag = kDragOpening;
+    beginEdit(panel.document);
+    panel.plan.canvasDrag = kDragOpening;
     return;
   }
-  if (app.plan.tool == kToolSelect && app.plan.showFurniture) {
-    const int32_t f = furnitureAt(app, p);
+  if (panel.plan.tool == kToolSelect && panel.plan.showFurniture) {
+    const int32_t f = furnitureAt(panel.document.project, p);
     if (f >= 0) {
-      app.selection.selectedFurniture = f;
-      app.plan.furnitureGrabOffset = p - project.furniture[f].pos;
-      app.inspector.openFurnitureSection = true;
-      beginEdit(app.document);
-      app.plan.canvasDrag = kDragFurniture;
+      panel.selection.selectedFurniture = f;
+      panel.plan.furnitureGrabOffset = p - project.furniture[f].pos;
+      panel.inspector.openFurnitureSection = true;
+      beginEdit(panel.document);
+      panel.plan.canvasDrag = kDragFurniture;
       return;
     }
   }
-  app.selection.selectedWall = nearestWall(app.plan, app.document.project, p);
+  panel.selection.selectedWall = nearestWall(panel.plan, panel.document.project, p);
 }
 
-void clickDispatch(App& app, PlanPoint p, PlanPoint q, bool editing, int32_t handle) {
+void clickDispatch(const PanelRecords& panel, PlanPoint p, PlanPoint q, bool editing,
+                   int32_t handle) {
   if (!editing || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
-  if (catalogObjectPending(app.plan)) {
-    placeObject(app, q);
+  if (catalogObjectPending(panel.plan)) {
+    placeObject(panel.app, q);
     return;
   }
-  if (app.viewSettings.field && (app.plan.tool == kToolProbeA || app.plan.tool == kToolProbeB)) {
-    app.viewSettings.probePoints[app.plan.tool - kToolProbeA] = p;
-    app.plan.tool = kToolSelect;
+  if (panel.viewSettings.field &&
+      (panel.plan.tool == kToolProbeA || panel.plan.tool == kToolProbeB)) {
+    panel.viewSettings.probePoints[panel.plan.tool - kToolProbeA] = p;
+    panel.plan.tool = kToolSelect;
     return;
   }
-  if (app.plan.tool == kToolInspect) {
-    inspectReception(app, p);
+  if (panel.plan.tool == kToolInspect) {
+    inspectReception(panel, p);
     return;
   }
-  if (app.viewSettings.clean) return;
+  if (panel.viewSettings.clean) return;
   if (handle >= 0) {
-    const FurnitureObject& object = app.document.project.furniture[app.selection.selectedFurniture];
-    beginEdit(app.document);
-    app.plan.canvasDrag = kDragFurnitureLeft + handle;
-    app.plan.resizeStart = {object.pos, object.size, p};
+    const FurnitureObject& object =
+        panel.document.project.furniture[panel.selection.selectedFurniture];
+    beginEdit(panel.document);
+    panel.plan.canvasDrag = kDragFurnitureLeft + handle;
+    panel.plan.resizeStart = {object.pos, object.size, p};
     return;
   }
-  switch (app.plan.tool) {
+  switch (panel.plan.tool) {
     case kToolWalls:
-      addWallPoint(app, q);
+      addWallPoint(panel, q);
       break;
     case kToolDoor:
-      addOpening(app, p, kDoor);
+      addOpening(panel, p, kDoor);
       break;
     case kToolWindow:
-      addOpening(app, p, kWindow);
+      addOpening(panel, p, kWindow);
       break;
     case kToolEmitter:
-      placeEmitter(app, q);
+      placeEmitter(panel, q);
       break;
     case kToolReceiver:
-      placeReceiverTool(app, q);
+      placeReceiverTool(panel, q);
       break;
     default:
-      selectAt(app, p);
+      selectAt(panel, p);
       break;
   }
 }
 
-void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
-  const FurnitureResize& start = app.plan.resizeStart;
+void resizeFurniture(const PanelRecords& panel, FurnitureObject& object, PlanPoint p) {
+  const FurnitureResize& start = panel.plan.resizeStart;
   const glm::vec2 d = rotateVector(p - start.point, -object.yaw);  // in the object's frame
   object.pos = start.corner;
   object.size = start.size;
   const float right = start.corner.x + start.size.x;
   const float bottom = start.corner.y + start.size.y;
   const auto side = [](float v) { return std::clamp(v, kMinFurnitureSideM, kMaxFurnitureSideM); };
-  switch (app.plan.canvasDrag - kDragFurnitureLeft) {
+  switch (panel.plan.canvasDrag - kDragFurnitureLeft) {
     case 0: {
-      const PlanPoint n = snapPoint(app.plan, app.selection, app.document.project, app.input,
-                                    {start.corner.x + d.x, start.corner.y}, false);
+      const PlanPoint n = snapPoint(panel.plan, panel.selection, panel.document.project,
+                                    panel.input, {start.corner.x + d.x, start.corner.y}, false);
       object.size.x = side(right - n.x);
       object.pos.x = right - object.size.x;
       break;
     }
     case 1:
-      object.size.x = side(snapPoint(app.plan, app.selection, app.document.project, app.input,
-                                     {right + d.x, bottom}, false)
+      object.size.x = side(snapPoint(panel.plan, panel.selection, panel.document.project,
+                                     panel.input, {right + d.x, bottom}, false)
                                .x -
                            start.corner.x);
       break;
     case 2: {
-      const PlanPoint n = snapPoint(app.plan, app.selection, app.document.project, app.input,
-                                    {start.corner.x, start.corner.y + d.y}, false);
+      const PlanPoint n = snapPoint(panel.plan, panel.selection, panel.document.project,
+                                    panel.input, {start.corner.x, start.corner.y + d.y}, false);
       object.size.y = side(bottom - n.y);
       object.pos.y = bottom - object.size.y;
       break;
     }
     default:
-      object.size.y = side(snapPoint(app.plan, app.selection, app.document.project, app.input,
-                                     {right, bottom + d.y}, false)
+      object.size.y = side(snapPoint(panel.plan, panel.selection, panel.document.project,
+                                     panel.input, {right, bottom + d.y}, false)
                                .y -
                            start.corner.y);
       break;
@@ -386,9 +405,9 @@ void resizeFurniture(App& app, FurnitureObject& object, PlanPoint p) {
 }
 
 // One step of the drag in progress; false when nothing could be moved.
-bool dragStep(App& app, PlanPoint p, PlanPoint q) {
-  Project& project = app.document.project;
-  switch (app.plan.canvasDrag) {
+bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
+  Project& project = panel.document.project;
+  switch (panel.plan.canvasDrag) {
     case kDragEmitter:
       project.selectedEmitter().pos = q;
       return true;
@@ -398,11 +417,11 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
       return true;
     case kDragWallEndA:
     case kDragWallEndB: {
-      if (!validIndex(project.walls, app.selection.selectedWall)) return false;
-      const Wall& wall = project.walls[app.selection.selectedWall];
-      const PlanPoint end = app.plan.canvasDrag == kDragWallEndA ? wall.a : wall.b;
+      if (!validIndex(project.walls, panel.selection.selectedWall)) return false;
+      const Wall& wall = project.walls[panel.selection.selectedWall];
+      const PlanPoint end = panel.plan.canvasDrag == kDragWallEndA ? wall.a : wall.b;
       const PlanPoint n =
-          snapPoint(app.plan, app.selection, app.document.project, app.input, p, true);
+          snapPoint(panel.plan, panel.selection, panel.document.project, panel.input, p, true);
       // Joined walls stay joined.
       for (Wall& w : project.walls) {
         if (glm::length(w.a - end) <= kJoinedEndM) w.a = n;
@@ -411,45 +430,45 @@ bool dragStep(App& app, PlanPoint p, PlanPoint q) {
       return true;
     }
     case kDragOpening: {
-      if (!validIndex(project.openings, app.selection.selectedOpening)) return false;
-      Opening& opening = project.openings[app.selection.selectedOpening];
+      if (!validIndex(project.openings, panel.selection.selectedOpening)) return false;
+      Opening& opening = project.openings[panel.selection.selectedOpening];
       const int32_t host = hostWallIndex(project, opening);
       if (host < 0) return false;
       const Wall& wall = project.walls[host];
       const float half = opening.width / (2.0f * glm::length(wall.b - wall.a));
       if (!(half <= 0.5f)) {
-        app.mainWindow.status = kOpeningTooWideStatus;
+        panel.mainWindow.status = kOpeningTooWideStatus;
         return false;
       }
-      opening.center = std::clamp(segmentParameter(p - app.plan.openingGrabOffset, wall.a, wall.b),
-                                  half, 1.0f - half);
+      opening.center = std::clamp(
+          segmentParameter(p - panel.plan.openingGrabOffset, wall.a, wall.b), half, 1.0f - half);
       return true;
     }
     case kDragFurniture:
-      if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
-      project.furniture[app.selection.selectedFurniture].pos =
-          snapPoint(app.plan, app.selection, app.document.project, app.input,
-                    p - app.plan.furnitureGrabOffset, false);
+      if (!validIndex(project.furniture, panel.selection.selectedFurniture)) return false;
+      project.furniture[panel.selection.selectedFurniture].pos =
+          snapPoint(panel.plan, panel.selection, panel.document.project, panel.input,
+                    p - panel.plan.furnitureGrabOffset, false);
       return true;
     default:
-      if (!validIndex(project.furniture, app.selection.selectedFurniture)) return false;
-      resizeFurniture(app, project.furniture[app.selection.selectedFurniture], p);
+      if (!validIndex(project.furniture, panel.selection.selectedFurniture)) return false;
+      resizeFurniture(panel, project.furniture[panel.selection.selectedFurniture], p);
       return true;
   }
 }
 
-void dragUpdateAndEnd(App& app, PlanPoint p, PlanPoint q) {
+void dragUpdateAndEnd(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
   const ImGuiIO& io = ImGui::GetIO();
   // The drag goes on outside the canvas: it does not depend on hovering.
-  if (app.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
-      (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(app, p, q)) {
-    changed(app);
-    if (!app.document.editPending)
-      app.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
+  if (panel.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+      (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(panel, p, q)) {
+    changed(panel.app);
+    if (!panel.document.editPending)
+      panel.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
   }
-  if (app.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    commitEdit(app.document);
-    app.plan.canvasDrag = kDragNone;
+  if (panel.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    commitEdit(panel.document);
+    panel.plan.canvasDrag = kDragNone;
   }
 }
 
@@ -463,49 +482,50 @@ ImVec2 noteTextSize(const PlanNote& note) {
   return ImGui::CalcTextSize(note.text.c_str(), note.text.c_str() + note.text.size());
 }
 
-std::optional<ElementRef> planHitTest(const App& app, PlanPoint p) {
-  if (const int32_t e = emitterAt(app, p); e >= 0)
-    return ElementRef{ElementKind::emitter, app.document.project.emitter(e).id};
-  if (const int32_t r = receiverAt(app, p); r >= 0)
-    return ElementRef{ElementKind::receiver, app.document.project.receiver(r).id};
-  if (const int32_t o = openingAt(app, p); o >= 0)
-    return ElementRef{ElementKind::opening, app.document.project.openings[o].id};
-  if (app.plan.showFurniture)
-    if (const int32_t f = furnitureAt(app, p); f >= 0)
-      return ElementRef{ElementKind::furniture, app.document.project.furniture[f].id};
-  for (auto note = app.document.project.notes.rbegin(); note != app.document.project.notes.rend();
+std::optional<ElementRef> planHitTest(const PlanViewState& plan, const Project& project,
+                                      PlanPoint p) {
+  if (const int32_t e = emitterAt(plan, project, p); e >= 0)
+    return ElementRef{ElementKind::emitter, project.emitter(e).id};
+  if (const int32_t r = receiverAt(plan, project, p); r >= 0)
+    return ElementRef{ElementKind::receiver, project.receiver(r).id};
+  if (const int32_t o = openingAt(plan, project, p); o >= 0)
+    return ElementRef{ElementKind::opening, project.openings[o].id};
+  if (plan.showFurniture)
+    if (const int32_t f = furnitureAt(project, p); f >= 0)
+      return ElementRef{ElementKind::furniture, project.furniture[f].id};
+  for (auto note = project.notes.rbegin(); note != project.notes.rend();
        ++note) {
     const ImVec2 text = noteTextSize(*note);
-    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / app.plan.planZoom))
+    if (rectContains(p, note->pos, note->pos + glm::vec2(text.x, text.y) / plan.planZoom))
       return ElementRef{ElementKind::note, note->id};
   }
-  if (app.plan.showStructure)
-    if (const int32_t w = nearestWall(app.plan, app.document.project, p); w >= 0)
-      return ElementRef{ElementKind::wall, app.document.project.walls[w].id};
+  if (plan.showStructure)
+    if (const int32_t w = nearestWall(plan, project, p); w >= 0)
+      return ElementRef{ElementKind::wall, project.walls[w].id};
   return std::nullopt;
 }
 
-void planTools(App& app, ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
-               PlanPoint snapped, bool interactive) {
-  if (app.plan.armedObjectKind != -1 && !catalogObjectPending(app.plan))
-    app.plan.armedObjectKind = -1;
-  if (explorationMarking(app.exploration, app.lessons)) interactive = false;
-  bool editing = interactive && !guidedAreaGesture(app.guidedField);
-  const int32_t handle = hoveredHandle(app, cursor, interactive);
+void planTools(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
+               PlanPoint cursor, PlanPoint snapped, bool interactive) {
+  if (panel.plan.armedObjectKind != -1 && !catalogObjectPending(panel.plan))
+    panel.plan.armedObjectKind = -1;
+  if (explorationMarking(panel.exploration, panel.lessons)) interactive = false;
+  bool editing = interactive && !guidedAreaGesture(panel.guidedField);
+  const int32_t handle = hoveredHandle(panel, cursor, interactive);
 
-  if (app.viewSettings.clean && editing && app.plan.tool == kToolSelect &&
-      !catalogObjectPending(app.plan) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+  if (panel.viewSettings.clean && editing && panel.plan.tool == kToolSelect &&
+      !catalogObjectPending(panel.plan) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     // Clicking a wall, opening, object, emitter or receiver leaves the clean view.
-    const std::optional<ElementRef> hit = planHitTest(app, cursor);
-    if (hit && hit->kind <= ElementKind::receiver) app.viewSettings.clean = false;
+    const std::optional<ElementRef> hit = planHitTest(panel.plan, panel.document.project, cursor);
+    if (hit && hit->kind <= ElementKind::receiver) panel.viewSettings.clean = false;
   }
-  if (!catalogObjectPending(app.plan) &&
-      planSelectionGestures(app, drawList, transform, cursor, editing, handle))
+  if (!catalogObjectPending(panel.plan) &&
+      planSelectionGestures(panel.app, drawList, transform, cursor, editing, handle))
     editing = false;
 
-  previews(app, drawList, transform, snapped, editing);
-  clickDispatch(app, cursor, snapped, editing, handle);
-  dragUpdateAndEnd(app, cursor, snapped);
+  previews(panel, drawList, transform, snapped, editing);
+  clickDispatch(panel, cursor, snapped, editing, handle);
+  dragUpdateAndEnd(panel, cursor, snapped);
 }
 
 }  // namespace pelk

@@ -11,13 +11,21 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/scene_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -53,39 +61,41 @@ void focusOnRoom(RadioMapSettings& s, const PlanRoom& room) {
 }
 
 // The list of the plan's rooms; true when one was chosen.
-bool roomPopup(App& app, RadioMapSettings& s) {
+bool roomPopup(const PanelRecords& panel, RadioMapSettings& s) {
   popupWidth(kRoomPopup);
   if (!ImGui::BeginPopup(translateLabel(kRoomPopup))) return false;
   struct EndPopup {
     ~EndPopup() { ImGui::EndPopup(); }
   } end;
-  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  const PlanGeometry& plan =
+      refreshPlanGeometry(panel.document.planGeometry, panel.document.project);
   if (plan.rooms.empty()) {
     dimText("No enclosed room");
     return false;
   }
   for (std::size_t i = 0; i < plan.rooms.size(); ++i) {
-    const std::string label = roomLabel(app.document.project, plan.rooms[i], int32_t(i), translate);
+    const std::string label =
+        roomLabel(panel.document.project, plan.rooms[i], int32_t(i), translate);
     const std::string id = label + "###" + std::to_string(i);
     const bool chosen = ImGui::Selectable(id.c_str());
     recordItem(id.c_str(), label);
     if (!chosen) continue;
     focusOnRoom(s, plan.rooms[i]);
-    app.radioMap.radioAreaDrawing = false;
+    panel.radioMap.radioAreaDrawing = false;
     return true;
   }
   return false;
 }
 
-void startAreaDrawing(App& app, RadioMapSettings& s) {
-  app.mainWindow.viewMode = 2;
-  app.plan.tool = 0;
-  app.plan.wallChainActive = false;
+void startAreaDrawing(const PanelRecords& panel, RadioMapSettings& s) {
+  panel.mainWindow.viewMode = 2;
+  panel.plan.tool = 0;
+  panel.plan.wallChainActive = false;
   s.adaptive = true;
 }
 
 // "Detail and study area": adaptive and height detail, and the area that gets extra detail.
-bool detailSection(App& app, RadioMapSettings& s) {
+bool detailSection(const PanelRecords& panel, RadioMapSettings& s) {
   bool edited = toggleSwitch("Adaptive detail", &s.adaptive);
   bool automatic = s.verticalSamples == 0;
   if (toggleSwitch("Automatic height detail", &automatic)) {
@@ -97,38 +107,38 @@ bool detailSection(App& app, RadioMapSettings& s) {
                             ImGuiSliderFlags_AlwaysClamp);
   if (actionButton("Whole building")) {
     s.focusRegion = false;
-    app.radioMap.radioAreaDrawing = false;
+    panel.radioMap.radioAreaDrawing = false;
     edited = true;
   }
   ImGui::SameLine();
   if (actionButton("Room...")) ui::OpenPopup(kRoomPopup);
-  edited |= roomPopup(app, s);
-  if (actionButton(app.radioMap.radioAreaDrawing ? "Cancel area drawing" : "Draw area in 2D")) {
-    app.radioMap.radioAreaDrawing = !app.radioMap.radioAreaDrawing;
-    app.radioMap.radioAreaDragging = false;
-    if (app.radioMap.radioAreaDrawing) {
-      startAreaDrawing(app, s);
+  edited |= roomPopup(panel, s);
+  if (actionButton(panel.radioMap.radioAreaDrawing ? "Cancel area drawing" : "Draw area in 2D")) {
+    panel.radioMap.radioAreaDrawing = !panel.radioMap.radioAreaDrawing;
+    panel.radioMap.radioAreaDragging = false;
+    if (panel.radioMap.radioAreaDrawing) {
+      startAreaDrawing(panel, s);
       edited = true;
     }
   }
   if (s.focusRegion) dimText("Extra detail: selected area");
-  if (app.radioMap.radioAreaDrawing)
+  if (panel.radioMap.radioAreaDrawing)
     wrappedText(translate("Drag an area in the plan. Esc cancels."));
   return edited;
 }
 
-void coverageContrast(App& app) {
-  ViewSettings& view = app.viewSettings;
+void coverageContrast(const PanelRecords& panel) {
+  ViewSettings& view = panel.viewSettings;
   if (!ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm, 0.5f,
                            -120.0f, -20.0f, "Low %.1f", "High %.1f"))
     return;
   view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
-  uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
+  uploadCoveragePreview(panel.coverage, panel.viewSettings, panel.renderer);
 }
 
 // What the probe's controls show of its values.
-void probeReadings(const App& app) {
-  const RadioProbeState& p = app.radioMap.radioProbe;
+void probeReadings(const PanelRecords& panel) {
+  const RadioProbeState& p = panel.radioMap.radioProbe;
   if (!p.pointValid) {
     wrappedText(translate("Place the probe in free space with an enabled emitter."));
     return;
@@ -136,35 +146,36 @@ void probeReadings(const App& app) {
   textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
   if (p.mapValid) {
     probeMapValue(p);
-  } else if (app.renderer.radioMap.probe.pending) {
+  } else if (panel.renderer.radioMap.probe.pending) {
     dimText("Reading map...");
   } else {
     dimText("Map value unavailable here");
   }
 }
 
-void probeControls(App& app) {
-  inspectionProbeSwitch(app);
-  RadioProbeState& p = app.radioMap.radioProbe;
+void probeControls(const PanelRecords& panel) {
+  inspectionProbeSwitch(panel);
+  RadioProbeState& p = panel.radioMap.radioProbe;
   if (!p.enabled) return;
-  const RadioMapGrid grid = radioProbeGrid(app.document.project, app.viewSettings.radioMapSettings);
+  const RadioMapGrid grid =
+      radioProbeGrid(panel.document.project, panel.viewSettings.radioMapSettings);
   const float top = std::max(grid.highZ, kProbeFloorM);
-  const bool imperial = app.document.project.imperial;
+  const bool imperial = panel.document.project.imperial;
   const float scale = imperial ? kFeetPerMetre : 1.0f;
   float shown = p.height * scale;
   if (ui::SliderFloat(imperial ? "Probe height / ft" : "Probe height / m", &shown,
                       kProbeFloorM * scale, top * scale, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
     p.height = shown / scale;
-    refreshRadioProbe(app, true);
+    refreshRadioProbe(panel.app, true);
   }
   if (smallButton(p.placing ? "Cancel placement" : "Place probe")) p.placing = !p.placing;
   if (p.placed) {
     ImGui::SameLine();
-    explainPointButton(app);
+    explainPointButton(panel);
   }
-  refreshRadioProbe(app, false);
+  refreshRadioProbe(panel.app, false);
   if (p.placing) dimText("Click the map or its section.");
-  if (p.placed) probeReadings(app);
+  if (p.placed) probeReadings(panel);
 }
 
 // The time left of a running build, in seconds or minutes.
@@ -184,10 +195,10 @@ std::string progressText(int32_t done, int32_t total, std::optional<double> seco
 
 }  // namespace
 
-void radioMapControls(App& app) {
+void radioMapControls(const PanelRecords& panel) {
   CompactStyleScope compact;
   ui::IdScope scope("radio-map-controls");
-  RadioMapSettings s = app.viewSettings.radioMapSettings;
+  RadioMapSettings s = panel.viewSettings.radioMapSettings;
   bool edited = ui::Combo("Map view", &s.display, kMapViews, 3);
   if (s.display != 0)
     edited |= ui::SliderFloat("Reception threshold / dBm", &s.thresholdDbm, -100.0f, -35.0f, "%.0f",
@@ -196,48 +207,48 @@ void radioMapControls(App& app) {
   edited |= ui::SliderFloat("Map opacity", &s.opacity, 0.05f, 0.95f, "%.2f");
   if (s.display == 0)
     edited |= ui::SliderFloat("Hide below / dBm", &s.minimumDbm, -110.0f, -30.0f, "%.0f");
-  if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(app, s);
-  if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(app);
+  if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(panel, s);
+  if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(panel);
   // Settings the map could not be built from are refused; the saved ones stay.
   if (edited) {
     if (s.isValid()) {
-      app.viewSettings.radioMapSettings = s;
+      panel.viewSettings.radioMapSettings = s;
     } else {
-      app.mainWindow.status =
+      panel.mainWindow.status =
           reportError(kInvalidRadioMapSettings, std::source_location::current());
     }
   }
   try {
-    probeControls(app);
+    probeControls(panel);
   } catch (const std::exception& failure) {
-    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+    panel.mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void radioMapFeedback(App& app) {
+void radioMapFeedback(const PanelRecords& panel) {
   ui::IdScope scope("radio-map-feedback");
-  const RadioMapState& m = app.renderer.radioMap;
-  RadioMapSettings& s = app.viewSettings.radioMapSettings;
+  const RadioMapState& m = panel.renderer.radioMap;
+  RadioMapSettings& s = panel.viewSettings.radioMapSettings;
   // Waiting for the driver to build the kernel is no failure.
   const std::string failure = m.preparing ? std::string() : m.status;
   if (!failure.empty()) {
-    if (failure != app.radioMap.radioMapErrorSeen) {
-      app.radioMap.radioMapErrorSeen = failure;
-      app.radioMap.radioMapErrorText = reportError(failure, std::source_location::current());
+    if (failure != panel.radioMap.radioMapErrorSeen) {
+      panel.radioMap.radioMapErrorSeen = failure;
+      panel.radioMap.radioMapErrorText = reportError(failure, std::source_location::current());
     }
-    wrappedText(translate(app.radioMap.radioMapErrorText.c_str()));
+    wrappedText(translate(panel.radioMap.radioMapErrorText.c_str()));
   } else {
-    app.radioMap.radioMapErrorSeen.clear();
-    app.radioMap.radioMapErrorText.clear();
+    panel.radioMap.radioMapErrorSeen.clear();
+    panel.radioMap.radioMapErrorText.clear();
     const float fraction = m.cellsTotal > 0 ? float(m.cellsDone) / float(m.cellsTotal) : 0.0f;
     ImGui::ProgressBar(std::clamp(fraction, 0.0f, 1.0f), ImVec2(-FLT_MIN, kProgressBarHeightPx),
                        "");
-    const bool transmitting = !transmittingEmitters(app.document.project, true).empty();
+    const bool transmitting = !transmittingEmitters(panel.document.project, true).empty();
     dimText(radioMapStatusText(transmitting,
-                               app.renderer.hasCachedRadioMap(app.document.project, s), m.complete,
-                               m.previewReady, s.paused));
+                               panel.renderer.hasCachedRadioMap(panel.document.project, s),
+                               m.complete, m.previewReady, s.paused));
     const std::optional<double> left =
-        radioMapSecondsLeft(app.radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
+        radioMapSecondsLeft(panel.radioMap.radioMapProgress, m.buildKey, m.resetCount, s.paused,
                             m.cellsDone, m.cellsTotal, ImGui::GetTime());
     if (transmitting && !m.complete && m.cellsTotal > 0) {
       ImGui::SameLine();
@@ -249,9 +260,9 @@ void radioMapFeedback(App& app) {
     ImGui::SameLine();
   }
   if (smallButton("Rebuild map")) {
-    app.renderer.resetRadioMap();
+    panel.renderer.resetRadioMap();
     s.paused = false;
-    app.sceneView.sceneRenderError.clear();
+    panel.sceneView.sceneRenderError.clear();
   }
 }
 

@@ -11,12 +11,18 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/main_window_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "render/orbit_camera.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_outlines.hpp"
 #include "ui/view_panels.hpp"
@@ -73,21 +79,21 @@ void probeMarker(ImDrawList* drawList, const SceneImage& image, const RadioProbe
 
 // The first obstacles of the search made for the probe as it stands, on the search's own copy
 // of the project.
-void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const App& app) {
-  const std::size_t shown = std::min(app.radioMap.obstacleResults.size(), kShownObstacles);
+void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const PanelRecords& panel) {
+  const std::size_t shown = std::min(panel.radioMap.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
-    const ProbeObstacle& o = app.radioMap.obstacleResults[i];
-    outlineSceneElement(drawList, image, app.radioMap.obstacleProject, o.furniture, o.element,
+    const ProbeObstacle& o = panel.radioMap.obstacleResults[i];
+    outlineSceneElement(drawList, image, panel.radioMap.obstacleProject, o.furniture, o.element,
                         kObstacleOutline, FLT_MAX);
   }
 }
 
-void explainedPaths(ImDrawList* drawList, const SceneImage& image, const App& app) {
-  const RadioProbeState& p = app.radioMap.radioProbe;
+void explainedPaths(ImDrawList* drawList, const SceneImage& image, const PanelRecords& panel) {
+  const RadioProbeState& p = panel.radioMap.radioProbe;
   for (const ProbePath& entry : p.paths) {
     // Paths of an emitter removed since the last refresh are not drawn.
-    if (entry.emitter >= app.document.project.emitterCount()) continue;
-    const Source& emitter = app.document.project.emitter(entry.emitter);
+    if (entry.emitter >= panel.document.project.emitterCount()) continue;
+    const Source& emitter = panel.document.project.emitter(entry.emitter);
     const RadioPath& path = entry.path;
     const ImU32 colour = path.diffracted ? kDiffractedPath
                          : path.index < 0 ? kDirectPath
@@ -140,8 +146,8 @@ std::optional<glm::vec3> placementHit(const SceneImage& image, glm::vec2 mouse,
   return hit;
 }
 
-void pathsTable(const App& app) {
-  const RadioProbeState& p = app.radioMap.radioProbe;
+void pathsTable(const PanelRecords& panel) {
+  const RadioProbeState& p = panel.radioMap.radioProbe;
   if (!ImGui::BeginTable("##radio-probe-paths", 3,
                          ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH))
     return;
@@ -150,10 +156,10 @@ void pathsTable(const App& app) {
   ImGui::TableSetupColumn(translate("Signal / dBm"), ImGuiTableColumnFlags_WidthStretch);
   ui::TableHeadersRow();
   for (const ProbePath& entry : p.paths) {
-    if (entry.emitter >= app.document.project.emitterCount()) continue;
+    if (entry.emitter >= panel.document.project.emitterCount()) continue;
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(app.document.project.emitter(entry.emitter).name.c_str());
+    ImGui::TextUnformatted(panel.document.project.emitter(entry.emitter).name.c_str());
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(translate(entry.path.diffracted ? "Diffracted"
                                      : entry.path.index < 0 ? "Direct"
@@ -164,16 +170,16 @@ void pathsTable(const App& app) {
   ImGui::EndTable();
 }
 
-void obstaclesTable(const App& app) {
-  const Project& project = app.radioMap.obstacleProject;
+void obstaclesTable(const PanelRecords& panel) {
+  const Project& project = panel.radioMap.obstacleProject;
   if (!ImGui::BeginTable("##radio-probe-obstacles", 3, ImGuiTableFlags_RowBg)) return;
   ImGui::TableSetupColumn(translate("Source"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn(translate("Obstacle"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableSetupColumn(translate("Loss / dB"), ImGuiTableColumnFlags_WidthStretch);
   ui::TableHeadersRow();
-  const std::size_t shown = std::min(app.radioMap.obstacleResults.size(), kShownObstacles);
+  const std::size_t shown = std::min(panel.radioMap.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
-    const ProbeObstacle& o = app.radioMap.obstacleResults[i];
+    const ProbeObstacle& o = panel.radioMap.obstacleResults[i];
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(project.emitter(o.emitter).name.c_str());
@@ -193,42 +199,43 @@ void obstaclesTable(const App& app) {
   ImGui::EndTable();
 }
 
-void obstaclesSection(App& app) {
-  RadioProbeState& p = app.radioMap.radioProbe;
+void obstaclesSection(const PanelRecords& panel) {
+  RadioProbeState& p = panel.radioMap.radioProbe;
   p.obstaclesOpen = ui::CollapsingHeader("Direct-path obstacles");
   if (!p.obstaclesOpen) return;
-  tickProbeObstacles(app.radioMap, app.document.project);
-  const std::size_t total =
-      (app.radioMap.obstacleProject.walls.size() + app.radioMap.obstacleProject.furniture.size()) *
-      app.radioMap.obstacleEmitters.size();
-  const bool finished = app.radioMap.obstacleNext >= total;
+  tickProbeObstacles(panel.radioMap, panel.document.project);
+  const std::size_t total = (panel.radioMap.obstacleProject.walls.size() +
+                             panel.radioMap.obstacleProject.furniture.size()) *
+                            panel.radioMap.obstacleEmitters.size();
+  const bool finished = panel.radioMap.obstacleNext >= total;
   if (!finished)
-    ImGui::ProgressBar(float(app.radioMap.obstacleNext) / float(total),
+    ImGui::ProgressBar(float(panel.radioMap.obstacleNext) / float(total),
                        ImVec2(-FLT_MIN, kObstacleBarHeightPx), "");
-  if (app.radioMap.obstacleResults.empty()) {
+  if (panel.radioMap.obstacleResults.empty()) {
     if (finished) wrappedText(translate("No significant direct-path obstruction."));
     return;
   }
-  obstaclesTable(app);
+  obstaclesTable(panel);
   dimText("One object at a time; losses are not additive.");
 }
 
-void reportFailure(App& app, const std::exception& failure, const std::source_location& where) {
-  app.mainWindow.status = reportError(failure.what(), where);
+void reportFailure(const PanelRecords& panel, const std::exception& failure,
+                   const std::source_location& where) {
+  panel.mainWindow.status = reportError(failure.what(), where);
 }
 
 }  // namespace
 
-void inspectionProbeSwitch(App& app) {
-  RadioProbeState& p = app.radioMap.radioProbe;
+void inspectionProbeSwitch(const PanelRecords& panel) {
+  RadioProbeState& p = panel.radioMap.radioProbe;
   bool on = p.enabled;
   if (!toggleSwitch("Inspection probe", &on)) return;
   p.enabled = on;
   if (on) p.placing = true;
 }
 
-void explainPointButton(App& app) {
-  if (smallButton("Explain point")) app.radioMap.radioPointOpen = true;
+void explainPointButton(const PanelRecords& panel) {
+  if (smallButton("Explain point")) panel.radioMap.radioPointOpen = true;
 }
 
 void probeMapValue(const RadioProbeState& p) {
@@ -239,24 +246,24 @@ void probeMapValue(const RadioProbeState& p) {
   wrappedText(text);
 }
 
-void radioMapPointDetails(App& app) {
-  if (!app.radioMap.radioPointOpen || !app.viewSettings.radioMap ||
-      !app.radioMap.radioProbe.enabled)
+void radioMapPointDetails(const PanelRecords& panel) {
+  if (!panel.radioMap.radioPointOpen || !panel.viewSettings.radioMap ||
+      !panel.radioMap.radioProbe.enabled)
     return;
   try {
-    refreshRadioProbe(app, false);
+    refreshRadioProbe(panel.app, false);
   } catch (const std::exception& failure) {
-    reportFailure(app, failure, std::source_location::current());
+    reportFailure(panel, failure, std::source_location::current());
   }
-  const RadioProbeState& p = app.radioMap.radioProbe;
+  const RadioProbeState& p = panel.radioMap.radioProbe;
   const float displayHeight = ImGui::GetIO().DisplaySize.y;
   ImGui::SetNextWindowSize(ImVec2(540.0f, std::min(displayHeight - 120.0f, 560.0f)),
                            ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(400.0f, 240.0f), ImVec2(900.0f, 900.0f));
-  ui::Window window("Map point details", &app.radioMap.radioPointOpen);
+  ui::Window window("Map point details", &panel.radioMap.radioPointOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const bool imperial = app.document.project.imperial;
+  const bool imperial = panel.document.project.imperial;
   const float scale = imperial ? kFeetPerMetre : 1.0f;
   textTranslated("Position: %.2f / %.2f / %.2f %s", double(p.x * scale), double(p.y * scale),
                  double(p.height * scale), translate(imperial ? "ft" : "m"));
@@ -267,14 +274,14 @@ void radioMapPointDetails(App& app) {
   textTranslated("Point calculation: %.1f dBm", double(p.pointDbm));
   if (p.mapValid) probeMapValue(p);
   dimText("Current receiver antenna / selected source mode");
-  pathsTable(app);
+  pathsTable(panel);
   dimText("Up to three strongest paths per source");
-  obstaclesSection(app);
+  obstaclesSection(panel);
 }
 
-bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick) {
-  RadioProbeState& p = app.radioMap.radioProbe;
-  if (!app.viewSettings.radioMap || app.video.exportRunning) {
+bool radioMapProbeOverlay(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool mayClick) {
+  RadioProbeState& p = panel.radioMap.radioProbe;
+  if (!panel.viewSettings.radioMap || panel.video.exportRunning) {
     p.drag = 0;
     return false;
   }
@@ -284,11 +291,11 @@ bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick
     ImDrawList* list;
     ~PopClip() { list->PopClipRect(); }
   } popClip{drawList};
-  const SceneImage image{app.renderer.viewProjection, min, size};
-  const RadioMapSettings& settings = app.viewSettings.radioMapSettings;
+  const SceneImage image{panel.renderer.viewProjection, min, size};
+  const RadioMapSettings& settings = panel.viewSettings.radioMapSettings;
   try {
     if (settings.adaptive && settings.focusRegion)
-      studyBox(drawList, image, settings, radioProbeGrid(app.document.project, settings));
+      studyBox(drawList, image, settings, radioProbeGrid(panel.document.project, settings));
     if (!p.enabled) {
       p.drag = 0;
       return false;
@@ -305,10 +312,10 @@ bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick
     p.handlePoint = s + kHandleLengthPx * d / length;
     if (p.placed) {
       probeMarker(drawList, image, p);
-      if (app.radioMap.radioPointOpen) {
-        if (p.obstaclesOpen && app.radioMap.obstacleKey == p.key)
-          obstacleOutlines(drawList, image, app);
-        explainedPaths(drawList, image, app);
+      if (panel.radioMap.radioPointOpen) {
+        if (p.obstaclesOpen && panel.radioMap.obstacleKey == p.key)
+          obstacleOutlines(drawList, image, panel);
+        explainedPaths(drawList, image, panel);
       }
     }
 
@@ -336,23 +343,23 @@ bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick
       p.y = p.dragFromY;
       p.height = p.dragFromHeight;
       p.placed = p.dragFromPlaced;
-      refreshRadioProbe(app, true);
+      refreshRadioProbe(panel.app, true);
       return true;
     }
-    const RadioMapGrid grid = radioProbeGrid(app.document.project, settings);
+    const RadioMapGrid grid = radioProbeGrid(panel.document.project, settings);
     if (p.drag == 2) {
       const glm::vec2 m(io.MouseDelta.x, io.MouseDelta.y);
       const glm::vec2 up = s1 - s;
       p.height += glm::dot(m, up) / std::max(glm::dot(up, up), 1.0f);
       p.height = std::clamp(p.height, kProbeFloorM, std::max(grid.highZ, kProbeFloorM));
-    } else if (const auto hit = placementHit(image, mouse, p, app.viewSettings.rendering, grid)) {
+    } else if (const auto hit = placementHit(image, mouse, p, panel.viewSettings.rendering, grid)) {
       p.x = hit->x;
       p.y = hit->z;
       p.height = hit->y;
       p.placed = true;
     }
     const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    refreshRadioProbe(app, released);
+    refreshRadioProbe(panel.app, released);
     if (released) {
       // A placing click that missed the map leaves placing on.
       const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||
@@ -363,7 +370,7 @@ bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick
     return true;
   } catch (const std::exception& failure) {
     p.drag = 0;
-    reportFailure(app, failure, std::source_location::current());
+    reportFailure(panel, failure, std::source_location::current());
     return false;
   }
 }

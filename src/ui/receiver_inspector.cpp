@@ -7,10 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/plan_editing.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/reception_state.hpp"
+#include "app/selection_state.hpp"
 #include "i18n/translation.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -23,18 +29,18 @@ namespace {
 constexpr std::size_t kNameBufferBytes = 256;  // 255 bytes of name and the terminator
 
 // Receiver i becomes the current one and the selection, as one undo step.
-void makeCurrent(App& app, int32_t i) {
-  beginEdit(app.document);
-  app.document.project.activateReceiver(i);
-  clearSelectionIndices(app.selection);
-  app.selection.multiSelection.clear();
-  app.selection.selectedId = app.document.project.currentReceiver.id;
-  changed(app);
-  commitEdit(app.document);
+void makeCurrent(const PanelRecords& r, int32_t i) {
+  beginEdit(r.document);
+  r.document.project.activateReceiver(i);
+  clearSelectionIndices(r.selection);
+  r.selection.multiSelection.clear();
+  r.selection.selectedId = r.document.project.currentReceiver.id;
+  changed(r.app);
+  commitEdit(r.document);
 }
 
-void receiverChoice(App& app) {
-  const Project& project = app.document.project;
+void receiverChoice(const PanelRecords& r) {
+  const Project& project = r.document.project;
   if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str())) return;
   int32_t chosen = -1;
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
@@ -45,44 +51,44 @@ void receiverChoice(App& app) {
     if (i == 0) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
-  if (chosen >= 0) makeCurrent(app, chosen);
+  if (chosen >= 0) makeCurrent(r, chosen);
 }
 
-void nameField(App& app) {
+void nameField(const PanelRecords& r) {
   std::array<char, kNameBufferBytes> name{};
-  std::strncpy(name.data(), app.document.project.currentReceiver.name.c_str(), name.size() - 1);
+  std::strncpy(name.data(), r.document.project.currentReceiver.name.c_str(), name.size() - 1);
   const std::string label = compactLabel("Name##receiver");
   ImGui::SetNextItemWidth(-FLT_MIN);
   // An emptied field keeps the stored name; leaving the field ends the edit.
   if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
-    beginEdit(app.document);
-    app.document.project.currentReceiver.name = name.data();
-    changed(app);
+    beginEdit(r.document);
+    r.document.project.currentReceiver.name = name.data();
+    changed(r.app);
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
 }  // namespace
 
-void receiverInspector(App& app) {
-  if (actionButton("Reception dashboard##receiver")) app.reception.receptionOpen = true;
+void receiverInspector(const PanelRecords& r) {
+  if (actionButton("Reception dashboard##receiver")) r.reception.receptionOpen = true;
   ImGui::SameLine();
-  if (actionButton("Walkthrough")) showExploration(app.exploration, app.explorationView, 1);
+  if (actionButton("Walkthrough")) showExploration(r.exploration, r.explorationView, 1);
   if (actionButton("Why this signal?")) {
-    app.reception.receptionOpen = true;
-    app.reception.explainReception = true;
-    app.reception.explanationKey.clear();
+    r.reception.receptionOpen = true;
+    r.reception.explainReception = true;
+    r.reception.explanationKey.clear();
   }
-  if (app.document.project.hasReceiver) {
-    receiverChoice(app);
-    nameField(app);
+  if (r.document.project.hasReceiver) {
+    receiverChoice(r);
+    nameField(r);
   }
   {
-    const ui::Disabled full(app.document.project.receiverCount() >= kMaxReceivers);
-    if (actionButton("Add receiver")) app.plan.tool = kToolReceiver;
+    const ui::Disabled full(r.document.project.receiverCount() >= kMaxReceivers);
+    if (actionButton("Add receiver")) r.plan.tool = kToolReceiver;
   }
   ImGui::SameLine();
-  if (actionButton("Delete receiver")) removeReceiver(app);
+  if (actionButton("Delete receiver")) removeReceiver(r.app);
 }
 
 }  // namespace pelk

@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
 #include "radio/emitter_contributions.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/receiver_paths.hpp"
 #include "ui/view_tools.hpp"
 #include "ui/widgets/controls.hpp"
@@ -75,22 +80,22 @@ std::string pathLabel(const Project& project, const RadioPath& path, int32_t ran
   return buffer.data();
 }
 
-void receiverPathsWindow(App& app) {
-  if (!app.coverage.receiverPathsOpen) return;
+void receiverPathsWindow(const PanelRecords& r) {
+  if (!r.coverage.receiverPathsOpen) return;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowSize(
       ImVec2(600.0f, std::max(std::min(display.y - 130.0f, 700.0f), 380.0f)),
       ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(display.x - 615.0f, 10.0f), 60.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window("Receiver paths", &app.coverage.receiverPathsOpen);
+  ui::Window window("Receiver paths", &r.coverage.receiverPathsOpen);
   if (!window) return;
-  if (!app.document.project.hasReceiver) {
+  if (!r.document.project.hasReceiver) {
     textTranslated("No receiver");
     recordItem("##no_receiver", translate("No receiver"));
     return;
   }
-  const Receiver& receiver = app.document.project.currentReceiver;
+  const Receiver& receiver = r.document.project.currentReceiver;
   wrappedText(formatTranslated("Receiver: %s", receiver.name.c_str()));
   textTranslated("Receiver: %.2f, %.2f m | height %.2f m", receiver.position.x,
                  receiver.position.y, receiver.position.z);
@@ -99,7 +104,7 @@ void receiverPathsWindow(App& app) {
            "transmitting emitter, even when its waves are hidden. Percentages are broadband "
            "average power, not connection quality.");
 
-  const std::vector<EmitterContribution> sources = emitterContributions(app.document.project);
+  const std::vector<EmitterContribution> sources = emitterContributions(r.document.project);
   textTranslated("All transmitting emitters: %.1f dBm", contributionsTotalDbm(sources));
   constexpr ImGuiTableFlags kRows = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH;
   if (ImGui::BeginTable("sources", 3, kRows)) {
@@ -111,28 +116,28 @@ void receiverPathsWindow(App& app) {
       const ui::IdScope scope{int(source.emitter)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const char* name = translateLabel(app.document.project.emitter(source.emitter).name.c_str());
+      const char* name = translateLabel(r.document.project.emitter(source.emitter).name.c_str());
       const bool chosen =
-          ImGui::Selectable(name, source.emitter == app.document.project.activeEmitter);
+          ImGui::Selectable(name, source.emitter == r.document.project.activeEmitter);
       recordItem(name, name);
       ImGui::TableNextColumn();
       cellNumber("##received", "%.1f", source.powerDbm);
       ImGui::TableNextColumn();
       cellNumber("##share", "%.1f", source.share * 100.0);
       if (!chosen) continue;
-      if (!app.document.editPending) beginEdit(app.document);
-      app.document.project.activeEmitter = source.emitter;
-      changed(app);
-      commitEdit(app.document);
+      if (!r.document.editPending) beginEdit(r.document);
+      r.document.project.activeEmitter = source.emitter;
+      changed(r.app);
+      commitEdit(r.document);
       // Without a graphics device the frame recomputes once there is one.
-      if (app.renderer.context) {
-        updateField(app);
+      if (r.renderer.context) {
+        updateField(r.app);
       } else {
-        app.coverage.fieldDirty = true;
+        r.coverage.fieldDirty = true;
       }
       const std::vector<int32_t> shown =
-          displayedPaths(app.coverage.receiverPaths, app.viewSettings);
-      if (!shown.empty()) app.coverage.selectedPath = shown.front();
+          displayedPaths(r.coverage.receiverPaths, r.viewSettings);
+      if (!shown.empty()) r.coverage.selectedPath = shown.front();
     }
     ImGui::EndTable();
   }
@@ -141,32 +146,32 @@ void receiverPathsWindow(App& app) {
     recordItem("##no_sources", translate("No transmitting emitters."));
   }
 
-  app.viewSettings.inspect = true;
+  r.viewSettings.inspect = true;
   int choice = 0;
   for (std::size_t i = 0; i < kPathChoices.size(); ++i)
-    if (kPathChoices[i].limit == app.viewSettings.pathLimit) choice = int(i);
+    if (kPathChoices[i].limit == r.viewSettings.pathLimit) choice = int(i);
   std::array<const char*, kPathChoices.size()> choiceLabels{};
   for (std::size_t i = 0; i < kPathChoices.size(); ++i) choiceLabels[i] = kPathChoices[i].label;
   ImGui::SetNextItemWidth(160.0f);
   if (ui::Combo("Displayed paths", &choice, choiceLabels.data(), int(choiceLabels.size())))
-    app.viewSettings.pathLimit = kPathChoices[std::size_t(choice)].limit;
+    r.viewSettings.pathLimit = kPathChoices[std::size_t(choice)].limit;
   ImGui::SetNextItemWidth(230.0f);
-  ui::SliderFloat("Minimum power", &app.viewSettings.minimumPathDbm, -150.0f, 0.0f, "%.0f dBm",
+  ui::SliderFloat("Minimum power", &r.viewSettings.minimumPathDbm, -150.0f, 0.0f, "%.0f dBm",
                   ImGuiSliderFlags_AlwaysClamp);
   if (iconButton("Include weakest paths", actionIcon("Include weakest paths")))
-    app.viewSettings.minimumPathDbm = kWeakestPathsDbm;
+    r.viewSettings.minimumPathDbm = kWeakestPathsDbm;
 
-  const std::vector<int32_t> shown = displayedPaths(app.coverage.receiverPaths, app.viewSettings);
+  const std::vector<int32_t> shown = displayedPaths(r.coverage.receiverPaths, r.viewSettings);
   if (!shown.empty() &&
-      std::find(shown.begin(), shown.end(), app.coverage.selectedPath) == shown.end())
-    app.coverage.selectedPath = shown.front();
+      std::find(shown.begin(), shown.end(), r.coverage.selectedPath) == shown.end())
+    r.coverage.selectedPath = shown.front();
   textTranslated("Showing %zu of %zu calculated [[path|paths]]", shown.size(),
-                 app.coverage.receiverPaths.size());
+                 r.coverage.receiverPaths.size());
   if (shown.empty())
     wrappedText(translate("No paths meet the minimum power. Lower the threshold to see weaker "
                           "routes."));
 
-  const Source& active = app.document.project.selectedEmitter();
+  const Source& active = r.document.project.selectedEmitter();
   textTranslated("Paths for %s%s", translate(active.name.c_str()),
                  active.enabled ? "" : translate(" (off; reference only)"));
   helpNote("Select a path to highlight",
@@ -175,13 +180,13 @@ void receiverPathsWindow(App& app) {
   {
     ui::Disabled none(shown.empty());
     if (iconButton("Go to selected arrival", actionIcon("Go to selected arrival")) &&
-        app.coverage.selectedPath >= 0 &&
-        app.coverage.selectedPath < int32_t(app.coverage.receiverPaths.size())) {
-      app.waveField.fieldPlaying = false;
-      app.waveField.fieldTime =
-          pathDelayNs(app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)]);
-      app.waveField.pulseDuration =
-          std::max(app.waveField.pulseDuration, app.waveField.fieldTime + kArrivalMarginNs);
+        r.coverage.selectedPath >= 0 &&
+        r.coverage.selectedPath < int32_t(r.coverage.receiverPaths.size())) {
+      r.waveField.fieldPlaying = false;
+      r.waveField.fieldTime =
+          pathDelayNs(r.coverage.receiverPaths[std::size_t(r.coverage.selectedPath)]);
+      r.waveField.pulseDuration =
+          std::max(r.waveField.pulseDuration, r.waveField.fieldTime + kArrivalMarginNs);
     }
     recordValidationPoint("##arrival_button", ImVec2(60.0f, 8.0f));
   }
@@ -196,15 +201,15 @@ void receiverPathsWindow(App& app) {
     ImGui::TableHeadersRow();
     for (std::size_t rank = 0; rank < shown.size(); ++rank) {
       const int32_t index = shown[rank];
-      const RadioPath& path = app.coverage.receiverPaths[std::size_t(index)];
+      const RadioPath& path = r.coverage.receiverPaths[std::size_t(index)];
       const ui::IdScope scope{int(index)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
       const std::string label =
-          pathLabel(app.document.project, path, app.viewSettings.inspect ? int32_t(rank) + 1 : 0);
-      if (ImGui::Selectable(label.c_str(), index == app.coverage.selectedPath,
+          pathLabel(r.document.project, path, r.viewSettings.inspect ? int32_t(rank) + 1 : 0);
+      if (ImGui::Selectable(label.c_str(), index == r.coverage.selectedPath,
                             ImGuiSelectableFlags_SpanAllColumns))
-        app.coverage.selectedPath = index;
+        r.coverage.selectedPath = index;
       recordItem(label.c_str(), label.c_str());
       ImGui::TableNextColumn();
       cellNumber("##length", "%.2f", path.length);

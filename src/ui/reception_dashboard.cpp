@@ -10,8 +10,13 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/help_window_state.hpp"
+#include "app/reception_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 #include "interface/interface_fonts.hpp"
@@ -53,36 +58,36 @@ void thinProgress(float fraction) {
 }
 
 // The first line of the label of the first room holding the point, or nothing.
-std::string roomLine(App& app, PlanPoint at) {
-  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+std::string roomLine(const PanelRecords& r, PlanPoint at) {
+  const PlanGeometry& plan = refreshPlanGeometry(r.document.planGeometry, r.document.project);
   const int32_t room = plan.roomAt(at);
   if (room < 0) return {};
   const std::string label =
-      roomLabel(app.document.project, plan.rooms[std::size_t(room)], room, translate);
+      roomLabel(r.document.project, plan.rooms[std::size_t(room)], room, translate);
   return label.substr(0, label.find('\n'));
 }
 
-void receiverCell(App& app, const Receiver& receiver) {
-  const bool selected = selectedElementId(app.selection, app.document.project) == receiver.id;
+void receiverCell(const PanelRecords& r, const Receiver& receiver) {
+  const bool selected = selectedElementId(r.selection, r.document.project) == receiver.id;
   if (ImGui::Selectable(receiver.name.c_str(), selected)) {
     // A receiver deleted since the rows were made is no longer found.
-    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-      if (app.document.project.receiver(i).id != receiver.id) continue;
-      select(app, ElementKind::receiver, i, receiver.id);
+    for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
+      if (r.document.project.receiver(i).id != receiver.id) continue;
+      select(r.app, ElementKind::receiver, i, receiver.id);
       break;
     }
   }
   const std::string label = receiver.name + "##" + receptionRowKey(receiver.id);
   recordItem(label.c_str(), receiver.name);
-  const std::string room = roomLine(app, {receiver.position.x, receiver.position.y});
+  const std::string room = roomLine(r, {receiver.position.x, receiver.position.y});
   if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
 }
 
 // As tall as its rows, at least up to 210 px and further down to the buttons below it. The rows
 // hold two lines of text and a meter; their height and the header's, as drawn in the last frame,
 // size the table, so that every row fits once the window has room for it.
-void receptionRows(App& app) {
-  const int32_t receivers = app.document.project.receiverCount();
+void receptionRows(const PanelRecords& r) {
+  const int32_t receivers = r.document.project.receiverCount();
   const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
   ImGuiStorage& storage = *ImGui::GetStateStorage();
   const ImGuiID rowKey = ImGui::GetID(kRowHeightKey);
@@ -100,12 +105,12 @@ void receptionRows(App& app) {
   ImGui::TableSetupColumn(translate("Signal"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
   ImGui::TableSetupColumn(translate("Strongest emitter"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
   ui::TableHeadersRow();
-  const Project& snapshot = app.reception.receptionProject;
+  const Project& snapshot = r.reception.receptionProject;
   const int32_t rows =
-      std::min(int32_t(app.reception.receptionResults.size()), snapshot.receiverCount());
+      std::min(int32_t(r.reception.receptionResults.size()), snapshot.receiverCount());
   float tallest = 0.0f;
   for (int32_t i = 0; i < rows; ++i) {
-    const ReceiverReception& row = app.reception.receptionResults[std::size_t(i)];
+    const ReceiverReception& row = r.reception.receptionResults[std::size_t(i)];
     const Receiver& receiver = snapshot.receiver(i);
     const ui::IdScope scope(receiver.id.c_str());
     ImGui::TableNextRow();
@@ -113,7 +118,7 @@ void receptionRows(App& app) {
     const float rowTop = ImGui::GetCursorScreenPos().y;
     // The first row's top, which a scrolled table moves, measures the frozen header.
     if (i == 0 && ImGui::GetScrollY() == 0.0f) storage.SetFloat(headerKey, rowTop - tableTop);
-    receiverCell(app, receiver);
+    receiverCell(r, receiver);
     float bottom = ImGui::GetItemRectMax().y;
     // A power that is not a number is no signal.
     const bool available = row.strongestEmitter >= 0 &&
@@ -150,13 +155,13 @@ void lossBar(float lossDb) {
                      reading);
 }
 
-void obstructionList(App& app) {
-  const Project& e = app.reception.explanationProject;
+void obstructionList(const PanelRecords& r) {
+  const Project& e = r.reception.explanationProject;
   const std::size_t total = obstacleItemCount(e);
-  const bool searching = app.reception.explanationNext < total;
+  const bool searching = r.reception.explanationNext < total;
   if (searching)
-    thinProgress(float(app.reception.explanationNext) / float(std::max<std::size_t>(total, 1)));
-  const std::vector<ReceiverObstacle>& found = app.reception.explanationObstacles;
+    thinProgress(float(r.reception.explanationNext) / float(std::max<std::size_t>(total, 1)));
+  const std::vector<ReceiverObstacle>& found = r.reception.explanationObstacles;
   if (found.empty()) {
     if (!searching) wrappedText(translate("No significant direct-path obstruction."));
     return;
@@ -175,17 +180,17 @@ void obstructionList(App& app) {
     } else {
       name = translate("Wall ") + std::to_string(o.element + 1);
     }
-    if (ImGui::Selectable(name.c_str(), app.reception.highlightedObstacle == o.elementId))
-      highlightElement(app, o);
+    if (ImGui::Selectable(name.c_str(), r.reception.highlightedObstacle == o.elementId))
+      highlightElement(r, o);
     recordItem(name.c_str(), name);
     lossBar(o.lossDb);
   }
 }
 
-void explanation(App& app) {
-  const Project& current = app.document.project;
+void explanation(const PanelRecords& r) {
+  const Project& current = r.document.project;
   ImGui::TextUnformatted(current.currentReceiver.name.c_str());
-  const int32_t strongest = app.reception.explanationStrongest;
+  const int32_t strongest = r.reception.explanationStrongest;
   if (strongest < 0 || strongest >= current.emitterCount()) {
     wrappedText(
         translate("No usable emitter here. Check transmitter power and receiver placement."));
@@ -194,14 +199,14 @@ void explanation(App& app) {
   const Source& emitter = current.emitter(strongest);
   textTranslated("Strongest emitter: %s", translate(emitter.name.c_str()));
   const DirectPathTerms terms =
-      directPathTerms(app.reception.explanationProject, app.reception.explanationFreeDbm);
+      directPathTerms(r.reception.explanationProject, r.reception.explanationFreeDbm);
   const bool imperial = current.imperial;
   textTranslated("Distance: %.2f %s",
                  double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
                  translate(imperial ? "ft" : "m"));
   if (actionButton("Show transmitter")) {
-    select(app, ElementKind::emitter, strongest, emitter.id);
-    focusSelection(app);
+    select(r.app, ElementKind::emitter, strongest, emitter.id);
+    focusSelection(r.app);
   }
   wrappedText(formatTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb)));
   wrappedText(
@@ -209,31 +214,31 @@ void explanation(App& app) {
   if (terms.antennaEffectDb < kWeakAlignmentDb)
     wrappedText(translate("Weak antenna alignment. Try rotating an antenna."));
   if (actionButton("Inspect receiver antenna")) {
-    select(app, ElementKind::receiver, 0, current.currentReceiver.id);
-    focusSelection(app);
+    select(r.app, ElementKind::receiver, 0, current.currentReceiver.id);
+    focusSelection(r.app);
   }
-  if (!app.reception.highlightedObstacle.empty() && actionButton("Show all obstructions"))
-    app.reception.highlightedObstacle.clear();
+  if (!r.reception.highlightedObstacle.empty() && actionButton("Show all obstructions"))
+    r.reception.highlightedObstacle.clear();
 
-  const float direct = app.reception.explanationDirectDbm;
+  const float direct = r.reception.explanationDirectDbm;
   const bool blocked = direct < kBlockedDirectDbm;
   if (blocked) {
     wrappedText(translate("The direct path is blocked. Reception depends on alternate paths."));
   } else {
     wrappedText(formatTranslated("Direct path: %.1f dBm", double(direct)));
   }
-  const float strongestDbm = app.reception.explanationStrongestDbm;
+  const float strongestDbm = r.reception.explanationStrongestDbm;
   if (strongestDbm < direct - kReflectionMarginDb) {
     wrappedText(translate("Reflections interfere destructively here."));
   } else if (!blocked && strongestDbm > direct + kReflectionMarginDb) {
     wrappedText(translate("Reflections provide alternate paths."));
   }
-  const float obstruction = app.reception.explanationFreeDbm - direct;
+  const float obstruction = r.reception.explanationFreeDbm - direct;
   if (obstruction < kBlockingLossDb)
     wrappedText(formatTranslated("Obstruction loss: %.1f dB", double(std::max(obstruction, 0.0f))));
-  obstructionList(app);
+  obstructionList(r);
   if (smallButton("Calculation details"))
-    showHelpTopic(app.help, translate("Reception interpretation"));
+    showHelpTopic(r.help, translate("Reception interpretation"));
 }
 
 }  // namespace
@@ -242,41 +247,41 @@ std::string receptionRowKey(std::string_view receiverId) {
   return fmt::format("reception_row_{}", receiverId);
 }
 
-void receptionDashboard(App& app) {
-  if (!app.reception.receptionOpen) return;
+void receptionDashboard(const PanelRecords& r) {
+  if (!r.reception.receptionOpen) return;
   ImGui::SetNextWindowSize(ImVec2(670.0f, 600.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Reception dashboard", &app.reception.receptionOpen);
+  ui::Window window("Reception dashboard", &r.reception.receptionOpen);
   if (!window) return;
-  if (!app.document.project.hasReceiver) {
+  if (!r.document.project.hasReceiver) {
     wrappedText(translate("Add a receiver to compare reception across rooms."));
     return;
   }
   if (ui::CollapsingHeader("Calculation details##dashboard"))
     wrappedText(translate("Strongest enabled emitter · signal strength, not connection speed"));
-  const int32_t receivers = app.document.project.receiverCount();
-  if (int32_t(app.reception.receptionNext) < receivers)
-    thinProgress(float(app.reception.receptionNext) / float(receivers));
-  receptionRows(app);
+  const int32_t receivers = r.document.project.receiverCount();
+  if (int32_t(r.reception.receptionNext) < receivers)
+    thinProgress(float(r.reception.receptionNext) / float(receivers));
+  receptionRows(r);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
-    showExploration(app.exploration, app.explorationView, 1);
-    app.reception.receptionOpen = false;
+    showExploration(r.exploration, r.explorationView, 1);
+    r.reception.receptionOpen = false;
   }
   ImGui::SameLine();
-  toggleSwitch("Why this signal?", &app.reception.explainReception);
+  toggleSwitch("Why this signal?", &r.reception.explainReception);
   // The explanation below scrolls: the table keeps its place when it opens.
   recordFooter(kRowsFooterId, footer);
   // An explanation made for another state of the project is being remade.
-  if (!app.reception.explainReception || !explanationCurrent(app.reception, app.document)) return;
+  if (!r.reception.explainReception || !explanationCurrent(r.reception, r.document)) return;
   ImGui::Separator();
-  explanation(app);
+  explanation(r);
 }
 
-bool highlightElement(App& app, const ReceiverObstacle& obstruction) {
-  app.reception.highlightedObstacle = obstruction.elementId;
-  select(app, obstruction.furniture ? ElementKind::furniture : ElementKind::wall,
+bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction) {
+  r.reception.highlightedObstacle = obstruction.elementId;
+  select(r.app, obstruction.furniture ? ElementKind::furniture : ElementKind::wall,
          obstruction.element, obstruction.elementId);
-  return focusSelection(app);
+  return focusSelection(r.app);
 }
 
 }  // namespace pelk

@@ -353,7 +353,7 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
     for (std::size_t i = 0; i < app.document.project.notes.size(); ++i) {
       const PlanNote& note = app.document.project.notes[i];
       if (note.room && !app.plan.showRoomLabels) continue;
-      sceneAnnotationLabel(app, drawList, app.renderer.viewProjection, origin, extent, 5, int(i),
+      sceneAnnotationLabel(app.selection, app.document.project, drawList, app.renderer.viewProjection, origin, extent, 5, int(i),
                            note.id, note.pos, note.text, hit);
     }
     for (std::size_t i = 0; i < app.document.project.dimensions.size(); ++i) {
@@ -362,7 +362,7 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
       drawList->AddLine(screen(d.a + shift, kDimensionLineHeight),
                         screen(d.b + shift, kDimensionLineHeight), IM_COL32(140, 190, 225, 255),
                         1.0f);
-      sceneAnnotationLabel(app, drawList, app.renderer.viewProjection, origin, extent, 6, int(i),
+      sceneAnnotationLabel(app.selection, app.document.project, drawList, app.renderer.viewProjection, origin, extent, 6, int(i),
                            d.id, (d.a + d.b) * 0.5f + shift,
                            formatLength(app.document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)),
                            hit);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "model/elements.hpp"
+#include "ui/panel_records.hpp"
 
 namespace pelk {
 
@@ -12,31 +13,32 @@ struct App;
 // receiver sections (selection_panel.cpp, receiver_inspector.cpp), the dimensions and notes
 // (notes_panel.cpp), and the material and furniture editors (layer_ui.cpp, furniture_library.cpp,
 // obstacle_ui.cpp).
-void receiverInspector(App& app);
-void inspectorPanel(App& app);
-void projectRow(App& app);
-void activityTabs(App& app);
-void activityContent(App& app);
-void drawingToolsCard(App& app);
-void visibleLayersPopup(App& app);
-void selectionPanel(App& app);
-void advancedSelectionSettings(App& app);
-void advancedWallFields(App& app);
-void emitterPanel(App& app);
-void wallQuickFields(App& app, const Wall& wall);
-void wallMaterialCombo(App& app, const char* title);
-void openingOpenSwitch(App& app);
+void receiverInspector(const PanelRecords& r);
+void inspectorPanel(const PanelRecords& r);
+void projectRow(const PanelRecords& r);
+void activityTabs(const PanelRecords& r);
+void activityContent(const PanelRecords& r);
+void drawingToolsCard(const PanelRecords& r);
+void visibleLayersPopup(const PanelRecords& r);
+void selectionPanel(const PanelRecords& r);
+void advancedSelectionSettings(const PanelRecords& r);
+void advancedWallFields(const PanelRecords& r);
+void emitterPanel(const PanelRecords& r);
+void wallQuickFields(const PanelRecords& r, const Wall& wall);
+void wallMaterialCombo(const PanelRecords& r, const char* title);
+void openingOpenSwitch(const PanelRecords& r);
 // Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
-void wallLengthField(App& app, const Wall& wall);
+void wallLengthField(const PanelRecords& r, const Wall& wall);
 // Every change of the text is a rename, refused silently when empty or too long.
-void elementNameField(App& app, ElementKind kind, const std::string& id, const std::string& name);
+void elementNameField(const PanelRecords& r, ElementKind kind, const std::string& id,
+                      const std::string& name);
 // The "Dimensions & notes" section of the sidebar.
-void dimensionsPanel(App& app);
+void dimensionsPanel(const PanelRecords& r);
 // The material and furniture editors of the selection panel.
 // What the selected wall is made of; `wall` is one of the project's walls.
-void layerEditor(App& app, Wall& wall);
+void layerEditor(const PanelRecords& r, Wall& wall);
 // The basic fields of the selected furniture object, then its full editor.
-void furnitureEditor(App& app);
-void obstacleEditor(App& app);
+void furnitureEditor(const PanelRecords& r);
+void obstacleEditor(const PanelRecords& r);
 
 }  // namespace pelk

@@ -131,7 +131,7 @@ void legendSwatches(ValueAt valueAt) {
 }
 
 void radioMapRow(App& app) {
-  radioMapFeedback(app);
+  radioMapFeedback(panelRecords(app));
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
   const RadioMapSettings& map = app.viewSettings.radioMapSettings;
   if (map.display == 1) {

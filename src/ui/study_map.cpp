@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
 #include "render/imgui_renderer.hpp"
+#include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -34,7 +36,7 @@ const Wall* hostWall(const Project& project, const std::string& id) {
 }
 
 // The snapshot's own plan over the image, and the placement marks on the placement tab.
-void drawPlanOver(const App& app, const CoverageSnapshot& snapshot, ImVec2 min, ImVec2 size) {
+void drawPlanOver(const ExplorationState& s, const CoverageSnapshot& snapshot, ImVec2 min, ImVec2 size) {
   const auto screen = [&](PlanPoint p) {
     return ImVec2(min.x + (p.x - snapshot.low.x) / (snapshot.high.x - snapshot.low.x) * size.x,
                   min.y + (p.y - snapshot.low.y) / (snapshot.high.y - snapshot.low.y) * size.y);
@@ -56,7 +58,6 @@ void drawPlanOver(const App& app, const CoverageSnapshot& snapshot, ImVec2 min, 
                   opening.open ? kOpenOpeningColour : kClosedOpeningColour, 4.0f);
   }
   if (project.hasEmitter) list->AddCircleFilled(screen(project.primarySource.pos), 5.0f, kEmitterColour);
-  const ExplorationState& s = app.exploration;
   if (s.tab == ExplorationTab::placement) {
     for (PlanPoint target : s.scoredTargets) list->AddCircle(screen(target), 6.0f, kTargetColour, 12, 2.0f);
     for (int i = 0; i < kRankedShown && i < int(s.ranking.size()); ++i) {
@@ -71,16 +72,17 @@ void drawPlanOver(const App& app, const CoverageSnapshot& snapshot, ImVec2 min, 
 
 }  // namespace
 
-void drawStudyMap(App& app, const CoverageSnapshot& snapshot, const std::vector<float>& values,
+void drawStudyMap(ExplorationState& s, ExplorationViewState& view, Renderer& renderer,
+                  const CoverageSnapshot& snapshot, const std::vector<float>& values,
                   const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode,
                   glm::vec2 requested, bool caption) {
-  GlTexture& texture = app.explorationView.studyMapTextures.at(std::size_t(slot));
-  if (!texture && app.renderer.context) {
+  GlTexture& texture = view.studyMapTextures.at(std::size_t(slot));
+  if (!texture && renderer.context) {
     const std::vector<std::uint32_t> pixels = studyMapPixels(values, flags, snapshot.side, mode);
     GlTexture image = createGlTexture2d(snapshot.side, snapshot.side, GlFormat::rgba8);
-    app.renderer.check("Study map texture");
+    renderer.check("Study map texture");
     uploadGlTexture(image, pixels.data());
-    app.renderer.check("Study map view");
+    renderer.check("Study map view");
     texture = std::move(image);
   }
   const glm::vec2 fitted = studyMapImageSize(requested, snapshot.low, snapshot.high);
@@ -91,11 +93,10 @@ void drawStudyMap(App& app, const CoverageSnapshot& snapshot, const std::vector<
   } else {
     ImGui::Dummy(size);  // no graphics device: the plan alone
   }
-  ExplorationState& s = app.exploration;
   s.mapImageMin = {min.x, min.y};
   s.mapImageSize = {size.x, size.y};
   s.mapImageHovered = ImGui::IsItemHovered();
-  drawPlanOver(app, snapshot, min, size);
+  drawPlanOver(s, snapshot, min, size);
   if (!caption) return;
   ui::StyleColors dim(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
   textTranslated("X %.1f to %.1f m | Y %.1f to %.1f m", snapshot.low.x, snapshot.high.x,

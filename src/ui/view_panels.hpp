@@ -1,6 +1,8 @@
 #pragma once
 #include <glm/vec2.hpp>
 
+#include "ui/panel_records.hpp"
+
 namespace pelk {
 
 struct App;
@@ -12,21 +14,21 @@ void toggleRadioMap(App& app);
 // The 3D radio map's controls (src/ui/radio_map_controls.cpp) and its inspection probe
 // (src/app/app_radio_probe.cpp, src/ui/radio_map_ui.cpp).
 // The map's settings, study area, contrast and the probe's controls, in the current window.
-void radioMapControls(App& app);
+void radioMapControls(const PanelRecords& r);
 // One line of the build's state with its progress, Pause / Resume and "Rebuild map".
-void radioMapFeedback(App& app);
-void radioMapPointDetails(App& app);
+void radioMapFeedback(const PanelRecords& r);
+void radioMapPointDetails(const PanelRecords& r);
 // Draws the probe, its handle, the study box and the explained paths over the scene image at
 // `min` of `size` and places or drags the probe; true while it holds the mouse.
-bool radioMapProbeOverlay(App& app, glm::vec2 min, glm::vec2 size, bool mayClick);
+bool radioMapProbeOverlay(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool mayClick);
 // The 3D view tools (src/ui/view_tools.cpp).
-void viewToolsWindow(App& app);
-void heightSliceControls(App& app);
+void viewToolsWindow(const PanelRecords& r);
+void heightSliceControls(const PanelRecords& r);
 // True while the handle holds the mouse.
-bool heightSliceHandle(App& app, glm::vec2 min, glm::vec2 size, bool interactive);
+bool heightSliceHandle(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool interactive);
 // True when it used the mouse this frame.
-bool sectionProbe(App& app, glm::vec2 min, glm::vec2 size, bool interactive);
-void toggleHeightSlice(App& app);
+bool sectionProbe(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool interactive);
+void toggleHeightSlice(const PanelRecords& r);
 void displaySettings(App& app);
 
 }  // namespace pelk

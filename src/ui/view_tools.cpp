@@ -14,14 +14,26 @@
 #include <source_location>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/architectural_volume.hpp"
+#include "render/renderer.hpp"
 #include "ui/display_settings.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/view_panels.hpp"
@@ -56,8 +68,8 @@ bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
 // Scene point (x, height, plan y) on the screen of the image as last rendered.
-ImVec2 onScreen(const App& app, glm::vec3 p, glm::vec2 min, glm::vec2 size) {
-  return worldToScreen(app.renderer.viewProjection, PlanPoint(p.x, p.z), p.y, im(min), im(size));
+ImVec2 onScreen(const PanelRecords& panel, glm::vec3 p, glm::vec2 min, glm::vec2 size) {
+  return worldToScreen(panel.renderer.viewProjection, PlanPoint(p.x, p.z), p.y, im(min), im(size));
 }
 
 // Stays on the view's clip rectangle while it lives.
@@ -76,28 +88,28 @@ struct ItemWidth {
 
 float ceilingOf(const Project& project) { return project.surfaceHeight; }
 
-void applyViewpoint(App& app, const Viewpoint& p) {
-  OrbitCamera& camera = app.renderer.camera;
+void applyViewpoint(const PanelRecords& panel, const Viewpoint& p) {
+  OrbitCamera& camera = panel.renderer.camera;
   camera.yaw = p.yaw;
   camera.pitch = p.pitch;
   camera.distance = p.zoom;
   camera.pan = p.pan;
 }
 
-void inspectFieldSection(App& app) {
-  ViewSettings& view = app.viewSettings;
+void inspectFieldSection(const PanelRecords& panel) {
+  ViewSettings& view = panel.viewSettings;
   RenderingSettings& r = view.rendering;
-  const bool fieldShown = app.liveFieldDisplay.volumetric || combinedFieldState(app).switchOn ||
-                          view.field;
+  const bool fieldShown =
+      panel.liveFieldDisplay.volumetric || combinedFieldState(panel.app).switchOn || view.field;
   ui::Disabled refused(fieldShown);
   int section = r.section;
   if (ui::Combo("Section plane", &section, kSectionItems, 4)) {
     r.section = std::clamp(section, 0, 3);
-    app.viewTools.sectionProbeValid = false;
+    panel.viewTools.sectionProbeValid = false;
     if (r.section != 0) {
       if (!view.radioMap) view.architecturalVolume = true;
       view.heightSlice = false;
-      app.coverage.fieldDirty = true;
+      panel.coverage.fieldDirty = true;
     }
   }
   if (r.section != 0) {
@@ -105,95 +117,96 @@ void inspectFieldSection(App& app) {
     if (ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
                         ImGuiSliderFlags_AlwaysClamp)) {
       r.sectionPosition = std::isfinite(percent) ? std::clamp(percent / 100.0f, 0.0f, 1.0f) : 0.5f;
-      app.viewTools.sectionProbeValid = false;
-      app.viewTools.sectionProbeMessage.clear();
+      panel.viewTools.sectionProbeValid = false;
+      panel.viewTools.sectionProbeMessage.clear();
     }
   }
   if (view.radioMap) {
-    inspectionProbeSwitch(app);
-    if (app.radioMap.radioProbe.placed) explainPointButton(app);
+    inspectionProbeSwitch(panel);
+    if (panel.radioMap.radioProbe.placed) explainPointButton(panel);
   } else {
-    toggleSwitch("Inspect a point", &app.viewTools.sectionProbeEnabled);
+    toggleSwitch("Inspect a point", &panel.viewTools.sectionProbeEnabled);
   }
   wrappedText(translate("Click the section to measure reception."));
   if (view.radioMap) return;
-  if (!app.viewTools.sectionProbeValid) {
-    if (!app.viewTools.sectionProbeMessage.empty())
-      wrappedText(translate(app.viewTools.sectionProbeMessage.c_str()));
+  if (!panel.viewTools.sectionProbeValid) {
+    if (!panel.viewTools.sectionProbeMessage.empty())
+      wrappedText(translate(panel.viewTools.sectionProbeMessage.c_str()));
     return;
   }
-  const Project& project = app.document.project;
+  const Project& project = panel.document.project;
   if (project.hasEmitter) wrappedText(project.selectedEmitter().name);
-  textTranslated("Signal: %.1f dBm", double(app.viewTools.sectionProbeDbm));
-  const glm::vec3 p = app.viewTools.sectionProbePoint;
+  textTranslated("Signal: %.1f dBm", double(panel.viewTools.sectionProbeDbm));
+  const glm::vec3 p = panel.viewTools.sectionProbePoint;
   textTranslated("Position: %.2f / %.2f / %.2f m", double(p.x), double(p.y), double(p.z));
   wrappedText(translate("RF path solver / active transmitter / current receiver antenna"));
 }
 
 // The context menu of viewpoint row i; true when the row was deleted.
-bool viewpointMenu(App& app, std::size_t i) {
+bool viewpointMenu(const PanelRecords& panel, std::size_t i) {
   if (!ImGui::BeginPopupContextItem("viewpoint_menu")) return false;
   struct EndPopup {
     ~EndPopup() { ImGui::EndPopup(); }
   } end;
-  std::vector<Viewpoint>& list = app.viewTools.tourViewpoints;
+  std::vector<Viewpoint>& list = panel.viewTools.tourViewpoints;
   if (ImGui::MenuItem(translate("Replace with current view"))) {
-    Viewpoint pose = viewpointOf(app.renderer.camera);
+    Viewpoint pose = viewpointOf(panel.renderer.camera);
     pose.name = list[i].name;
     list[i] = pose;
   }
   recordItem("Replace with current view", translate("Replace with current view"));
   if (ImGui::MenuItem(translate("Move up"), nullptr, false, i > 0)) {
     std::swap(list[i], list[i - 1]);
-    app.viewTools.tourPlaying = false;
+    panel.viewTools.tourPlaying = false;
   }
   recordItem("Move up", translate("Move up"));
   const bool deleted = ImGui::MenuItem(translate("Delete"));
   recordItem("Delete", translate("Delete"));
   if (deleted) {
     list.erase(list.begin() + std::ptrdiff_t(i));
-    app.viewTools.tourPlaying = false;
+    panel.viewTools.tourPlaying = false;
     ImGui::CloseCurrentPopup();
   }
   return deleted;
 }
 
-void viewpointsSection(App& app) {
+void viewpointsSection(const PanelRecords& panel) {
   wrappedText(translate("View name"));
   {
     ItemWidth full(-FLT_MIN);
-    ui::InputText("##view_name", app.viewTools.viewNameBuffer.data(),
-                  app.viewTools.viewNameBuffer.size());
+    ui::InputText("##view_name", panel.viewTools.viewNameBuffer.data(),
+                  panel.viewTools.viewNameBuffer.size());
   }
   {
-    ui::Disabled full(app.viewTools.tourViewpoints.size() >= kMaxViewpoints);
+    ui::Disabled full(panel.viewTools.tourViewpoints.size() >= kMaxViewpoints);
     if (actionButton("Save viewpoint"))
-      saveViewpoint(app.viewTools, viewpointOf(app.renderer.camera));
+      saveViewpoint(panel.viewTools, viewpointOf(panel.renderer.camera));
   }
-  for (std::size_t i = 0; i < app.viewTools.tourViewpoints.size(); ++i) {
+  for (std::size_t i = 0; i < panel.viewTools.tourViewpoints.size(); ++i) {
     ui::IdScope row{int(i)};
-    const char* name = translateLabel(app.viewTools.tourViewpoints[i].name.c_str());
+    const char* name = translateLabel(panel.viewTools.tourViewpoints[i].name.c_str());
     if (ImGui::Selectable(name)) {
-      app.viewTools.tourPlaying = false;
-      applyViewpoint(app, app.viewTools.tourViewpoints[i]);
+      panel.viewTools.tourPlaying = false;
+      applyViewpoint(panel, panel.viewTools.tourViewpoints[i]);
     }
     recordItem(name, name);
-    if (viewpointMenu(app, i)) break;
+    if (viewpointMenu(panel, i)) break;
   }
-  ui::SliderFloat("Tour duration / s", &app.viewTools.tourSeconds, 2.0f, 120.0f, "%.0f",
+  ui::SliderFloat("Tour duration / s", &panel.viewTools.tourSeconds, 2.0f, 120.0f, "%.0f",
                   ImGuiSliderFlags_AlwaysClamp);
-  if (!std::isfinite(app.viewTools.tourSeconds)) app.viewTools.tourSeconds = 12.0f;
-  app.viewTools.tourSeconds = std::clamp(app.viewTools.tourSeconds, 2.0f, 120.0f);
+  if (!std::isfinite(panel.viewTools.tourSeconds)) panel.viewTools.tourSeconds = 12.0f;
+  panel.viewTools.tourSeconds = std::clamp(panel.viewTools.tourSeconds, 2.0f, 120.0f);
   {
-    ui::Disabled tooFew(app.viewTools.tourViewpoints.size() < 2);
-    if (actionButton(app.viewTools.tourPlaying ? "Stop tour" : "Play tour")) {
-      app.viewTools.tourPlaying = !app.viewTools.tourPlaying;
-      app.viewTools.tourElapsed = 0.0f;
-      if (app.viewTools.tourPlaying) applyViewpoint(app, app.viewTools.tourViewpoints.front());
+    ui::Disabled tooFew(panel.viewTools.tourViewpoints.size() < 2);
+    if (actionButton(panel.viewTools.tourPlaying ? "Stop tour" : "Play tour")) {
+      panel.viewTools.tourPlaying = !panel.viewTools.tourPlaying;
+      panel.viewTools.tourElapsed = 0.0f;
+      if (panel.viewTools.tourPlaying)
+        applyViewpoint(panel, panel.viewTools.tourViewpoints.front());
     }
   }
-  if (app.viewTools.tourPlaying)
-    ImGui::ProgressBar(app.viewTools.tourElapsed / app.viewTools.tourSeconds,
+  if (panel.viewTools.tourPlaying)
+    ImGui::ProgressBar(panel.viewTools.tourElapsed / panel.viewTools.tourSeconds,
                        ImVec2(-FLT_MIN, kTourBarHeightPx), "");
 }
 
@@ -211,40 +224,40 @@ SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds
   return {{box.low[0], box.low[2], box.low[1]}, {box.high[0], box.high[2], box.high[1]}};
 }
 
-void viewToolsWindow(App& app) {
-  if (!app.viewTools.viewToolsOpen) return;
+void viewToolsWindow(const PanelRecords& panel) {
+  if (!panel.viewTools.viewToolsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 580.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(360.0f, 300.0f), ImVec2(800.0f, 1000.0f));
-  ui::Window window("3D tools", &app.viewTools.viewToolsOpen);
+  ui::Window window("3D tools", &panel.viewTools.viewToolsOpen);
   if (!window) return;
-  ui::Disabled exporting(app.video.exportRunning);
+  ui::Disabled exporting(panel.video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
   if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen))
-    appearanceControls(app.viewSettings);
-  if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(app);
-  if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(app);
+    appearanceControls(panel.viewSettings);
+  if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(panel);
+  if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(panel);
 }
 
-void toggleHeightSlice(App& app) {
-  app.coverage.fieldDirty = true;
-  app.viewSettings.heightSlice = !app.viewSettings.heightSlice;
-  if (!app.viewSettings.heightSlice) return;
-  app.viewSettings.architecturalVolume = false;
-  app.liveFieldDisplay.volumetric = false;
-  app.localVolume.playing = false;
-  setCombinedFieldActive(app, false);
-  app.viewSettings.field = false;
-  app.plan.showCoverage = true;
-  commitEdit(app.document);
-  app.waveField.fieldPlaying = false;
-  app.waveField.fieldTime = 0.0f;
-  app.coverage.receiverPathsOpen = false;
-  if (app.plan.tool >= kFirstAnnotationTool) app.plan.tool = 0;
+void toggleHeightSlice(const PanelRecords& panel) {
+  panel.coverage.fieldDirty = true;
+  panel.viewSettings.heightSlice = !panel.viewSettings.heightSlice;
+  if (!panel.viewSettings.heightSlice) return;
+  panel.viewSettings.architecturalVolume = false;
+  panel.liveFieldDisplay.volumetric = false;
+  panel.localVolume.playing = false;
+  setCombinedFieldActive(panel.app, false);
+  panel.viewSettings.field = false;
+  panel.plan.showCoverage = true;
+  commitEdit(panel.document);
+  panel.waveField.fieldPlaying = false;
+  panel.waveField.fieldTime = 0.0f;
+  panel.coverage.receiverPathsOpen = false;
+  if (panel.plan.tool >= kFirstAnnotationTool) panel.plan.tool = 0;
 }
 
-void heightSliceControls(App& app) {
+void heightSliceControls(const PanelRecords& panel) {
   ImGui::SameLine();
-  const bool on = app.viewSettings.heightSlice;
+  const bool on = panel.viewSettings.heightSlice;
   const ImGuiStyle& style = ImGui::GetStyle();
   bool clicked;
   {
@@ -259,18 +272,18 @@ void heightSliceControls(App& app) {
                                               ImVec2(max.x - 7.0f, max.y - 1.0f),
                                               ImGui::GetColorU32(ImGuiCol_CheckMark), 1.0f);
   }
-  if (clicked) toggleHeightSlice(app);
-  if (!app.viewSettings.heightSlice) return;
+  if (clicked) toggleHeightSlice(panel);
+  if (!panel.viewSettings.heightSlice) return;
 
-  const float ceiling = ceilingOf(app.document.project);
-  const float scale = app.document.project.imperial ? kFeetPerMetre : 1.0f;
-  float shown = app.viewSettings.sliceHeight * scale;
+  const float ceiling = ceilingOf(panel.document.project);
+  const float scale = panel.document.project.imperial ? kFeetPerMetre : 1.0f;
+  float shown = panel.viewSettings.sliceHeight * scale;
   ImGui::SetNextItemWidth(kSliceSliderWidth);
-  if (ui::SliderFloat(app.document.project.imperial ? "Slice height / ft" : "Slice height / m",
+  if (ui::SliderFloat(panel.document.project.imperial ? "Slice height / ft" : "Slice height / m",
                       &shown, kFloorSliceM * scale, clampSliceHeight(ceiling, ceiling) * scale,
                       "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
-    app.viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
-    app.coverage.fieldDirty = true;
+    panel.viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
+    panel.coverage.fieldDirty = true;
   }
   const struct {
     const char* label;
@@ -281,29 +294,29 @@ void heightSliceControls(App& app) {
   for (const auto& preset : presets) {
     ImGui::SameLine();
     if (smallButton(preset.label)) {
-      app.viewSettings.sliceHeight = preset.height;
-      app.coverage.fieldDirty = true;
+      panel.viewSettings.sliceHeight = preset.height;
+      panel.coverage.fieldDirty = true;
     }
   }
 }
 
-bool heightSliceHandle(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
-  const ViewSettings& view = app.viewSettings;
-  if (!view.heightSlice || !app.plan.showCoverage || app.liveFieldDisplay.volumetric ||
-      combinedFieldState(app).switchOn || view.architecturalVolume || view.field) {
-    app.viewTools.sliceHandleDragging = false;
+bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
+  const ViewSettings& view = panel.viewSettings;
+  if (!view.heightSlice || !panel.plan.showCoverage || panel.liveFieldDisplay.volumetric ||
+      combinedFieldState(panel.app).switchOn || view.architecturalVolume || view.field) {
+    panel.viewTools.sliceHandleDragging = false;
     return false;
   }
-  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
+  const std::array<float, 4>& bounds = panel.renderer.coverageBounds;
   const float cx = (bounds[0] + bounds[2]) / 2.0f;
   const float cy = (bounds[1] + bounds[3]) / 2.0f;
-  const float ceiling = ceilingOf(app.document.project);
-  const ImVec2 bottom = onScreen(app, {cx, kFloorSliceM, cy}, min, size);
-  const ImVec2 top = onScreen(app, {cx, ceiling, cy}, min, size);
-  const ImVec2 handle = onScreen(app, {cx, view.sliceHeight, cy}, min, size);
+  const float ceiling = ceilingOf(panel.document.project);
+  const ImVec2 bottom = onScreen(panel, {cx, kFloorSliceM, cy}, min, size);
+  const ImVec2 top = onScreen(panel, {cx, ceiling, cy}, min, size);
+  const ImVec2 handle = onScreen(panel, {cx, view.sliceHeight, cy}, min, size);
   // Before the first render there is no projection to place the handle with.
   if (!finite(bottom) || !finite(top) || !finite(handle)) {
-    app.viewTools.sliceHandleDragging = false;
+    panel.viewTools.sliceHandleDragging = false;
     return false;
   }
   {
@@ -317,29 +330,29 @@ bool heightSliceHandle(App& app, glm::vec2 min, glm::vec2 size, bool interactive
   if (interactive && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     const float dx = io.MousePos.x - handle.x;
     const float dy = io.MousePos.y - handle.y;
-    if (dx * dx + dy * dy < kHandleGrabSquaredPx) app.viewTools.sliceHandleDragging = true;
+    if (dx * dx + dy * dy < kHandleGrabSquaredPx) panel.viewTools.sliceHandleDragging = true;
   }
-  const bool holding = app.viewTools.sliceHandleDragging;
-  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) app.viewTools.sliceHandleDragging = false;
-  if (app.viewTools.sliceHandleDragging) {
+  const bool holding = panel.viewTools.sliceHandleDragging;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) panel.viewTools.sliceHandleDragging = false;
+  if (panel.viewTools.sliceHandleDragging) {
     const float k =
-        onScreen(app, {cx, 1.0f, cy}, min, size).y - onScreen(app, {cx, 0.0f, cy}, min, size).y;
+        onScreen(panel, {cx, 1.0f, cy}, min, size).y - onScreen(panel, {cx, 0.0f, cy}, min, size).y;
     if (std::fabs(k) > 1.0f) {
-      app.viewSettings.sliceHeight =
+      panel.viewSettings.sliceHeight =
           clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
-      app.coverage.fieldDirty = true;
+      panel.coverage.fieldDirty = true;
     }
   }
   return holding;
 }
 
-bool sectionProbe(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
-  const RenderingSettings& r = app.viewSettings.rendering;
-  if (!app.viewSettings.architecturalVolume || r.section == 0 || app.liveFieldDisplay.volumetric ||
-      combinedFieldState(app).switchOn)
+bool sectionProbe(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
+  const RenderingSettings& r = panel.viewSettings.rendering;
+  if (!panel.viewSettings.architecturalVolume || r.section == 0 ||
+      panel.liveFieldDisplay.volumetric || combinedFieldState(panel.app).switchOn)
     return false;
   const int a = sectionAxis(r.section);
-  const SectionBox box = sectionBox(app.document.project, app.renderer.coverageBounds);
+  const SectionBox box = sectionBox(panel.document.project, panel.renderer.coverageBounds);
   const float c = box.low[a] + (box.high[a] - box.low[a]) * r.sectionPosition;
   const int u = (a + 1) % 3;
   const int v = (a + 2) % 3;
@@ -354,35 +367,36 @@ bool sectionProbe(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
       p[a] = c;
       p[u] = us[k];
       p[v] = vs[k];
-      corners[k] = onScreen(app, p, min, size);
+      corners[k] = onScreen(panel, p, min, size);
     }
     for (std::size_t k = 0; k < 4; ++k) {
       const ImVec2 from = corners[k];
       const ImVec2 to = corners[(k + 1) % 4];
       if (finite(from) && finite(to)) drawList->AddLine(from, to, kSectionEdge, 1.0f);
     }
-    if (app.viewTools.sectionProbeValid &&
-        frameProjectJson(app.document) != app.viewTools.sectionProbeJson)
-      app.viewTools.sectionProbeValid = false;
-    if (app.viewTools.sectionProbeValid) {
-      const glm::vec3 m = app.viewTools.sectionProbePoint;
-      const ImVec2 at = onScreen(app, {m.x, m.z, m.y}, min, size);
+    if (panel.viewTools.sectionProbeValid &&
+        frameProjectJson(panel.document) != panel.viewTools.sectionProbeJson)
+      panel.viewTools.sectionProbeValid = false;
+    if (panel.viewTools.sectionProbeValid) {
+      const glm::vec3 m = panel.viewTools.sectionProbePoint;
+      const ImVec2 at = onScreen(panel, {m.x, m.z, m.y}, min, size);
       if (finite(at)) drawList->AddCircle(at, 7.0f, kMeasuredRing, 24, 2.0f);
     }
   }
 
   const ImGuiIO& io = ImGui::GetIO();
-  if (!app.viewTools.sectionProbeEnabled || !interactive || io.KeyAlt || app.video.exportRunning)
+  if (!panel.viewTools.sectionProbeEnabled || !interactive || io.KeyAlt ||
+      panel.video.exportRunning)
     return false;
   const bool held = ImGui::IsMouseDown(ImGuiMouseButton_Left);
   if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return held;
   const glm::vec3 nearPoint =
-      unprojectCursor(app.renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
+      unprojectCursor(panel.renderer.viewProjection, io.MousePos, im(min), im(size), 0.0f);
   const glm::vec3 farPoint =
-      unprojectCursor(app.renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
-  app.viewTools.sectionProbeValid = false;
-  app.viewTools.sectionProbeMessage =
-      app.document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
+      unprojectCursor(panel.renderer.viewProjection, io.MousePos, im(min), im(size), 1.0f);
+  panel.viewTools.sectionProbeValid = false;
+  panel.viewTools.sectionProbeMessage =
+      panel.document.project.hasEmitter ? kFreeSpaceMessage : kNoEmitterMessage;
   const float extent = farPoint[a] - nearPoint[a];
   if (!(std::fabs(extent) > 1e-7f)) return held;
   const float t = (c - nearPoint[a]) / extent;
@@ -390,20 +404,20 @@ bool sectionProbe(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
   p[a] = c;
   const bool inside = t >= 0.0f && t <= 1.0f && p[u] >= box.low[u] && p[u] <= box.high[u] &&
                       p[v] >= box.low[v] && p[v] <= box.high[v];
-  if (!inside || !(p.y >= kFloorSliceM) || !app.document.project.hasEmitter) return held;
-  app.viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
+  if (!inside || !(p.y >= kFloorSliceM) || !panel.document.project.hasEmitter) return held;
+  panel.viewTools.sectionProbePoint = glm::vec3(p.x, p.z, p.y);
   try {
     const Project single =
-        singleEmitterProject(app.document.project, app.document.project.activeEmitter);
+        singleEmitterProject(panel.document.project, panel.document.project.activeEmitter);
     if (!single.primarySource.enabled ||
-        !app.document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
+        !panel.document.project.isAccessiblePoint(PlanPoint(p.x, p.z), p.y))
       return true;
-    app.viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
-    app.viewTools.sectionProbeValid = std::isfinite(app.viewTools.sectionProbeDbm);
-    app.viewTools.sectionProbeJson = frameProjectJson(app.document);
-    if (app.viewTools.sectionProbeValid) app.viewTools.sectionProbeMessage.clear();
+    panel.viewTools.sectionProbeDbm = receivedPower(single, PlanPoint(p.x, p.z), p.y);
+    panel.viewTools.sectionProbeValid = std::isfinite(panel.viewTools.sectionProbeDbm);
+    panel.viewTools.sectionProbeJson = frameProjectJson(panel.document);
+    if (panel.viewTools.sectionProbeValid) panel.viewTools.sectionProbeMessage.clear();
   } catch (const std::exception& failure) {
-    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+    panel.mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
   return held;
 }

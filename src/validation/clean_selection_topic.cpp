@@ -46,7 +46,7 @@ struct CleanSelectionRun {
 CleanSelectionRun run;
 
 bool recordPickAt(const App& app, ElementKind kind, const std::string& id, PlanPoint p) {
-  const std::optional<ElementRef> hit = planHitTest(app, p);
+  const std::optional<ElementRef> hit = planHitTest(app.plan, app.document.project, p);
   if (!hit || hit->kind != kind || hit->id != id) return false;
   run.targets.push_back({kind, id, p});
   return true;
@@ -145,7 +145,8 @@ void collectTargets(App& app) {
   run.before = projectToJson(project);
   const std::array<float, 4> bounds = coverageBounds(project, std::nullopt);
   run.emptyMargin = {bounds[0] + 0.05f, bounds[1] + 0.05f};
-  expect(!planHitTest(app, run.emptyMargin), "Clean selection fixture has no empty margin");
+  expect(!planHitTest(app.plan, app.document.project, run.emptyMargin),
+         "Clean selection fixture has no empty margin");
 }
 
 void cleanPressAt(App& app, PlanPoint p) {

@@ -99,7 +99,7 @@ void explainObstruction(App& app, std::string& baseline) {
   const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
-  highlightElement(app, r.explanationObstacles.front());
+  highlightElement(panelRecords(app), r.explanationObstacles.front());
   expect(selectedElementId(app.selection, app.document.project) == r.highlightedObstacle,
          "Obstruction selection mismatch");
   expect(projectText(app) == baseline, "Explanation edited physics");

@@ -121,7 +121,7 @@ void checkPreferences(const MultiSelectionRun& run) {
   app.mainWindow.sidebarWidth = 380.0f;
   *app.preferences.pendingLayout = (*app.preferences.workspaceLayouts)["Test"];
   app.preferences.pendingLayoutSet = true;
-  applyPendingLayout(app);
+  applyPendingLayout(panelRecords(app));
   dumpMultiSelectFailure(run, app.mainWindow.sidebarWidth == 440.0f && app.selector.sceneSelectorOpen,
                          "Saved layout failed to restore");
 }

@@ -51,7 +51,7 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
     if (ImGui::Begin("3D radio map##detail-review")) {
       const bool kept = stackedLabels;
       stackedLabels = true;
-      radioMapControls(app);
+      radioMapControls(panelRecords(app));
       stackedLabels = kept;
     }
     ImGui::End();

@@ -14,6 +14,7 @@
 #include "interface/skin.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/furniture_library.hpp"
 #include "ui/plan_editing_fixture.hpp"
 #include "ui/ui_harness.hpp"
@@ -37,7 +38,7 @@ class FurnitureLibrary : public UiTest {
     ui.setDisplay(ImVec2(1200, 900));
     ui.draw = [](App& app) {
       ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
-      furnitureLibrary(app);
+      furnitureLibrary(panelRecords(app));
     };
     app().furnitureEditing.furnitureLibraryOpen = true;
     ui.frames(2);
@@ -165,7 +166,7 @@ TEST(GpuFurnitureLibrary, EveryTileShowsItsPictogramInTwoSkins) {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     if (ui::FindWindowByName("Furniture library"))
       ImGui::SetWindowSize(translateLabel("Furniture library"), display);
-    furnitureLibrary(app);
+    furnitureLibrary(panelRecords(app));
   };
   ui.app().furnitureEditing.furnitureLibraryOpen = true;
   for (const Skin skin : {Skin::graphite, Skin::light}) {

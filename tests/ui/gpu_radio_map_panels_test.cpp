@@ -45,8 +45,8 @@ class GpuRadioMapPanels : public GpuUiTest {
       }
       TestWindow window("Radio map", ImVec2(560, 700), ImVec2(700, 0));
       ImGui::LogToBuffer();
-      radioMapControls(a);
-      radioMapFeedback(a);
+      radioMapControls(panelRecords(a));
+      radioMapFeedback(panelRecords(a));
       text = ImGui::GetCurrentContext()->LogBuffer.c_str();
       ImGui::LogFinish();
     };

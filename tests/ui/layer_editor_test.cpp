@@ -38,7 +38,7 @@ class LayerEditor : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 3980));
-        layerEditor(app, app.document.project.walls[1]);
+        layerEditor(panelRecords(app), app.document.project.walls[1]);
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&

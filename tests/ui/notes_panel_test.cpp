@@ -24,7 +24,7 @@ class NotesPanel : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(420, 880));
-        dimensionsPanel(app);
+        dimensionsPanel(panelRecords(app));
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&

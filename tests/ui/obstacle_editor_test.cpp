@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kScancodeA = 4;
 
-template <void (*Editor)(App&)>
+template <void (*Editor)(const PanelRecords&)>
 class FurnitureEditorOf : public UiTest {
  public:
   FurnitureEditorOf() {
@@ -26,7 +26,7 @@ class FurnitureEditorOf : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 1980));
-        Editor(app);
+        Editor(panelRecords(app));
       }
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())

@@ -215,7 +215,7 @@ TEST(SceneAnnotationLabel, StandsAtTheProjectedPointAndWinsTheMouse) {
     hit.distance = 0.3f;  // a wall behind the label
     ui.draw = [&](App& app) {
       TestWindow window("3D", ImVec2(600, 400));
-      sceneAnnotationLabel(app, ImGui::GetWindowDrawList(), viewProjection, origin, size, 6, 0,
+      sceneAnnotationLabel(app.selection, app.document.project, ImGui::GetWindowDrawList(), viewProjection, origin, size, 6, 0,
                            "m1", {2.0f, 4.0f}, "1.00 m", hit);
     };
     ui.moveMouse(c.mouse);

@@ -69,9 +69,9 @@ struct LayerFrame {
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
       const PlanTransform t{kOrigin, app};
-      drawPlanBaseImage(app, ImGui::GetWindowDrawList(), t, inputs);
-      drawPlanLayers(app, ImGui::GetWindowDrawList(), t, labels, inputs);
-      drawFurnitureHandles(app, ImGui::GetWindowDrawList(), t);
+      drawPlanBaseImage(panelRecords(app), ImGui::GetWindowDrawList(), t, inputs);
+      drawPlanLayers(panelRecords(app), ImGui::GetWindowDrawList(), t, labels, inputs);
+      drawFurnitureHandles(panelRecords(app), ImGui::GetWindowDrawList(), t);
       if (drawLabels) labels.draw(ImGui::GetWindowDrawList());
     };
     ui.frame();

@@ -147,8 +147,9 @@ class OverlayFrame : public UiTest {
       labels = LabelLayer{};
       labels.viewMin = ImVec2(0, 0);
       labels.viewMax = ImVec2(900, 700);
-      drawPlanRadioOverlay(a, ImGui::GetWindowDrawList(), PlanTransform{kOrigin, a},
-                           withLabels ? &labels : nullptr);
+      drawPlanRadioOverlay(a.document.project, a.viewSettings, a.coverage, a.waveField,
+                           a.renderer.coverageBounds, ImGui::GetWindowDrawList(),
+                           PlanTransform{kOrigin, a}, withLabels ? &labels : nullptr);
     };
     ui.frame();
   }

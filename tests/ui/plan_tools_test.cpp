@@ -415,7 +415,7 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
     load(testPlan());
     app().plan.showStructure = app().plan.showFurniture = true;
     if (c.setUp) c.setUp(app());
-    EXPECT_EQ(planHitTest(app(), c.at), c.hit);
+    EXPECT_EQ(planHitTest(app().plan, app().document.project, c.at), c.hit);
   }
 }
 

@@ -28,12 +28,12 @@ class RadioMapPanels : public UiTest {
       {
         TestWindow window("Radio map", ImVec2(520, 700));
         text = loggedText([&] {
-          if (controls) radioMapControls(a);
-          radioMapFeedback(a);
+          if (controls) radioMapControls(panelRecords(a));
+          radioMapFeedback(panelRecords(a));
         });
       }
       ImGui::SetNextWindowPos(ImVec2(600, 0));
-      details = loggedText([&] { radioMapPointDetails(a); });
+      details = loggedText([&] { radioMapPointDetails(panelRecords(a)); });
     };
   }
   App& app() { return ui.app(); }
