@@ -248,9 +248,14 @@ int main() {
       pulsed.primarySource.fieldPulseCycles = 4.0f;
       c.begin(&device, pelk::ComputeEngine::cpu, pulsed, settings, 10.0, {},
               pelk::PulseComparisonMode::DomainSize);
-      const Study study{"pulse comparison", [&c] { return uint64_t(c.stepsDone); },
+      // Only the first run counts: the next one starts its count again on a grid of its own
+      // (steps a batch takes past the first run's end are not counted).
+      const uint64_t firstRun = c.runSteps;
+      const Study study{"pulse comparison",
+                        [&c, firstRun] { return c.run == 0 ? uint64_t(c.stepsDone) : firstRun; },
                         [&c] { return pelk::pulseWork(c); },
-                        [&c](uint32_t budget) { c.tick(budget); }, [&c] { return c.running; }};
+                        [&c](uint32_t budget) { c.tick(budget); },
+                        [&c] { return c.running && c.run == 0; }};
       const uint64_t pulseCells = c.scene.grid.cells.size();
       fmt::print("pulse comparison: {} cells, {} steps a run\n", pulseCells, c.runSteps);
       report(study, pulseCells, pelk::stepsPerFrame(pulseCells, 32), ::engineRate(c.scene.grid));
