@@ -46,39 +46,37 @@ GlProgram checkProgram(bool ahead) {
   return takeEmbeddedProgram(&context, kCheckProgram);
 }
 
-class GpuComputeLinked : public GpuTest, public ::testing::WithParamInterface<bool> {};
+TEST_F(GpuCompute, TableKernelMatchesCpuFormulaLinkedHereOrAhead) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "linked ahead on the build worker" : "linked on the calling thread");
+    const GlProgram program = checkProgram(ahead);
+    ASSERT_TRUE(program);
 
-INSTANTIATE_TEST_SUITE_P(Where, GpuComputeLinked, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Ahead" : "Here"; });
+    // Not a multiple of the group size, so the bounds test matters; y past count stays zero.
+    constexpr std::uint32_t kCount = 1000;
+    constexpr std::uint32_t kAllocated = 1024;
+    std::vector<float> x(kAllocated);
+    for (std::uint32_t i = 0; i < kAllocated; ++i) x[i] = 0.37f * float(i) - 91.25f;
+    const CheckConstants constants{1.75f, -3.5f, kCount, 0};
 
-TEST_P(GpuComputeLinked, TableKernelMatchesCpuFormula) {
-  const GlProgram program = checkProgram(GetParam());
-  ASSERT_TRUE(program);
+    const GlBuffer uniforms = createGlBuffer(sizeof constants, &constants);
+    const GlBuffer inputs = createGlBuffer(x.size() * sizeof(float), x.data());
+    const GlBuffer outputs = createGlBuffer(x.size() * sizeof(float));
+    useGlProgram(program);
+    bindGlUniformBuffer(0, uniforms);
+    bindGlStorageBuffer(0, inputs);
+    bindGlStorageBuffer(1, outputs);
+    dispatchGlCompute((kCount + 63) / 64, 1, 1);
+    glBarrier(gl_barrier::kBufferUpdate);
+    std::vector<float> y(kAllocated, -1.0f);
+    readGlBuffer(outputs, 0, y.size() * sizeof(float), y.data());
+    EXPECT_EQ(takeGlError(), 0u);
 
-  // Not a multiple of the group size, so the bounds test matters; y past count stays zero.
-  constexpr std::uint32_t kCount = 1000;
-  constexpr std::uint32_t kAllocated = 1024;
-  std::vector<float> x(kAllocated);
-  for (std::uint32_t i = 0; i < kAllocated; ++i) x[i] = 0.37f * float(i) - 91.25f;
-  const CheckConstants constants{1.75f, -3.5f, kCount, 0};
-
-  const GlBuffer uniforms = createGlBuffer(sizeof constants, &constants);
-  const GlBuffer inputs = createGlBuffer(x.size() * sizeof(float), x.data());
-  const GlBuffer outputs = createGlBuffer(x.size() * sizeof(float));
-  useGlProgram(program);
-  bindGlUniformBuffer(0, uniforms);
-  bindGlStorageBuffer(0, inputs);
-  bindGlStorageBuffer(1, outputs);
-  dispatchGlCompute((kCount + 63) / 64, 1, 1);
-  glBarrier(gl_barrier::kBufferUpdate);
-  std::vector<float> y(kAllocated, -1.0f);
-  readGlBuffer(outputs, 0, y.size() * sizeof(float), y.data());
-  EXPECT_EQ(takeGlError(), 0u);
-
-  for (std::uint32_t i = 0; i < kAllocated; ++i) {
-    SCOPED_TRACE(i);
-    const float expected = i < kCount ? checkFormula(constants.scale, constants.offset, x[i]) : 0.0f;
-    ASSERT_EQ(y[i], expected);
+    for (std::uint32_t i = 0; i < kAllocated; ++i) {
+      SCOPED_TRACE(i);
+      const float expected = i < kCount ? checkFormula(constants.scale, constants.offset, x[i]) : 0.0f;
+      ASSERT_EQ(y[i], expected);
+    }
   }
 }
 
