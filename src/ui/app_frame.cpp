@@ -188,6 +188,8 @@ PanelRecords panelRecords(App& app) {
           .selection = app.selection,
           .plan = app.plan,
           .mainWindow = app.mainWindow,
+          .shell = app.shell,
+          .brochure = app.brochure,
           .furnitureEditing = app.furnitureEditing,
           .tracing = app.tracing,
           .viewSettings = app.viewSettings,
@@ -207,10 +209,13 @@ PanelRecords panelRecords(App& app) {
           .viewTools = app.viewTools,
           .localVolume = app.localVolume,
           .liveFieldDisplay = app.liveFieldDisplay,
+          .volumeSettings = app.volumeSettings,
           .preferences = app.preferences,
           .guidedField = app.guidedField,
           .lessons = app.lessons,
+          .sampleLibrary = app.sampleLibrary,
           .recovery = app.recovery,
+          .local3DOpen = app.local3DOpen,
           .volumetricOpen = app.volumetricOpen};
 }
 

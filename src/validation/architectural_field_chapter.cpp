@@ -10,12 +10,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/export_frame_checks.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -46,12 +52,12 @@ bool checkedRecord(const ArchitecturalRecord& record) {
   return record.size > 0.0f && record.paths[0].levelDbm > kWeakestCheckedDbm;
 }
 
-std::uint64_t cacheGeneration(const App& app) {
-  return app.renderer.sceneStatistics.architecturalCacheBuilds;
+std::uint64_t cacheGeneration(App& app) {
+  return panelRecords(app).renderer.sceneStatistics.architecturalCacheBuilds;
 }
 
-std::uint32_t sampleCount(const App& app) {
-  return architecturalCellCount(app.renderer.architecturalParameters);
+std::uint32_t sampleCount(App& app) {
+  return architecturalCellCount(panelRecords(app).renderer.architecturalParameters);
 }
 
 void setTimeline(VideoExportJob& job, float startNs) {
@@ -62,12 +68,14 @@ void setTimeline(VideoExportJob& job, float startNs) {
 // Steps 3 to 5: the first emitter's cache against the CPU transmission model and path lengths.
 void checkFirstCache(App& app, std::int32_t frame, const std::vector<ArchitecturalRecord>& l1,
                      ArchitecturalFigures& figures) {
+  const PanelRecords records = panelRecords(app);
   dumpUiFailure(app, frame, !l1.empty() && l1.size() <= 2048, "Architectural sample budget");
-  const Source& emitter = app.document.project.primarySource;
+  const Source& emitter = records.document.project.primarySource;
   for (std::size_t i = 0; i < l1.size(); i += 13) {
     const ArchitecturalRecord& r = l1[i];
     if (r.size <= 0.0f || r.paths[0].levelDbm < kWeakestCheckedDbm) continue;
-    const float cpu = directPathPower(app.document.project, {r.centre[0], r.centre[1]}, r.centre[2]);
+    const float cpu =
+        directPathPower(records.document.project, {r.centre[0], r.centre[1]}, r.centre[2]);
     figures.largestDbError = std::max(figures.largestDbError, std::fabs(r.paths[0].levelDbm - cpu));
     dumpUiFailure(app, frame, delayError(r, emitter) < 0.001f,
                   "Architectural arrival delay differs from path distance");
@@ -102,13 +110,14 @@ void checkPicture(App& app, std::int32_t frame, VideoExportJob job,
 // Steps 10 and 11: a source edit rebuilds the cache with the new power.
 void checkSourceEdit(App& app, std::int32_t frame, VideoExportJob job,
                      const std::vector<ArchitecturalRecord>& l1, std::uint64_t generation) {
-  job.view = app.viewSettings;
+  const PanelRecords r = panelRecords(app);
+  job.view = r.viewSettings;
   job.project.primarySource.power += 3.0f;
-  app.renderer.dispatchCoverage(job.project, std::nullopt, false);
+  r.renderer.dispatchCoverage(job.project, std::nullopt, false);
   renderCheckFrame(app, job);
   dumpUiFailure(app, frame, cacheGeneration(app) > generation,
                 "Source edit retained stale volume cache");
-  const std::vector<ArchitecturalRecord> l2 = app.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> l2 = r.renderer.readArchitecturalRecords(0);
   for (std::size_t i = 0; i < l1.size(); i += 13) {
     if (!checkedRecord(l1[i])) continue;
     const bool raised = i < l2.size() &&
@@ -121,7 +130,8 @@ void checkSourceEdit(App& app, std::int32_t frame, VideoExportJob job,
 void checkEmitterIsolation(App& app, std::int32_t frame, const Project& project,
                            std::uint32_t s3) {
   for (int32_t k = 0; k < kMaxEmitters; ++k) {
-    const std::vector<ArchitecturalRecord> records = app.renderer.readArchitecturalRecords(k);
+    const std::vector<ArchitecturalRecord> records =
+        panelRecords(app).renderer.readArchitecturalRecords(k);
     dumpUiFailure(app, frame, records.size() == s3, "Very-high multi-emitter cache capacity");
     int counted = 0;
     for (std::size_t i = 0; i < records.size(); i += 113) {
@@ -142,6 +152,7 @@ bool sameRecords(const std::vector<ArchitecturalRecord>& a,
 
 // Steps 15 to 18: a second, disabled and eight emitters.
 void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32_t s3) {
+  const PanelRecords r = panelRecords(app);
   Project& p = job.project;
   Source second = p.primarySource;
   second.id = "architectural-test-source";
@@ -149,15 +160,15 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
   p.extraSources.push_back(second);
   p.emitterView = 2;
   const auto dispatchAndRender = [&] {
-    app.renderer.dispatchCoverage(p, std::nullopt, false);
+    r.renderer.dispatchCoverage(p, std::nullopt, false);
     renderCheckFrame(app, job);
   };
   dispatchAndRender();
-  dumpUiFailure(app, frame, !app.renderer.readArchitecturalRecords(1).empty(),
+  dumpUiFailure(app, frame, !r.renderer.readArchitecturalRecords(1).empty(),
                 "Second emitter has no volume cache");
   p.extraSources.back().enabled = false;
   dispatchAndRender();
-  dumpUiFailure(app, frame, app.renderer.readArchitecturalRecords(1).empty(),
+  dumpUiFailure(app, frame, r.renderer.readArchitecturalRecords(1).empty(),
                 "Disabled source retained active volume cache");
   p.extraSources.back().enabled = true;
   while (p.emitterCount() < kMaxEmitters) {
@@ -168,22 +179,23 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
     p.extraSources.push_back(copy);
   }
   dispatchAndRender();
-  const std::vector<ArchitecturalRecord> v0 = app.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> v0 = r.renderer.readArchitecturalRecords(0);
   checkEmitterIsolation(app, frame, p, s3);
   renderCheckFrame(app, job);
-  dumpUiFailure(app, frame, sameRecords(app.renderer.readArchitecturalRecords(0), v0),
+  dumpUiFailure(app, frame, sameRecords(r.renderer.readArchitecturalRecords(0), v0),
                 "Playback overwrote cached paths");
 }
 
 void runArchitecturalFrame(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
-  app.mainWindow.viewMode = 1;
-  app.waveField.fieldPlaying = true;
-  app.viewSettings = ViewSettings{};
-  app.viewSettings.architecturalVolume = true;
-  app.viewSettings.architecturalDetail = 0;
-  app.viewSettings.volumeWaveSpacing = 2.4f;
-  app.waveField.fieldTime = 24.0f;
+  r.mainWindow.viewMode = 1;
+  r.waveField.fieldPlaying = true;
+  r.viewSettings = ViewSettings{};
+  r.viewSettings.architecturalVolume = true;
+  r.viewSettings.architecturalDetail = 0;
+  r.viewSettings.volumeWaveSpacing = 2.4f;
+  r.waveField.fieldTime = 24.0f;
   updateField(app);
 
   ArchitecturalFigures figures;
@@ -194,14 +206,14 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   const std::uint64_t generation = cacheGeneration(app);
   dumpUiFailure(app, frame, renderCheckFrame(app, job) == a && cacheGeneration(app) == generation,
                 "Architectural cache/export not deterministic");
-  const std::vector<ArchitecturalRecord> l1 = app.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> l1 = r.renderer.readArchitecturalRecords(0);
   figures.firstSamples = l1.size();
   checkFirstCache(app, frame, l1, figures);
   checkPicture(app, frame, job, a, generation);
   checkSourceEdit(app, frame, job, l1, generation);
 
-  job.project = app.document.project;
-  app.renderer.dispatchCoverage(job.project, std::nullopt, false);
+  job.project = r.document.project;
+  r.renderer.dispatchCoverage(job.project, std::nullopt, false);
   job.view.reflected = false;
   const std::vector<std::uint8_t> h = renderCheckFrame(app, job);
   job.view.reflected = true;
@@ -231,19 +243,19 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   checkEmitters(app, frame, job, s3);
 
   updateField(app);
-  app.viewSettings.architecturalDetail = 3;
+  r.viewSettings.architecturalDetail = 3;
   const std::filesystem::path saved = validationPath("architectural-field.pelk");
   saveProjectTo(app, saved);
-  app.viewSettings.architecturalVolume = false;
+  r.viewSettings.architecturalVolume = false;
   openWorkspace(app, saved);
-  const ViewSettings& restored = app.viewSettings;
+  const ViewSettings& restored = r.viewSettings;
   dumpUiFailure(app, frame,
                 restored.architecturalVolume && restored.volumeWaveSpacing == 2.4f &&
                     restored.architecturalDetail == 3,
                 "Architectural settings not restored");
-  app.waveField.fieldPlaying = true;
-  app.waveField.fieldTime = 24.0f;
-  app.mainWindow.viewMode = 1;
+  r.waveField.fieldPlaying = true;
+  r.waveField.fieldTime = 24.0f;
+  r.mainWindow.viewMode = 1;
   writeSummaryFile(
       "architectural-field.txt",
       fmt::format("PASS: GPU path strength/delay parity, arrival gate, animation, reflection, "
@@ -257,22 +269,23 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
 }  // namespace
 
 void driveArchitecturalChapter(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   if (frame == 2181) runArchitecturalFrame(app, frame);
-  if (frame == 2183) app.mainWindow.viewMode = 2;
+  if (frame == 2183) r.mainWindow.viewMode = 2;
   if (frame == 2184) {
     const float displayWidth = ImGui::GetIO().DisplaySize.x;
     dumpUiFailure(app, frame,
-                  sampleCount(app) != 0 && app.sceneView.sceneViewportSize.x >= 101.0f &&
-                      app.sceneView.sceneViewportSize.x < displayWidth * 0.5f,
+                  sampleCount(app) != 0 && r.sceneView.sceneViewportSize.x >= 101.0f &&
+                      r.sceneView.sceneViewportSize.x < displayWidth * 0.5f,
                   "Split view lost its architectural 3D viewport");
   }
 }
 
 void captureArchitecturalFrame(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   // The 3D view as frame 2182 drew it, and the split view once it is drawn.
-  if (frame == 2182) app.renderer.captureScreenshot(validationPath("architectural-field.bmp"));
-  if (frame == 2184)
-    app.renderer.captureScreenshot(validationPath("architectural-field-split.bmp"));
+  if (frame == 2182) r.renderer.captureScreenshot(validationPath("architectural-field.bmp"));
+  if (frame == 2184) r.renderer.captureScreenshot(validationPath("architectural-field-split.bmp"));
 }
 
 void architecturalStep(App& app, const StartupOptions&, std::int32_t& frame) {

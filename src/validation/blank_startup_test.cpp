@@ -8,15 +8,21 @@
 
 #include <algorithm>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/window/application_icons.hpp"
 #include "platform/window/window_events.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -29,11 +35,12 @@ constexpr PlanPoint kPlacement{3.0f, 3.0f};
 constexpr const char* kLongName = "Armoire de rangement et equipements de communication";
 
 // Coverage on, the wave animation on, and the two rendering defaults.
-bool displayDefaults(const App& app) {
+bool displayDefaults(App& app) {
+  const PanelRecords r = panelRecords(app);
   const ViewSettings defaults;
-  return app.plan.showCoverage && app.viewSettings.visible &&
-         app.viewSettings.rendering.materials == defaults.rendering.materials &&
-         app.viewSettings.rendering.sectionPosition == 0.5f;
+  return r.plan.showCoverage && r.viewSettings.visible &&
+         r.viewSettings.rendering.materials == defaults.rendering.materials &&
+         r.viewSettings.rendering.sectionPosition == 0.5f;
 }
 
 bool emptyProject(const Project& p) {
@@ -49,17 +56,18 @@ void saveAndReopen(App& app, const char* name) {
 
 // The window carries the icons the program loads, large then small, and covers its whole
 // monitor without a frame.
-void checkStartupWindow(const App& app) {
-  const GlContext& window = *app.shell.mainWindow;
+void checkStartupWindow(App& app) {
+  const GlContext& window = *panelRecords(app).shell.mainWindow;
   const std::vector<IconImage> carried = mainWindowIcons(window);
   const ApplicationIcons loaded = loadApplicationIcons();
   expect(carried.size() == 2 && carried[0] == loaded.large && carried[1] == loaded.small,
          "Application window icons are missing or inconsistent");
 }
 
-void checkStartupFullscreen(const App& app) {
-  const GlContext& window = *app.shell.mainWindow;
-  expect(app.shell.fullscreenActive && !mainWindowFramed(window), "Startup is not fullscreen");
+void checkStartupFullscreen(App& app) {
+  const PanelRecords r = panelRecords(app);
+  const GlContext& window = *r.shell.mainWindow;
+  expect(r.shell.fullscreenActive && !mainWindowFramed(window), "Startup is not fullscreen");
   const WindowRect at = glWindowRect(window);
   const WindowRect monitor = mainWindowDisplayBounds(window);
   expect(monitor.width > 0 && at.x == monitor.x && at.y == monitor.y &&
@@ -68,68 +76,72 @@ void checkStartupFullscreen(const App& app) {
 }
 
 void checkWindowedRestore(App& app) {
-  setFullscreen(app.shell, false);
-  expect(!app.shell.fullscreenActive && mainWindowFramed(*app.shell.mainWindow),
+  const PanelRecords r = panelRecords(app);
+  setFullscreen(r.shell, false);
+  expect(!r.shell.fullscreenActive && mainWindowFramed(*r.shell.mainWindow),
          "Windowed mode restore failed");
-  setFullscreen(app.shell, true);
+  setFullscreen(r.shell, true);
 }
 
 void checkEmptyStart(App& app) {
-  if (app.shell.mainWindow) checkStartupWindow(app);
-  expect(emptyProject(app.document.project) && app.document.project.name == "Untitled project" &&
-             !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == 2 &&
+  const PanelRecords r = panelRecords(app);
+  if (r.shell.mainWindow) checkStartupWindow(app);
+  expect(emptyProject(r.document.project) && r.document.project.name == "Untitled project" &&
+             !r.mainWindow.activityChooserOpen && r.mainWindow.viewMode == 2 &&
              displayDefaults(app),
          "Blank startup regression");
-  if (app.shell.mainWindow) checkStartupFullscreen(app);
-  app.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
+  if (r.shell.mainWindow) checkStartupFullscreen(app);
+  r.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
-  expect(!app.document.project.hasEmitter && !app.document.project.hasReceiver &&
-             tracePaths(app.document.project, kPlacement,
-                        app.document.project.currentReceiver.position.z)
-                 .empty(),
-         "Empty project did not round-trip");
-  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
-  const std::vector<float> coverage = app.renderer.readCoverage(256);
+  expect(
+      !r.document.project.hasEmitter && !r.document.project.hasReceiver &&
+          tracePaths(r.document.project, kPlacement, r.document.project.currentReceiver.position.z)
+              .empty(),
+      "Empty project did not round-trip");
+  r.renderer.dispatchCoverage(r.document.project, std::nullopt);
+  const std::vector<float> coverage = r.renderer.readCoverage(256);
   expect(std::all_of(coverage.begin(), coverage.end(), [](float dbm) { return dbm <= -200.0f; }),
          "Empty project emits RF energy");
-  app.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = 0;
 }
 
 void checkPlacedDevices(App& app) {
-  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+  const PanelRecords r = panelRecords(app);
+  expect(r.document.project.hasReceiver && r.document.project.emitterCount() == 1,
          "Receiver placement failed");
   saveAndReopen(app, "placed-devices.pelk");
-  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
+  expect(r.document.project.hasReceiver && r.document.project.emitterCount() == 1,
          "Placed devices not saved");
   resetProject(app, blankProject(), false);
-  app.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = 1;
   expect(displayDefaults(app), "New project display defaults regression");
 }
 
 void addLongNamedObject(App& app) {
-  app.mainWindow.viewMode = 0;
+  const PanelRecords r = panelRecords(app);
+  r.mainWindow.viewMode = 0;
   FurnitureObject object;
   object.id = "long-label";
   object.name = kLongName;
   object.pos = {2.0f, 2.0f};
   object.size = {1.0f, 0.6f};
-  app.document.project.furniture.push_back(object);
-  discardEdit(app.document);
-  select(app, ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1,
-         object.id);
-  app.preferences.textScale = 1.25f;
-  app.preferences.textScaleChanged = true;
+  r.document.project.furniture.push_back(object);
+  discardEdit(r.document);
+  select(app, ElementKind::furniture, int32_t(r.document.project.furniture.size()) - 1, object.id);
+  r.preferences.textScale = 1.25f;
+  r.preferences.textScaleChanged = true;
 }
 
 void checkAdaptiveSidebar(App& app) {
+  const PanelRecords r = panelRecords(app);
   const float nameWidth = ImGui::CalcTextSize(translate(kLongName)).x;
   const float display = ImGui::GetIO().DisplaySize.x;
-  expect(app.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
-             app.mainWindow.sidebarContentWidth <= display - 300.0f,
+  expect(r.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
+             r.mainWindow.sidebarContentWidth <= display - 300.0f,
          fmt::format(
              "Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
-             app.mainWindow.sidebarContentWidth, nameWidth, display));
-  app.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
+             r.mainWindow.sidebarContentWidth, nameWidth, display));
+  r.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
 }
 
 }  // namespace
@@ -139,7 +151,7 @@ void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
   switch (frame) {
     case 6:
     case 10:
-      app.plan.tool = frame == 6 ? kToolEmitter : kToolReceiver;
+      panelRecords(app).plan.tool = frame == 6 ? kToolEmitter : kToolReceiver;
       pressMouseAt(app, planToScreen(app, kPlacement));
       break;
     case 7:
@@ -153,36 +165,37 @@ void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 5:
       checkEmptyStart(app);
       break;
     case 9:
-      expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver,
+      expect(r.document.project.emitterCount() == 1 && !r.document.project.hasReceiver,
              "Emitter placement failed");
       undo(app);
-      expect(app.document.project.emitterCount() == 0, "Emitter placement undo failed");
+      expect(r.document.project.emitterCount() == 0, "Emitter placement undo failed");
       redo(app);
       break;
     case 13:
       checkPlacedDevices(app);
       break;
     case 15:
-      app.renderer.captureScreenshot(validationPath("empty-3d.bmp"));
+      r.renderer.captureScreenshot(validationPath("empty-3d.bmp"));
       addLongNamedObject(app);
       break;
     case 19:
       checkAdaptiveSidebar(app);
-      if (app.shell.mainWindow) checkWindowedRestore(app);
+      if (r.shell.mainWindow) checkWindowedRestore(app);
       printSummaryLine(
           "PASS: blank start, empty project round trip without RF energy, emitter and receiver "
           "placed on the plan with undo and redo, saved and reopened, new-project display defaults "
           "and the adaptive sidebar.");
-      if (app.shell.mainWindow) {
+      if (r.shell.mainWindow) {
         printSummaryLine(
             "PASS: blank start-up window: both icons, full screen over the monitor and the "
             "windowed restore.");
-        app.shell.loopQuitRequested = true;
+        r.shell.loopQuitRequested = true;
       } else {
         endTopicEarly(app,
                       "Blank start-up: the window icons and the full-screen checks need a window; "

@@ -20,9 +20,9 @@ glm::vec4 clipOf(const std::array<float, 16>& viewProjection, glm::vec3 world);
 glm::vec3 ndcOf(const std::array<float, 16>& viewProjection, glm::vec3 world);
 
 // The 3D viewport pixel of a world point, through the last scene render's view-projection.
-glm::vec2 sceneScreenPoint(const App& app, glm::vec3 world);
+glm::vec2 sceneScreenPoint(App& app, glm::vec3 world);
 // The world point that projects exactly to `pixel` at `ndcDepth`.
-glm::vec3 sceneUnproject(const App& app, glm::vec2 pixel, float ndcDepth);
+glm::vec3 sceneUnproject(App& app, glm::vec2 pixel, float ndcDepth);
 
 // An empty project without emitter or receiver holding one 0.1 x 0.12 x 0.1 m object at (4, 3).
 Project smallObjectProject(const std::string& id, const std::string& name);
@@ -38,7 +38,7 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 void startNavigationPass(App& app, const Project& fixture, int viewMode, int language);
 
 // The plan's zoom and pan exactly these.
-bool planViewIs(const App& app, float zoom, glm::vec2 pan);
+bool planViewIs(App& app, float zoom, glm::vec2 pan);
 
 // Every member equal, exactly.
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b);

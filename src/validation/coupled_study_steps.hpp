@@ -18,7 +18,7 @@ struct ExchangeSlice;
 std::string compactWorkspaceText(const App& app);
 
 // The held combined field is shown as current, not as a historical one.
-bool combinedFieldShownAsCurrent(const App& app);
+bool combinedFieldShownAsCurrent(App& app);
 
 // The combined field's samples that its mask marks available, counted again from the mask.
 std::uint64_t availableSliceSamples(const ExchangeSlice& slice);

@@ -1,6 +1,7 @@
 // "--ui-test-demos12": the five demonstration scenes that close the showcase library, each opened
 // through the library, drawn, captured in French, measured, saved, reopened and compared with its
 // native file. The scene-specific steps are in demo_scenes_map.cpp and demo_scenes_field.cpp.
+#include "app/shell_state.hpp"
 #include "validation/demo_scenes.hpp"
 
 #include <fmt/format.h>
@@ -13,10 +14,18 @@
 #include <cstring>
 #include <thread>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/inspector_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/sample_library_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
@@ -24,6 +33,8 @@
 #include "i18n/translation_table.hpp"
 #include "interface/remembered_sections.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/ui_id_audit.hpp"
@@ -70,8 +81,8 @@ void checkFrenchTexts() {
 std::string narrowName(const std::filesystem::path& path) { return path.filename().string(); }
 std::string narrowStem(const std::filesystem::path& path) { return path.stem().string(); }
 
-void measureReceivers(const App& app, const SampleInfo& entry, nlohmann::json& measure) {
-  const Project& project = app.document.project;
+void measureReceivers(App& app, const SampleInfo& entry, nlohmann::json& measure) {
+  const Project& project = panelRecords(app).document.project;
   if (!project.hasReceiver) return;
   nlohmann::json receivers = nlohmann::json::array();
   for (std::int32_t i = 0; i < project.receiverCount(); ++i) {
@@ -88,14 +99,15 @@ void measureReceivers(const App& app, const SampleInfo& entry, nlohmann::json& m
 void closingSteps(DemoRun& run, const SampleInfo& entry, const std::string& reference,
                   bool radioMapScene) {
   App& app = run.app;
-  expect(projectToJson(app.document.project) == reference,
+  const PanelRecords r = panelRecords(app);
+  expect(projectToJson(r.document.project) == reference,
          "Demonstration comparison changed its original physical project");
   const std::filesystem::path saved = run.folder / (narrowStem(entry.file) + "-controle.pelk");
   saveProjectTo(app, saved);
   openWorkspace(app, saved);
-  expect(projectToJson(app.document.project) == reference,
+  expect(projectToJson(r.document.project) == reference,
          "Demonstration round-trip changed the physical project");
-  expect(radioMapScene ? app.viewSettings.radioMap : app.liveFieldDisplay.volumetric,
+  expect(radioMapScene ? r.viewSettings.radioMap : r.liveFieldDisplay.volumetric,
          "Saved demonstration lost its display mode");
   expect(projectToJson(loadProjectFile(entry.file)) == reference,
          "Native scene and library template disagree");
@@ -103,21 +115,22 @@ void closingSteps(DemoRun& run, const SampleInfo& entry, const std::string& refe
 
 void runScene(DemoRun& run, std::int32_t j) {
   App& app = run.app;
-  const SampleInfo entry = app.sampleLibrary.samples.at(std::size_t(j));
+  const PanelRecords r = panelRecords(app);
+  const SampleInfo entry = r.sampleLibrary.samples.at(std::size_t(j));
   run.log("open " + entry.id);
-  app.document.modified = false;
-  expect(openSample(app, j), app.sampleLibrary.sampleError);
+  r.document.modified = false;
+  expect(openSample(app, j), r.sampleLibrary.sampleError);
   run.log("opened");
-  clearSelection(app.selection, app.selector);
-  app.waveField.fieldPlaying = false;
-  app.inspector.inspectorTab = 1;  // "Waves"
+  clearSelection(r.selection, r.selector);
+  r.waveField.fieldPlaying = false;
+  r.inspector.inspectorTab = 1;  // "Waves"
   run.frames();
   run.log("initial render");
-  const std::string reference = projectToJson(app.document.project);
+  const std::string reference = projectToJson(r.document.project);
   const std::string base = narrowStem(entry.file);
   nlohmann::json measure = nlohmann::json::object();
   measure["fichier"] = narrowName(entry.file);
-  measure["titre"] = app.document.project.name;
+  measure["titre"] = r.document.project.name;
   measure["mode"] = entry.mode;
   measureReceivers(app, entry, measure);
   const bool radioMapScene = entry.mode == "radio-map";
@@ -131,9 +144,10 @@ void runScene(DemoRun& run, std::int32_t j) {
 
 void libraryCapture(DemoRun& run) {
   App& app = run.app;
-  app.document.modified = false;
-  showSamples(app.sampleLibrary);
-  SampleLibraryState& library = app.sampleLibrary;
+  const PanelRecords r = panelRecords(app);
+  r.document.modified = false;
+  showSamples(r.sampleLibrary);
+  SampleLibraryState& library = r.sampleLibrary;
   library.selectedSample = kFirstDemoScene;
   library.samplePreviewProject =
       loadProjectFile(library.samples.at(std::size_t(kFirstDemoScene)).file);
@@ -158,14 +172,15 @@ void DemoRun::log(std::string_view line) {
 }
 
 void DemoRun::frames(std::string_view captureName) {
-  expect(bool(app.shell.oneShotInterfaceFrame), "Interface frames are not available");
+  const PanelRecords r = panelRecords(app);
+  expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
   const bool forced = sectionsForcedOpen;
-  if (app.liveFieldDisplay.volumetric) sectionsForcedOpen = true;
+  if (r.liveFieldDisplay.volumetric) sectionsForcedOpen = true;
   for (int k = 0; k < 4; ++k) {
-    app.shell.oneShotInterfaceFrame(app, {});
+    r.shell.oneShotInterfaceFrame(app, {});
     if (k == 3 && !captureName.empty())
-      app.renderer.captureScreenshot(folder / (std::string(captureName) + ".bmp"));
-    app.renderer.present();
+      r.renderer.captureScreenshot(folder / (std::string(captureName) + ".bmp"));
+    r.renderer.present();
     if (!findIdCollisions(recordedItems()).empty()) {
       sectionsForcedOpen = forced;
       throw std::runtime_error("ImGui error in demonstration " + std::string(captureName));
@@ -175,12 +190,13 @@ void DemoRun::frames(std::string_view captureName) {
 }
 
 void waitForDemoRadioMap(App& app) {
-  if (app.renderer.radioMap.complete) return;
+  if (panelRecords(app).renderer.radioMap.complete) return;
   waitForRadioMap(app, kDemoMapLimitSeconds, "Demonstration radio map timed out");
 }
 
 void updateAndWaitForDemoMap(App& app) {
-  app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
+  const PanelRecords r = panelRecords(app);
+  r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
   waitForDemoRadioMap(app);
 }
 
@@ -221,12 +237,13 @@ void placeWindow(const char* windowName, float x, float y, float width, float he
 }
 
 void runDemoScenes(App& app, const StartupOptions&) {
+  const PanelRecords r = panelRecords(app);
   DemoRun run(app, validationPath("demos12"));
   interfaceLanguage = 0;
   registerImGuiLocalization();
-  app.sampleLibrary.samples = loadSampleCatalog("examples/showcase");
-  expect(app.sampleLibrary.samples.size() == kShowcaseSceneCount, "Expected sixty library scenes");
-  app.mainWindow.activityChooserOpen = false;
+  r.sampleLibrary.samples = loadSampleCatalog("examples/showcase");
+  expect(r.sampleLibrary.samples.size() == kShowcaseSceneCount, "Expected sixty library scenes");
+  r.mainWindow.activityChooserOpen = false;
   checkFrenchTexts();
   for (std::int32_t j = kFirstDemoScene; j < kFirstDemoScene + kDemoSceneCount; ++j)
     runScene(run, j);

@@ -17,7 +17,7 @@ VideoExportSettings checkFrameSettings();
 
 // The job the export would freeze from the App now, with the job's defaults elsewhere: the
 // project and its plan, the plan rectangle of the 2D field and a copy of the view settings.
-VideoExportJob checkFrameJob(const App& app, bool threeD);
+VideoExportJob checkFrameJob(App& app, bool threeD);
 
 // Frame 0 of the job (at its start time) with the App's renderer and, when the job shows it,
 // coverage preview. On the CPU engine the architectural path cache is built on a worker, so a

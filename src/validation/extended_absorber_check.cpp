@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/field_reference.hpp"
 #include "validation/field_validation.hpp"
@@ -124,7 +125,7 @@ void absorberCase(FieldGpu& field, bool extended, bool transverseElectric, CaseM
 }  // namespace
 
 void runExtendedAbsorberCheck(App& app) {
-  FieldGpu& field = app.renderer.comparisonField;
+  FieldGpu& field = panelRecords(app).renderer.comparisonField;
   CaseMaxima maxima;
   for (bool extended : {false, true})
     for (bool transverseElectric : {false, true})

@@ -4,37 +4,44 @@
 
 #include <stdexcept>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "platform/safe_file.hpp"
 #include "render/frame_pixels.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
 
 namespace pelk {
 
-std::string uiFailureState(const App& app, int32_t frame) {
-  const FieldGpu& field = app.renderer.field;
+std::string uiFailureState(App& app, int32_t frame) {
+  const PanelRecords r = panelRecords(app);
+  const FieldGpu& field = r.renderer.field;
   const double simulated = double(field.stepCount) * double(field.study.dt);
-  const Receiver& receiver = app.document.project.currentReceiver;
-  const glm::vec2 target = app.mainWindow.barAnchors.reflectionsSwitch;
+  const Receiver& receiver = r.document.project.currentReceiver;
+  const glm::vec2 target = r.mainWindow.barAnchors.reflectionsSwitch;
   return fmt::format(
       "Frame {} reflections {} paths {} receiver {:g},{:g} simulated {:g} requested {:g} mouse "
       "{:g},{:g} target {:g},{:g}\n",
-      frame, app.document.project.reflections ? 1 : 0, app.coverage.receiverPaths.size(),
-      receiver.position.x, receiver.position.y, simulated, app.waveField.fieldTime,
-      simulatedCursor.x, simulatedCursor.y, target.x, target.y);
+      frame, r.document.project.reflections ? 1 : 0, r.coverage.receiverPaths.size(),
+      receiver.position.x, receiver.position.y, simulated, r.waveField.fieldTime, simulatedCursor.x,
+      simulatedCursor.y, target.x, target.y);
 }
 
 void dumpUiFailure(App& app, int32_t frame, bool condition, std::string_view message) {
   if (condition) return;
-  app.renderer.captureScreenshot(validationPath("ui-failure.bmp"));
+  panelRecords(app).renderer.captureScreenshot(validationPath("ui-failure.bmp"));
   writeResultFile("ui-failure.txt", uiFailureState(app, frame));
   throw std::runtime_error(fmt::format("UI frame {}: {}", frame, message));
 }
 
 void saveExportFrameBmp(App& app, const std::filesystem::path& path) {
-  const GlTexture& scene = app.renderer.sceneTexture;
-  const std::vector<std::uint8_t> bgra = app.renderer.readExportFrame(scene);
+  const PanelRecords r = panelRecords(app);
+  const GlTexture& scene = r.renderer.sceneTexture;
+  const std::vector<std::uint8_t> bgra = r.renderer.readExportFrame(scene);
   replaceFileSafely(path, encodeScreenshotBmp(scene.width, scene.height, bgra));
 }
 

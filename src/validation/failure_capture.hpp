@@ -17,7 +17,7 @@ void dumpUiFailure(App& app, int32_t frame, bool condition, std::string_view mes
 
 // The one line of "ui-failure.txt": frame, reflections flag, path count, receiver, the 2D
 // field's simulated and requested times, the simulated cursor and the reflections switch point.
-std::string uiFailureState(const App& app, int32_t frame);
+std::string uiFailureState(App& app, int32_t frame);
 
 // The renderer's offscreen scene image as a 32-bit top-down BMP whose header carries the size
 // the texture really has.

@@ -85,7 +85,7 @@ FieldSettings& install(App& app, Project fixture) {
   return app.viewSettings.fieldSettings;
 }
 
-bool caughtUpTo(const App& app, double ns) {
+bool caughtUpTo(App& app, double ns) {
   return std::abs(liveFieldTime(app) - ns) < double(liveStudy(app).dt);
 }
 

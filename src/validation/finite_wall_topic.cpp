@@ -3,9 +3,12 @@
 // back views and a movie, and its project file reopens with its one wall.
 #include <exception>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "files/project_file.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -32,7 +35,8 @@ std::size_t reopenedWalls() {
 }
 
 void finiteWallFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   switch (frame) {
     case 1480:
       loadExperiment(app, 6);
@@ -45,7 +49,7 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
                     s.wavelengthResolved && s.emitterResolved && s.thinStructures.resolved(),
                     "Finite wall example lost its sampling guards");
       v.playing = false;
-      saveProjectFile(app.document.project, validationPath(kProjectName), std::string());
+      saveProjectFile(r.document.project, validationPath(kProjectName), std::string());
       break;
     }
     case 1482:
@@ -57,12 +61,12 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
       v.scrollToTop = true;
       break;
     case 1483:
-      app.renderer.captureScreenshot(validationPath("finite-wall-front-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("finite-wall-front-ui.bmp"));
       v.viewYaw = -0.9f;
       v.viewPitch = 0.65f;
       break;
     case 1485:
-      app.renderer.captureScreenshot(validationPath("finite-wall-back-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("finite-wall-back-ui.bmp"));
       beginLocalMovie(app, "finite-wall-example.mp4", 1, 6.0f);
       break;
     case 1486:

@@ -3,14 +3,23 @@
 // then drags a wall-mounted object in 3D and checks its height, undo and redo.
 #include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -75,19 +84,20 @@ Project materialProject() {
 }
 
 void show3D(App& app, Project project, float distance) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, std::move(project), false);
-  app.mainWindow.viewMode = 1;
-  app.plan.showCoverage = false;
-  app.waveField.fieldPlaying = false;
-  app.viewSettings.visible = false;
-  app.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
+  r.mainWindow.viewMode = 1;
+  r.plan.showCoverage = false;
+  r.waveField.fieldPlaying = false;
+  r.viewSettings.visible = false;
+  r.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
 }
 
 const char* languageSuffix() { return interfaceLanguage == 1 ? "en" : "fr"; }
 
 // The top centre of the mounted object on screen.
-glm::vec2 topCentre(const App& app) {
-  const FurnitureObject& object = app.document.project.furniture.at(0);
+glm::vec2 topCentre(App& app) {
+  const FurnitureObject& object = panelRecords(app).document.project.furniture.at(0);
   return worldToScreen(app, object.pos + object.size * 0.5f, object.elevation + object.height);
 }
 
@@ -98,33 +108,34 @@ struct DragRecord {
 DragRecord drag;
 
 void mountedDragStep(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 9: {
       Project p;
       p.furniture = {makeCatalogObject(kMountedKind, kMountedCentre, translate)};
       show3D(app, std::move(p), 5.0f);
       // A drag that starts on an object moves it only in the "Move objects" mode.
-      app.sceneView.moveObjectsMode = true;
+      r.sceneView.moveObjectsMode = true;
       break;
     }
     case 12:
       simulatedCursor = topCentre(app);
-      app.input.ctrl = true;
-      setMouseButton(app.input, MouseButton::left, true);
+      r.input.ctrl = true;
+      setMouseButton(r.input, MouseButton::left, true);
       break;
     case 13:
       releaseMouse(app);
-      app.input.ctrl = false;
+      r.input.ctrl = false;
       break;
     case 14:
-      expect(app.selection.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
+      expect(r.selection.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
       break;
     case 15:
-      drag.start = app.document.project.furniture.at(0).pos;
+      drag.start = r.document.project.furniture.at(0).pos;
       pressMouseAt(app, topCentre(app));
       break;
     case 16: {
-      const FurnitureObject& object = app.document.project.furniture.at(0);
+      const FurnitureObject& object = r.document.project.furniture.at(0);
       simulatedCursor = worldToScreen(app, object.pos + object.size * 0.5f + PlanPoint(0.5f, 0.4f),
                                       object.elevation + object.height);
       break;
@@ -133,18 +144,17 @@ void mountedDragStep(App& app, std::int32_t frame) {
       releaseMouse(app);
       break;
     case 18: {
-      const FurnitureObject& object = app.document.project.furniture.at(0);
+      const FurnitureObject& object = r.document.project.furniture.at(0);
       const PlanPoint dragged = object.pos;
       expect(glm::length(dragged + object.size * 0.5f - kMountedCentre) > 0.2f &&
                  object.elevation == 1.4f,
              "Mounted furniture drag lost movement or mounting height");
-      expect(app.document.undoStack.size() == 1,
-             "Mounted furniture movement must be one undo step");
+      expect(r.document.undoStack.size() == 1, "Mounted furniture movement must be one undo step");
       undo(app);
-      expect(glm::length(app.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
+      expect(glm::length(r.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
              "Mounted furniture move undo failed");
       redo(app);
-      expect(glm::length(app.document.project.furniture.at(0).pos - dragged) < 0.00001f,
+      expect(glm::length(r.document.project.furniture.at(0).pos - dragged) < 0.00001f,
              "Mounted furniture move redo failed");
       break;
     }
@@ -170,23 +180,25 @@ void furnitureCapturesStep(App& app, const StartupOptions& options, std::int32_t
 }
 
 void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   const bool expanded = options.has("--ui-test-furniture-expanded");
   if (frame == kCaptureFrame) {
     const std::string name = expanded ? fmt::format("furniture-expanded-{}.bmp", languageSuffix())
                              : options.has("--ui-test-material-finishes") ? "material-finishes.bmp"
                                                                           : "furniture-catalog.bmp";
-    app.renderer.captureScreenshot(validationPath(name));
+    r.renderer.captureScreenshot(validationPath(name));
     if (!expanded) {
       printSummaryLine(fmt::format("PASS: {} captured.", name));
-      app.shell.loopQuitRequested = true;
+      r.shell.loopQuitRequested = true;
     }
   }
   if (expanded && frame == 20) {
-    app.renderer.captureScreenshot(validationPath(fmt::format("furniture-mounted-{}.bmp", languageSuffix())));
+    r.renderer.captureScreenshot(
+        validationPath(fmt::format("furniture-mounted-{}.bmp", languageSuffix())));
     printSummaryLine(
         "PASS: twenty catalogue kinds captured; a mounted object selected and dragged in 3D keeps "
         "its height, as one undo step with exact undo and redo.");
-    app.shell.loopQuitRequested = true;
+    r.shell.loopQuitRequested = true;
   }
 }
 

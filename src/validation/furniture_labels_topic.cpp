@@ -9,13 +9,18 @@
 
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
+#include "render/renderer.hpp"
 #include "ui/export_frame.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/label_visibility.hpp"
@@ -50,7 +55,7 @@ Project furnitureLabelFixture() {
 }
 
 // The view being drawn: the plan, the 3D viewport, or both side by side at the plan's height.
-ScreenRect viewRect(const App& app, int viewMode) {
+ScreenRect viewRect(App& app, int viewMode) {
   const ScreenRect plan = planCanvasRect(app);
   if (viewMode == 0) return plan;
   const ScreenRect scene = sceneViewportRect(app);
@@ -64,15 +69,18 @@ std::vector<std::uint8_t> capture(App& app, int pass) {
 }
 
 void setUpPass(App& app, int pass) {
+  const PanelRecords r = panelRecords(app);
   startLabelPass(app, furnitureLabelFixture(), viewModeOf(pass), pass % 2 == 0 ? 1 : 0);
-  app.plan.showRoomLabels = false;
-  app.plan.showFurnitureLabels = false;
+  r.plan.showRoomLabels = false;
+  r.plan.showFurnitureLabels = false;
   select(app, ElementKind::furniture, 0, kObjectId);
-  app.plan.tool = 0;
-  run.baseline = projectToJson(app.document.project);
+  r.plan.tool = 0;
+  run.baseline = projectToJson(r.document.project);
 }
 
-void rename(App& app, const char* name) { app.document.project.furniture.at(0).name = name; }
+void rename(App& app, const char* name) {
+  panelRecords(app).document.project.furniture.at(0).name = name;
+}
 
 // The two switches of the "Visible layers" popup as the last frame drew them.
 struct LayerSwitches {
@@ -92,25 +100,27 @@ LayerSwitches layerSwitches() {
 }
 
 void checkWorkspace(App& app) {
-  app.plan.showFurnitureLabels = false;
+  const PanelRecords r = panelRecords(app);
+  r.plan.showFurnitureLabels = false;
   nlohmann::json saved = workspaceToJson(app);
   const WorkspaceState state = workspaceFromJson(saved);
   expect(!state.view.furnitureLabels, "Furniture labels not serialized");
-  app.plan.showFurnitureLabels = true;
+  r.plan.showFurnitureLabels = true;
   WorkspaceState copy = state;
   applyWorkspace(app, copy);
-  expect(!app.plan.showFurnitureLabels, "Furniture label visibility not restored");
+  expect(!r.plan.showFurnitureLabels, "Furniture label visibility not restored");
   saved["view"].erase("furnitureLabels");
   expect(workspaceFromJson(saved).view.furnitureLabels,
          "Older projects no longer show furniture labels by default");
-  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
+  expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty(),
          "Furniture label toggle changed geometry or history");
 }
 
 void checkExport(App& app) {
+  const PanelRecords r = panelRecords(app);
   VideoExportJob job;
-  job.project = app.document.project;
-  job.plan = app.document.planGeometry.geometry;
+  job.project = r.document.project;
+  job.plan = r.document.planGeometry.geometry;
   job.planMin = {0.0f, 0.0f};
   job.planMax = {8.0f, 6.0f};
   job.view.visible = false;
@@ -119,16 +129,17 @@ void checkExport(App& app) {
   job.furnitureLabels = false;
   VideoExportSettings settings;
   settings.frameCount = 2;
-  const std::vector<std::uint8_t> first = renderExportFrame(app.renderer, job, nullptr, settings, 0);
+  const std::vector<std::uint8_t> first = renderExportFrame(r.renderer, job, nullptr, settings, 0);
   job.project.furniture.at(0).name = "Canape";
-  expect(renderExportFrame(app.renderer, job, nullptr, settings, 0) == first,
+  expect(renderExportFrame(r.renderer, job, nullptr, settings, 0) == first,
          "2D export still shows hidden furniture names");
   job.furnitureLabels = true;
-  expect(renderExportFrame(app.renderer, job, nullptr, settings, 0) != first,
+  expect(renderExportFrame(r.renderer, job, nullptr, settings, 0) != first,
          "2D export does not show enabled furniture names");
 }
 
 void step(App& app, int pass, int s, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   switch (s) {
     case 0: setUpPass(app, pass); break;
     case 5: run.hidden = capture(app, pass); break;
@@ -136,7 +147,7 @@ void step(App& app, int pass, int s, std::int32_t frame) {
     case 8:
       expect(capture(app, pass) == run.hidden, "Hidden furniture name still affects the viewport");
       break;
-    case 9: app.plan.showFurnitureLabels = true; break;
+    case 9: r.plan.showFurnitureLabels = true; break;
     case 11:
       run.shown = capture(app, pass);
       expect(run.shown != run.hidden, "Furniture labels toggle has no visible effect");
@@ -145,18 +156,18 @@ void step(App& app, int pass, int s, std::int32_t frame) {
     case 14:
       expect(capture(app, pass) != run.shown, "Visible furniture name was not updated");
       break;
-    case 15: app.plan.showFurnitureLabels = false; break;
+    case 15: r.plan.showFurnitureLabels = false; break;
     case 17:
       expect(capture(app, pass) == run.hidden, "Furniture labels did not hide the selected name");
       break;
     case 18:
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
       pressMouseAt(app, viewModeOf(pass) == 1 ? worldToScreen(app, {3.5f, 3.5f}, 0.7f)
                                                : planToScreen(app, {3.5f, 3.5f}));
       break;
     case 19: releaseMouse(app); break;
     case 20:
-      expect(selectedElementId(app.selection, app.document.project) == kObjectId,
+      expect(selectedElementId(r.selection, r.document.project) == kObjectId,
              "Furniture cannot be picked with its label hidden");
       break;
     case 21: pressMouseAt(app, recordedControlCentre(app, frame, "Visibility")); break;
@@ -165,29 +176,29 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       const LayerSwitches at = layerSwitches();
       expect(std::abs(at.labels.y - at.furniture.y) < 1.0f && at.labels.x > at.furniture.x,
              "Furniture label switch is not next to Furniture");
-      app.renderer.captureScreenshot(validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
+      r.renderer.captureScreenshot(validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
       break;
     }
     case 25: pressMouseAt(app, layerSwitches().labels); break;
     case 26: releaseMouse(app); break;
     case 27:
-      expect(app.plan.showFurnitureLabels && app.plan.showFurniture,
+      expect(r.plan.showFurnitureLabels && r.plan.showFurniture,
              "Furniture label switch does not respond independently");
       pressMouseAt(app, layerSwitches().furniture);
       break;
     case 28: releaseMouse(app); break;
     case 29:
-      expect(!app.plan.showFurniture && app.plan.showFurnitureLabels,
+      expect(!r.plan.showFurniture && r.plan.showFurnitureLabels,
              "Hiding furniture discarded label visibility");
       pressMouseAt(app, layerSwitches().labels);
       break;
     case 30: releaseMouse(app); break;
     case 31:
-      expect(app.plan.showFurnitureLabels, "Hidden furniture does not disable its label control");
+      expect(r.plan.showFurnitureLabels, "Hidden furniture does not disable its label control");
       break;
-    case 32: setKey(app.input, kScancodeEscape, true); break;
+    case 32: setKey(r.input, kScancodeEscape, true); break;
     case 33:
-      setKey(app.input, kScancodeEscape, false);
+      setKey(r.input, kScancodeEscape, false);
       checkWorkspace(app);
       break;
     case 35:

@@ -6,13 +6,21 @@
 
 #include <array>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/selection_state.hpp"
 #include "app/shell_state.hpp"
 #include "files/project_file.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -29,11 +37,12 @@ constexpr std::array<std::int32_t, 13> kCaptureFrames = {8, 12, 17, 22, 29, 38, 
 // The failure capture of this topic: the back buffer, then the frame, the object count and the
 // armed kind.
 void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
+  const PanelRecords r = panelRecords(app);
   if (condition) return;
-  app.renderer.captureScreenshot(validationPath("library-failure.bmp"));
+  r.renderer.captureScreenshot(validationPath("library-failure.bmp"));
   throw std::runtime_error(
       fmt::format("Furniture library regression frame {} count {} placement {}", frame,
-                  app.document.project.furniture.size(), app.plan.armedObjectKind));
+                  r.document.project.furniture.size(), r.plan.armedObjectKind));
 }
 
 void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
@@ -43,19 +52,18 @@ void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
 }  // namespace
 
 void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  Project& p = app.document.project;
+  Project& p = r.document.project;
   const auto check = [&](bool condition) { dumpLibraryFailure(app, frame, condition); };
   switch (frame) {
     case 0:
       resetProject(app, blankProject(), false);
-      app.furnitureEditing.furnitureLibraryOpen = true;
-      app.mainWindow.viewMode = 2;
-      app.mainWindow.activityChooserOpen = false;
+      r.furnitureEditing.furnitureLibraryOpen = true;
+      r.mainWindow.viewMode = 2;
+      r.mainWindow.activityChooserOpen = false;
       break;
-    case 9:
-      pressMouseAt(app, app.furnitureEditing.libraryTileCenters[kBathtub]);
-      break;
+    case 9: pressMouseAt(app, r.furnitureEditing.libraryTileCenters[kBathtub]); break;
     case 10:
     case 14:
     case 24:
@@ -63,27 +71,27 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 12:
       simulatedCursor = planToScreen(app, {2.0f, 2.0f});
-      check(app.plan.armedObjectKind == kBathtub);
+      check(r.plan.armedObjectKind == kBathtub);
       break;
     case 13:
     case 23:
       pressMouseAt(app, simulatedCursor);
       break;
     case 15:
-      app.plan.fitPlanRequested = true;
+      r.plan.fitPlanRequested = true;
       check(p.furniture.size() == 1 && p.furniture[0].appearance == kBathtub &&
-            p.furniture[0].automaticName && !catalogObjectPending(app.plan));
+            p.furniture[0].automaticName && !catalogObjectPending(r.plan));
       break;
     case 18:
       undo(app);
-      check(app.document.project.furniture.empty());
+      check(r.document.project.furniture.empty());
       redo(app);
-      check(app.document.project.furniture.size() == 1);
-      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      check(r.document.project.furniture.size() == 1);
+      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
       break;
     case 20:
-      app.mainWindow.viewMode = 1;
-      app.plan.armedObjectKind = kDiningChair;
+      r.mainWindow.viewMode = 1;
+      r.plan.armedObjectKind = kDiningChair;
       break;
     case 22:
       simulatedCursor = worldToScreen(app, {4.0f, 3.0f}, 0.0f);
@@ -93,17 +101,17 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 30:
       interfaceLanguage = 1;
-      app.furnitureEditing.furnitureLibraryOpen = true;
+      r.furnitureEditing.furnitureLibraryOpen = true;
       break;
     case 39:
-      app.furnitureEditing.furnitureLibraryOpen = false;
+      r.furnitureEditing.furnitureLibraryOpen = false;
       if (p.furniture.size() > 1) select(app, ElementKind::furniture, 1, p.furniture[1].id);
       break;
     case 49:
-      app.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
-      discardEdit(app.document);
-      selectFirst(app, ElementKind::wall, app.document.project.walls.size(),
-                  [&] { return app.document.project.walls[0].id; });
+      r.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
+      discardEdit(r.document);
+      selectFirst(app, ElementKind::wall, r.document.project.walls.size(),
+                  [&] { return r.document.project.walls[0].id; });
       break;
     case 58:
       selectFirst(app, ElementKind::opening, p.openings.size(), [&] { return p.openings[0].id; });
@@ -115,28 +123,24 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       select(app, ElementKind::receiver, 0, p.currentReceiver.id);
       break;
     case 85:
-      app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
-                                      {ElementKind::receiver, p.currentReceiver.id}};
-      resolveSelection(app.selection, app.plan, app.document.project);
+      r.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
+                                    {ElementKind::receiver, p.currentReceiver.id}};
+      resolveSelection(r.selection, r.plan, r.document.project);
       break;
     case 94:
       interfaceLanguage = 0;
-      app.furnitureEditing.furnitureLibraryOpen = true;
-      app.preferences.textScale = 1.25f;
-      app.preferences.textScaleChanged = true;
+      r.furnitureEditing.furnitureLibraryOpen = true;
+      r.preferences.textScale = 1.25f;
+      r.preferences.textScaleChanged = true;
       ImGui::SetWindowSize(translateLabel("Furniture library"), ImVec2(440.0f, 560.0f));
       break;
     case 102:
-      app.furnitureEditing.furnitureLibraryOpen = false;
-      app.plan.armedObjectKind = kBathtub;
-      setKey(app.input, kScancodeEscape, true);
+      r.furnitureEditing.furnitureLibraryOpen = false;
+      r.plan.armedObjectKind = kBathtub;
+      setKey(r.input, kScancodeEscape, true);
       break;
-    case 103:
-      setKey(app.input, kScancodeEscape, false);
-      break;
-    case 104:
-      check(!catalogObjectPending(app.plan));
-      break;
+    case 103: setKey(r.input, kScancodeEscape, false); break;
+    case 104: check(!catalogObjectPending(r.plan)); break;
     default:
       break;
   }
@@ -144,14 +148,15 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
 }
 
 void furnitureLibraryAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      app.renderer.captureScreenshot(validationPath(fmt::format("furniture-library-{}.bmp", frame)));
+      r.renderer.captureScreenshot(validationPath(fmt::format("furniture-library-{}.bmp", frame)));
   if (frame == kLastFrame) {
     printSummaryLine(
         "PASS: furniture library placements on the plan and in 3D with undo and redo, the library "
         "beside every selection in both languages and Escape cancelling a placement.");
-    app.shell.loopQuitRequested = true;
+    r.shell.loopQuitRequested = true;
   }
 }
 

@@ -23,8 +23,8 @@ struct ScreenRect {
   float width = 0.0f;
   float height = 0.0f;
 };
-ScreenRect planCanvasRect(const App& app);
-ScreenRect sceneViewportRect(const App& app);
+ScreenRect planCanvasRect(App& app);
+ScreenRect sceneViewportRect(App& app);
 
 // The last frame's interface pixels inside `rect` (less a 1-pixel border and the bottom 21 rows,
 // where status texts change) as B, G, R, 255 bytes, row by row. Throws `invalid` when the crop

@@ -25,7 +25,7 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
   dumpUiFailure(app, frame, condition, message);
 }
 
-bool caughtUpTo(const App& app, double ns) {
+bool caughtUpTo(App& app, double ns) {
   return std::abs(liveFieldTime(app) - ns) < double(liveStudy(app).dt);
 }
 

@@ -5,8 +5,15 @@
 
 #include <cfloat>
 
-#include "app/app.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -26,7 +33,7 @@ struct PickingState {
 PickingState state;
 
 // The screen rectangle around every solid corner of the fixture's furniture, with a margin.
-void furnitureScreenBounds(const App& app) {
+void furnitureScreenBounds(App& app) {
   state.min = glm::vec2(FLT_MAX);
   state.max = glm::vec2(-FLT_MAX);
   for (const FurnitureObject& object : groupFixture().furniture)
@@ -38,38 +45,45 @@ void furnitureScreenBounds(const App& app) {
       }
 }
 
-void rememberOrientation(const App& app) {
-  state.yaw = app.renderer.camera.yaw;
-  state.pitch = app.renderer.camera.pitch;
+void rememberOrientation(App& app) {
+  const PanelRecords r = panelRecords(app);
+  state.yaw = r.renderer.camera.yaw;
+  state.pitch = r.renderer.camera.pitch;
 }
 
-bool orientationKept(const App& app) {
-  return app.renderer.camera.yaw == state.yaw && app.renderer.camera.pitch == state.pitch;
+bool orientationKept(App& app) {
+  const PanelRecords r = panelRecords(app);
+  return r.renderer.camera.yaw == state.yaw && r.renderer.camera.pitch == state.pitch;
 }
 
 void resetOrientation(App& app) {
-  app.renderer.camera.yaw = 0.8f;
-  app.renderer.camera.pitch = 0.7f;
+  const PanelRecords r = panelRecords(app);
+  r.renderer.camera.yaw = 0.8f;
+  r.renderer.camera.pitch = 0.7f;
 }
 
 const std::string& wallId() { return groupFixture().walls.at(0).id; }
 const std::string& receiverId() { return groupFixture().currentReceiver.id; }
-bool bothDesks(const App& app) {
-  return isSelected(app.selection, deskAId()) && isSelected(app.selection, deskBId());
+bool bothDesks(App& app) {
+  const PanelRecords r = panelRecords(app);
+  return isSelected(r.selection, deskAId()) && isSelected(r.selection, deskBId());
 }
 
 void pressScreen(App& app, glm::vec2 p) { pressMouseAt(app, p); }
 void setModifiers(App& app, bool ctrl, bool shift) {
-  app.input.ctrl = ctrl;
-  app.input.shift = shift;
+  const PanelRecords r = panelRecords(app);
+  r.input.ctrl = ctrl;
+  r.input.shift = shift;
 }
 
-glm::vec2 viewportPoint(const App& app, glm::vec2 offset) { return app.sceneView.sceneViewportMin + offset; }
+glm::vec2 viewportPoint(App& app, glm::vec2 offset) {
+  return panelRecords(app).sceneView.sceneViewportMin + offset;
+}
 
 void checkRectangle(const MultiSelectionRun& run) {
   App& app = run.app;
   dumpMultiSelectFailure(run, bothDesks(app), "3D rectangle missed enclosed furniture");
-  dumpMultiSelectFailure(run, !isSelected(app.selection, wallId()),
+  dumpMultiSelectFailure(run, !isSelected(panelRecords(app).selection, wallId()),
                          "3D rectangle selected a partly enclosed wall");
   dumpMultiSelectFailure(run, orientationKept(app), "Rectangle drag orbited camera");
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
@@ -81,52 +95,53 @@ void checkRectangle(const MultiSelectionRun& run) {
 
 void scenePickingSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const std::size_t selected = app.selection.multiSelection.size();
+  const PanelRecords r = panelRecords(app);
+  const std::size_t selected = r.selection.multiSelection.size();
   const Receiver& receiver = groupFixture().currentReceiver;
   switch (run.frame) {
     case 84:
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
       resetOrientation(app);
       break;
     case 86:
-      app.input.ctrl = true;
+      r.input.ctrl = true;
       pressScreen(app, worldToScreen(app, {1.0f, 0.0f}, 1.4f));
       break;
     case 87:
     case 90:
-      app.input.ctrl = false;
+      r.input.ctrl = false;
       releaseMouse(app);
       break;
     case 88:
-      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, wallId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(r.selection, wallId()),
                              "3D wall picking failed");
       break;
     case 89:
-      app.input.ctrl = true;
+      r.input.ctrl = true;
       pressScreen(app, worldToScreen(app, {receiver.position.x, receiver.position.y},
                                      receiver.position.z));
       break;
     case 91:
-      dumpMultiSelectFailure(run, selected == 2 && isSelected(app.selection, receiverId()),
+      dumpMultiSelectFailure(run, selected == 2 && isSelected(r.selection, receiverId()),
                              "Mixed 3D selection failed");
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "3D selection changed simulation inputs");
       break;
     case 92:
-      clearSelection(app.selection, app.selector);
-      app.mainWindow.viewMode = 1;
+      clearSelection(r.selection, r.selector);
+      r.mainWindow.viewMode = 1;
       resetOrientation(app);
       rememberOrientation(app);
       break;
     case 94:
     case 125:
       furnitureScreenBounds(app);
-      app.input.shift = true;
+      r.input.shift = true;
       pressScreen(app, state.min);
       break;
     case 104:
     case 110:
-      app.input.shift = true;
+      r.input.shift = true;
       pressScreen(app, state.min);
       break;
     case 95:
@@ -137,7 +152,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
     case 112:
     case 127:
       releaseMouse(app);
-      app.input.shift = false;
+      r.input.shift = false;
       break;
     case 97: checkRectangle(run); break;
     case 100:
@@ -150,32 +165,32 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       setModifiers(app, false, false);
       break;
     case 103:
-      dumpMultiSelectFailure(run, isSelected(app.selection, receiverId()) && bothDesks(app),
+      dumpMultiSelectFailure(run, isSelected(r.selection, receiverId()) && bothDesks(app),
                              "Additive reverse rectangle lost selection");
       break;
     case 106:
       captureValidationImage(app, "rectangle-3d.bmp");
-      setKey(app.input, kScancodeEscape, true);
+      setKey(r.input, kScancodeEscape, true);
       break;
     case 107:
       releaseMouse(app);
-      setKey(app.input, kScancodeEscape, false);
-      app.input.shift = false;
+      setKey(r.input, kScancodeEscape, false);
+      r.input.shift = false;
       break;
     case 108:
       dumpMultiSelectFailure(run,
-                             !app.sceneView.sceneRectSelection.active &&
-                                 isSelected(app.selection, receiverId()) &&
-                                 isSelected(app.selection, deskAId()),
+                             !r.sceneView.sceneRectSelection.active &&
+                                 isSelected(r.selection, receiverId()) &&
+                                 isSelected(r.selection, deskAId()),
                              "Escape failed to restore rectangle selection");
-      app.plan.showFurniture = false;
-      clearSelection(app.selection, app.selector);
+      r.plan.showFurniture = false;
+      clearSelection(r.selection, r.selector);
       break;
     case 113:
       dumpMultiSelectFailure(
-          run, !isSelected(app.selection, deskAId()) && !isSelected(app.selection, deskBId()),
+          run, !isSelected(r.selection, deskAId()) && !isSelected(r.selection, deskBId()),
           "Rectangle selected hidden furniture");
-      app.plan.showFurniture = true;
+      r.plan.showFurniture = true;
       rememberOrientation(app);
       break;
     case 114: pressScreen(app, viewportPoint(app, {25.0f, 25.0f})); break;
@@ -184,20 +199,20 @@ void scenePickingSegment(const MultiSelectionRun& run) {
     case 116: releaseMouse(app); break;
     case 117:
       dumpMultiSelectFailure(run, !orientationKept(app), "Ordinary empty drag no longer orbits");
-      state.target = app.renderer.camera.pan;
+      state.target = r.renderer.camera.pan;
       break;
     case 118:
       simulatedCursor = viewportPoint(app, {25.0f, 25.0f});
-      setMouseButton(app.input, MouseButton::right, true);
+      setMouseButton(r.input, MouseButton::right, true);
       break;
-    case 120: setMouseButton(app.input, MouseButton::right, false); break;
+    case 120: setMouseButton(r.input, MouseButton::right, false); break;
     case 121:
-      dumpMultiSelectFailure(run, app.renderer.camera.pan != state.target,
+      dumpMultiSelectFailure(run, r.renderer.camera.pan != state.target,
                              "Right drag no longer pans");
-      app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+      r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
       resetOrientation(app);
-      app.mainWindow.viewMode = 2;
-      clearSelection(app.selection, app.selector);
+      r.mainWindow.viewMode = 2;
+      clearSelection(r.selection, r.selector);
       break;
     case 128:
       dumpMultiSelectFailure(run, bothDesks(app), "Split-view rectangle selection failed");

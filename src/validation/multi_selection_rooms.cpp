@@ -4,14 +4,18 @@
 // its doors to the copies, leaves the neighbour's contents, and the copy moves as a group.
 #include <algorithm>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "studies/project_validation.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -58,11 +62,14 @@ Project roomFixture() {
 }
 
 int32_t leftRoom(App& app) {
-  return refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt(kLeftRoomPoint);
+  const PanelRecords r = panelRecords(app);
+  return refreshPlanGeometry(r.document.planGeometry, r.document.project).roomAt(kLeftRoomPoint);
 }
 
 bool prepareRoomDeletion(App& app) {
-  return selectRoom(app.selection.roomSelection, app.document.planGeometry, app.document.project, leftRoom(app), translate);
+  const PanelRecords r = panelRecords(app);
+  return selectRoom(r.selection.roomSelection, r.document.planGeometry, r.document.project,
+                    leftRoom(app), translate);
 }
 
 void checkUndoRedo(const MultiSelectionRun& run, const std::string& before,
@@ -76,20 +83,22 @@ void checkUndoRedo(const MultiSelectionRun& run, const std::string& before,
 
 void deleteRoom(const MultiSelectionRun& run) {
   App& app = run.app;
+  const PanelRecords r = panelRecords(app);
   const Project fixture = roomFixture();
   resetProject(app, fixture, false);
   const int32_t room = leftRoom(app);
-  dumpMultiSelectFailure(run, room >= 0 && app.document.planGeometry.geometry.rooms.size() == 2,
+  dumpMultiSelectFailure(run, room >= 0 && r.document.planGeometry.geometry.rooms.size() == 2,
                          "Room deletion fixture failed");
   const std::string before = currentJson(app);
-  const std::size_t undoCount = app.document.undoStack.size();
+  const std::size_t undoCount = r.document.undoStack.size();
   dumpMultiSelectFailure(run, prepareRoomDeletion(app), "Cannot prepare room deletion");
-  dumpMultiSelectFailure(run, currentJson(app) == before && app.document.undoStack.size() == undoCount,
+  dumpMultiSelectFailure(run,
+                         currentJson(app) == before && r.document.undoStack.size() == undoCount,
                          "Confirmation preparation changed project");
-  dumpMultiSelectFailure(run, app.selection.roomSelection.elements.size() == 7,
+  dumpMultiSelectFailure(run, r.selection.roomSelection.elements.size() == 7,
                          "Room deletion included neighbor or missed content");
   dumpMultiSelectFailure(run, deleteSelectedRoom(app), "Room deletion failed");
-  const Project& p = app.document.project;
+  const Project& p = r.document.project;
   dumpMultiSelectFailure(run,
                          p.walls.size() == 4 && p.openings.size() == 1 &&
                              p.openings[0].id == fixture.openings[0].id,
@@ -98,41 +107,43 @@ void deleteRoom(const MultiSelectionRun& run) {
                          p.furniture.size() == 1 && p.furniture[0].name == "Neighbor" &&
                              !p.hasEmitter && p.hasReceiver && p.notes.empty(),
                          "Room contents deletion incorrect");
-  dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1,
+  dumpMultiSelectFailure(run, r.document.undoStack.size() == undoCount + 1,
                          "Room deletion not atomic Undo");
-  validateProject(app.document.project);
+  validateProject(r.document.project);
   checkUndoRedo(run, before, currentJson(app), "Room deletion Undo failed",
                 "Room deletion Redo failed");
   undo(app);
   dumpMultiSelectFailure(run, prepareRoomDeletion(app), "Room confirmation failed");
   // A change that bypasses the edit protocol, as another window might make it.
-  app.document.project.furniture.at(0).name = "Changed";
+  r.document.project.furniture.at(0).name = "Changed";
   const std::string snapshot = currentJson(app);
   dumpMultiSelectFailure(run, !deleteSelectedRoom(app) && currentJson(app) == snapshot,
                          "Stale confirmation deleted changed scene");
-  app.document.project = fixture;
+  r.document.project = fixture;
   prepareRoomDeletion(app);
-  app.selector.sceneSelectorOpen = true;
-  app.selector.deleteRoomRequested = true;
+  r.selector.sceneSelectorOpen = true;
+  r.selector.deleteRoomRequested = true;
   interfaceLanguage = 0;
 }
 
-bool isIdSelected(const App& app, const std::string& id) {
-  return std::any_of(app.selection.multiSelection.begin(), app.selection.multiSelection.end(),
+bool isIdSelected(App& app, const std::string& id) {
+  const PanelRecords r = panelRecords(app);
+  return std::any_of(r.selection.multiSelection.begin(), r.selection.multiSelection.end(),
                      [&](const ElementRef& ref) { return ref.id == id; });
 }
 
 void duplicateRoom(const MultiSelectionRun& run) {
   App& app = run.app;
+  const PanelRecords r = panelRecords(app);
   closeAllPopups();
-  app.selector.sceneSelectorOpen = false;
-  refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  r.selector.sceneSelectorOpen = false;
+  refreshPlanGeometry(r.document.planGeometry, r.document.project);
   const std::string before = currentJson(app);
-  const std::size_t undoCount = app.document.undoStack.size();
-  const Project copy = app.document.project;
+  const std::size_t undoCount = r.document.undoStack.size();
+  const Project copy = r.document.project;
   dumpMultiSelectFailure(run, duplicateRoom(app, leftRoom(app)), "Room duplication failed");
-  validateProject(app.document.project);
-  const Project& p = app.document.project;
+  validateProject(r.document.project);
+  const Project& p = r.document.project;
   dumpMultiSelectFailure(run,
                          p.walls.size() == copy.walls.size() + 4 &&
                              p.openings.size() == copy.openings.size() + 2,
@@ -142,15 +153,17 @@ void duplicateRoom(const MultiSelectionRun& run) {
                              p.emitterCount() == copy.emitterCount() + 1 &&
                              p.receiverCount() == copy.receiverCount(),
                          "Room copy included neighbor contents");
-  dumpMultiSelectFailure(run, app.selection.multiSelection.size() == 9, "Room copy selection incomplete");
+  dumpMultiSelectFailure(run, r.selection.multiSelection.size() == 9,
+                         "Room copy selection incomplete");
   for (std::size_t i = copy.openings.size(); i < p.openings.size(); ++i)
     dumpMultiSelectFailure(run, isIdSelected(app, p.openings[i].wall),
                            "Copied opening still belongs to original wall");
-  dumpMultiSelectFailure(run, refreshPlanGeometry(app.document.planGeometry, p).rooms.size() == 3,
+  dumpMultiSelectFailure(run, refreshPlanGeometry(r.document.planGeometry, p).rooms.size() == 3,
                          "Copied room not closed or overlaps original");
-  dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1, "Room copy not one Undo step");
+  dumpMultiSelectFailure(run, r.document.undoStack.size() == undoCount + 1,
+                         "Room copy not one Undo step");
   const std::string afterCopy = currentJson(app);
-  const std::vector<ElementRef> copies = app.selection.multiSelection;
+  const std::vector<ElementRef> copies = r.selection.multiSelection;
   dumpMultiSelectFailure(run, editSelection(app, SelectionEditMode::move, {0.0f, 1.0f}),
                          "Copied room group movement failed");
   const std::string afterMove = currentJson(app);
@@ -164,7 +177,7 @@ void duplicateRoom(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run, currentJson(app) == afterMove, "Room movement Redo failed");
   selectElements(app, copies);
   focusSelection(app);
-  app.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = 2;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void dumpMultiSelectFailure(const MultiSelectionRun& run, bool condition, std::s
 // The capture and the description alone, for checks that throw their own message.
 void captureMultiSelectFailure(const MultiSelectionRun& run);
 // The description: "<frame> count <n> anchor <id>", then "<kind> <id>" per selected element.
-std::string multiSelectFailureText(const App& app, std::int32_t frame);
+std::string multiSelectFailureText(App& app, std::int32_t frame);
 
 // The group fixture, built at frame 16 and kept for the rest of the process: one wall with a door,
 // desks "Desk A" at (2, 2) and "Desk B" at (4, 2) of 1 x 1 m, an emitter at (7, 2) and a receiver
@@ -42,7 +42,7 @@ const std::string& deskBId();
 void installGroupFixture(App& app, int viewMode);
 
 // The compact JSON of the App's project.
-std::string currentJson(const App& app);
+std::string currentJson(App& app);
 // Replaces the multi-selection and resolves it.
 void selectElements(App& app, std::vector<ElementRef> elements);
 void selectBothDesks(App& app);

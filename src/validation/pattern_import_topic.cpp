@@ -7,17 +7,22 @@
 #include <optional>
 #include <sstream>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/import_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/view_settings.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "model/antenna_pattern.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
 #include "studies/project_validation.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -36,32 +41,36 @@ bool holdsPattern(const Project& project) {
 }
 
 void importAndPersist(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  app.document.project.horizontalSurfaces = false;
-  app.document.project.rfClutter = true;
-  app.document.undoStack.clear();
-  app.document.redoStack.clear();
-  discardEdit(app.document);
+  r.document.project.horizontalSurfaces = false;
+  r.document.project.rfClutter = true;
+  r.document.undoStack.clear();
+  r.document.redoStack.clear();
+  discardEdit(r.document);
   importPatternFile(app, kPatternFile);
-  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Imported antenna missing");
-  dumpUiFailure(app, frame, app.document.project.primarySource.radiationPattern->data.kind == "analytic",
+  dumpUiFailure(app, frame, holdsPattern(r.document.project), "Imported antenna missing");
+  dumpUiFailure(app, frame,
+                r.document.project.primarySource.radiationPattern->data.kind == "analytic",
                 "Import provenance lost");
-  dumpUiFailure(app, frame, app.document.undoStack.size() == 1, "Pattern import must be one undo action");
+  dumpUiFailure(app, frame, r.document.undoStack.size() == 1,
+                "Pattern import must be one undo action");
   undo(app);
-  dumpUiFailure(app, frame, !holdsPattern(app.document.project), "Import undo failed");
+  dumpUiFailure(app, frame, !holdsPattern(r.document.project), "Import undo failed");
   redo(app);
-  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Import redo failed");
+  dumpUiFailure(app, frame, holdsPattern(r.document.project), "Import redo failed");
 
   const std::filesystem::path saved = validationPath("imported-pattern.pelk");
-  saveProjectFile(app.document.project, saved, std::string());
+  saveProjectFile(r.document.project, saved, std::string());
   const Project loaded = loadProjectFile(saved);
-  dumpUiFailure(app, frame,
-                holdsPattern(loaded) && loaded.primarySource.radiationPattern->data.fields ==
-                                            app.document.project.primarySource.radiationPattern->data.fields,
-                "Pattern persistence failed");
-  app.viewSettings.field = false;
-  app.renderer.field.reset();
-  app.mainWindow.viewMode = 2;
+  dumpUiFailure(
+      app, frame,
+      holdsPattern(loaded) && loaded.primarySource.radiationPattern->data.fields ==
+                                  r.document.project.primarySource.radiationPattern->data.fields,
+      "Pattern persistence failed");
+  r.viewSettings.field = false;
+  r.renderer.field.reset();
+  r.mainWindow.viewMode = 2;
 }
 
 // Case k of the parity loop: clutter on odd cases, a second patterned emitter from case 2.
@@ -84,9 +93,10 @@ Project parityCase(const Project& project, int k) {
 // The largest difference in dB between the GPU coverage and the CPU model over a lattice of
 // the 256 x 256 map, where either value is above -150 dBm.
 float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
-  app.renderer.dispatchCoverage(copy, std::nullopt, false);
-  const std::vector<float> gpu = app.renderer.readCoverage(kCoverageSide);
-  const std::array<float, 4> b = app.renderer.coverage.fieldBounds;
+  const PanelRecords records = panelRecords(app);
+  records.renderer.dispatchCoverage(copy, std::nullopt, false);
+  const std::vector<float> gpu = records.renderer.readCoverage(kCoverageSide);
+  const std::array<float, 4> b = records.renderer.coverage.fieldBounds;
   const float height = copy.currentReceiver.position.z;
   float worst = 0.0f;
   for (int r = 3; r < kCoverageSide; r += 13)
@@ -104,24 +114,25 @@ float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
 // The largest strength error of the wave particles of every transmitting emitter, rendered
 // offscreen at 16 ns with the default view at density 1.
 float particleDiscrepancy(App& app, const Project& copy) {
+  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = kParticleWidth;
   inputs.height = kParticleHeight;
   inputs.pulseTimeNs = kParticleTimeNs;
   inputs.view.density = 1;
-  app.renderer.renderScene(copy, analyzePlan(copy), inputs);
+  r.renderer.renderScene(copy, analyzePlan(copy), inputs);
   float worst = 0.0f;
   for (const std::int32_t i : transmittingEmitters(copy, false))
-    worst = std::max(worst, app.renderer.validateParticles(singleEmitterProject(copy, i),
-                                                           kParticleTimeNs, 1, i, 1.0f, true,
-                                                           true));
+    worst = std::max(worst, r.renderer.validateParticles(singleEmitterProject(copy, i),
+                                                         kParticleTimeNs, 1, i, 1.0f, true, true));
   return worst;
 }
 
 void checkParity(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   float coverage = 0.0f, particles = 0.0f;
   for (int k = 0; k < 4; ++k) {
-    const Project copy = parityCase(app.document.project, k);
+    const Project copy = parityCase(r.document.project, k);
     validateProject(copy);
     coverage = std::max(coverage, coverageDiscrepancy(app, frame, copy));
     particles = std::max(particles, particleDiscrepancy(app, copy));
@@ -132,25 +143,27 @@ void checkParity(App& app, std::int32_t frame) {
   writeResultFile("imported-pattern-gpu.txt", line.str());
   dumpUiFailure(app, frame, coverage < 0.04f && particles < 0.001f,
                 "Imported pattern GPU parity failed");
-  app.renderer.field.reset();
-  app.coverage.fieldDirty = true;
+  r.renderer.field.reset();
+  r.coverage.fieldDirty = true;
 }
 
 }  // namespace
 
 void patternImportStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   if (frame == 1240) importAndPersist(app, frame);
   if (frame == 1242) checkParity(app, frame);
   if (frame == 1243) {
-    const Receiver& receiver = app.document.project.currentReceiver;
+    const Receiver& receiver = r.document.project.currentReceiver;
     const float power = combinedReceivedPower(
-        app.document.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
+        r.document.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
     dumpUiFailure(app, frame, std::isfinite(power), "Imported antenna RF evaluation failed");
   }
 }
 
 void patternImportAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  if (frame == 1243) app.renderer.captureScreenshot(validationPath("imported-pattern-ui.bmp"));
+  if (frame == 1243)
+    panelRecords(app).renderer.captureScreenshot(validationPath("imported-pattern-ui.bmp"));
   if (frame == 1245)
     printSummaryLine("PASS: imported antenna pattern: one undo step, undo/redo, save/reload, "
                      "four CPU/GPU coverage and particle strength cases.\n");

@@ -27,6 +27,6 @@ bool localVolumeChapterWaits(App& app, std::int32_t& frame);
 inline double fieldSimulatedTime(const FieldGpu& field) {
   return double(field.stepCount) * double(field.study.dt);
 }
-double liveFieldTime(const App& app);
+double liveFieldTime(App& app);
 
 }  // namespace pelk

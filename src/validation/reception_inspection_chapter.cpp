@@ -7,11 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/plan_editing.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/path_delay.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/view_tools.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/failure_capture.hpp"
@@ -40,20 +48,22 @@ void pressControl(App& app, std::int32_t frame, const char* key) {
   pressMouseAt(app, recordedControlCentre(app, frame, key));
 }
 
-int32_t emitters(const App& app) { return app.document.project.emitterCount(); }
+int32_t emitters(App& app) { return panelRecords(app).document.project.emitterCount(); }
 
 // The edit protocol around a change of the project made by the run.
 template <typename Change>
 void edit(App& app, Change&& change) {
-  beginEdit(app.document);
-  change(app.document.project);
+  const PanelRecords r = panelRecords(app);
+  beginEdit(r.document);
+  change(r.document.project);
   changed(app);
-  commitEdit(app.document);
+  commitEdit(r.document);
 }
 
 void emitterEdits(App& app, std::int32_t frame) {
   addEmitter(app);
-  dumpUiFailure(app, frame, emitters(app) == 2 && app.document.project.activeEmitter == 1,
+  dumpUiFailure(app, frame,
+                emitters(app) == 2 && panelRecords(app).document.project.activeEmitter == 1,
                 "Add emitter failed");
   undo(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Undo add emitter failed");
@@ -63,36 +73,38 @@ void emitterEdits(App& app, std::int32_t frame) {
 }
 
 void emitterRemovals(App& app, std::int32_t frame) {
-  dumpUiFailure(app, frame, near(app.document.project.emitter(1).pos, {2.5f, 2.5f}, 0.01f),
+  const PanelRecords r = panelRecords(app);
+  dumpUiFailure(app, frame, near(r.document.project.emitter(1).pos, {2.5f, 2.5f}, 0.01f),
                 "Second emitter drag failed");
   removeEmitter(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Remove emitter failed");
   undo(app);
-  dumpUiFailure(app, frame, emitters(app) == 2 && app.document.project.activeEmitter == 1,
+  dumpUiFailure(app, frame, emitters(app) == 2 && r.document.project.activeEmitter == 1,
                 "Undo remove failed");
   edit(app, [](Project& p) { p.activeEmitter = 0; });
   removeEmitter(app);
-  dumpUiFailure(app, frame,
-                emitters(app) == 1 &&
-                    near(app.document.project.primarySource.pos, {2.5f, 2.5f}, 0.01f),
-                "Primary removal promotion failed");
+  dumpUiFailure(
+      app, frame,
+      emitters(app) == 1 && near(r.document.project.primarySource.pos, {2.5f, 2.5f}, 0.01f),
+      "Primary removal promotion failed");
   undo(app);
   dumpUiFailure(app, frame, emitters(app) == 2, "Undo primary removal failed");
 }
 
 void receiverAndPaths(App& app, std::int32_t frame) {
-  const Project& p = app.document.project;
-  const ControlsBarAnchors& bar = app.mainWindow.barAnchors;
+  const PanelRecords r = panelRecords(app);
+  const Project& p = r.document.project;
+  const ControlsBarAnchors& bar = r.mainWindow.barAnchors;
   switch (frame) {
     case 52: pressControl(app, frame, "Receiver"); break;
     case 54:
-      dumpUiFailure(app, frame, app.plan.tool == kToolReceiver,
+      dumpUiFailure(app, frame, r.plan.tool == kToolReceiver,
                     "Receiver tool target was not visible after the wall selection");
       pressMouseAt(app, planToScreen(app, {2.0f, 1.0f}));
       break;
     case 55:
       releaseMouse(app);
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
       break;
     case 56:
       dumpUiFailure(app, frame,
@@ -104,18 +116,18 @@ void receiverAndPaths(App& app, std::int32_t frame) {
       break;
     case 58: pressMouseAt(app, bar.reflectionsSwitch); break;
     case 61:
-      dumpUiFailure(app, frame, !p.reflections && app.coverage.receiverPaths.size() == 1,
+      dumpUiFailure(app, frame, !p.reflections && r.coverage.receiverPaths.size() == 1,
                     "Reflection toggle did not switch to direct-only");
       sendCtrlKey(app, kScancodeZ, true);
       break;
     case 62: sendCtrlKey(app, kScancodeZ, false); break;
     case 63:
-      dumpUiFailure(app, frame, p.reflections && app.coverage.receiverPaths.size() > 1,
+      dumpUiFailure(app, frame, p.reflections && r.coverage.receiverPaths.size() > 1,
                     "Undo did not restore reflection model");
       break;
     case 64: pressMouseAt(app, bar.inspectPathsButton); break;
     case 66:
-      dumpUiFailure(app, frame, app.coverage.receiverPathsOpen && rowCount() > 0,
+      dumpUiFailure(app, frame, r.coverage.receiverPathsOpen && rowCount() > 0,
                     "Path inspector did not open");
       break;
     case 67: {
@@ -125,28 +137,28 @@ void receiverAndPaths(App& app, std::int32_t frame) {
       break;
     }
     case 69: {
-      const std::vector<int32_t> shown = displayedPaths(app.coverage.receiverPaths, app.viewSettings);
-      dumpUiFailure(app, frame, shown.size() > 1 && shown[1] == app.coverage.selectedPath,
+      const std::vector<int32_t> shown = displayedPaths(r.coverage.receiverPaths, r.viewSettings);
+      dumpUiFailure(app, frame, shown.size() > 1 && shown[1] == r.coverage.selectedPath,
                     "Receiver path selection failed");
       break;
     }
     case 72:
-      app.coverage.receiverPathsOpen = false;
-      app.waveField.fieldPlaying = false;
+      r.coverage.receiverPathsOpen = false;
+      r.waveField.fieldPlaying = false;
       pressMouseAt(app, bar.restartButton);
       break;
     case 74:
-      dumpUiFailure(app, frame, app.waveField.fieldTime == 0.0f, "Restart failed");
+      dumpUiFailure(app, frame, r.waveField.fieldTime == 0.0f, "Restart failed");
       pressMouseAt(app, bar.stepButton);
       break;
     case 76:
       dumpUiFailure(app, frame,
-                    std::fabs(app.waveField.fieldTime - 1.0f) < 1e-6f && !app.waveField.fieldPlaying,
+                    std::fabs(r.waveField.fieldTime - 1.0f) < 1e-6f && !r.waveField.fieldPlaying,
                     "Step failed");
-      app.viewSettings.repeat = false;
+      r.viewSettings.repeat = false;
       pressMouseAt(app, bar.repeatSwitch);
       break;
-    case 78: dumpUiFailure(app, frame, app.viewSettings.repeat, "Repeat toggle failed"); break;
+    case 78: dumpUiFailure(app, frame, r.viewSettings.repeat, "Repeat toggle failed"); break;
     case 80: emitterEdits(app, frame); break;
     case 81: pressMouseAt(app, planToScreen(app, p.emitter(p.activeEmitter).pos)); break;
     case 82: simulatedCursor = planToScreen(app, {2.5f, 2.5f}); break;
@@ -169,34 +181,37 @@ void checkRows(App& app, std::int32_t frame, std::size_t rows, const char* messa
 }
 
 void pointInspection(App& app, std::int32_t frame) {
-  const std::size_t paths = app.coverage.receiverPaths.size();
-  ViewSettings& view = app.viewSettings;
+  const PanelRecords records = panelRecords(app);
+  const std::size_t paths = records.coverage.receiverPaths.size();
+  ViewSettings& view = records.viewSettings;
   switch (frame) {
     case 90:
-      app.coverage.receiverPathsOpen = false;
+      records.coverage.receiverPathsOpen = false;
       view.clean = true;
       pressControl(app, frame, "Inspect reception");
       break;
     case 92: pressMouseAt(app, planToScreen(app, {2.5f, 1.5f})); break;
     case 94: {
-      const Receiver& r = app.document.project.currentReceiver;
-      dumpUiFailure(app, frame,
-                    near({r.position.x, r.position.y}, {2.5f, 1.5f}, 2.0f / app.plan.planZoom) &&
-                        app.coverage.receiverPathsOpen && view.inspect && !view.clean,
-                    "Point inspection failed");
+      const Receiver& r = records.document.project.currentReceiver;
+      dumpUiFailure(
+          app, frame,
+          near({r.position.x, r.position.y}, {2.5f, 1.5f}, 2.0f / records.plan.planZoom) &&
+              records.coverage.receiverPathsOpen && view.inspect && !view.clean,
+          "Point inspection failed");
       dumpUiFailure(app, frame, rowCount() >= 1 && rowCount() <= 3, "Strongest route table");
       break;
     }
     case 95: pressControl(app, frame, kArrivalKey); break;
     case 97: {
-      const int32_t selected = app.coverage.selectedPath;
+      const int32_t selected = records.coverage.selectedPath;
       const bool valid = selected >= 0 && std::size_t(selected) < paths;
-      dumpUiFailure(app, frame,
-                    valid && !app.waveField.fieldPlaying &&
-                        std::fabs(app.waveField.fieldTime -
-                                  pathDelayNs(app.coverage.receiverPaths[std::size_t(selected)])) <
-                            0.001f,
-                    "Arrival jump failed");
+      dumpUiFailure(
+          app, frame,
+          valid && !records.waveField.fieldPlaying &&
+              std::fabs(records.waveField.fieldTime -
+                        pathDelayNs(records.coverage.receiverPaths[std::size_t(selected)])) <
+                  0.001f,
+          "Arrival jump failed");
       break;
     }
     case 99:
@@ -217,11 +232,11 @@ void pointInspection(App& app, std::int32_t frame) {
       break;
     case 103:
       checkRows(app, frame, 0, "Threshold did not clear route table");
-      app.waveField.fieldTime = 5.0f;
+      records.waveField.fieldTime = 5.0f;
       pressControl(app, frame, kArrivalKey);
       break;
     case 105:
-      dumpUiFailure(app, frame, app.waveField.fieldTime == 5.0f,
+      dumpUiFailure(app, frame, records.waveField.fieldTime == 5.0f,
                     "Empty route arrival action was enabled");
       view.minimumPathDbm = -95.0f;
       view.pathLimit = 0;

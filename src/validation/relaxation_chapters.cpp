@@ -3,16 +3,22 @@
 // rotated wall with local poles (1230 to 1235), and eight relaxation times that fill the local
 // volume's capacity while the 2D field, which cannot hold them, stops safely (1250 to 1255).
 #include "validation/relaxation_chapters.hpp"
+#include "volume/volume_scene.hpp"
 
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
 #include "validation/volume_sequence.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -20,40 +26,43 @@ namespace {
 constexpr int kCapacityWalls = 8;
 
 void tensorSpectrumFixture(App& app) {
+  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, -0.05f, 0.0f, 1.5f);
-  app.document.project.walls.push_back(
+  r.document.project.walls.push_back(
       materialWall("tensor-spectrum", {0.025f, -1.0f}, {0.025f, 1.0f}, 0.04f, 2.0f,
                    {materialLayer(0.04f, 4.0f, 0.03f, 1.0f, 0.05f, 3.0f, 8.0f, 37.0f)}));
-  app.volumeSettings = materialSettings(64, 0.315f, 0.01f);
+  r.volumeSettings = materialSettings(64, 0.315f, 0.01f);
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
 void localPolesFixture(App& app) {
   installTwoRelaxationWalls(app, 0.08f);
-  app.volumeSettings.localInterfacePoles = true;
+  panelRecords(app).volumeSettings.localInterfacePoles = true;
 }
 
 void obliqueFixture(App& app) {
+  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, -0.05f, 0.0f, 1.5f);
-  app.document.project.walls.push_back(
+  r.document.project.walls.push_back(
       materialWall("angled", {-0.375f, -0.3f}, {0.425f, 0.3f}, 0.04f, 2.0f,
                    {materialLayer(0.04f, 4.0f, 0.03f, 1.0f, 0.05f, 3.0f, 8.0f, 17.0f)}));
-  app.volumeSettings = materialSettings(96, 0.315f, 0.01f);
-  app.volumeSettings.localInterfacePoles = true;
+  r.volumeSettings = materialSettings(96, 0.315f, 0.01f);
+  r.volumeSettings.localInterfacePoles = true;
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
 void capacityFixture(App& app) {
+  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 0.7f);
   for (int i = 0; i < kCapacityWalls; ++i) {
     const float x = -0.21f + 0.06f * float(i);
     const float tau = 0.01f + 0.01f * float(i);
-    app.document.project.walls.push_back(
+    r.document.project.walls.push_back(
         materialWall(("material" + std::to_string(i)).c_str(), {x, -0.2f}, {x, 0.2f}, 0.03f, 2.7f,
                      {materialLayer(0.03f, 3.0f, 0.01f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
   }
-  app.volumeSettings = materialSettings(96, 0.6f, 0.02f);
-  app.volumeSettings.localInterfacePoles = true;
+  r.volumeSettings = materialSettings(96, 0.6f, 0.02f);
+  r.volumeSettings.localInterfacePoles = true;
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
@@ -80,19 +89,21 @@ const VolumeSequence kSequences[] = {
 
 // The 2D wave display of the same project, which holds fewer relaxation times than eight.
 void showCapacity2DField(App& app) {
-  app.viewSettings.field = true;
-  FieldSettings& f = app.viewSettings.fieldSettings;
+  const PanelRecords r = panelRecords(app);
+  r.viewSettings.field = true;
+  FieldSettings& f = r.viewSettings.fieldSettings;
   f.electromagnetic = true;
   f.physicalFrequency = f.localStudy = false;
   f.resolution = 64;
 }
 
 void checkCapacity2DStopped(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   dumpUiFailure(app, frame,
-                !app.viewSettings.field && !app.waveField.fieldPlaying &&
-                    app.document.project.walls.size() == kCapacityWalls,
+                !r.viewSettings.field && !r.waveField.fieldPlaying &&
+                    r.document.project.walls.size() == kCapacityWalls,
                 "Unsupported 2D crop did not fail safely");
-  dumpUiFailure(app, frame, app.mainWindow.status.find("2D field stopped:") != std::string::npos,
+  dumpUiFailure(app, frame, r.mainWindow.status.find("2D field stopped:") != std::string::npos,
                 "Missing material capacity explanation");
 }
 

@@ -11,10 +11,16 @@
 
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
 #include "app/plan_transform.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/render_experience_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -39,7 +45,7 @@ struct InspectionRun {
 };
 InspectionRun run;
 
-glm::vec2 project(const App& app, WorldPoint p) {
+glm::vec2 project(App& app, WorldPoint p) {
   return worldToScreen(app, PlanPoint(p[kX], p[kPlanY]), p[kHeight]);
 }
 
@@ -50,9 +56,10 @@ struct SectionFixture {
   int b;
 };
 
-SectionFixture sectionFixture(const App& app, int section) {
+SectionFixture sectionFixture(App& app, int section) {
   switch (section) {
-    case 1: return {{4.0f, app.document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
+    case 1:
+      return {{4.0f, panelRecords(app).document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
     case 2: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
     default: return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
   }
@@ -61,9 +68,10 @@ SectionFixture sectionFixture(const App& app, int section) {
 }  // namespace
 
 void prepareToolsWindow(App& app) {
-  app.viewSettings.architecturalVolume = true;
-  app.viewSettings.rendering.section = 2;
-  app.waveField.fieldTime = kToolsWaveTimeNs;
+  const PanelRecords r = panelRecords(app);
+  r.viewSettings.architecturalVolume = true;
+  r.viewSettings.rendering.section = 2;
+  r.waveField.fieldTime = kToolsWaveTimeNs;
   ImGuiWindow* window = ImGui::FindWindowByName(translateLabel("3D tools"));
   if (!window) return;
   for (const auto& [label, open] : {std::pair{"Appearance", 0}, std::pair{"Inspect the field", 1},
@@ -73,21 +81,23 @@ void prepareToolsWindow(App& app) {
 }
 
 void setUpInspectionCase(App& app) {
+  const PanelRecords r = panelRecords(app);
   const int c = run.inspectionCase;
-  app.viewTools.viewToolsOpen = false;
-  app.viewTools.sectionProbeEnabled = false;
-  app.viewTools.sectionProbeValid = false;
-  app.viewSettings.rendering.section = c % 3 + 1;
-  app.viewSettings.rendering.sectionPosition = 0.5f;
-  app.mainWindow.viewMode = (c / 3) % 2 + 1;
+  r.viewTools.viewToolsOpen = false;
+  r.viewTools.sectionProbeEnabled = false;
+  r.viewTools.sectionProbeValid = false;
+  r.viewSettings.rendering.section = c % 3 + 1;
+  r.viewSettings.rendering.sectionPosition = 0.5f;
+  r.mainWindow.viewMode = (c / 3) % 2 + 1;
   interfaceLanguage = (c / 6) % 2;
-  app.renderer.camera.distance = c / 12 == 0 ? 20.0f : 12.0f;
+  r.renderer.camera.distance = c / 12 == 0 ? 20.0f : 12.0f;
   // The interface takes the mouse position and buttons of a frame together (no input queue), so
   // a press lands where the pointer is in the same frame.
 }
 
 void deliverInspectionClick(App& app) {
-  const SectionFixture fixture = sectionFixture(app, app.viewSettings.rendering.section);
+  const PanelRecords r = panelRecords(app);
+  const SectionFixture fixture = sectionFixture(app, r.viewSettings.rendering.section);
   const WorldPoint p = fixture.point;
   const glm::vec2 at = project(app, p);
   run.deliveredClickPixel = glm::floor(at);
@@ -106,14 +116,15 @@ void deliverInspectionClick(App& app) {
   beginInputStep(app);
   pressMouseAt(app, run.deliveredClickPixel);
   endInputStep(app);
-  app.viewTools.sectionProbeEnabled = true;
+  r.viewTools.sectionProbeEnabled = true;
 }
 
 bool checkInspectionCase(App& app) {
+  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
   releaseMouse(app);
   endInputStep(app);
-  const ViewToolsState& tools = app.viewTools;
+  const ViewToolsState& tools = r.viewTools;
   const WorldPoint& expected = run.expectedInspectionPoint;
   expect(tools.sectionProbeValid, "Clicking a section did not measure reception");
   // The measured point is (x, plan y, height).
@@ -130,8 +141,8 @@ bool checkInspectionCase(App& app) {
   expect(std::isfinite(tools.sectionProbeDbm), "Inspection signal is not finite");
   ++run.inspectionCase;
   if (run.inspectionCase < kInspectionCases) return true;
-  app.viewTools.viewToolsOpen = true;
-  app.viewTools.sectionProbeEnabled = false;
+  r.viewTools.viewToolsOpen = true;
+  r.viewTools.sectionProbeEnabled = false;
   appendSummaryLine("render-experience.txt",
                     "PASS: inspection coordinates within 1 mm and marker within 0.05 pixels across "
                     "3 section axes, 2 view layouts, 2 languages and 2 zoom levels (24 cases).\n");

@@ -3,7 +3,6 @@
 // checks inside frame 14's interface frame; the multi-selection run checks frames 16 to 207 and
 // hosts the clean-selection passes of frames 212 to 723, the room-label passes of 728 to 887 and
 // the furniture-label passes of 892 to 1131.
-#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "validation/render_experience_run.hpp"
 #include "validation/topic_steps.hpp"

@@ -6,11 +6,16 @@
 // then French.
 #include <fmt/format.h>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
+#include "interface/input_frame.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/label_visibility.hpp"
 #include "validation/simulated_input.hpp"
@@ -45,35 +50,39 @@ std::vector<std::uint8_t> capture(App& app) {
 }
 
 void setUpPass(App& app, int pass) {
+  const PanelRecords r = panelRecords(app);
   startLabelPass(app, roomLabelFixture(), pass < 2 ? 1 : 2, pass % 2 == 0 ? 1 : 0);
-  app.plan.showRoomLabels = false;
-  run.baseline = projectToJson(app.document.project);
+  r.plan.showRoomLabels = false;
+  run.baseline = projectToJson(r.document.project);
 }
 
 void setNoteText(App& app, std::size_t note, const char* text) {
-  app.document.project.notes.at(note).text = text;
+  panelRecords(app).document.project.notes.at(note).text = text;
 }
 
 void pressAtNote(App& app, PlanPoint at) {
-  clearSelection(app.selection, app.selector);
+  const PanelRecords r = panelRecords(app);
+  clearSelection(r.selection, r.selector);
   pressMouseAt(app, worldToScreen(app, at, kNoteHeight) + glm::vec2(2.0f, 2.0f));
 }
 
 void finalChecks(App& app) {
-  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
+  const PanelRecords r = panelRecords(app);
+  expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty(),
          "Room visibility changed geometry/history");
   expect(!workspaceFromJson(workspaceToJson(app)).view.roomTags,
          "Room-label visibility was not saved");
 }
 
 void step(App& app, int pass, int s) {
+  const PanelRecords r = panelRecords(app);
   const ScreenRect view = sceneViewportRect(app);
   switch (s) {
     case 0: setUpPass(app, pass); break;
     case 5: run.hidden = capture(app); break;
     case 6: setNoteText(app, 0, "Chambre"); break;
     case 8: expect(capture(app) == run.hidden, "Hidden room name still affects the 3D image"); break;
-    case 9: app.plan.showRoomLabels = true; break;
+    case 9: r.plan.showRoomLabels = true; break;
     case 11:
       run.shown = capture(app);
       expect(run.shown != run.hidden, "Room labels toggle has no effect in 3D");
@@ -81,44 +90,44 @@ void step(App& app, int pass, int s) {
     case 12: setNoteText(app, 0, "Salon"); break;
     case 14: expect(capture(app) != run.shown, "Visible room name was not updated in 3D"); break;
     case 15:
-      app.plan.showRoomLabels = false;
+      r.plan.showRoomLabels = false;
       select(app, ElementKind::note, 0, "room");
-      app.plan.tool = 0;
+      r.plan.tool = 0;
       break;
     case 17:
       expect(capture(app) == run.hidden,
              "Selected room name remains visible with room labels hidden");
       break;
     case 18:
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
       setNoteText(app, 1, "Annotation");
       break;
     case 20:
       expect(capture(app) != run.hidden, "Room-label toggle also hides ordinary notes");
       break;
     case 21:
-      app.input.shift = true;
+      r.input.shift = true;
       pressMouseAt(app, {view.x + 8.0f, view.y + 8.0f});
       break;
     case 22: simulatedCursor = {view.x + view.width - 8.0f, view.y + view.height - 8.0f}; break;
     case 23:
       releaseMouse(app);
-      app.input.shift = false;
+      r.input.shift = false;
       break;
     case 24:
-      expect(!isSelected(app.selection, "room") && isSelected(app.selection, "note"),
+      expect(!isSelected(r.selection, "room") && isSelected(r.selection, "note"),
              "3D rectangle picks hidden room names or excludes ordinary notes");
       break;
     case 25: pressAtNote(app, {2.0f, 2.0f}); break;
     case 26: releaseMouse(app); break;
     case 27:
-      expect(selectedElementId(app.selection, app.document.project) == "note",
+      expect(selectedElementId(r.selection, r.document.project) == "note",
              "Ordinary note picking failed with room labels hidden");
       break;
     case 28: pressAtNote(app, {4.0f, 3.0f}); break;
     case 29: releaseMouse(app); break;
     case 30:
-      expect(selectedElementId(app.selection, app.document.project) != "room",
+      expect(selectedElementId(r.selection, r.document.project) != "room",
              "Hidden room name still captures 3D clicks");
       break;
     case 31:

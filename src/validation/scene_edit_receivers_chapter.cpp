@@ -5,15 +5,26 @@
 #include <cmath>
 #include <exception>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/plan_editing.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
+#include "interface/input_frame.hpp"
 #include "model/validation.hpp"
+#include "render/renderer.hpp"
 #include "studies/project_validation.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/scene_edit_chapters.hpp"
@@ -32,14 +43,15 @@ const glm::vec2 kCornerOffset{30.0f, 30.0f};
 PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}; }
 
 void installApartment(App& app) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  Project& p = app.document.project;
+  Project& p = r.document.project;
   p.walls.clear();
   p.openings.clear();
   p.primarySource.pos = {1.0f, 1.0f};
   p.currentReceiver.position.x = 7.0f;
   p.currentReceiver.position.y = 4.0f;
-  app.selector.sceneSelectorOpen = false;
+  r.selector.sceneSelectorOpen = false;
 }
 
 // A click in two frames: press at `at` in `first`, release in the frame after.
@@ -48,15 +60,17 @@ void click(App& app, std::int32_t frame, std::int32_t first, glm::vec2 at) {
   if (frame == first + 1) releaseMouse(app);
 }
 
-glm::vec2 sceneCorner(const App& app) { return app.sceneView.sceneViewportMin + kCornerOffset; }
+glm::vec2 sceneCorner(App& app) {
+  return panelRecords(app).sceneView.sceneViewportMin + kCornerOffset;
+}
 
 glm::vec2 emitterInScene(App& app) {
-  const Source& s = app.document.project.primarySource;
+  const Source& s = panelRecords(app).document.project.primarySource;
   return worldToScreen(app, s.pos, s.height);
 }
 
 void checkRoundTrip(App& app, std::int32_t frame) {
-  const Project copy = projectFromJson(projectToJson(app.document.project));
+  const Project copy = projectFromJson(projectToJson(panelRecords(app).document.project));
   dumpUiFailure(app, frame,
                 copy.receiverCount() == 2 && copy.currentReceiver.name == "Bedroom phone" &&
                     copy.currentReceiver.lossDb == 2.5f && copy.currentReceiver.position.z == 1.8f,
@@ -73,12 +87,13 @@ void checkRoundTrip(App& app, std::int32_t frame) {
 }
 
 void placedReceiver(App& app, std::int32_t frame) {
-  Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project& p = r.document.project;
   dumpUiFailure(app, frame,
                 p.receiverCount() == 2 &&
                     planDistance(receiverPoint(p.currentReceiver), {3.0f, 3.0f}) <= 0.01f,
                 "Receiver placement replaced the first receiver");
-  app.plan.tool = kToolSelect;
+  r.plan.tool = kToolSelect;
   p.currentReceiver.name = "Bedroom phone";
   p.currentReceiver.position.z = 1.8f;
   p.currentReceiver.lossDb = 2.5f;
@@ -87,47 +102,50 @@ void placedReceiver(App& app, std::int32_t frame) {
 
 // An empty click: nothing selected, and the current receiver or the active emitter kept.
 void checkDeselected(App& app, std::int32_t frame, bool kept, const char* message) {
-  dumpUiFailure(app, frame, selectedElementId(app.selection, app.document.project).empty() && kept,
+  const PanelRecords r = panelRecords(app);
+  dumpUiFailure(app, frame, selectedElementId(r.selection, r.document.project).empty() && kept,
                 message);
 }
 
 void deleteAndAnimate(App& app, std::int32_t frame) {
-  Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project& p = r.document.project;
   removeReceiver(app);
   dumpUiFailure(app, frame, p.receiverCount() == 1, "Receiver deletion failed");
   undo(app);
-  dumpUiFailure(app, frame, app.document.project.receiverCount() == 2,
+  dumpUiFailure(app, frame, r.document.project.receiverCount() == 2,
                 "Receiver deletion undo failed");
   redo(app);
-  dumpUiFailure(app, frame, app.document.project.receiverCount() == 1,
+  dumpUiFailure(app, frame, r.document.project.receiverCount() == 1,
                 "Receiver deletion redo failed");
   undo(app);
   addEmitter(app);
-  Project& q = app.document.project;
+  Project& q = r.document.project;
   q.emitterView = 1;
-  app.viewSettings.isolate = false;
+  r.viewSettings.isolate = false;
   const std::vector<int32_t> shown = transmittingEmitters(q, false);
   dumpUiFailure(app, frame,
                 shown.size() == 2 && q.waveOpacity(false, shown[0]) == 1.0f &&
                     q.waveOpacity(false, shown[1]) == 1.0f,
                 "All-source animation must retain full opacity");
-  app.selector.sceneSelectorOpen = true;
-  app.mainWindow.viewMode = 2;
-  app.plan.fitPlanRequested = true;
-  app.viewSettings.visible = true;
-  app.waveField.fieldTime = 12.0f;
-  app.waveField.fieldPlaying = true;
+  r.selector.sceneSelectorOpen = true;
+  r.mainWindow.viewMode = 2;
+  r.plan.fitPlanRequested = true;
+  r.viewSettings.visible = true;
+  r.waveField.fieldTime = 12.0f;
+  r.waveField.fieldPlaying = true;
 }
 
 void receivers(App& app, std::int32_t frame) {
-  const Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const Project& p = r.document.project;
   switch (frame) {
     case 2755:
       installApartment(app);
-      app.document.project.furniture.clear();
-      app.mainWindow.viewMode = 0;
-      app.plan.tool = kToolReceiver;
-      app.viewSettings.clean = false;
+      r.document.project.furniture.clear();
+      r.mainWindow.viewMode = 0;
+      r.plan.tool = kToolReceiver;
+      r.viewSettings.clean = false;
       refreshScene(app);
       break;
     case 2759: placedReceiver(app, frame); break;
@@ -151,22 +169,22 @@ void receivers(App& app, std::int32_t frame) {
     case 2769:
     case 2783:
       dumpUiFailure(
-          app, frame, selectedElementId(app.selection, app.document.project) == p.primarySource.id,
+          app, frame, selectedElementId(r.selection, r.document.project) == p.primarySource.id,
           frame == 2769 ? "Emitter click did not select" : "3D source click did not select");
       break;
     case 2772:
       checkDeselected(app, frame, p.activeEmitter == 0,
                       "Empty click must deselect without changing active source");
-      app.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = 1;
       refreshScene(app);
       break;
     case 2774:
-      app.input.alt = true;
+      r.input.alt = true;
       pressMouseAt(app, worldToScreen(app, receiverPoint(p.receiver(1)), p.receiver(1).position.z));
       break;
     case 2775: simulatedCursor += glm::vec2(40.0f, 10.0f); break;
     case 2776:
-      app.input.alt = false;
+      r.input.alt = false;
       releaseMouse(app);
       break;
     case 2777:
@@ -199,25 +217,28 @@ void receivers(App& app, std::int32_t frame) {
   click(app, frame, 2784, sceneCorner(app));
 }
 
-PlanPoint deskCorner(const App& app, int i) { return app.document.project.furniture.at(std::size_t(i)).pos; }
+PlanPoint deskCorner(App& app, int i) {
+  return panelRecords(app).document.project.furniture.at(std::size_t(i)).pos;
+}
 
 void pressDeskA(App& app) { pressMouseAt(app, worldToScreen(app, {3.5f, 3.5f}, 0.4f)); }
 
 void interactionModes(App& app, std::int32_t frame) {
-  const Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const Project& p = r.document.project;
   switch (frame) {
     case 2791:
       installApartment(app);
-      app.document.project.furniture = {sceneBox("Desk A", kDeskA, {1.0f, 1.0f}, 0.8f),
-                                        sceneBox("Desk B", kDeskB, {1.0f, 1.0f}, 0.8f)};
-      app.mainWindow.viewMode = 1;
-      app.viewSettings.visible = app.viewSettings.architecturalVolume = false;
+      r.document.project.furniture = {sceneBox("Desk A", kDeskA, {1.0f, 1.0f}, 0.8f),
+                                      sceneBox("Desk B", kDeskB, {1.0f, 1.0f}, 0.8f)};
+      r.mainWindow.viewMode = 1;
+      r.viewSettings.visible = r.viewSettings.architecturalVolume = false;
       aimSceneCamera(app, 12.0f);
       refreshScene(app);
       break;
     case 2793:
-      app.preferences.preferencesPath = validationPath("scene-mode-preferences.json");
-      pressMouseAt(app, app.sceneView.interactionButtonCentres[1]);
+      r.preferences.preferencesPath = validationPath("scene-mode-preferences.json");
+      pressMouseAt(app, r.sceneView.interactionButtonCentres[1]);
       break;
     case 2794:
       releaseMouse(app);
@@ -225,9 +246,9 @@ void interactionModes(App& app, std::int32_t frame) {
                            {ElementKind::furniture, p.furniture.at(1).id}});
       break;
     case 2795:
-      app.sceneView.moveObjectsMode = false;
-      loadPreferences(app, app.preferences.preferencesPath);
-      dumpUiFailure(app, frame, app.sceneView.moveObjectsMode,
+      r.sceneView.moveObjectsMode = false;
+      loadPreferences(app, r.preferences.preferencesPath);
+      dumpUiFailure(app, frame, r.sceneView.moveObjectsMode,
                     "Move objects button did not save the mode");
       pressDeskA(app);
       break;
@@ -240,33 +261,33 @@ void interactionModes(App& app, std::int32_t frame) {
       const PlanPoint b = deskCorner(app, 1) - kDeskB;
       dumpUiFailure(app, frame, glm::length(a) > 0.1f && planDistance(a, b) <= 0.001f,
                     "Mouse-only Move objects did not move the selected group");
-      dumpUiFailure(app, frame,
-                    std::fabs(app.renderer.camera.yaw + 1.0f) <= 0.001f &&
-                        app.document.undoStack.size() == 1,
-                    "Moving objects rotated the camera or split Undo");
+      dumpUiFailure(
+          app, frame,
+          std::fabs(r.renderer.camera.yaw + 1.0f) <= 0.001f && r.document.undoStack.size() == 1,
+          "Moving objects rotated the camera or split Undo");
       undo(app);
       dumpUiFailure(app, frame,
                     planDistance(deskCorner(app, 0), kDeskA) <= 0.001f &&
                         planDistance(deskCorner(app, 1), kDeskB) <= 0.001f,
                     "Mouse-only movement Undo failed");
       captureValidationImage(app, "3d-move-mode.bmp");
-      pressMouseAt(app, app.sceneView.interactionButtonCentres[0]);
+      pressMouseAt(app, r.sceneView.interactionButtonCentres[0]);
       break;
     }
     case 2799: releaseMouse(app); break;
     case 2800:
-      app.sceneView.moveObjectsMode = true;
-      loadPreferences(app, app.preferences.preferencesPath);
-      dumpUiFailure(app, frame, !app.sceneView.moveObjectsMode,
+      r.sceneView.moveObjectsMode = true;
+      loadPreferences(app, r.preferences.preferencesPath);
+      dumpUiFailure(app, frame, !r.sceneView.moveObjectsMode,
                     "Camera button did not save the mode");
-      clearPreferencesPath(app.preferences);
+      clearPreferencesPath(r.preferences);
       pressDeskA(app);
       break;
     case 2803:
       dumpUiFailure(app, frame,
-                    app.renderer.camera.yaw > -0.9f &&
+                    r.renderer.camera.yaw > -0.9f &&
                         planDistance(deskCorner(app, 0), kDeskA) <= 0.001f &&
-                        app.document.undoStack.empty(),
+                        r.document.undoStack.empty(),
                     "Camera mode must orbit with the pointer without moving furniture");
       break;
     default: break;

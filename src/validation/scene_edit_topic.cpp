@@ -1,5 +1,4 @@
 // "--ui-test-scene-edit", frames 2700 to 2845: the scene-editing chapter.
-#include "app/app.hpp"
 #include "validation/scene_edit_chapters.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"

@@ -6,11 +6,20 @@
 
 #include <array>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/inspector_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -33,25 +42,27 @@ glm::vec2 itemCentre(std::string_view key) {
 }
 
 void leaveContext(App& app) {
-  app.selection.selectedId.clear();
-  app.inspector.openEmitterSection = false;
-  app.selector.sceneSelectorOpen = false;
+  const PanelRecords r = panelRecords(app);
+  r.selection.selectedId.clear();
+  r.inspector.openEmitterSection = false;
+  r.selector.sceneSelectorOpen = false;
 }
 
 }  // namespace
 
 void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  app.mainWindow.activityChooserOpen = false;
+  r.mainWindow.activityChooserOpen = false;
   labelAuditActive = true;
   interfaceLanguage = frame < 20 ? 0 : 1;
   if (frame < kAccordionFrame) {
     switch (frame % 20) {
       case 0:
-        app.document.project.applyBrochureFrenchNames();
-        app.inspector.inspectorTab = 0;
-        app.plan.visibleLayersPopupOpen = false;
-        app.selection.selectedId.clear();
+        r.document.project.applyBrochureFrenchNames();
+        r.inspector.inspectorTab = 0;
+        r.plan.visibleLayersPopupOpen = false;
+        r.selection.selectedId.clear();
         break;
       case 3:
         pressMouseAt(app, itemCentre("Waves"));
@@ -63,41 +74,35 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
       case 8:
         releaseMouse(app);
         break;
-      case 6:
-        expect(app.inspector.inspectorTab == 1, "Waves activity click failed");
-        break;
-      case 10:
-        expect(app.inspector.inspectorTab == 2, "Analyze activity click failed");
-        break;
+      case 6: expect(r.inspector.inspectorTab == 1, "Waves activity click failed"); break;
+      case 10: expect(r.inspector.inspectorTab == 2, "Analyze activity click failed"); break;
       case 11:
-        select(app, ElementKind::emitter, 0, app.document.project.primarySource.id);
-        app.selector.sceneSelectorOpen = true;
+        select(app, ElementKind::emitter, 0, r.document.project.primarySource.id);
+        r.selector.sceneSelectorOpen = true;
         break;
       case 14:
-        app.plan.visibleLayersPopupOpen = true;
-        app.selector.sceneSelectorOpen = false;
+        r.plan.visibleLayersPopupOpen = true;
+        r.selector.sceneSelectorOpen = false;
         break;
       case 17:
-        app.inspector.inspectorTab = 1;
-        app.viewSettings.architecturalVolume = true;
-        setKey(app.input, kScancodeEscape, true);
+        r.inspector.inspectorTab = 1;
+        r.viewSettings.architecturalVolume = true;
+        setKey(r.input, kScancodeEscape, true);
         break;
-      case 18:
-        setKey(app.input, kScancodeEscape, false);
-        break;
+      case 18: setKey(r.input, kScancodeEscape, false); break;
       default:
         break;
     }
   } else {
-    app.inspector.inspectorTab = 1;
-    app.viewSettings.architecturalVolume = false;
+    r.inspector.inspectorTab = 1;
+    r.viewSettings.architecturalVolume = false;
     leaveContext(app);
     if (frame == kAccordionFrame) {
       accordion = true;
       const RecordedItem* first = findRecordedItem(recordedItems(), "Display");
       accordionOpenId = first ? first->id : 0;
     }
-    if (frame == 42) pressMouseAt(app, app.inspector.particlesCardPoint);
+    if (frame == 42) pressMouseAt(app, r.inspector.particlesCardPoint);
     if (frame == 46) pressMouseAt(app, itemCentre("Wave appearance"));
     if (frame == 43 || frame == 47) releaseMouse(app);
   }
@@ -105,19 +110,20 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void sidebarAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      app.renderer.captureScreenshot(validationPath(fmt::format("sidebar-{}.bmp", frame)));
+      r.renderer.captureScreenshot(validationPath(fmt::format("sidebar-{}.bmp", frame)));
   if (frame != kLastFrame) return;
   expect(openCardCount == 1, "Accordion must show exactly one card after navigation");
-  app.renderer.captureScreenshot(validationPath("sidebar-accordion.bmp"));
+  r.renderer.captureScreenshot(validationPath("sidebar-accordion.bmp"));
   expect(labelAuditClipped == 0, "Sidebar button text clipped");
   writeSummaryFile("sidebar.txt",
                    fmt::format("French / English: three activities, mouse navigation, contextual "
                                "emitter, scene tree, visibility and architectural rendering "
                                "passed. Buttons checked: {}",
                                labelAuditChecked));
-  app.shell.loopQuitRequested = true;
+  r.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

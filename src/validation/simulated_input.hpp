@@ -45,9 +45,9 @@ void sendCtrlKey(App& app, int32_t scancode, bool down);
 glm::vec2 recordedControlCentre(App& app, int32_t frame, std::string_view key);
 
 // Plan metres to the screen pixel where the plan canvas draws them.
-glm::vec2 planToScreen(const App& app, PlanPoint p);
+glm::vec2 planToScreen(App& app, PlanPoint p);
 // A plan point lifted to `height` to the screen pixel of the 3D viewport; no clipping, so only
 // points in view mean anything.
-glm::vec2 worldToScreen(const App& app, PlanPoint p, float height);
+glm::vec2 worldToScreen(App& app, PlanPoint p, float height);
 
 }  // namespace pelk

@@ -3,12 +3,18 @@
 // French and then in English; an unknown skin name falls back to "color-accents".
 #include <fmt/format.h>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/preferences_state.hpp"
+#include "app/scene_selector_state.hpp"
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -22,18 +28,20 @@ constexpr std::int32_t kLastCycleFrame = 240;
 constexpr std::int32_t kFallbackFrame = 241;
 
 void openWindows(App& app, bool open) {
-  app.furnitureEditing.furnitureLibraryOpen = open;
-  app.selector.sceneSelectorOpen = open;
+  const PanelRecords r = panelRecords(app);
+  r.furnitureEditing.furnitureLibraryOpen = open;
+  r.selector.sceneSelectorOpen = open;
 }
 
 // Writes the skin into a preferences file of the run and reads it back.
 void preferenceRoundTrip(App& app, Skin skin) {
-  app.preferences.preferencesPath = validationPath("skins-preferences.json");
+  const PanelRecords r = panelRecords(app);
+  r.preferences.preferencesPath = validationPath("skins-preferences.json");
   expect(savePreferences(app), "Skin preference write failed");
   setSkinByName("color-accents");
-  loadPreferences(app, app.preferences.preferencesPath);
+  loadPreferences(app, r.preferences.preferencesPath);
   expect(currentSkin == skin, "Skin preference did not round trip");
-  clearPreferencesPath(app.preferences);
+  clearPreferencesPath(r.preferences);
 }
 
 Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCount); }
@@ -41,11 +49,12 @@ Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCoun
 }  // namespace
 
 void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
   if (frame == 0) {
-    app.mainWindow.viewMode = 2;
-    if (!app.document.project.furniture.empty())
-      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
+    r.mainWindow.viewMode = 2;
+    if (!r.document.project.furniture.empty())
+      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
     openWindows(app, true);
   }
   if (frame < kLastCycleFrame) {
@@ -57,15 +66,13 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       preferenceRoundTrip(app, skin);
     }
     switch (frame % kCycle) {
-      case 8:
-        pressMouseAt(app, app.mainWindow.topBarAnchors.skinButton);
-        break;
+      case 8: pressMouseAt(app, r.mainWindow.topBarAnchors.skinButton); break;
       case 9:
       case 12:
         releaseMouse(app);
         break;
       case 11:
-        pressMouseAt(app, app.mainWindow.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
+        pressMouseAt(app, r.mainWindow.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
         break;
       case 13:
         expect(currentSkin == menuSkin(frame), "Palette menu click failed");
@@ -88,15 +95,16 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void skinsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   const std::int32_t step = frame % kCycle;
   if (frame < kLastCycleFrame && (step == 10 || step == 15 || step == 19))
-    app.renderer.captureScreenshot(
+    r.renderer.captureScreenshot(
         validationPath(fmt::format("skin-{}-{}.bmp", frame / kCycle, step)));
   if (frame == kFallbackFrame) {
     printSummaryLine(
         "PASS: six skins in French and English, their preference round trip, the palette menu "
         "by mouse and the unknown-skin fallback.");
-    app.shell.loopQuitRequested = true;
+    r.shell.loopQuitRequested = true;
   }
 }
 

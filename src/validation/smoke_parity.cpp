@@ -1,3 +1,4 @@
+#include "app/view_settings.hpp"
 #include "validation/smoke_parity.hpp"
 
 #include <fmt/format.h>
@@ -7,10 +8,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/app.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_fixtures.hpp"
 #include "validation/smoke_renders.hpp"
@@ -38,10 +40,12 @@ float sliceHeight(const Project& p) { return p.currentReceiver.position.z; }
 
 // The slice of `p` against the power of all its transmitting emitters together.
 float caseError(App& app, const Project& p, SliceSampling s, const char* nonFinite) {
-  const std::vector<float> slice = dispatchedSlice(app.renderer, p);
+  const PanelRecords r = panelRecords(app);
+  const std::vector<float> slice = dispatchedSlice(r.renderer, p);
   const float height = sliceHeight(p);
-  return sampledError(slice, app.renderer.coverageBounds, s,
-                      [&](PlanPoint q) { return combinedReceivedPower(p, q, height); }, nonFinite);
+  return sampledError(
+      slice, r.renderer.coverageBounds, s,
+      [&](PlanPoint q) { return combinedReceivedPower(p, q, height); }, nonFinite);
 }
 
 // The wave fronts as the display draws them, without the wall-contact sprites (they are no fronts).
@@ -73,15 +77,16 @@ void checkOrderedPolarizedTransmission(App& app) {
 }
 
 void checkComplexPatterns(App& app) {
+  const PanelRecords r = panelRecords(app);
   const Project base = apartmentSample();
   float coverage = 0.0f;
   float particles = 0.0f;
   for (int k = 0; k < kComplexPatternCases; ++k) {
     const Project p = complexPatternCase(base, k);
-    const std::vector<float> slice = dispatchedSlice(app.renderer, p);
+    const std::vector<float> slice = dispatchedSlice(r.renderer, p);
     const float height = sliceHeight(p);
-    visitSampledCells(slice, app.renderer.coverageBounds, {3, 7, 5, 7},
-                      "Nonfinite pattern coverage", [&](PlanPoint q, float gpu) {
+    visitSampledCells(slice, r.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite pattern coverage",
+                      [&](PlanPoint q, float gpu) {
                         const float cpu = combinedReceivedPower(p, q, height);
                         // Within the launch range the field is zero on both sides.
                         if (gpu > kPatternComparedAboveDbm || cpu > kPatternComparedAboveDbm)
@@ -99,6 +104,7 @@ void checkComplexPatterns(App& app) {
 }
 
 void checkCoherentPaths(App& app) {
+  const PanelRecords r = panelRecords(app);
   writeResultFile(kCoherentDetails, "");
   double normalised = 0.0;
   float worstDb = 0.0f;
@@ -106,10 +112,10 @@ void checkCoherentPaths(App& app) {
     const Project p = coherentPathCase(k);
     Project incoherent = p;
     incoherent.coherentPaths = false;
-    const std::vector<float> slice = dispatchedSlice(app.renderer, p);
+    const std::vector<float> slice = dispatchedSlice(r.renderer, p);
     const float height = sliceHeight(p);
     visitSampledCells(
-        slice, app.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite coherent GPU coverage",
+        slice, r.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite coherent GPU coverage",
         [&](PlanPoint q, float gpu) {
           const float cpu = combinedReceivedPower(p, q, height);
           const float sum = combinedReceivedPower(incoherent, q, height);

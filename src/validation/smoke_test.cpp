@@ -8,12 +8,17 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/scene_view.hpp"
+#include "app/shell_state.hpp"
+#include "app/view_settings.hpp"
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_parity.hpp"
 #include "validation/smoke_renders.hpp"
@@ -29,87 +34,90 @@ constexpr float kMaximumErrorDb = 0.05f;
 // Dispatches the slice of `project` and compares it with the CPU model.
 float dispatchedError(App& app, const Project& project, SliceSampling s,
                       const std::function<float(PlanPoint)>& model, const char* nonFinite) {
-  const std::vector<float> slice = dispatchedSlice(app.renderer, project);
-  return sampledError(slice, app.renderer.coverageBounds, s, model, nonFinite);
+  const PanelRecords r = panelRecords(app);
+  const std::vector<float> slice = dispatchedSlice(r.renderer, project);
+  return sampledError(slice, r.renderer.coverageBounds, s, model, nonFinite);
 }
 
 std::uint64_t renderCount(App& app, const Project& project, const ViewSettings& view,
                           float waveTimeNs) {
+  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = 640;
   inputs.height = 480;
   inputs.pulseTimeNs = waveTimeNs;
   inputs.view = sceneRenderView(view);
-  app.renderer.renderScene(project, analyzePlan(project), inputs);
-  return app.renderer.sceneStatistics.rebuilds;
+  r.renderer.renderScene(project, analyzePlan(project), inputs);
+  return r.renderer.sceneStatistics.rebuilds;
 }
 
 void sceneCache(App& app) {
-  const std::uint64_t first = app.renderer.sceneStatistics.rebuilds;
+  const PanelRecords r = panelRecords(app);
+  const std::uint64_t first = r.renderer.sceneStatistics.rebuilds;
   expect(first == 1, "Unchanged geometry was rebuilt.");
-  Project closed = app.document.project;
+  Project closed = r.document.project;
   if (!closed.openings.empty()) closed.openings[0].open = false;
   expect(renderCount(app, closed, ViewSettings{}, 0.0f) == first + 1,
          "Opening edit failed to invalidate scene cache.");
-  renderCount(app, app.document.project, ViewSettings{}, 0.0f);
+  renderCount(app, r.document.project, ViewSettings{}, 0.0f);
   ViewSettings cutaway;
   cutaway.cutaway = true;
-  const std::uint64_t before = app.renderer.sceneStatistics.rebuilds;
-  const std::uint64_t after = renderCount(app, app.document.project, cutaway, 12.0f);
+  const std::uint64_t before = r.renderer.sceneStatistics.rebuilds;
+  const std::uint64_t after = renderCount(app, r.document.project, cutaway, 12.0f);
   expect(after == before + 1, "Cutaway cache did not invalidate");
-  expect(renderCount(app, app.document.project, cutaway, 15.0f) == after,
+  expect(renderCount(app, r.document.project, cutaway, 15.0f) == after,
          "Wave animation rebuilt static geometry");
 }
 
 float distance(PlanPoint a, PlanPoint b) { return glm::length(a - b); }
 
 void editorTransactions(App& app) {
-  const Project kept = app.document.project;
-  const size_t undoBefore = app.document.undoStack.size();
-  const PlanPoint start = app.document.project.primarySource.pos;
-  beginEdit(app.document);
-  app.document.project.primarySource.pos = {3.0f, 3.0f};
+  const PanelRecords r = panelRecords(app);
+  const Project kept = r.document.project;
+  const size_t undoBefore = r.document.undoStack.size();
+  const PlanPoint start = r.document.project.primarySource.pos;
+  beginEdit(r.document);
+  r.document.project.primarySource.pos = {3.0f, 3.0f};
   changed(app);
-  app.document.project.primarySource.pos = {4.0f, 3.0f};
+  r.document.project.primarySource.pos = {4.0f, 3.0f};
   changed(app);
-  commitEdit(app.document);
-  expect(app.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
+  commitEdit(r.document);
+  expect(r.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
   undo(app);
-  expect(distance(app.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
+  expect(distance(r.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
   redo(app);
-  expect(distance(app.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
+  expect(distance(r.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
   undo(app);
 
-  const size_t walls = app.document.project.walls.size();
-  const size_t openings = app.document.project.openings.size();
+  const size_t walls = r.document.project.walls.size();
+  const size_t openings = r.document.project.openings.size();
   expect(walls > 4, "Host deletion failed.");
-  select(app, ElementKind::wall, 4, app.document.project.walls[4].id);
+  select(app, ElementKind::wall, 4, r.document.project.walls[4].id);
   deleteSelection(app);
-  expect(app.document.project.walls.size() == walls - 1 &&
-             app.document.project.openings.size() == openings - 1,
+  expect(r.document.project.walls.size() == walls - 1 &&
+             r.document.project.openings.size() == openings - 1,
          "Host deletion failed.");
   undo(app);
-  expect(app.document.project.walls.size() == walls &&
-             app.document.project.openings.size() == openings,
+  expect(r.document.project.walls.size() == walls && r.document.project.openings.size() == openings,
          "Host restoration failed.");
 
-  beginEdit(app.document);
-  app.document.project.walls[0].b = app.document.project.walls[0].a;
+  beginEdit(r.document);
+  r.document.project.walls[0].b = r.document.project.walls[0].a;
   changed(app);
-  commitEdit(app.document);
-  const Wall& wall = app.document.project.walls[0];
+  commitEdit(r.document);
+  const Wall& wall = r.document.project.walls[0];
   expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");
-  app.document.project = kept;
-  discardEdit(app.document);
+  r.document.project = kept;
+  discardEdit(r.document);
 }
 
 float appCoverageError(App& app) {
-  const float height = app.viewSettings.heightSlice
-                           ? app.viewSettings.sliceHeight
-                           : app.document.project.currentReceiver.position.z;
-  const Project& project = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const float height = r.viewSettings.heightSlice ? r.viewSettings.sliceHeight
+                                                  : r.document.project.currentReceiver.position.z;
+  const Project& project = r.document.project;
   return sampledError(
-      app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
+      r.coverage.coveragePowers, r.coverage.coveragePreviewBounds, {3, 13, 5, 11},
       [&](PlanPoint p) { return receivedPower(project, p, height); }, "Non-finite GPU output.");
 }
 
@@ -119,7 +127,7 @@ int coverageScenarios(App& app, float& worst) {
     for (const float frequency : {0.7f, 2.4f, 5.0f, 6.0f, 7.0f})
       for (const float height : {0.5f, 1.2f, 3.5f})
         for (const bool open : {false, true}) {
-          Project p = app.document.project;
+          Project p = panelRecords(app).document.project;
           p.reflections = reflections;
           p.primarySource.frequency = frequency;
           p.currentReceiver.position.z = height;
@@ -150,20 +158,23 @@ Project denseLayout() {
 }
 
 double denseLayoutBenchmark(App& app, float& worst) {
+  const PanelRecords r = panelRecords(app);
   const Project p = denseLayout();
   const float height = p.currentReceiver.position.z;
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<float> slice = dispatchedSlice(app.renderer, p);
+  const std::vector<float> slice = dispatchedSlice(r.renderer, p);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  worst = std::max(worst, sampledError(slice, app.renderer.coverageBounds, {5, 41, 7, 39},
-                                     [&](PlanPoint q) { return receivedPower(p, q, height); },
-                                     "Dense GPU layout produced invalid output."));
+  worst = std::max(worst, sampledError(
+                              slice, r.renderer.coverageBounds, {5, 41, 7, 39},
+                              [&](PlanPoint q) { return receivedPower(p, q, height); },
+                              "Dense GPU layout produced invalid output."));
   return ms;
 }
 
 void eightEmitters(App& app, float& worst) {
-  Project base = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project base = r.document.project;
   for (int i = 1; i <= 7; ++i) {
     Source source = base.primarySource;
     source.id = fmt::format("smoke-emitter-{}", i + 1);
@@ -189,17 +200,18 @@ void eightEmitters(App& app, float& worst) {
   // Each emitter's fronts in its own block of the storage.
   Project all = base;
   all.emitterView = 2;
-  app.renderer.dispatchCoverage(all, std::nullopt);
+  r.renderer.dispatchCoverage(all, std::nullopt);
   checkEmitterFronts(app, all);
 }
 
 }  // namespace
 
 void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   if (frame != kSmokeFrame) return;
   sceneCache(app);
-  app.renderer.captureScreenshot(validationPath("smoke.bmp"));
-  saveProjectFile(app.document.project, validationPath("apartment.pelk"), std::string());
+  r.renderer.captureScreenshot(validationPath("smoke.bmp"));
+  saveProjectFile(r.document.project, validationPath("apartment.pelk"), std::string());
   editorTransactions(app);
 
   float worst = appCoverageError(app);
@@ -227,7 +239,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                   "Scenarios: {} (direct/reflected modes x 5 frequencies x 3 slice heights x "
                   "open/closed openings)\n"
                   "Adapter: {}\nGPU/CPU maximum error: {:g} dB\n",
-                  denseMs, scenarios, app.renderer.adapterName, worst));
+                  denseMs, scenarios, r.renderer.adapterName, worst));
   expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
   printSummaryLine(fmt::format(
       "PASS: scene cache invalidation, editor transactions, ambient shading, {} wave-front "
@@ -235,7 +247,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
       "polarized transmission, antenna patterns, coherent paths, RF clutter, screens, 32-wall "
       "layout, eight emitters); maximum error {:g} dB.",
       particleScenarios, scenarios, worst));
-  app.shell.loopQuitRequested = true;
+  r.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -1,3 +1,4 @@
+#include "render/renderer.hpp"
 #include "validation/topics.hpp"
 
 #include <fmt/format.h>
@@ -6,11 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/brochure_capture_state.hpp"
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
@@ -37,8 +39,9 @@ void atFrame(std::int32_t frame, Step&& step) {
 }
 
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  if (app.brochure.brochureFolder.empty())
-    app.brochure.brochureFolder = validationSettings().brochureFolder;
+  const PanelRecords r = panelRecords(app);
+  if (r.brochure.brochureFolder.empty())
+    r.brochure.brochureFolder = validationSettings().brochureFolder;
   driveBrochureCapture(app, frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
@@ -143,7 +146,7 @@ const ValidationTopic* selectValidationTopic(const StartupOptions& options) {
 void endTopicEarly(App& app, std::string_view note) {
   std::printf("%.*s\n", int(note.size()), note.data());
   std::fflush(stdout);
-  app.shell.loopQuitRequested = true;
+  panelRecords(app).shell.loopQuitRequested = true;
 }
 
 ValidationHooks validationHooks() {
@@ -174,7 +177,8 @@ ValidationHooks validationHooks() {
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
     if (frame < validationSettings().firstFrame) frame = validationSettings().firstFrame;
-    validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
+    const std::string& adapter = panelRecords(app).renderer.adapterName;
+    validationSettings().softwareDevice = isSoftwareRasterizer(adapter);
     const ValidationTopic* topic = selectValidationTopic(options);
     if (!topic) refuseUnbuilt(options);
     if (topic->before) atFrame(frame, [&] { topic->before(app, options, frame); });

@@ -5,11 +5,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/translation.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -26,6 +30,7 @@ std::vector<std::filesystem::path>& scenes() {
 }  // namespace
 
 void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   if (frame == 0) {
     scenes().clear();
     for (const SampleInfo& sample : loadSampleCatalog("examples/showcase"))
@@ -34,22 +39,23 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
   const size_t index = size_t(frame / kFramesPerScene);
   if (index >= scenes().size()) {
-    app.shell.loopQuitRequested = true;
+    r.shell.loopQuitRequested = true;
     return;
   }
   if (frame % kFramesPerScene != 0) return;
   interfaceLanguage = 0;
   openWorkspace(app, scenes()[index]);
-  app.mainWindow.viewMode = 2;
-  app.plan.fitPlanRequested = true;
-  app.waveField.fieldPlaying = false;
-  app.waveField.fieldTime = 18.0f;
+  r.mainWindow.viewMode = 2;
+  r.plan.fitPlanRequested = true;
+  r.waveField.fieldPlaying = false;
+  r.waveField.fieldTime = 18.0f;
 }
 
 void videoScenesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame % kFramesPerScene != kFramesPerScene - 1) return;
   const std::int32_t scene = frame / kFramesPerScene + 1;
-  app.renderer.captureScreenshot(validationPath(fmt::format("video-scene-{}.bmp", scene)));
+  panelRecords(app).renderer.captureScreenshot(
+      validationPath(fmt::format("video-scene-{}.bmp", scene)));
   if (size_t(scene) == scenes().size())
     printSummaryLine(fmt::format("PASS: {} showcase scenes opened and captured.", scene));
 }

@@ -1,14 +1,18 @@
+#include "app/local_volume_commands.hpp"
 #include "validation/volume_sequence.hpp"
 
 #include <string>
 #include <tuple>
 #include <utility>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -63,8 +67,9 @@ VolumeStudySettings materialSettings(std::int32_t resolution, float span, float 
 }
 
 void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
-  LocalVolumeState& v = app.localVolume;
-  if (open) app.local3DOpen = true;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  if (open) r.local3DOpen = true;
   v.movieSeconds = 1;
   v.movieEndNs = movieEndNs;
   if (contrast > 0.0f) v.contrast = contrast;
@@ -74,13 +79,14 @@ void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
 }
 
 void installTwoRelaxationWalls(App& app, float secondTauNs) {
+  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
   for (const auto& [id, x, tau] :
        {std::tuple{"first", -0.05f, 0.05f}, std::tuple{"second", 0.05f, secondTauNs}})
-    app.document.project.walls.push_back(
+    r.document.project.walls.push_back(
         materialWall(id, {x, -1.0f}, {x, 1.0f}, 0.032f, 2.0f,
                      {materialLayer(0.032f, 4.0f, 0.03f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
-  app.volumeSettings = materialSettings(64, 0.2f, 0.005f);
+  r.volumeSettings = materialSettings(64, 0.2f, 0.005f);
   setMaterialView(app, true, 2.4f, 400.0f);
 }
 
@@ -92,14 +98,15 @@ bool hasPassiveTensors(const VolumeScene& scene) {
 }
 
 bool driveVolumeSequence(App& app, std::int32_t& frame, const VolumeSequence& s) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   const std::int32_t step = frame - s.first;
   if (step < 0 || step > 4) return false;
   if (step == 0) {
     s.fixture(app);
     buildLocalVolume(app);
     dumpUiFailure(app, frame, v.ready && s.built(v.scene), s.buildMessage + v.status);
-    settleLiveField(app.localVolume);
+    settleLiveField(r.localVolume);
     v.liveStepper.step(s.steps);
   } else if (step == 3) {
     checkFiniteField(app, frame, v.liveStepper, s.divergence);

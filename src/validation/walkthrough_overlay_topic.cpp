@@ -10,14 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_json.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
 #include "radio/coverage_snapshot.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -49,14 +56,14 @@ OverlayRun run;
 
 void expectWalkthrough(App& app, bool condition, std::string_view message) {
   if (condition) return;
-  app.renderer.captureScreenshot(validationPath("walkthrough-layout-failure.bmp"));
+  panelRecords(app).renderer.captureScreenshot(validationPath("walkthrough-layout-failure.bmp"));
   throw std::runtime_error(
       fmt::format("{} / walkthrough pass {} step {}", message, run.pass, run.step));
 }
 
 // What the walkthrough tab recorded in the last frame: the meter, and the graph below it.
-Gauge drawnGauge(const App& app) {
-  const ExplorationState& e = app.exploration;
+Gauge drawnGauge(App& app) {
+  const ExplorationState& e = panelRecords(app).exploration;
   return {e.uiAnchors[3], e.uiAnchors[4], e.uiAnchors[5].y};
 }
 
@@ -69,8 +76,8 @@ void checkWalkthroughGauge(App& app) {
                     "Controls below walkthrough gauge shifted");
 }
 
-bool walkerAvailable(const App& app) {
-  const ExplorationState& e = app.exploration;
+bool walkerAvailable(App& app) {
+  const ExplorationState& e = panelRecords(app).exploration;
   return e.walk->valueAt(routePointAt(e.route, e.walkDistance)).available;
 }
 
@@ -108,14 +115,15 @@ CoverageSnapshot uniformSnapshot(const Project& project, float dbm, std::string 
 }
 
 void startPass(App& app) {
+  const PanelRecords r = panelRecords(app);
   for (WindowFlag& flag : windowFlags(app)) flag.open = false;
   resetProject(app, walkProject(), false);
-  app.waveField.fieldPlaying = false;
-  app.plan.showCoverage = false;
-  app.viewSettings.visible = false;  // the wave animation
-  app.mainWindow.viewMode = 0;
-  const Project& project = app.document.project;
-  ExplorationState& e = app.exploration;
+  r.waveField.fieldPlaying = false;
+  r.plan.showCoverage = false;
+  r.viewSettings.visible = false;  // the wave animation
+  r.mainWindow.viewMode = 0;
+  const Project& project = r.document.project;
+  ExplorationState& e = r.exploration;
   e.route = {{1.0f, 2.0f}, {11.0f, 2.0f}};
   e.walk = uniformSnapshot(project, -65.0f, "Parcours");
   e.walkSources.clear();
@@ -166,7 +174,8 @@ void passLine() {
 }
 
 void step(App& app) {
-  ExplorationState& e = app.exploration;
+  const PanelRecords r = panelRecords(app);
+  ExplorationState& e = r.exploration;
   switch (run.step) {
     case 0: startPass(app); break;
     case 2: placeWindow(app); break;
@@ -178,7 +187,7 @@ void step(App& app) {
     case 8:
       expectWalkthrough(app, !walkerAvailable(app), "Test route does not enter a wall");
       checkWalkthroughGauge(app);
-      app.renderer.captureScreenshot(
+      r.renderer.captureScreenshot(
           validationPath(fmt::format("walkthrough-overlay-{}.bmp", run.pass)));
       break;
     case 9: e.walkDistance = 6.5f; break;
@@ -219,10 +228,9 @@ void step(App& app) {
     case 31:
       expectWalkthrough(app, !e.walking, "Pause walk did not stop");
       checkWalkthroughGauge(app);
-      expectWalkthrough(app,
-                        projectToJson(app.document.project) == run.project &&
-                            app.document.undoStack.empty(),
-                        "Walkthrough display changed the project or Undo history");
+      expectWalkthrough(
+          app, projectToJson(r.document.project) == run.project && r.document.undoStack.empty(),
+          "Walkthrough display changed the project or Undo history");
       break;
     case 35:
       e.visible = false;

@@ -6,15 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "model/fnv_hash.hpp"
 #include "model/plan_analysis.hpp"
+#include "render/renderer.hpp"
 #include "render/translucent_walls.hpp"
 #include "render/wall_fades.hpp"
 #include "ui/export_frame.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/validation_run.hpp"
 
@@ -27,8 +28,8 @@ constexpr int kTourFrames = 36;
 const OrbitCamera kFixtureCamera{0.75f, 0.5f, 18.0f, {0.0f, 0.0f, 0.0f}};
 
 struct FadeFixture {
-  explicit FadeFixture(App& owner) : app(owner) {}
-  App& app;
+  explicit FadeFixture(Renderer& owner) : renderer(owner) {}
+  Renderer& renderer;
   Project project = apartmentSample();
   PlanGeometry plan = analyzePlan(project);
   ViewSettings view;
@@ -46,14 +47,14 @@ std::vector<std::uint8_t> renderFadeFrame(FadeFixture& f, double t) {
   in.waveVisualsAllowed = false;
   in.view = sceneRenderView(f.view);
   in.timelineTime = t;
-  f.app.renderer.renderScene(f.project, f.plan, in);
-  return f.app.renderer.readExportFrame(f.app.renderer.sceneTexture);
+  f.renderer.renderScene(f.project, f.plan, in);
+  return f.renderer.readExportFrame(f.renderer.sceneTexture);
 }
 
-float timelineLevel(const FadeFixture& f) { return f.app.renderer.wallFadeLevel(f.wall, true); }
+float timelineLevel(const FadeFixture& f) { return f.renderer.wallFadeLevel(f.wall, true); }
 
 std::string foregroundWall(const FadeFixture& f) {
-  const std::array<float, 4>& b = f.app.renderer.coverageBounds;
+  const std::array<float, 4>& b = f.renderer.coverageBounds;
   const PlanPoint centre{(b[0] + b[2]) / 2.0f, (b[1] + b[3]) / 2.0f};
   for (const Wall& wall : f.project.walls)
     if (wallFades(f.project, wall, centre, kFixtureCamera.yaw, kFixtureCamera.pitch))
@@ -69,7 +70,7 @@ VideoExportJob tourJob(const FadeFixture& f) {
   VideoExportJob job;
   job.project = f.project;
   job.plan = f.plan;
-  const std::array<float, 4>& b = f.app.renderer.coverageBounds;
+  const std::array<float, 4>& b = f.renderer.coverageBounds;
   job.planMin = {b[0], b[1]};
   job.planMax = {b[2], b[3]};
   job.threeD = true;
@@ -96,7 +97,7 @@ void checkTourExport(FadeFixture& f) {
   for (int pass = 0; pass < 2; ++pass)
     for (int frame = 0; frame < kTourFrames; ++frame) {
       const std::vector<std::uint8_t> pixels =
-          renderExportFrame(f.app.renderer, job, nullptr, settings, frame);
+          renderExportFrame(f.renderer, job, nullptr, settings, frame);
       if (pixels.empty()) fail("Fade tour export returned no image");
       const std::uint64_t hash = fnv1aBytes(
           std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
@@ -105,7 +106,7 @@ void checkTourExport(FadeFixture& f) {
       else if (hashes[std::size_t(frame)] != hash)
         fail("Export fades depend on wall-clock rendering speed");
       for (const Wall& wall : f.project.walls) {
-        const float level = f.app.renderer.wallFadeLevel(wall.id, true);
+        const float level = f.renderer.wallFadeLevel(wall.id, true);
         if (level > 0.0f && level < 1.0f) partial = true;
       }
     }
@@ -115,9 +116,9 @@ void checkTourExport(FadeFixture& f) {
 }  // namespace
 
 void runWallFadeChecks(App& app) {
-  Renderer& renderer = app.renderer;
+  Renderer& renderer = panelRecords(app).renderer;
   const OrbitCamera live = renderer.camera;
-  FadeFixture f(app);
+  FadeFixture f(renderer);
   const std::string before = projectToJson(f.project);
   f.view.visible = false;
   renderer.camera = kFixtureCamera;

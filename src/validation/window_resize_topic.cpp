@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/shell_state.hpp"
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "platform/window/window_events.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -38,15 +41,17 @@ struct ResizeRun {
 };
 ResizeRun run;
 
-const GlContext& window(const App& app) {
-  expect(app.shell.mainWindow != nullptr, "Cannot capture window placement");
-  return *app.shell.mainWindow;
+const GlContext& window(App& app) {
+  const PanelRecords r = panelRecords(app);
+  expect(r.shell.mainWindow != nullptr, "Cannot capture window placement");
+  return *r.shell.mainWindow;
 }
 
-void measureDisplay(const App& app) {
-  run.startedFullscreen = app.shell.fullscreenActive;
+void measureDisplay(App& app) {
+  const PanelRecords r = panelRecords(app);
+  run.startedFullscreen = r.shell.fullscreenActive;
   run.startPlacement =
-      app.shell.fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window(app));
+      r.shell.fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window(app));
   expect(run.startPlacement.width > 0 && run.startPlacement.height > 0,
          "Cannot capture window placement");
   const WindowRect work = glUsableDisplayArea(window(app));
@@ -58,16 +63,17 @@ void measureDisplay(const App& app) {
   run.smallHeight = sizes.smallHeight;
 }
 
-void resize(const App& app, int width, int height) {
+void resize(App& app, int width, int height) {
   expect(resizeMainWindow(window(app), width, height), "Native window resize failed");
 }
 
-void sendF11(const App& app, bool down) { queueWindowKey(window(app), kScancodeF11, down); }
+void sendF11(App& app, bool down) { queueWindowKey(window(app), kScancodeF11, down); }
 
-void checkResizeKeepsView(const App& app) {
-  expect(planViewIs(app, kZoom, kPan) && !app.plan.fitPlanRequested,
+void checkResizeKeepsView(App& app) {
+  const PanelRecords r = panelRecords(app);
+  expect(planViewIs(app, kZoom, kPan) && !r.plan.fitPlanRequested,
          "Window resize/fullscreen reset the 2D zoom or pan");
-  expect(projectToJson(app.document.project) == run.project && app.document.undoStack.empty(),
+  expect(projectToJson(r.document.project) == run.project && r.document.undoStack.empty(),
          "Window resize changed scene geometry/history");
 }
 
@@ -77,20 +83,21 @@ bool displayIs(ImVec2 size) {
 }
 
 void step(App& app, int pass, int k) {
+  const PanelRecords r = panelRecords(app);
   const int viewMode = pass < 2 ? 0 : 2;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (k) {
     case 0:
       if (pass == 0) measureDisplay(app);
-      setFullscreen(app.shell, false);
+      setFullscreen(r.shell, false);
       resize(app, run.largeWidth, run.largeHeight);
       startNavigationPass(app, wallRoomProject(), viewMode, pass % 2 == 0 ? 1 : 0);
       break;
     case 3:
-      app.plan.planZoom = kZoom;
-      app.plan.planPan = kPan;
-      app.plan.fitPlanRequested = false;
-      run.project = projectToJson(app.document.project);
+      r.plan.planZoom = kZoom;
+      r.plan.planPan = kPan;
+      r.plan.fitPlanRequested = false;
+      run.project = projectToJson(r.document.project);
       run.displaySize = display;
       break;
     case 4:
@@ -115,7 +122,8 @@ void step(App& app, int pass, int k) {
       sendF11(app, false);
       break;
     case 15: {
-      expect(app.shell.fullscreenActive && !mainWindowFramed(window(app)), "F11 did not enter fullscreen");
+      expect(r.shell.fullscreenActive && !mainWindowFramed(window(app)),
+             "F11 did not enter fullscreen");
       const WindowRect at = glWindowRect(window(app));
       const WindowRect monitor = mainWindowDisplayBounds(window(app));
       expect(at.x == monitor.x && at.y == monitor.y && at.width == monitor.width &&
@@ -125,26 +133,22 @@ void step(App& app, int pass, int k) {
       break;
     }
     case 19:
-      expect(!app.shell.fullscreenActive && mainWindowFramed(window(app)),
+      expect(!r.shell.fullscreenActive && mainWindowFramed(window(app)),
              "F11 did not restore windowed mode");
       expect(displayIs(run.displaySize), "Fullscreen round trip lost window size");
       checkResizeKeepsView(app);
       break;
-    case 20:
-      app.mainWindow.viewMode = 1;
-      break;
+    case 20: r.mainWindow.viewMode = 1; break;
     case 24:
       checkResizeKeepsView(app);
-      app.mainWindow.viewMode = viewMode;
+      r.mainWindow.viewMode = viewMode;
       break;
     case 27:
       checkResizeKeepsView(app);
       break;
-    case 28:
-      app.plan.fitPlanRequested = true;
-      break;
+    case 28: r.plan.fitPlanRequested = true; break;
     case 30:
-      expect(app.plan.planZoom != kZoom && !app.plan.fitPlanRequested,
+      expect(r.plan.planZoom != kZoom && !r.plan.fitPlanRequested,
              "Explicit Fit no longer works after resize/fullscreen");
       break;
     case 33:
@@ -157,10 +161,10 @@ void step(App& app, int pass, int k) {
       break;
     case 35:
       if (pass != kPasses - 1) break;
-      setFullscreen(app.shell, false);
+      setFullscreen(r.shell, false);
       expect(placeMainWindow(window(app), run.startPlacement),
              "Cannot restore initial window placement");
-      if (run.startedFullscreen) setFullscreen(app.shell, true);
+      if (run.startedFullscreen) setFullscreen(r.shell, true);
       break;
     default:
       break;
