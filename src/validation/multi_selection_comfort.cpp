@@ -131,7 +131,7 @@ void checkPreferences(const MultiSelectionRun& run) {
   r.mainWindow.sidebarWidth = 380.0f;
   *r.preferences.pendingLayout = (*r.preferences.workspaceLayouts)["Test"];
   r.preferences.pendingLayoutSet = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(r);
   dumpMultiSelectFailure(run, r.mainWindow.sidebarWidth == 440.0f && r.selector.sceneSelectorOpen,
                          "Saved layout failed to restore");
 }
