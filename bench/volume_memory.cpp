@@ -1,11 +1,12 @@
 // Host memory per grid point of a local volume: the scene build's peak, then the CPU stepper
-// configured from a copy of the built grid and stepped, as the live field does, for the apartment
+// configured from the built grid and stepped, as the live field does, for the apartment
 // sample's router in a box of 4 m. bench_volume_memory [resolution ...] (default 128 192). Each
 // case runs in a fresh child process and prints, in bytes per grid point above the process before
 // the build:
 //   build     the peak of buildVolumeScene;
 //   scene     the resident memory of the built scene;
-//   stepper   what the stepper adds, holding its grid and its engine, after a few steps;
+//   stepper   what the stepper adds, holding its grid (without the cell lists, which its engine
+//             holds in its own form) and its engine, after a few steps;
 //   peak      the peak of the build and the stepper beside the scene;
 //   reserved  the plan's host estimate, which the build and the panels compare with free memory.
 #include <fmt/format.h>

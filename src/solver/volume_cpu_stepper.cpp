@@ -4,6 +4,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "solver/volume_stepper.hpp"
+#include "volume/volume_grid_lists.hpp"
 
 namespace pelk {
 
@@ -15,7 +16,8 @@ uint64_t volumeEngineHostBytes(const VolumeCpuStepper& e, const VolumeGrid& grid
   return e.configured ? volumeCpuEngineBytes(grid) : 0;
 }
 
-void buildVolumeEngine(VolumeCpuStepper& e, VolumeStepper& s, const std::stop_token& stop) {
+void buildVolumeEngine(VolumeCpuStepper& e, VolumeStepper& s, const VolumeGrid& configured,
+                       const std::stop_token& stop) {
   e.cpu = VolumeCpuEngine{};
   e.configured = false;
   // The drawing's copies of the field are made again for the new grid.
@@ -23,7 +25,8 @@ void buildVolumeEngine(VolumeCpuStepper& e, VolumeStepper& s, const std::stop_to
   e.materialTexture = {};
   e.spriteListReady = false;
   e.spriteListKey = {};
-  e.cpu = makeVolumeCpuEngine(s.grid, s.pool ? s.pool : &sharedWorkerPool(), stop);
+  e.cpu = makeVolumeCpuEngine(configured, s.pool ? s.pool : &sharedWorkerPool(), stop);
+  releaseVolumeCellLists(s.grid);
   e.configured = true;
 }
 

@@ -49,7 +49,10 @@ bool volumeEngineConfigured(const VolumeCpuStepper& e);
 void admitVolumeEngine(const VolumeCpuStepper& e, const VolumeStepper& s, const VolumeGrid& grid);
 // The engine's host arrays, which the budget counts as held.
 uint64_t volumeEngineHostBytes(const VolumeCpuStepper& e, const VolumeGrid& grid);
-void buildVolumeEngine(VolumeCpuStepper& e, VolumeStepper& s, const std::stop_token& stop);
+// Builds the engine from `configured`, the grid with its cell lists, then keeps `s.grid` without
+// them.
+void buildVolumeEngine(VolumeCpuStepper& e, VolumeStepper& s, const VolumeGrid& configured,
+                       const std::stop_token& stop);
 void dropVolumeEngine(VolumeCpuStepper& e);
 void clearVolumeEngine(VolumeCpuStepper& e, const VolumeStepper& s);
 // Advances `count` steps and counts them on `s`.

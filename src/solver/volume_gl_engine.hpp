@@ -140,8 +140,10 @@ bool volumeEngineConfigured(const VolumeGlEngine& e);
 // Refuses a grid before anything changes: no device, or a pole atlas beyond the textures.
 void admitVolumeEngine(const VolumeGlEngine& e, const VolumeStepper& s, const VolumeGrid& grid);
 uint64_t volumeEngineHostBytes(const VolumeGlEngine& e, const VolumeGrid& grid);
-// Builds everything `s.grid` needs and clears the field (volume_gl_resources.cpp).
-void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const std::stop_token& stop);
+// Builds everything `s.grid` needs and clears the field (volume_gl_resources.cpp). The engine
+// keeps the whole grid in `s.grid`: `configured` is not read.
+void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const VolumeGrid& configured,
+                       const std::stop_token& stop);
 // What a failed build leaves: no field, so not configured.
 void dropVolumeEngine(VolumeGlEngine& e);
 void clearVolumeEngine(VolumeGlEngine& e, const VolumeStepper& s);

@@ -199,7 +199,8 @@ void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
 
 }  // namespace
 
-void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const std::stop_token&) {
+void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const VolumeGrid&,
+                       const std::stop_token&) {
   const VolumeGrid& grid = s.grid;
   e.atlas = grid.poles > 0 ? planPoleAtlas(grid.size, grid.poles) : PoleAtlas{};
   e.sourceRecords = volumeSourceRecords(grid);

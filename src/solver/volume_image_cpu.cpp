@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/worker_pool.hpp"
+#include "volume_engine/cpu_engine.hpp"
 
 namespace pelk {
 namespace {
@@ -22,9 +23,14 @@ struct Sprite {
   float alpha = 0.0f;  // 0: leaves every pixel as it is
 };
 
-// The clamped linear filter of a 3D texture at texel position s (texel centres on integers).
-template <typename Read>
-float filtered(const std::array<int32_t, 3>& n, const float s[3], Read read) {
+// The eight texels of the clamped linear filter of a 3D texture at texel position s (texel
+// centres on integers) and their weights.
+struct FilterTexels {
+  std::size_t index[8];
+  float weight[8];
+};
+
+FilterTexels filterTexels(const std::array<int32_t, 3>& n, const float s[3]) {
   int32_t lo[3], hi[3];
   float w[3];
   for (int a = 0; a < 3; ++a) {
@@ -33,14 +39,22 @@ float filtered(const std::array<int32_t, 3>& n, const float s[3], Read read) {
     lo[a] = std::clamp(int32_t(f), 0, n[size_t(a)] - 1);
     hi[a] = std::clamp(int32_t(f) + 1, 0, n[size_t(a)] - 1);
   }
-  float v = 0.0f;
+  FilterTexels t;
   for (int k = 0; k < 8; ++k) {
     const int32_t x = k & 1 ? hi[0] : lo[0], y = k & 2 ? hi[1] : lo[1], z = k & 4 ? hi[2] : lo[2];
-    const float wk =
+    t.weight[k] =
         (k & 1 ? w[0] : 1.0f - w[0]) * (k & 2 ? w[1] : 1.0f - w[1]) * (k & 4 ? w[2] : 1.0f - w[2]);
-    v += wk * read(std::size_t(x) +
-                   std::size_t(n[0]) * (std::size_t(y) + std::size_t(n[1]) * std::size_t(z)));
+    t.index[k] =
+        std::size_t(x) + std::size_t(n[0]) * (std::size_t(y) + std::size_t(n[1]) * std::size_t(z));
   }
+  return t;
+}
+
+// The filtered value of the texels, read(k) the value of texel k of the eight.
+template <typename Read>
+float filtered(const FilterTexels& t, Read read) {
+  float v = 0.0f;
+  for (int k = 0; k < 8; ++k) v += t.weight[k] * read(k);
   return v;
 }
 
@@ -73,7 +87,8 @@ float fieldValue(const VolumeViewConstants& c, const VolumeImageField& f, const 
     for (int a = 0; a < 3; ++a) at[a] = u[a] * (float(f.size[size_t(a)]) - 1.0f);
     at[comp] -= 0.5f;  // the Yee lattice of the component
     const float* values = f.electric[size_t(comp)];
-    e[comp] = filtered(f.size, at, [values](std::size_t i) { return values[i]; });
+    const FilterTexels t = filterTexels(f.size, at);
+    e[comp] = filtered(t, [&](int k) { return values[t.index[k]]; });
   }
   return c.component == 3 ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[c.component];
 }
@@ -96,13 +111,13 @@ void colourField(const VolumeViewConstants& c, const VolumeImageField& f, const 
 void colourMaterial(const VolumeImageField& f, const float u[3], Sprite& s) {
   float at[3];
   for (int a = 0; a < 3; ++a) at[a] = u[a] * float(f.size[size_t(a)]) - 0.5f;
-  const std::vector<VolumeCellMaterial>& cells = *f.cells;
+  const FilterTexels t = filterTexels(f.size, at);
+  VolumeCellAppearance cells[8];
+  for (int k = 0; k < 8; ++k) cells[k] = volumeCpuCellAppearance(*f.materials, t.index[k]);
   float largest = 0.0f;
   for (size_t a = 0; a < 3; ++a)
-    largest =
-        std::max(largest, filtered(f.size, at, [&](std::size_t i) { return cells[i].epsilon[a]; }));
-  const float conductor =
-      filtered(f.size, at, [&](std::size_t i) { return float(cells[i].conductor); });
+    largest = std::max(largest, filtered(t, [&](int k) { return cells[k].epsilon[a]; }));
+  const float conductor = filtered(t, [&](int k) { return float(cells[k].conductor); });
   s.alpha = largest > 1.05f || conductor > 0.5f ? 0.5f : 0.0f;
   std::copy(kMaterial, kMaterial + 3, s.rgb);
 }

@@ -11,12 +11,13 @@
 namespace pelk {
 
 struct WorkerPool;
+struct VolumeCpuEngine;
 
 // The field the image reads: the electric field per component in cell order and the materials.
 struct VolumeImageField {
   std::array<int32_t, 3> size{};
   std::array<const float*, 3> electric{};
-  const std::vector<VolumeCellMaterial>* cells = nullptr;
+  const VolumeCpuEngine* materials = nullptr;  // its material runs and conductors
 };
 
 // The standalone image of the sprite drawing (shaders/volume_sprites.glsl) under the constants

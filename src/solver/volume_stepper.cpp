@@ -10,6 +10,7 @@
 #include "render/gpu_error.hpp"
 #include "render/gpu_profiler.hpp"
 #include "volume/construction_stop.hpp"
+#include "volume/volume_grid_lists.hpp"
 
 namespace pelk {
 namespace {
@@ -122,16 +123,27 @@ void VolumeStepper::check(std::source_location where) const {
 }
 
 void VolumeStepper::configure(const VolumeGrid& g, const std::stop_token& stop) {
-  configureFrom(g, stop, [&] { grid = g; });
+  configureFrom(g, stop, [&]() -> const VolumeGrid& {
+    // The CPU engine builds from the caller's cell lists and keeps none: they are not copied.
+    if (volumeStepperEngine(*this) == ComputeEngine::cpu)
+      grid = volumeGridWithoutCellLists(g);
+    else
+      grid = g;
+    return g;
+  });
 }
 
 void VolumeStepper::configure(VolumeGrid&& g, const std::stop_token& stop) {
-  configureFrom(g, stop, [&] { grid = std::move(g); });
+  configureFrom(g, stop, [&]() -> const VolumeGrid& {
+    grid = std::move(g);
+    return grid;
+  });
 }
 
-// `g` is not read after `keepGrid`.
+// `keepGrid` makes `grid` the new grid; from then on only the grid it returns, the caller's or
+// the taken `grid`, is sure to hold the cell lists.
 void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
-                                  const std::function<void()>& keepGrid) {
+                                  const std::function<const VolumeGrid&()>& keepGrid) {
   validateVolumeGrid(g);
   pollSolveSetUpStop(stop);
   std::visit(
@@ -151,10 +163,10 @@ void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& st
         }
         // From here on a failure leaves the solver unconfigured rather than half rebuilt.
         try {
-          keepGrid();
+          const VolumeGrid& configured = keepGrid();
           pollSolveSetUpStop(stop);
           stepCount = 0;
-          buildVolumeEngine(e, *this, stop);
+          buildVolumeEngine(e, *this, configured, stop);
         } catch (...) {
           dropVolumeEngine(e);
           stepCount = 0;
@@ -197,7 +209,7 @@ void VolumeStepper::reset(const std::vector<VolumeValue>& state,
       throw std::runtime_error("Invalid initial CPML state");
     checkFiniteState(*cpmlState, "Nonfinite initial CPML state");
   }
-  if (!configured() || state.size() != grid.cells.size())
+  if (!configured() || state.size() != volumeCellCount(grid))
     throw std::runtime_error("Invalid volume reset state");
   // A non-finite value would spread over the whole field within a few steps.
   checkFiniteState(state, "Nonfinite initial volume state");

@@ -70,6 +70,9 @@ struct VolumeStepper {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   WorkerPool* pool = nullptr;   // the CPU engine's threads; null: the shared pool
   VolumeEngine engine;
+  // The configured grid. The CPU engine keeps it without its per-cell lists (the cell records
+  // and the tensor lists): its own arrays hold what it needs of them, and whoever needs them reads
+  // the grid it configured the stepper from.
   VolumeGrid grid;
   uint64_t stepCount = 0;
   // Moves on whenever the field changes; the CPU engine's drawing copies remember the one they
@@ -145,9 +148,10 @@ struct VolumeStepper {
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 
-  // The part of both configures; `keepGrid` makes `grid` the new grid.
+  // The part of both configures; `keepGrid` makes `grid` the new grid and returns the one that
+  // holds its cell lists.
   void configureFrom(const VolumeGrid& grid, const std::stop_token& stop,
-                     const std::function<void()>& keepGrid);
+                     const std::function<const VolumeGrid&()>& keepGrid);
 };
 
 // The engine attach chose.

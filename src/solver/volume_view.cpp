@@ -81,10 +81,10 @@ int32_t drawnLattice(int32_t wanted, int32_t cap) {
   return std::min(wanted, std::clamp(cap, 16, 48));
 }
 
-// The CPU engine's electric totals and the grid's materials, as the processor draws them.
+// The CPU engine's electric totals and materials, as the processor draws them.
 VolumeImageField imageField(const VolumeCpuStepper& e, const VolumeGrid& g) {
   const VolumeCpuField& field = e.cpu.electric;
-  return {g.size, {field.total[0].data(), field.total[1].data(), field.total[2].data()}, &g.cells};
+  return {g.size, {field.total[0].data(), field.total[1].data(), field.total[2].data()}, &e.cpu};
 }
 
 // How an engine's field is drawn: from textures (field parts A and B, material A), as the CPU
@@ -149,10 +149,11 @@ void uploadCpuFieldTextures(VolumeCpuStepper& e, const VolumeStepper& s) {
   const VolumeGrid& grid = s.grid;
   const auto [nx, ny, nz] = grid.size;
   if (!e.materialTexture) {
-    std::vector<VolumeRegister> a(grid.cells.size());
-    for (size_t i = 0; i < a.size(); ++i)
-      a[i] = {grid.cells[i].epsilon[0], grid.cells[i].epsilon[1], grid.cells[i].epsilon[2],
-              float(grid.cells[i].conductor)};
+    std::vector<VolumeRegister> a(e.cpu.cells());
+    for (size_t i = 0; i < a.size(); ++i) {
+      const VolumeCellAppearance cell = volumeCpuCellAppearance(e.cpu, i);
+      a[i] = {cell.epsilon[0], cell.epsilon[1], cell.epsilon[2], float(cell.conductor)};
+    }
     e.materialTexture = createGlTexture3d(nx, ny, nz, GlFormat::rgba32f);
     uploadGlTexture(e.materialTexture, a.data());
   }
@@ -165,7 +166,7 @@ void uploadCpuFieldTextures(VolumeCpuStepper& e, const VolumeStepper& s) {
   }
   // The totals as part A; part B stays zero.
   const VolumeCpuField& field = e.cpu.electric;
-  std::vector<VolumeRegister> texels(grid.cells.size());
+  std::vector<VolumeRegister> texels(e.cpu.cells());
   for (size_t i = 0; i < texels.size(); ++i)
     texels[i] = {field.total[0].data()[i], field.total[1].data()[i], field.total[2].data()[i],
                  0.0f};

@@ -1,6 +1,8 @@
 // The CPU engine's build, clearing, readback and loading; its step is cpu_step.cpp.
 #include "volume_engine/cpu_engine.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "volume/construction_stop.hpp"
@@ -160,6 +162,26 @@ void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& sta
 uint64_t volumeCpuEngineBytes(const VolumeGrid& g) {
   const uint64_t arrays = 3 + electricPartArrays(g) + 9 + (g.cpml ? 12 : 0) + 3 * uint64_t(g.poles);
   return arrays * volumeCellCount(g) * sizeof(float);
+}
+
+VolumeCellAppearance volumeCpuCellAppearance(const VolumeCpuEngine& e, size_t index) {
+  const size_t nx = size_t(e.size[0]);
+  const size_t row = index / nx;
+  const int32_t x = int32_t(index % nx);
+  const VolumeCpuMaterials& mats = e.materials;
+  // The runs of a row tile it in order: the last one that begins at or before x holds it.
+  const auto runs = mats.runs.begin();
+  const auto run = std::upper_bound(runs + mats.rowRuns[row], runs + mats.rowRuns[row + 1], x,
+                                    [](int32_t i, const VolumeCpuRun& r) { return i < r.begin; });
+  VolumeCellAppearance out;
+  out.epsilon = mats.materials[std::prev(run)->material].epsilon;
+  const auto cells = e.conductors.cells.begin();
+  const auto last = cells + e.conductors.rowCells[row + 1];
+  const auto conductor =
+      std::lower_bound(cells + e.conductors.rowCells[row], last, x,
+                       [](const VolumeCpuConductor& c, int32_t i) { return c.x < i; });
+  if (conductor != last && conductor->x == x) out.conductor = conductor->mask;
+  return out;
 }
 
 }  // namespace pelk

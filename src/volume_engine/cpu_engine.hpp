@@ -73,4 +73,14 @@ void loadVolumeCpuEngine(VolumeCpuEngine& engine, const std::vector<VolumeValue>
 // Host bytes of the engine's arrays for `grid`, before building it.
 uint64_t volumeCpuEngineBytes(const VolumeGrid& grid);
 
+// What the field drawing shows of a cell: its edges' relative permittivity and its
+// perfect-conductor mask.
+struct VolumeCellAppearance {
+  std::array<float, 3> epsilon{1.0f, 1.0f, 1.0f};
+  uint32_t conductor = 0;
+};
+// Cell `index` (x fastest) as its grid's cell record had it, read from the material runs and the
+// conductors, so that the engine needs no cell records once built.
+VolumeCellAppearance volumeCpuCellAppearance(const VolumeCpuEngine& engine, size_t index);
+
 }  // namespace pelk

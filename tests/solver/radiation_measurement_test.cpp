@@ -435,7 +435,7 @@ TEST(RadiationMeasurement, AStopRequestEndsTheSetUpAsARefusalDoes) {
   std::stop_source live;
   moved.begin(device(), ComputeEngine::cpu, std::move(taken), {}, {}, live.get_token());
   EXPECT_TRUE(moved.running);
-  EXPECT_EQ(moved.stepper.grid.cells.size(), grid.cells.size());
+  EXPECT_EQ(moved.stepper.grid.size, grid.size);
 }
 
 TEST(RadiationMeasurement, ATickOutsideItsBudgetIsRefusedAndAnIdleTickDoesNothing) {

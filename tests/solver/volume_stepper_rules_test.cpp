@@ -2,6 +2,7 @@
 
 #include "message_of.hpp"
 #include "solver/volume_stepper.hpp"
+#include "volume_engine/cpu_engine.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
 namespace pelk {
@@ -118,6 +119,39 @@ TEST(VolumeStepperAttach, TheSameEngineKeepsItsBuildAndAnotherStartsUnconfigured
   EXPECT_EQ(volumeCpuEngine(s), nullptr);
   EXPECT_EQ(messageOf([&] { s.configure(cubeGrid(18, 4)); }), "Volume GPU is not attached");
   EXPECT_EQ(s.grid.size, g.size);
+}
+
+// Once built, the CPU engine holds what it needs of the per-cell lists: the stepper keeps its grid
+// without them, whether it copied the grid or took it, and steps as an engine built from the
+// whole grid does, bit for bit.
+TEST(VolumeStepperGrid, TheCpuEngineKeepsItsGridWithoutTheCellLists) {
+  constexpr uint32_t kSteps = 5;
+  for (const VolumeCase& c : volumeFeatureCases()) {
+    SCOPED_TRACE(c.name);
+    const VolumeGrid g = c.grid();
+    const std::vector<VolumeValue> start = randomVolumeState(g, 11);
+    VolumeCpuEngine whole = makeVolumeCpuEngine(g, nullptr);
+    loadVolumeCpuEngine(whole, start, nullptr);
+    stepVolumeCpuEngine(whole, g, 0, kSteps);
+    const std::vector<VolumeValue> expected = readVolumeCpuEngine(whole);
+    VolumeGrid taken = g;
+    VolumeStepper copied, moved;
+    copied.attach(nullptr, ComputeEngine::cpu);
+    moved.attach(nullptr, ComputeEngine::cpu);
+    copied.configure(g);
+    moved.configure(std::move(taken));
+    EXPECT_EQ(g.cells.size(), volumeCellCount(g));  // the caller's grid keeps its lists
+    for (VolumeStepper* s : {&copied, &moved}) {
+      EXPECT_TRUE(s->grid.cells.empty() && s->grid.tensors.empty() &&
+                  s->grid.conductivity.empty());
+      for (const std::vector<CellTensor>& pole : s->grid.debye) EXPECT_TRUE(pole.empty());
+      EXPECT_EQ(s->grid.size, g.size);
+      EXPECT_EQ(s->grid.local.size(), g.local.size());
+      s->reset(start, nullptr);
+      s->step(kSteps);
+      EXPECT_EQ(unequalCells(s->read(), expected), 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,33 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
   }
 }
 
+// The drawing reads each cell's permittivity and conductor mask back from the material runs and
+// the conductors, bit for bit as the cell records held them, wherever a run or a conductor
+// begins or ends in its row.
+TEST(VolumeCpuEngine, EachCellAppearsAsItsRecordHasIt) {
+  std::vector<VolumeCase> cases = volumeFeatureCases();
+  cases.push_back({"a material and a conductor change in every cell of a row", [] {
+                     VolumeGrid g = cubeGrid(9, 0);
+                     for (int32_t x = 0; x < 9; ++x) {
+                       VolumeCellMaterial& m = g.cells[cellIndex(g, x, 4, 4)];
+                       m.epsilon = {1.0f + float(x % 3), 2.0f, 1.0f + float(x)};
+                       m.conductor = uint32_t(x % 2 == 0 ? x % 8 : 0);
+                     }
+                     return g;
+                   }});
+  for (const VolumeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VolumeGrid g = c.grid();
+    const VolumeCpuEngine engine = makeVolumeCpuEngine(g, nullptr);
+    size_t unequal = 0;
+    for (size_t i = 0; i < g.cells.size(); ++i) {
+      const VolumeCellAppearance a = volumeCpuCellAppearance(engine, i);
+      if (a.epsilon != g.cells[i].epsilon || a.conductor != g.cells[i].conductor) ++unequal;
+    }
+    EXPECT_EQ(unequal, 0u);
+  }
+}
+
 // Steps in flight and bands of rows on several threads give the fields of one step at a time on
 // one thread, bit for bit, whatever the batch. Many single steps on more threads than the sweep has
 // bands end many bands while idle threads look at them: each sweep must still finish every band.
