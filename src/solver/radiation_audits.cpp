@@ -104,20 +104,25 @@ void RadiationMeasurement::configureLossAudit(const VolumeGrid& grid,
   for (size_t first = 0; first < edges.size(); first += kMaxVolumeSamplePoints) {
     const size_t last = std::min(edges.size(), first + kMaxVolumeSamplePoints);
     std::vector<VolumePoint> points;
-    for (size_t i = first; i < last; ++i) points.push_back(edges[i].position);
-    lossChunks.push_back(LossChunk{first, SampleChunk(std::move(points), frequency)});
+    std::vector<uint8_t> axes;
+    for (size_t i = first; i < last; ++i) {
+      points.push_back(edges[i].position);
+      axes.push_back(uint8_t(edges[i].axis));
+    }
+    lossChunks.push_back(
+        LossChunk{first, SampleChunk(std::move(points), frequency), std::move(axes)});
   }
 }
 
 void RadiationMeasurement::sampleLossEdges(bool windowA) {
   const double t = double(step) * timeStep;
-  const std::vector<SampleEdge>& edges = lossModels[0].sampleEdges;
   std::vector<glm::vec3> values, zero;
   for (LossChunk& chunk : lossChunks) {
-    const std::vector<VolumePoint> e = stepper.sampleElectric(chunk.samples.points);
+    const std::vector<float> e =
+        stepper.sampleComponents(chunk.samples.points, chunk.axes, {}).electric;
     values.assign(e.size(), glm::vec3(0.0f));
     zero.assign(e.size(), glm::vec3(0.0f));
-    for (size_t i = 0; i < e.size(); ++i) values[i].x = e[i][edges[chunk.firstEdge + i].axis];
+    for (size_t i = 0; i < e.size(); ++i) values[i].x = e[i];
     (windowA ? chunk.samples.a : chunk.samples.b).addSamples(t, t, values, zero);
   }
 }

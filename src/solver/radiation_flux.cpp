@@ -39,21 +39,25 @@ void RadiationMeasurement::planFlux(const VolumeGrid& grid) {
       const glm::dvec3& p = fluxSamples[i].position;
       points.push_back({float(p.x), float(p.y), float(p.z)});
     }
-    fluxChunks.emplace_back(first, std::move(points), frequency);
+    FluxChunk& chunk = fluxChunks.emplace_back(first, std::move(points), frequency);
+    for (size_t i = first; i < last; ++i) {
+      chunk.electric.push_back(uint8_t(fluxSamples[i].electric));
+      chunk.magnetic.push_back(uint8_t(fluxSamples[i].magnetic));
+    }
   }
 }
 
 void RadiationMeasurement::sampleFlux(bool windowA, double electricTime, double magneticTime) {
   std::vector<glm::vec3> electric, magnetic;
   for (FluxChunk& chunk : fluxChunks) {
-    const VolumeFieldSamples samples = stepper.sampleFields(chunk.points);
+    const VolumeComponentSamples samples =
+        stepper.sampleComponents(chunk.points, chunk.electric, chunk.magnetic);
     if (samples.step != step) throw std::runtime_error("Measurement sample tick mismatch");
     electric.assign(packedPoints(chunk.points.size()), glm::vec3(0.0f));
     magnetic.assign(electric.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < chunk.points.size(); ++i) {
-      const LatticeFluxSample& kept = fluxSamples[chunk.firstSample + i];
-      electric[i / kPacked][int(i % kPacked)] = samples.electric[i][size_t(kept.electric)];
-      magnetic[i / kPacked][int(i % kPacked)] = samples.magnetic[i][size_t(kept.magnetic)];
+      electric[i / kPacked][int(i % kPacked)] = samples.electric[i];
+      magnetic[i / kPacked][int(i % kPacked)] = samples.magnetic[i];
     }
     (windowA ? chunk.a : chunk.b).addSamples(electricTime, magneticTime, electric, magnetic);
   }

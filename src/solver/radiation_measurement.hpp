@@ -34,10 +34,11 @@ struct SampleChunk {
   SampleChunk(std::vector<VolumePoint> chunkPoints, double frequencyGHz);
 };
 
-// A chunk of the loss model's edge list, from edge `firstEdge` on.
+// A chunk of the loss model's edge list, from edge `firstEdge` on, with each edge's axis.
 struct LossChunk {
   uint64_t firstEdge = 0;
   SampleChunk samples;
+  std::vector<uint8_t> axes;
 };
 
 // Samples of the lattice flux from sample `firstSample` on, three to a monitor point: the kept
@@ -45,6 +46,8 @@ struct LossChunk {
 struct FluxChunk {
   uint64_t firstSample = 0;
   std::vector<VolumePoint> points;
+  std::vector<uint8_t> electric;  // the kept components of each sample
+  std::vector<uint8_t> magnetic;
   HarmonicMonitor a;
   HarmonicMonitor b;
   FluxChunk(uint64_t first, std::vector<VolumePoint> chunkPoints, double frequencyGHz);

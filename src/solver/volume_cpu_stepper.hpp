@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gl/gl_objects.hpp"
+#include "solver/volume_sample_formulas.hpp"
 #include "solver/volume_stepper_records.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
@@ -18,10 +19,12 @@ namespace pelk {
 
 struct VolumeStepper;
 
-// The order in which the CPU engine's gather visits a set of sample points.
+// The order in which the CPU engine's gather visits a set of sample points, and where each
+// point falls on the lattice, in that order.
 struct VolumeGatherOrder {
   std::vector<VolumePoint> points;
   std::vector<uint32_t> order;
+  std::vector<GatherPlacement> placements;
 };
 
 struct VolumeCpuStepper {
@@ -66,6 +69,12 @@ void submitVolumeField(VolumeCpuStepper& e, const VolumeStepper& s,
                        const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot);
 std::vector<VolumePoint> collectVolumeField(VolumeCpuStepper& e, const VolumeStepper& s,
                                             size_t count, uint32_t slot);
+void sampleVolumeFields(VolumeCpuStepper& e, const VolumeStepper& s,
+                        const std::vector<VolumePoint>& points, VolumeFieldSamples& out);
+void sampleVolumeComponents(VolumeCpuStepper& e, const VolumeStepper& s,
+                            const std::vector<VolumePoint>& points,
+                            const std::vector<uint8_t>& electric,
+                            const std::vector<uint8_t>& magnetic, VolumeComponentSamples& out);
 std::vector<double> sampleVolumeSourceFields(VolumeCpuStepper& e, const VolumeStepper& s);
 
 // The drawing's copies of the field, unless they already hold this revision (volume_view.cpp).

@@ -158,6 +158,12 @@ void submitVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
                        const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot);
 std::vector<VolumePoint> collectVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
                                             size_t count, uint32_t slot);
+void sampleVolumeFields(VolumeGlEngine& e, const VolumeStepper& s,
+                        const std::vector<VolumePoint>& points, VolumeFieldSamples& out);
+void sampleVolumeComponents(VolumeGlEngine& e, const VolumeStepper& s,
+                            const std::vector<VolumePoint>& points,
+                            const std::vector<uint8_t>& electric,
+                            const std::vector<uint8_t>& magnetic, VolumeComponentSamples& out);
 std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStepper& s);
 
 // Parts of the build and the step (volume_gl_resources.cpp, volume_gl_step.cpp).

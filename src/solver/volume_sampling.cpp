@@ -2,6 +2,7 @@
 // electric field on each source's current, on the CPU engine's fields or on the device.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 
@@ -20,7 +21,8 @@ constexpr unsigned kGatherGroup = 64;
 constexpr unsigned kWorkGroup = 256;
 constexpr size_t kGatherGrain = 256;  // points per block of the CPU gather
 constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
-constexpr size_t kKeptGatherOrders = 8;  // a measurement repeats a few chunks of points
+// A measurement repeats its chunks of points: the surfaces and probes, the flux and loss samples.
+constexpr size_t kKeptGatherOrders = 12;
 
 GlProgram loadSamplingKernel(const char* entry) {
   const std::vector<uint8_t> spirv = loadEmbeddedShader("shaders/volume.glsl", entry, "cs_5_0");
@@ -44,15 +46,33 @@ void checkSamplePoints(const VolumeGrid& g, const std::vector<VolumePoint>& poin
     }
 }
 
-// The CPU engine's totals of one field at node q. Every node of a checked sample point lies
-// inside the grid (its coordinates run from 1 to n - 2 cells), so a node needs no wrap.
-struct EngineNodes {
+// The CPU engine's totals of one field. Every node of a checked sample point lies inside the
+// grid (its coordinates run from 1 to n - 2 cells), so a node needs no wrap.
+struct EngineField {
   const float* totals[3];
   size_t strideY;
   size_t strideZ;
 
-  float operator()(const std::array<int32_t, 3>& q, int c) const {
-    return totals[c][size_t(q[2]) * strideZ + size_t(q[1]) * strideY + size_t(q[0])];
+  EngineField(const VolumeCpuEngine& cpu, bool magnetic)
+      : totals{}, strideY(size_t(cpu.size[0])), strideZ(size_t(cpu.size[0]) * size_t(cpu.size[1])) {
+    const VolumeCpuField& field = magnetic ? cpu.magnetic : cpu.electric;
+    for (size_t c = 0; c < 3; ++c) totals[c] = field.total[c].data();
+  }
+
+  // Component c at a placed point, as gatherComponent has it.
+  float operator()(const GatherPlacement& p, bool magnetic, int c) const {
+    std::array<float, 3> f{};
+    size_t first = 0;
+    const size_t strides[3] = {1, strideY, strideZ};
+    for (size_t a = 0; a < 3; ++a) {
+      const size_t half = gatherHalf(a, magnetic, c);
+      f[a] = p.fraction[half][a];
+      first += size_t(p.node[half][a]) * strides[a];
+    }
+    const float* t = totals[c] + first;
+    return gatherCorners(f, [&](const std::array<int32_t, 3>& b) {
+      return t[size_t(b[2]) * strideZ + size_t(b[1]) * strideY + size_t(b[0])];
+    });
   }
 };
 
@@ -102,22 +122,39 @@ std::vector<uint32_t> cellOrder(const VolumeGrid& g, const std::vector<VolumePoi
   return order;
 }
 
-const std::vector<uint32_t>& keptOrder(std::vector<VolumeGatherOrder>& kept, const VolumeGrid& g,
-                                       const std::vector<VolumePoint>& points) {
+// The gather of a set of points, placed once: a measurement samples the same sets every few
+// steps, and a set kept was checked when it was placed.
+const VolumeGatherOrder& keptGather(std::vector<VolumeGatherOrder>& kept, const VolumeGrid& g,
+                                    const std::vector<VolumePoint>& points) {
   for (const VolumeGatherOrder& o : kept)
-    if (o.points == points) return o.order;
+    if (o.points == points) return o;
+  checkSamplePoints(g, points);
+  VolumeGatherOrder o{points, cellOrder(g, points), {}};
+  o.placements.reserve(points.size());
+  for (const uint32_t i : o.order)
+    o.placements.push_back(gatherPlacement(
+        {points[i][0] / g.spacing[0], points[i][1] / g.spacing[1], points[i][2] / g.spacing[2]}));
   if (kept.size() >= kKeptGatherOrders) kept.erase(kept.begin());
-  kept.push_back({points, cellOrder(g, points)});
-  return kept.back().order;
+  kept.push_back(std::move(o));
+  return kept.back();
+}
+
+// fn(begin, end) over the points of a gather in cell order: a measurement samples thousands of
+// points between two steps, and they share the step's threads.
+void gatherBlocks(const VolumeCpuEngine& cpu, size_t count,
+                  const std::function<void(size_t, size_t)>& fn) {
+  if (cpu.pool)
+    cpu.pool->parallelFor(count, kGatherGrain, fn);
+  else
+    fn(0, count);
 }
 
 }  // namespace
 
 void VolumeStepper::submitField(const std::vector<VolumePoint>& points, bool magnetic,
                                 uint32_t slot) {
-  if (!configured() || points.empty() || points.size() > kMaxVolumeSamplePoints || slot > 1)
-    throw std::runtime_error("Invalid volume sample request");
-  checkSamplePoints(grid, points);
+  checkSampleRequest(points);
+  if (slot > 1) throw std::runtime_error("Invalid volume sample request");
   std::visit([&](auto& e) { submitVolumeField(e, *this, points, magnetic, slot); }, engine);
 }
 
@@ -132,13 +169,33 @@ std::vector<VolumePoint> VolumeStepper::sampleElectric(const std::vector<VolumeP
 }
 
 VolumeFieldSamples VolumeStepper::sampleFields(const std::vector<VolumePoint>& points) {
+  checkSampleRequest(points);
   VolumeFieldSamples s;
   s.step = stepCount;
-  submitField(points, false, 0);
-  submitField(points, true, 1);
-  s.electric = collectField(points.size(), 0);
-  s.magnetic = collectField(points.size(), 1);
+  std::visit([&](auto& e) { sampleVolumeFields(e, *this, points, s); }, engine);
   return s;
+}
+
+VolumeComponentSamples VolumeStepper::sampleComponents(const std::vector<VolumePoint>& points,
+                                                       const std::vector<uint8_t>& electric,
+                                                       const std::vector<uint8_t>& magnetic) {
+  checkSampleRequest(points);
+  const auto valid = [&](const std::vector<uint8_t>& components) {
+    return components.size() == points.size() &&
+           std::all_of(components.begin(), components.end(), [](uint8_t c) { return c < 3; });
+  };
+  if (!valid(electric) || !(magnetic.empty() || valid(magnetic)))
+    throw std::runtime_error("Invalid volume sample request");
+  VolumeComponentSamples s;
+  s.step = stepCount;
+  std::visit([&](auto& e) { sampleVolumeComponents(e, *this, points, electric, magnetic, s); },
+             engine);
+  return s;
+}
+
+void VolumeStepper::checkSampleRequest(const std::vector<VolumePoint>& points) const {
+  if (!configured() || points.empty() || points.size() > kMaxVolumeSamplePoints)
+    throw std::runtime_error("Invalid volume sample request");
 }
 
 std::vector<double> VolumeStepper::sampleSourceFields() {
@@ -149,28 +206,49 @@ std::vector<double> VolumeStepper::sampleSourceFields() {
 
 void submitVolumeField(VolumeCpuStepper& e, const VolumeStepper& s,
                        const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
-  const VolumeGrid& grid = s.grid;
-  const VolumeCpuEngine& cpu = e.cpu;
-  const VolumeCpuField& field = magnetic ? cpu.magnetic : cpu.electric;
-  const EngineNodes nodes{{field.total[0].data(), field.total[1].data(), field.total[2].data()},
-                          size_t(cpu.size[0]),
-                          size_t(cpu.size[0]) * size_t(cpu.size[1])};
+  const VolumeGatherOrder& gather = keptGather(e.gatherOrders, s.grid, points);
+  const EngineField field(e.cpu, magnetic);
   std::vector<VolumePoint>& out = e.samples[slot];
   out.resize(points.size());
-  const std::vector<uint32_t>& order = keptOrder(e.gatherOrders, grid, points);
-  const auto gather = [&](size_t begin, size_t end) {
+  gatherBlocks(e.cpu, points.size(), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k)
+      for (int c = 0; c < 3; ++c)
+        out[gather.order[k]][size_t(c)] = field(gather.placements[k], magnetic, c);
+  });
+}
+
+void sampleVolumeFields(VolumeCpuStepper& e, const VolumeStepper& s,
+                        const std::vector<VolumePoint>& points, VolumeFieldSamples& out) {
+  const VolumeGatherOrder& gather = keptGather(e.gatherOrders, s.grid, points);
+  const EngineField electric(e.cpu, false), magnetic(e.cpu, true);
+  out.electric.resize(points.size());
+  out.magnetic.resize(points.size());
+  gatherBlocks(e.cpu, points.size(), [&](size_t begin, size_t end) {
     for (size_t k = begin; k < end; ++k) {
-      const size_t i = order[k];
-      const VolumePoint u{points[i][0] / grid.spacing[0], points[i][1] / grid.spacing[1],
-                          points[i][2] / grid.spacing[2]};
-      for (int c = 0; c < 3; ++c) out[i][size_t(c)] = gatherComponent(u, magnetic, c, nodes);
+      const size_t i = gather.order[k];
+      const GatherPlacement& p = gather.placements[k];
+      for (int c = 0; c < 3; ++c) out.electric[i][size_t(c)] = electric(p, false, c);
+      for (int c = 0; c < 3; ++c) out.magnetic[i][size_t(c)] = magnetic(p, true, c);
     }
-  };
-  // A measurement samples thousands of points between two steps: they share the step's threads.
-  if (cpu.pool)
-    cpu.pool->parallelFor(points.size(), kGatherGrain, gather);
-  else
-    gather(0, points.size());
+  });
+}
+
+void sampleVolumeComponents(VolumeCpuStepper& e, const VolumeStepper& s,
+                            const std::vector<VolumePoint>& points,
+                            const std::vector<uint8_t>& electric,
+                            const std::vector<uint8_t>& magnetic, VolumeComponentSamples& out) {
+  const VolumeGatherOrder& gather = keptGather(e.gatherOrders, s.grid, points);
+  const EngineField electricField(e.cpu, false), magneticField(e.cpu, true);
+  out.electric.resize(points.size());
+  out.magnetic.resize(magnetic.size());
+  gatherBlocks(e.cpu, points.size(), [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+      const size_t i = gather.order[k];
+      const GatherPlacement& p = gather.placements[k];
+      out.electric[i] = electricField(p, false, electric[i]);
+      if (!magnetic.empty()) out.magnetic[i] = magneticField(p, true, magnetic[i]);
+    }
+  });
 }
 
 std::vector<VolumePoint> collectVolumeField(VolumeCpuStepper& e, const VolumeStepper&,
@@ -205,6 +283,7 @@ std::vector<double> sampleVolumeSourceFields(VolumeCpuStepper& e, const VolumeSt
 void submitVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
                        const std::vector<VolumePoint>& points, bool magnetic, uint32_t slot) {
   const VolumeGrid& grid = s.grid;
+  checkSamplePoints(grid, points);
   if (!e.gatherKernel) {
     e.gatherKernel = loadSamplingKernel("GatherE");
     s.check();
@@ -263,6 +342,31 @@ std::vector<VolumePoint> collectVolumeField(VolumeGlEngine& e, const VolumeStepp
   std::vector<VolumePoint> out(count);
   for (size_t i = 0; i < count; ++i) out[i] = {records[i][0], records[i][1], records[i][2]};
   return out;
+}
+
+void sampleVolumeFields(VolumeGlEngine& e, const VolumeStepper& s,
+                        const std::vector<VolumePoint>& points, VolumeFieldSamples& out) {
+  submitVolumeField(e, s, points, false, 0);
+  submitVolumeField(e, s, points, true, 1);
+  out.electric = collectVolumeField(e, s, points.size(), 0);
+  out.magnetic = collectVolumeField(e, s, points.size(), 1);
+}
+
+void sampleVolumeComponents(VolumeGlEngine& e, const VolumeStepper& s,
+                            const std::vector<VolumePoint>& points,
+                            const std::vector<uint8_t>& electric,
+                            const std::vector<uint8_t>& magnetic, VolumeComponentSamples& out) {
+  VolumeFieldSamples fields;
+  if (magnetic.empty()) {
+    submitVolumeField(e, s, points, false, 0);
+    fields.electric = collectVolumeField(e, s, points.size(), 0);
+  } else {
+    sampleVolumeFields(e, s, points, fields);
+  }
+  out.electric.resize(points.size());
+  out.magnetic.resize(magnetic.size());
+  for (size_t i = 0; i < points.size(); ++i) out.electric[i] = fields.electric[i][electric[i]];
+  for (size_t i = 0; i < magnetic.size(); ++i) out.magnetic[i] = fields.magnetic[i][magnetic[i]];
 }
 
 std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStepper& s) {

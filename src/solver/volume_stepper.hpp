@@ -38,14 +38,6 @@ uint64_t volumeStepperNeededBytes(const VolumeGrid& grid);
 // what the solver already holds.
 bool exceedsVolumeMemory(uint64_t needed, uint64_t budget, uint64_t usage, uint64_t held);
 
-// Field samples at points: the electric ones belong to time step x dt, the magnetic ones to
-// (step - 1/2) x dt.
-struct VolumeFieldSamples {
-  uint64_t step = 0;
-  std::vector<VolumePoint> electric;
-  std::vector<VolumePoint> magnetic;
-};
-
 // What the field image shows: the stored field, the total field (the incident wave added where
 // the stored field is the scattered one) or the scattered field.
 enum class VolumeFieldView : uint32_t { stored = 0, total = 1, scattered = 2 };
@@ -127,8 +119,16 @@ struct VolumeStepper {
   std::vector<VolumePoint> sampleElectric(const std::vector<VolumePoint>& points);
   // Both fields, both queued before the first wait.
   VolumeFieldSamples sampleFields(const std::vector<VolumePoint>& points);
+  // Component electric[i] of the electric field and, unless `magnetic` is empty, component
+  // magnetic[i] of the magnetic field at point i (0..2 each, one per point): what a measurement
+  // keeps of the lattice flux and of the loss edges, without gathering the other components.
+  VolumeComponentSamples sampleComponents(const std::vector<VolumePoint>& points,
+                                          const std::vector<uint8_t>& electric,
+                                          const std::vector<uint8_t>& magnetic);
   // Per source, the electric field projected on its normalised current distribution (V/m).
   std::vector<double> sampleSourceFields();
+  // Refuses an unconfigured stepper and an empty or oversized set of points.
+  void checkSampleRequest(const std::vector<VolumePoint>& points) const;
 
   // The field image, standalone (an orbiting view of yaw and pitch, radians) or placed in the
   // scene; colour scale s > 0, component 0..2 or 3 for the magnitude. Throws

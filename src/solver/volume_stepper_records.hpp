@@ -21,6 +21,21 @@ struct VolumeStepperMemory {
 constexpr size_t kMaxVolumeSamplePoints = 65536;
 using VolumePoint = std::array<float, 3>;
 
+// Field samples at points: the electric ones belong to time step x dt, the magnetic ones to
+// (step - 1/2) x dt.
+struct VolumeFieldSamples {
+  uint64_t step = 0;
+  std::vector<VolumePoint> electric;
+  std::vector<VolumePoint> magnetic;
+};
+
+// One component of each field per point, at the times of VolumeFieldSamples.
+struct VolumeComponentSamples {
+  uint64_t step = 0;
+  std::vector<float> electric;
+  std::vector<float> magnetic;  // empty when none was asked for
+};
+
 // What the CPU engine's sprite colours were made from: the field revision and the settings.
 struct VolumeSpriteKey {
   uint64_t revision = ~0ull;

@@ -100,6 +100,40 @@ TEST_F(GpuVolumeSampling, TheCpuGatherGivesEveryPointItsOwnSampleInAnyOrder) {
   }
 }
 
+// What a measurement keeps of a lattice flux sample or a loss edge is that component of the
+// full gather, on either engine, each time the kept set is sampled again on a new field.
+TEST_F(GpuVolumeSampling, AChosenComponentIsThatOfTheFullSample) {
+  const VolumeGrid g = cubeGrid(12, 0);
+  std::vector<VolumePoint> points;
+  std::vector<uint8_t> electric, magnetic;
+  for (int32_t i = 0; i < 40; ++i) {
+    const float u[3] = {1.2f + 0.23f * float(i % 7), 1.5f + 0.19f * float(i % 11),
+                        9.4f - 0.2f * float(i)};
+    points.push_back({u[0] * kTestSpacingM, u[1] * kTestSpacingM, u[2] * kTestSpacingM});
+    electric.push_back(uint8_t(i % 3));
+    magnetic.push_back(uint8_t((i / 3) % 3));
+  }
+  for (ComputeEngine engine : kEngines) {
+    SCOPED_TRACE(computeEngineName(engine));
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
+    for (uint32_t seed : {5u, 6u}) {
+      SCOPED_TRACE(seed);
+      solver.reset(randomVolumeState(g, seed), nullptr);
+      const VolumeFieldSamples full = solver.sampleFields(points);
+      const VolumeComponentSamples kept = solver.sampleComponents(points, electric, magnetic);
+      const VolumeComponentSamples edges = solver.sampleComponents(points, electric, {});
+      ASSERT_EQ(kept.electric.size(), points.size());
+      ASSERT_EQ(kept.magnetic.size(), points.size());
+      EXPECT_TRUE(edges.magnetic.empty());
+      for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(kept.electric[i], full.electric[i][electric[i]]) << i;
+        EXPECT_EQ(kept.magnetic[i], full.magnetic[i][magnetic[i]]) << i;
+        EXPECT_EQ(edges.electric[i], kept.electric[i]) << i;
+      }
+    }
+  }
+}
+
 TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
   const VolumeGrid g = cubeGrid(10, 0);
   const float low = kTestSpacingM, high = 8.0f * kTestSpacingM;
@@ -128,8 +162,19 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
     EXPECT_TRUE(solver.sampleSourceFields().empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
+      const std::vector<uint8_t> components(c.points.size(), 0);
       EXPECT_EQ(messageOf([&] { solver.sampleElectric(c.points); }), c.refusal);
+      EXPECT_EQ(messageOf([&] { solver.sampleFields(c.points); }), c.refusal);
+      EXPECT_EQ(messageOf([&] { solver.sampleComponents(c.points, components, components); }),
+                c.refusal);
     }
+    // One component of each field per point, each 0..2; the magnetic ones may be left out.
+    const std::vector<VolumePoint> two{{low, low, low}, {high, high, high}};
+    const std::pair<std::vector<uint8_t>, std::vector<uint8_t>> choices[] = {
+        {{0, 2}, {1, 3}}, {{3, 0}, {}}, {{0}, {0, 0}}, {{0, 1}, {2}}};
+    for (const auto& [electric, magnetic] : choices)
+      EXPECT_EQ(messageOf([&] { solver.sampleComponents(two, electric, magnetic); }),
+                "Invalid volume sample request");
   }
   // The device's buffers grow in powers of two from 64 records and never shrink.
   VolumeStepper solver = configuredVolumeStepper(ComputeEngine::gpu, g);
