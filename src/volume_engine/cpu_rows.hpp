@@ -67,17 +67,20 @@ struct RowSpan {
   bool wrap = false;
 };
 
-// A piece of a row: one material and one state of the x absorber.
+// A piece of a row: one material, with the cells of the x absorber's low slab [begin, lowEnd)
+// and high slab [highBegin, end) (none for a component without a part along x).
 struct Piece {
   int32_t begin = 0;
   int32_t end = 0;
   const VolumeCpuMaterial* material = nullptr;
-  bool xAbsorbing = false;
+  int32_t lowEnd = 0;
+  int32_t highBegin = 0;
 };
 
-// The cells [begin, end) of the row cut at its material runs and, for a component with a part
-// along x, at the x slabs of the absorber (kind 0 electric, 1 magnetic positions); fn(piece)
-// for each.
+// The cells [begin, end) of the row cut at its material runs, with the x slabs of the absorber
+// (kind 0 electric, 1 magnetic positions) marked in each piece for a component with a part
+// along x; fn(piece) for each. One piece per run keeps the fixed cost of a row low where the
+// slabs run the same loop as the interior.
 template <typename F>
 [[gnu::always_inline]] inline void forPieces(const VolumeCpuEngine& e, size_t row, int kind,
                                              bool alongX, int32_t begin, int32_t end, F&& fn) {
@@ -89,12 +92,11 @@ template <typename F>
     if (b >= f) continue;
     const VolumeCpuMaterial* m = &mats.materials[run.material];
     if (!alongX) {
-      fn(Piece{b, f, m, false});
+      fn(Piece{b, f, m, b, f});
       continue;
     }
-    const int32_t cuts[4] = {b, std::clamp(interior[0], b, f), std::clamp(interior[1], b, f), f};
-    for (int s = 0; s < 3; ++s)
-      if (cuts[s] < cuts[s + 1]) fn(Piece{cuts[s], cuts[s + 1], m, s != 1});
+    const int32_t low = std::clamp(interior[0], b, f);
+    fn(Piece{b, f, m, low, std::clamp(interior[1], low, f)});
   }
 }
 

@@ -130,17 +130,32 @@ struct PieceArrays {
   PieceScalars scalars;
 };
 
+// The piece's loops. kCpmlA and kCpmlB say whether the CPML acts on each part; for a part along
+// x it acts in the x slabs only, which then run a loop of their own on either side of the
+// interior's, each slab with its own recursion values. Elsewhere the row is one loop.
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
           bool kCorrected, bool kAdiabatic, bool kLossless>
-void runPiece(const PieceArrays& p, bool highSlab, int32_t i0, int32_t i1) {
+void runPiece(const PieceArrays& p, const Piece& piece) {
   const PartRow& x = kC == 2 ? *p.a : *p.b;
   const CellRow& c = *p.cells;
-  float* psiA = kC == 2 && highSlab ? p.a->highPsi : p.a->psi;
-  float* psiB = kC == 1 && highSlab ? p.b->highPsi : p.b->psi;
-  updateCells<kElectric, kC, kMode, kVacuum, kCpmlA, kCpmlB, kCorrected, kAdiabatic, kLossless>(
-      p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX, psiA,
-      psiB, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA, c.outB, c.outSum,
-      p.scalars, i0, i1);
+  auto loop = [&]<bool kA, bool kB>(bool highSlab, int32_t i0, int32_t i1) {
+    if (i0 >= i1) return;
+    float* psiA = kC == 2 && highSlab ? p.a->highPsi : p.a->psi;
+    float* psiB = kC == 1 && highSlab ? p.b->highPsi : p.b->psi;
+    updateCells<kElectric, kC, kMode, kVacuum, kA, kB, kCorrected, kAdiabatic, kLossless>(
+        p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX,
+        psiA, psiB, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA, c.outB,
+        c.outSum, p.scalars, i0, i1);
+  };
+  constexpr bool kSlabs = (kC == 2 && kCpmlA) || (kC == 1 && kCpmlB);
+  if constexpr (kSlabs) {
+    constexpr bool kInnerA = kC == 2 ? false : kCpmlA, kInnerB = kC == 1 ? false : kCpmlB;
+    loop.template operator()<kCpmlA, kCpmlB>(false, piece.begin, piece.lowEnd);
+    loop.template operator()<kInnerA, kInnerB>(false, piece.lowEnd, piece.highBegin);
+    loop.template operator()<kCpmlA, kCpmlB>(true, piece.highBegin, piece.end);
+  } else {
+    loop.template operator()<kCpmlA, kCpmlB>(false, piece.begin, piece.end);
+  }
 }
 
 // Whether the split absorber's rate is zero everywhere: it is not zero exactly in its slabs.
@@ -150,11 +165,6 @@ bool ungraded(const VolumeCpuAbsorber& a, const std::array<int32_t, 3>& size) {
     for (const std::array<int32_t, 2>& inner : a.axes[size_t(axis)].interior)
       if (inner[0] > 0 || inner[1] < size[size_t(axis)]) return false;
   return true;
-}
-
-// Whether a piece lies in the high x slab, whose recursion values are apart from the low one's.
-bool inHighSlab(const VolumeCpuEngine& e, int kind, const Piece& p) {
-  return p.xAbsorbing && p.begin >= e.absorber.axes[0].interior[size_t(kind)][0];
 }
 
 PieceScalars pieceScalars(const VolumeCpuEngine& e, const PartRow& pa, const PartRow& pb) {
@@ -171,80 +181,103 @@ PieceScalars pieceScalars(const VolumeCpuEngine& e, const PartRow& pa, const Par
   return s;
 }
 
+// Whether the absorber acts on a part on this piece: along x in the x slabs, along y or z on the
+// whole row.
+bool partAbsorbing(const PartRow& part, const Piece& p) {
+  return part.alongX ? p.lowEnd > p.begin || p.highBegin < p.end : part.absorbing;
+}
+
+// A vacuum run of a merging grid keeps one part between the x slabs where no absorber acts on
+// its parts along y or z and no correction arrives: merged(begin, end) there, both(piece) on
+// the slabs and everywhere else. A merging grid has no CPML, so a slab's piece needs no marks.
+template <typename Merged, typename Both>
+[[gnu::always_inline]] inline void splitAtMergedInterior(const VolumeCpuEngine& e,
+                                                         const PartRow& pa, const PartRow& pb,
+                                                         bool corrected, const Piece& p,
+                                                         Merged&& merged, Both&& both) {
+  const bool acrossAbsorbing = (!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing);
+  if (!e.merge || !p.material->vacuum || acrossAbsorbing || corrected) {
+    both(p);
+    return;
+  }
+  const VolumeCpuMaterial* m = p.material;
+  if (p.lowEnd > p.begin) both(Piece{p.begin, p.lowEnd, m, p.begin, p.lowEnd});
+  if (p.highBegin > p.lowEnd) merged(p.lowEnd, p.highBegin);
+  if (p.end > p.highBegin) both(Piece{p.highBegin, p.end, m, p.highBegin, p.end});
+}
+
 template <int kC>
 [[gnu::always_inline]] inline void electricPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
                                                  bool corrected, bool ungradedGrid,
-                                                 const Piece& p) {
-  const VolumeCpuMaterial& m = *p.material;
-  const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
-  const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
+                                                 const Piece& piece) {
+  const VolumeCpuMaterial& m = *piece.material;
   PieceArrays args{&pa, &pb, &cells, nullptr, pieceScalars(e, pa, pb)};
   args.scalars.lossRate = m.lossRate[kC];
   args.scalars.epsilon = m.epsilon[kC];
-  if (e.merge && m.vacuum && !absA && !absB && !corrected) {
-    runPiece<true, kC, Mode::merged, true, false, false, false, false, false>(args, false,
-                                                                               p.begin, p.end);
-    return;
-  }
   const bool cpml = e.absorber.cpml;
-  const bool high = inHighSlab(e, 0, p);
   const bool lossless = ungradedGrid && m.lossRate[kC] == 0.0f;
-  auto run = [&]<Mode kMode>() {
-    withBool(m.vacuum, [&](auto vac) {
-      withBool(cpml && absA, [&](auto ca) {
-        withBool(cpml && absB, [&](auto cb) {
-          withBool(corrected, [&](auto corr) {
-            withBool(lossless, [&](auto free) {
-              runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
-                       decltype(cb)::value, decltype(corr)::value, false, decltype(free)::value>(
-                  args, high, p.begin, p.end);
+  auto merged = [&](int32_t i0, int32_t i1) {
+    runPiece<true, kC, Mode::merged, true, false, false, false, false, false>(
+        args, Piece{i0, i1, &m, i0, i1});
+  };
+  auto both = [&](const Piece& p) {
+    auto run = [&]<Mode kMode>() {
+      withBool(m.vacuum, [&](auto vac) {
+        withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {
+          withBool(cpml && partAbsorbing(pb, p), [&](auto cb) {
+            withBool(corrected, [&](auto corr) {
+              withBool(lossless, [&](auto free) {
+                runPiece<true, kC, kMode, decltype(vac)::value, decltype(ca)::value,
+                         decltype(cb)::value, decltype(corr)::value, false,
+                         decltype(free)::value>(args, p);
+              });
             });
           });
         });
       });
-    });
+    };
+    if (e.singleElectric)
+      run.template operator()<Mode::single>();
+    else
+      run.template operator()<Mode::split>();
   };
-  if (e.singleElectric)
-    run.template operator()<Mode::single>();
-  else
-    run.template operator()<Mode::split>();
+  splitAtMergedInterior(e, pa, pb, corrected, piece, merged, both);
 }
 
 template <int kC>
 [[gnu::always_inline]] inline void magneticPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
                                                  const AdiabaticRow& ad, bool corrected,
-                                                 bool ungradedGrid, const Piece& p) {
-  const bool absA = pa.alongX ? p.xAbsorbing : pa.absorbing;
-  const bool absB = pb.alongX ? p.xAbsorbing : pb.absorbing;
+                                                 bool ungradedGrid, const Piece& piece) {
   PieceArrays args{&pa, &pb, &cells, ad.x, pieceScalars(e, pa, pb)};
   args.scalars.adiabaticY = ad.y;
   args.scalars.adiabaticZ = ad.z;
-  if (e.merge && p.material->vacuum && !absA && !absB && !corrected) {
-    runPiece<false, kC, Mode::merged, true, false, false, false, false, false>(args, false,
-                                                                                p.begin, p.end);
-    return;
-  }
   const bool cpml = e.absorber.cpml;
-  const bool high = inHighSlab(e, 1, p);
   const bool lossless = ungradedGrid && !e.absorber.adiabatic;
-  withBool(cpml && absA, [&](auto ca) {
-    withBool(cpml && absB, [&](auto cb) {
-      withBool(corrected, [&](auto corr) {
-        auto run = [&]<bool kAdiabatic, bool kLossless>() {
-          runPiece<false, kC, Mode::split, false, decltype(ca)::value, decltype(cb)::value,
-                   decltype(corr)::value, kAdiabatic, kLossless>(args, high, p.begin, p.end);
-        };
-        if (lossless)
-          run.template operator()<false, true>();
-        else if (e.absorber.adiabatic)
-          run.template operator()<true, false>();
-        else
-          run.template operator()<false, false>();
+  auto merged = [&](int32_t i0, int32_t i1) {
+    runPiece<false, kC, Mode::merged, true, false, false, false, false, false>(
+        args, Piece{i0, i1, piece.material, i0, i1});
+  };
+  auto both = [&](const Piece& p) {
+    withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {
+      withBool(cpml && partAbsorbing(pb, p), [&](auto cb) {
+        withBool(corrected, [&](auto corr) {
+          auto run = [&]<bool kAdiabatic, bool kLossless>() {
+            runPiece<false, kC, Mode::split, false, decltype(ca)::value, decltype(cb)::value,
+                     decltype(corr)::value, kAdiabatic, kLossless>(args, p);
+          };
+          if (lossless)
+            run.template operator()<false, true>();
+          else if (e.absorber.adiabatic)
+            run.template operator()<true, false>();
+          else
+            run.template operator()<false, false>();
+        });
       });
     });
-  });
+  };
+  splitAtMergedInterior(e, pa, pb, corrected, piece, merged, both);
 }
 
 size_t rowBase(const VolumeCpuEngine& e, int32_t j, int32_t k) {
