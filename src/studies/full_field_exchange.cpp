@@ -228,23 +228,25 @@ bool FullFieldExchange::takeInitialFits() {
 }
 
 void FullFieldExchange::startWorker(uint32_t r) {
-  std::vector<VolumeExchangeCapture> others;
-  for (uint32_t i = 0; i < previousCaptures.size(); ++i)
-    if (i != r) others.push_back(previousCaptures[i]);
   std::promise<VolumeWavefrontFit> promise;
   pendingFit = promise.get_future();
   stopWorker();
+  // The worker copies the other regions' captures: copying them cost the interface thread a
+  // frame. Nothing changes them until the fit is taken, and reset joins the worker first.
   worker = std::jthread(
-      [promise = std::move(promise)](std::stop_token stop, SharedExchangeDomain d, Source tx,
-                                     std::array<glm::dvec3, 2> support,
-                                     std::vector<VolumeExchangeCapture> captures) mutable {
+      [promise = std::move(promise), previous = &previousCaptures, r](
+          std::stop_token stop, SharedExchangeDomain d, Source tx,
+          std::array<glm::dvec3, 2> support) mutable {
         try {
-          promise.set_value(fitIncoming(stop, *d, std::move(tx), support, std::move(captures)));
+          std::vector<VolumeExchangeCapture> others;
+          for (uint32_t i = 0; i < previous->size(); ++i)
+            if (i != r) others.push_back((*previous)[i]);
+          promise.set_value(fitIncoming(stop, *d, std::move(tx), support, std::move(others)));
         } catch (...) {
           promise.set_exception(std::current_exception());
         }
       },
-      domains[r], transmitter, supports[r], std::move(others));
+      domains[r], transmitter, supports[r]);
   status = fmt::format("Preparing incoming field for region {}", r + 1);
 }
 
