@@ -7,6 +7,7 @@
 // study's wall time. Each frame's time goes to what the study was doing when it began.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -107,9 +108,11 @@ struct CoupledRun {
   std::array<double, kCoupledParts> parts{};  // s
   uint64_t frames = 0;
   double slowestTick = 0.0;  // s, of the interface thread in one frame
-  double slowestProcessor = 0.0;  // s, its processor time in that frame
-  CoupledPart slowestAt = kFrameWork;
-  std::string slowestStatus;  // the study's status after that frame
+  double processor = 0.0;    // s, the interface thread's processor time in all ticks
+  // The tick that took the most processor time, which a loaded machine cannot stretch.
+  double busiestTick = 0.0;  // s
+  CoupledPart busiestAt = kFrameWork;
+  std::string busiestStatus;  // the study's status after that frame
 };
 
 // Frames while `running` says the study runs; `afterTick` sees the App after each frame's ticks.
@@ -127,12 +130,13 @@ inline CoupledRun runCoupledFrames(App& app, const std::function<bool()>& runnin
     const double processor = threadSeconds();
     app.tickExchangeSlice();
     tickStudies(app);
-    const double tick = secondsSince(frame);
-    if (tick > run.slowestTick) {
-      run.slowestTick = tick;
-      run.slowestProcessor = threadSeconds() - processor;
-      run.slowestAt = at;
-      run.slowestStatus = status();
+    const double busy = threadSeconds() - processor;
+    run.slowestTick = std::max(run.slowestTick, secondsSince(frame));
+    run.processor += busy;
+    if (busy > run.busiestTick) {
+      run.busiestTick = busy;
+      run.busiestAt = at;
+      run.busiestStatus = status();
     }
     afterTick();
     ++run.frames;
@@ -171,10 +175,14 @@ inline void reportCoupled(const std::string& name, const CoupledRun& run,
   const double engine = engineSeconds > 0.0 ? double(cellSteps) / engineSeconds * 1e-6 : 0.0;
   fmt::print("{}: {}\n", name, grids.empty() ? "no region solve stepped" : grids);
   fmt::print("{}: as the frames drive it {:.1f} Mcell/s ({:.0f} % of the engine's {:.1f} Mcell/s "
-             "on its grids), {:.1f} s wall, {} frames, slowest frame tick {:.1f} ms, processor {:.1f} ms ({}, then \"{}\"): {}\n",
+             "on its grids), {:.1f} s wall, {} frames: {}\n",
              name, rate, engine > 0.0 ? 100.0 * rate / engine : 0.0, engine, run.wall, run.frames,
-             run.slowestTick * 1e3, run.slowestProcessor * 1e3, kCoupledPartNames[run.slowestAt],
-             run.slowestStatus, outcome);
+             outcome);
+  fmt::print("{}: the interface thread's ticks took {:.2f} ms of processor a frame, the busiest "
+             "{:.1f} ms ({}, then \"{}\"); the slowest tick {:.1f} ms on the clock\n",
+             name, run.frames > 0 ? run.processor / double(run.frames) * 1e3 : 0.0,
+             run.busiestTick * 1e3, kCoupledPartNames[run.busiestAt], run.busiestStatus,
+             run.slowestTick * 1e3);
   std::string parts;
   for (int p = 0; p < kCoupledParts; ++p)
     if (run.parts[size_t(p)] > 0.0)

@@ -136,7 +136,7 @@ void FullFieldExchange::reset() {
   settings = ExchangeSettings{};
   region = iteration = settledIterations = 0;
   running = complete = converged = false;
-  fieldUpdate = 0.0;
+  fieldUpdate = iterationChange = 0.0;
 }
 
 void FullFieldExchange::fail() {
@@ -329,9 +329,13 @@ void FullFieldExchange::tick(uint32_t budget) {
           regionStudy->status, k, m, e.energyResidual, e.quadratureSpread, e.placementSpread,
           e.lossDrift, e.surfaceFieldChange));
     }
-    currentCaptures.push_back(regionStudy->exchangeCapture(domains[region]->origin));
     absorbed[region] = regionStudy->energy.absorbed;
+    currentCaptures.push_back(std::move(*regionStudy).exchangeCapture(domains[region]->origin));
     regionStudy.reset();
+    // Compared as each region ends, so that no single frame compares them all.
+    if (previousCaptures.size() == n)
+      iterationChange =
+          std::max(iterationChange, captureChange(currentCaptures.back(), previousCaptures[region]));
     ++region;
     if (region < n) return;
     endIteration();
@@ -344,12 +348,10 @@ void FullFieldExchange::tick(uint32_t budget) {
 void FullFieldExchange::endIteration() {
   ++iteration;
   region = 0;
-  fieldUpdate = std::numeric_limits<double>::infinity();
-  if (currentCaptures.size() == previousCaptures.size()) {
-    fieldUpdate = 0.0;
-    for (std::size_t i = 0; i < currentCaptures.size(); ++i)
-      fieldUpdate = std::max(fieldUpdate, captureChange(currentCaptures[i], previousCaptures[i]));
-  }
+  fieldUpdate = currentCaptures.size() == previousCaptures.size()
+                    ? iterationChange
+                    : std::numeric_limits<double>::infinity();
+  iterationChange = 0.0;
   settledIterations = fieldUpdate <= settings.tolerance ? settledIterations + 1 : 0;
   previousCaptures = std::move(currentCaptures);
   currentCaptures.clear();
