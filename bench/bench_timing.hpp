@@ -2,6 +2,7 @@
 // Timing helpers of the benchmarks.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -19,6 +20,13 @@ inline double median(std::vector<double> values) {
 inline double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
+}
+
+// The calling thread's processor time, s: a slow call that took little of it was preempted.
+inline double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // Calls per second of `run` after one call to warm up: the best of three rounds of at least half

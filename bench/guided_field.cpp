@@ -29,32 +29,15 @@
 #include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
 
+#include "bench_timing.hpp"
+#include "guided_blocks.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The calling thread's processor time, s.
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-pelk::FurnitureObject block(const char* id, pelk::PlanPoint pos) {
-  pelk::FurnitureObject o;
-  o.id = id;
-  o.name = id;
-  o.pos = pos;
-  o.size = {0.0625f, 0.0625f};
-  o.height = 0.125f;
-  o.epsilon = 3.0f;
-  o.sigma = 0.003f;
-  o.fieldEnabled = true;
-  return o;
 }
 
 // Runs the guide to its end; false when it did not start.
@@ -92,7 +75,7 @@ bool run(pelk::App& app, const char* name) {
     }
     app.tickExchangeSlice();
     const auto exchange = Clock::now();
-    const double exchangeProcessor = threadSeconds();
+    const double exchangeProcessor = pelk::threadSeconds();
     if (fast && g.stage == 2 && app.localVolume.exchange.active()) {
       try {
         app.localVolume.exchange.tick(128);
@@ -108,16 +91,16 @@ bool run(pelk::App& app, const char* name) {
       slowestExchange = exchangeTick;
       slowestExchangeAt =
           fmt::format("frame {}, processor {:.1f} ms: {}", frames + 1,
-                      (threadSeconds() - exchangeProcessor) * 1e3, app.localVolume.exchangeStatus);
+                      (pelk::threadSeconds() - exchangeProcessor) * 1e3, app.localVolume.exchangeStatus);
     }
     const auto guide = Clock::now();
-    const double guideProcessor = threadSeconds();
+    const double guideProcessor = pelk::threadSeconds();
     const int32_t before = g.stage;
     app.tickGuidedField();
     if (seconds(guide) > slowest) {
       slowest = seconds(guide);
       slowestAt = fmt::format("frame {}, processor {:.1f} ms, stage {} to {}", frames + 1,
-                              (threadSeconds() - guideProcessor) * 1e3, before, g.stage);
+                              (pelk::threadSeconds() - guideProcessor) * 1e3, before, g.stage);
     }
     if (before == 1 && g.stage == 2) beginCall = seconds(guide);
     ++frames;
@@ -181,30 +164,10 @@ int main(int argc, char** argv) {
     run(app, "apartment, sofa and table");
   }
 
-  // The guided chapter's two small dielectric blocks a metre apart, lit from 2 m away.
-  pelk::Project blocks = pelk::blankProject();
-  blocks.hasEmitter = true;
-  blocks.primarySource = pelk::Source{};
-  blocks.primarySource.id = "tx";
-  blocks.primarySource.pos = {-2.0f, 0.0f};
-  blocks.primarySource.height = 0.1f;
-  blocks.primarySource.frequency = 2.4f;
-  blocks.primarySource.antennaAzimuth = 90.0f;
-  blocks.primarySource.antennaElevation = 0.0f;
-  blocks.primarySource.halfWaveDipole = false;
-  blocks.furniture = {block("guide-0", {-0.03125f, -0.03125f}),
-                      block("guide-1", {1.0f - 0.03125f, -0.03125f})};
   if (wanted('b')) {
-    app.document.project = blocks;
+    app.document.project = pelk::guidedBlocksProject();
     app.openGuide();
-    pelk::GuidedFieldState& g = app.guidedField;
-    g.hasArea = true;
-    g.low = {-0.3f, -0.3f};
-    g.high = {1.3f, 1.3f};
-    g.base = 0.1f;
-    g.resultView = 2;
-    g.quality = quality >= 0 ? quality : 0;
-    g.cubeIntervals = intervals;
+    pelk::guideOverBlocks(app.guidedField, quality >= 0 ? quality : 0, intervals);
     run(app, "two small blocks");
   }
   // Two fifth-of-a-metre wooden boxes `argv[9]` m apart and `argv[10]` m above the floor, the
@@ -227,7 +190,7 @@ int main(int argc, char** argv) {
     p.primarySource.frequency = 2.4f;
     const float apart = argc > 9 ? float(std::atof(argv[9])) : 1.0f;
     for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 1.7f + apart}}) {
-      pelk::FurnitureObject o = block(id, {x, 1.7f});
+      pelk::FurnitureObject o = pelk::guidedBlock(id, {x, 1.7f});
       o.size = {0.2f, 0.2f};
       o.height = 0.2f;
       o.epsilon = 2.0f;

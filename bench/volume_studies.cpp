@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <future>
@@ -20,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -27,6 +30,7 @@
 #include "files/builtin_projects.hpp"
 #include "model/antenna_pattern.hpp"
 #include "platform/gl/gl_context.hpp"
+#include "platform/worker_pool.hpp"
 #include "solver/current_mode_measurement.hpp"
 #include "solver/pulse_comparison.hpp"
 #include "solver/radiation_results.hpp"
@@ -38,6 +42,10 @@
 #include "studies/wavefront_fit.hpp"
 #include "volume/illumination.hpp"
 #include "volume/volume_build_task.hpp"
+
+#include "bench_timing.hpp"
+#include "coupled_studies.hpp"
+#include "guided_blocks.hpp"
 
 namespace {
 
@@ -174,31 +182,60 @@ pelk::VolumeGrid silenced(const pelk::VolumeScene& scene) {
   return g;
 }
 
-// The engine's own figure on the grid, in calls of 16 steps.
-double engineRate(const pelk::VolumeGrid& grid) {
+// The engine's own figure on the grid, in calls of `callSteps` steps.
+double engineRate(const pelk::VolumeGrid& grid, uint32_t callSteps = 16) {
   pelk::VolumeStepper engine;
   engine.attach(nullptr, pelk::ComputeEngine::cpu);
   engine.configure(grid);
   uint64_t steps = 0;
   const auto start = Clock::now();
   while (seconds(start) < kEngineSeconds) {
-    engine.step(16);
-    steps += 16;
+    engine.step(callSteps);
+    steps += callSteps;
   }
   return mcells(steps, grid.cells.size(), seconds(start));
 }
 
+// The guide's quick preview over the guided chapter's two small blocks on object cubes of 84
+// intervals, the fewest its blocks and energy surfaces allow, then the coupled regions it built;
+// each through `iterations` exchange iterations (0: to its end), which hold every kind of tick.
+void reportGuidedAndCoupled(pelk::GlContext& device, int32_t intervals = 84,
+                            uint32_t iterations = 2) {
+  pelk::App app;
+  app.renderer.context = &device;
+  app.renderer.computeEngine = pelk::ComputeEngine::cpu;
+  app.document.project = pelk::guidedBlocksProject();
+  pelk::reportGuidedAndCoupled(
+      app, [intervals](pelk::GuidedFieldState& g) { pelk::guideOverBlocks(g, 0, intervals); },
+      [](const pelk::VolumeGrid& grid, uint32_t callSteps) { return engineRate(grid, callSteps); },
+      iterations);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
+  // "coupled": only the guided field and the coupled regions, on object cubes of `argv[2]`
+  // intervals, each through `argv[3]` exchange iterations (0: to its end).
+  if (argc > 1 && std::string(argv[1]) == "coupled") {
+    pelk::GlContext device = pelk::createHeadlessGlContext(64, 64);
+    pelk::makeGlContextCurrent(device);
+    fmt::print("{} threads, load average {}\n", pelk::sharedWorkerPoolSize().threads,
+               pelk::loadAverage());
+    reportGuidedAndCoupled(device, argc > 2 ? std::atoi(argv[2]) : 84,
+                           argc > 3 ? uint32_t(std::atoi(argv[3])) : 2u);
+    fmt::print("load average {}\n", pelk::loadAverage());
+    return 0;
+  }
   const pelk::Project project = pelk::apartmentSample();
   const pelk::VolumeStudySettings settings;
   const pelk::VolumeScene scene = buildScene(project, settings);
   const uint64_t cells = scene.grid.cells.size();
   const uint32_t frameSteps = pelk::stepsPerFrame(cells, 32);
-  fmt::print("grid {} x {} x {} ({} cells), {} threads, the window's budget {} steps a frame\n",
+  fmt::print("grid {} x {} x {} ({} cells), {} threads, the window's budget {} steps a frame, "
+             "load average {}\n",
              scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], cells,
-             std::thread::hardware_concurrency(), frameSteps);
+             pelk::sharedWorkerPoolSize().threads, frameSteps, pelk::loadAverage());
   const double engineRate = ::engineRate(scene.grid);
   fmt::print("engine: {:.1f} Mcell/s (16 steps a call)\n", engineRate);
 
@@ -365,5 +402,7 @@ int main() {
       fmt::print("curved illumination refused: {}\n", refused.what());
     }
   }
+  reportGuidedAndCoupled(device);
+  fmt::print("load average {}\n", pelk::loadAverage());
   return 0;
 }

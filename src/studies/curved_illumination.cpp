@@ -211,16 +211,25 @@ ExteriorPlacementAudit CurvedIllumination::receiverField(const glm::dvec3& point
   return exteriorPlacementAudit(exterior, freeSpaceWavelengthM(frequency), 1.0, 0.0, point);
 }
 
-VolumeExchangeCapture CurvedIllumination::exchangeCapture(const glm::dvec3& origin) const {
-  if (!complete || !resolved)
+namespace {
+
+void requireCapture(const CurvedIllumination& study, const glm::dvec3& origin) {
+  if (!study.complete || !study.resolved)
     throw std::logic_error("Field exchange requires a complete resolved material study");
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
     refuseArgument("Nonfinite exchange origin");
-  VolumeExchangeCapture capture;
-  capture.fields = exterior;
-  capture.origin = origin;
-  capture.frequency = frequency;
-  return capture;
+}
+
+}  // namespace
+
+VolumeExchangeCapture CurvedIllumination::exchangeCapture(const glm::dvec3& origin) const& {
+  requireCapture(*this, origin);
+  return {exterior, origin, frequency};
+}
+
+VolumeExchangeCapture CurvedIllumination::exchangeCapture(const glm::dvec3& origin) && {
+  requireCapture(*this, origin);
+  return {std::move(exterior), origin, frequency};
 }
 
 }  // namespace pelk

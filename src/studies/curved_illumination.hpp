@@ -141,8 +141,10 @@ struct CurvedIllumination {
   // self-checks. Throws std::logic_error unless complete and resolved.
   ExteriorPlacementAudit receiverField(const glm::dvec3& point) const;
   // Throws std::logic_error unless complete and resolved, std::invalid_argument for a
-  // non-finite origin.
-  VolumeExchangeCapture exchangeCapture(const glm::dvec3& origin) const;
+  // non-finite origin. A study about to be dropped gives its exterior fields up instead of
+  // copying them.
+  VolumeExchangeCapture exchangeCapture(const glm::dvec3& origin) const&;
+  VolumeExchangeCapture exchangeCapture(const glm::dvec3& origin) &&;
 };
 
 }  // namespace pelk

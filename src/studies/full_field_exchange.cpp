@@ -136,7 +136,7 @@ void FullFieldExchange::reset() {
   settings = ExchangeSettings{};
   region = iteration = settledIterations = 0;
   running = complete = converged = false;
-  fieldUpdate = 0.0;
+  fieldUpdate = iterationChange = 0.0;
 }
 
 void FullFieldExchange::fail() {
@@ -228,23 +228,25 @@ bool FullFieldExchange::takeInitialFits() {
 }
 
 void FullFieldExchange::startWorker(uint32_t r) {
-  std::vector<VolumeExchangeCapture> others;
-  for (uint32_t i = 0; i < previousCaptures.size(); ++i)
-    if (i != r) others.push_back(previousCaptures[i]);
   std::promise<VolumeWavefrontFit> promise;
   pendingFit = promise.get_future();
   stopWorker();
+  // The worker copies the other regions' captures: copying them cost the interface thread a
+  // frame. Nothing changes them until the fit is taken, and reset joins the worker first.
   worker = std::jthread(
-      [promise = std::move(promise)](std::stop_token stop, SharedExchangeDomain d, Source tx,
-                                     std::array<glm::dvec3, 2> support,
-                                     std::vector<VolumeExchangeCapture> captures) mutable {
+      [promise = std::move(promise), previous = &previousCaptures, r](
+          std::stop_token stop, SharedExchangeDomain d, Source tx,
+          std::array<glm::dvec3, 2> support) mutable {
         try {
-          promise.set_value(fitIncoming(stop, *d, std::move(tx), support, std::move(captures)));
+          std::vector<VolumeExchangeCapture> others;
+          for (uint32_t i = 0; i < previous->size(); ++i)
+            if (i != r) others.push_back((*previous)[i]);
+          promise.set_value(fitIncoming(stop, *d, std::move(tx), support, std::move(others)));
         } catch (...) {
           promise.set_exception(std::current_exception());
         }
       },
-      domains[r], transmitter, supports[r], std::move(others));
+      domains[r], transmitter, supports[r]);
   status = fmt::format("Preparing incoming field for region {}", r + 1);
 }
 
@@ -327,9 +329,13 @@ void FullFieldExchange::tick(uint32_t budget) {
           regionStudy->status, k, m, e.energyResidual, e.quadratureSpread, e.placementSpread,
           e.lossDrift, e.surfaceFieldChange));
     }
-    currentCaptures.push_back(regionStudy->exchangeCapture(domains[region]->origin));
     absorbed[region] = regionStudy->energy.absorbed;
+    currentCaptures.push_back(std::move(*regionStudy).exchangeCapture(domains[region]->origin));
     regionStudy.reset();
+    // Compared as each region ends, so that no single frame compares them all.
+    if (previousCaptures.size() == n)
+      iterationChange =
+          std::max(iterationChange, captureChange(currentCaptures.back(), previousCaptures[region]));
     ++region;
     if (region < n) return;
     endIteration();
@@ -342,12 +348,10 @@ void FullFieldExchange::tick(uint32_t budget) {
 void FullFieldExchange::endIteration() {
   ++iteration;
   region = 0;
-  fieldUpdate = std::numeric_limits<double>::infinity();
-  if (currentCaptures.size() == previousCaptures.size()) {
-    fieldUpdate = 0.0;
-    for (std::size_t i = 0; i < currentCaptures.size(); ++i)
-      fieldUpdate = std::max(fieldUpdate, captureChange(currentCaptures[i], previousCaptures[i]));
-  }
+  fieldUpdate = currentCaptures.size() == previousCaptures.size()
+                    ? iterationChange
+                    : std::numeric_limits<double>::infinity();
+  iterationChange = 0.0;
   settledIterations = fieldUpdate <= settings.tolerance ? settledIterations + 1 : 0;
   previousCaptures = std::move(currentCaptures);
   currentCaptures.clear();

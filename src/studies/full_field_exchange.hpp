@@ -80,6 +80,7 @@ struct FullFieldExchange {
   bool complete = false;
   bool converged = false;
   double fieldUpdate = 0.0;
+  double iterationChange = 0.0;  // the largest capture change of this iteration's regions so far
   std::string status;
   std::future<VolumeWavefrontFit> pendingFit;
   // The transmitter's fit over every region, prepared by the worker after begin.
