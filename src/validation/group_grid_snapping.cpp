@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_math.hpp"
