@@ -25,6 +25,7 @@
 #include "app/app.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/save_question.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "platform/gl/gl_context.hpp"
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
     ++coupled;
   // A finished run's combined field is kept in the project, so the sample asks to save it first.
   bool opened = openSample(app, coupled);
-  if (!opened && app.document.saveQuestion.then) {
+  if (!opened && app.document.saveQuestion->then) {
     answerSaveQuestion(app, pelk::DialogAnswer::no);
     opened = app.sampleLibrary.sampleError.empty() && !app.document.modified;
   }

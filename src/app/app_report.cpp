@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/coverage_report_save.hpp"
 #include "app/error_report.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"

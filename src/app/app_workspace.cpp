@@ -9,6 +9,7 @@
 #include "app/guide_workspace.hpp"
 #include "app/local_records.hpp"
 #include "app/project_commands.hpp"
+#include "app/save_question.hpp"
 #include "app/study_table.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"
@@ -246,7 +247,7 @@ bool askToSaveThen(App& app, const char* question, std::function<void()> then) {
     return true;
   }
   if (!app.dialogs.yesNoCancel) {
-    app.document.saveQuestion = {true, question, std::move(then)};
+    *app.document.saveQuestion = {true, question, std::move(then)};
     return false;
   }
   switch (app.dialogs.yesNoCancel("Pelk", translate(question))) {
@@ -261,8 +262,8 @@ bool askToSaveThen(App& app, const char* question, std::function<void()> then) {
 }
 
 void answerSaveQuestion(App& app, DialogAnswer answer) {
-  std::function<void()> then = std::move(app.document.saveQuestion.then);
-  app.document.saveQuestion = {};
+  std::function<void()> then = std::move(app.document.saveQuestion->then);
+  *app.document.saveQuestion = {};
   if (answer == DialogAnswer::cancel || !then) return;
   const auto run = [&app, then] {
     try {

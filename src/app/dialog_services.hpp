@@ -19,14 +19,6 @@ struct DialogServices {
   std::function<DialogAnswer(const std::string&, const std::string&)> yesNoCancel;
 };
 
-// A command that waits for the answer to "save first?" asked in the window: Save runs it once
-// the project is saved, Don't save runs it at once, Cancel drops it.
-struct SaveQuestion {
-  bool asked = false;      // to be opened by the interface in this frame
-  const char* question = "";  // English, translated when shown
-  std::function<void()> then;
-};
-
 // The desktop's file dialog; the save question is asked in the window.
 DialogServices desktopDialogServices();
 

@@ -6,6 +6,7 @@
 
 #include "app/document_state.hpp"
 #include "app/element_geometry.hpp"
+#include "app/save_question.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -86,6 +87,9 @@ bool isLocked(const DocumentState& document, std::string_view id) {
   return std::find(document.project.lockedElements.begin(), document.project.lockedElements.end(),
                    id) != document.project.lockedElements.end();
 }
+
+DocumentState::DocumentState() : saveQuestion(std::make_unique<SaveQuestion>()) {}
+DocumentState::~DocumentState() = default;
 
 void beginEdit(DocumentState& document) {
   if (document.editPending) return;

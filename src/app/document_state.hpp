@@ -1,13 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "app/dialog_services.hpp"
+#include "platform/dialog.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 
@@ -15,9 +14,16 @@ namespace pelk {
 
 constexpr size_t kMaxUndoEntries = 150;
 
+struct SaveQuestion;  // app/save_question.hpp
+
 // The document: the project with its file, its edit protocol and history (src/app/app_edit.cpp,
 // app_undo.cpp), the save question and the per-frame project text.
 struct DocumentState {
+  DocumentState();
+  ~DocumentState();
+  DocumentState(const DocumentState&) = delete;
+  DocumentState& operator=(const DocumentState&) = delete;
+
   Project project = blankProject();
   PlanGeometryCache planGeometry;  // hash 0 forces a new analysis
   std::vector<Project> undoStack;  // before-snapshots of finished edits, oldest first
@@ -31,7 +37,7 @@ struct DocumentState {
   bool editChanged = false;           // `changed` accepted a change during the pending edit
   bool skipModifiedCheck = true;      // the first frame does not compare workspace snapshots
   bool workspaceApplied = false;      // one frame: this frame's workspace change is not the user's
-  SaveQuestion saveQuestion;
+  std::unique_ptr<SaveQuestion> saveQuestion;  // never null; apart, as its command needs <functional>
   // The compact project JSON that the comparisons of one frame share, serialised at most once
   // per value of `frameSerial`, which the frame advances first thing.
   uint64_t frameSerial = 1;
@@ -58,7 +64,6 @@ bool touchesLockedElement(const Project& before, const Project& after);
 // (src/app/app_project_commands.cpp).
 FileDialogRequest projectFileRequest(const DocumentState& document, bool save);
 
-nlohmann::json elementGeometryMap(const Project& project);
 // One short line, in the interface language, for the change from before to after.
 std::string describeEdit(const Project& before, const Project& after);
 // `projectToJson` of the project as of this frame's first call.

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -125,11 +124,6 @@ struct ExplorationState {
 
 // The placement search's targets and constraints as the state holds them.
 PlacementRules placementRules(const ExplorationState& state);
-
-// Writes the coverage report of the rooms study as a PDF (src/app/app_report.cpp); the outcome
-// is the window's status line.
-void saveCoverageReport(ExplorationState& exploration, const Project& project,
-                        const std::filesystem::path& target);
 
 // A study is queued or computing (src/app/app_busy.cpp).
 bool explorationRunning(const ExplorationState& exploration);

@@ -8,12 +8,9 @@
 #include <glm/vec3.hpp>
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -139,11 +136,6 @@ void keepSecondaryPath(ArchitecturalRecord& record, float levelDbm, float arriva
 // The arrival time of a path of this unfolded length, ns.
 float architecturalArrivalNs(float lengthM);
 
-// Every record of the project's primary emitter, on the pool; none when `stopped` turns true.
-std::optional<std::vector<ArchitecturalRecord>> computeArchitecturalCache(
-    const Project& project, const ArchitecturalParameters& parameters, bool direct, bool reflected,
-    WorkerPool& pool, const std::function<bool()>& stopped);
-
 // The particle of one cell at the parameters' time: the crests of every path that has arrived,
 // weighted by their powers. Uses the particle constants' emitter colour and weight.
 ParticleSprite animateArchitecturalCell(const ArchitecturalRecord& record,
@@ -154,18 +146,7 @@ void animateArchitecturalCells(std::span<const ArchitecturalRecord> records,
                                const ArchitecturalParameters& parameters,
                                const ParticleConstants& constants, std::span<ParticleSprite> out);
 
-// A cache computed on the CPU engine for every transmitting emitter, handed back by a worker.
-struct ArchitecturalCpuBuild {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool stopped = false;
-  std::string error;
-  std::string identity;
-  ArchitecturalParameters parameters;
-  std::array<std::vector<ArchitecturalRecord>, kMaxEmitters> records;  // by emitter index
-  std::uint64_t emitters = 0;
-};
+struct ArchitecturalCpuBuild;  // architectural_volume_cpu.hpp
 
 // The CPU engine's cache: the records of the last finished build, which the frames keep animating
 // while a worker computes the next one, and that build.

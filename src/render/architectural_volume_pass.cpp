@@ -9,6 +9,7 @@
 
 #include "files/project_json.hpp"
 #include "platform/worker_pool.hpp"
+#include "render/architectural_volume_cpu.hpp"
 #include "render/embedded_shaders.hpp"
 
 namespace pelk {

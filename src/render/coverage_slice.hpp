@@ -1,11 +1,8 @@
 #pragma once
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,12 +206,6 @@ struct CpuCoverageField {
   std::vector<std::vector<float>> mips;  // of dbm, as the texture has them (made for upload)
 };
 
-// The slice at n x n texel points, the ray model summed in power over the emitters, rows spread
-// over the pool; nothing when `stopped` turns true before every row is done.
-std::optional<CpuCoverageField> computeCoverageOnCpu(const CoverageModel& model, int n,
-                                                     WorkerPool& pool,
-                                                     const std::function<bool()>& stopped);
-
 // An n x n field from a coarser one: each texel takes the coarse texel it lies in.
 CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n);
 
@@ -222,19 +213,7 @@ CpuCoverageField upsampleCoverage(const CpuCoverageField& coarse, int n);
 // linear power, phasors as they are).
 CpuCoverageField resizedCoverage(const CpuCoverageField& field, int n);
 
-// The slice a worker computes while the textures keep showing the previous one: a coarse slice
-// first, unless the caller waits for the full resolution anyway, then the full resolution.
-struct CpuCoverageRefinement {
-  std::array<float, 4> bounds{};
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::optional<CpuCoverageField> coarse;  // upsampled to the full side, until collected
-  int coarseSide = 0;                      // with its time, once computed
-  double coarseMs = 0.0;
-  bool done = false;
-  std::optional<CpuCoverageField> field;  // nothing when it was stopped
-  std::string error;
-};
+struct CpuCoverageRefinement;  // coverage_slice_cpu.hpp
 
 struct CachedPatternBuffer {
   std::weak_ptr<const AntennaPattern> pattern;

@@ -16,6 +16,7 @@
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/mip_chain.hpp"
+#include "render/coverage_slice_cpu.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {

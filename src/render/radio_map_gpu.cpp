@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "model/fnv_hash.hpp"
+#include "platform/clock.hpp"
 #include "platform/sysinfo.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/embedded_shaders.hpp"
+#include "render/radio_map_cells.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -347,10 +349,9 @@ void Renderer::setMapWorkMode(std::int32_t mode) {
 void Renderer::releaseUnderMemoryPressure(bool keepRadioMap, bool keepArchitectural, bool force) {
   if (!renderStages[2]) return;
   if (!force) {
-    auto& lastQuery = radioMap.lastMemoryQuery;
-    const auto now = std::chrono::steady_clock::now();
-    if (lastQuery != std::chrono::steady_clock::time_point{} &&
-        now - lastQuery < std::chrono::seconds(1)) {
+    std::int64_t& lastQuery = radioMap.lastMemoryQueryNs;
+    const std::int64_t now = monotonicNanoseconds();
+    if (lastQuery != 0 && now - lastQuery < std::int64_t{1'000'000'000}) {
       return;
     }
     lastQuery = now;

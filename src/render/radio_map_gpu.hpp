@@ -3,7 +3,6 @@
 // the volumes of the coarse and fine passes and the GPU objects of the build, the probes and the
 // compositing pass.
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +13,11 @@
 #include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
 #include "render/radio_map_build.hpp"
-#include "render/radio_map_cells.hpp"
 #include "render/radio_map_probes.hpp"
 
 namespace pelk {
+
+struct RadioMapCpuBuild;  // radio_map_cells.hpp
 
 // Bindings of the radio map shaders (D3D slots kept as GL binding numbers).
 constexpr unsigned kRadioMapViewBinding = 4;     // uniform block of radio_map_view.glsl
@@ -118,7 +118,7 @@ struct RadioMapProbeSlot {
   std::string buildKey;  // of the map the copy was taken from
   bool active = false;
   bool wantsCoarse = false;
-  std::chrono::steady_clock::time_point submitted{};
+  std::int64_t submittedNs = 0;  // monotonicNanoseconds
 };
 
 constexpr std::size_t kRadioMapProbeSlots = 3;
@@ -203,7 +203,7 @@ struct RadioMapState {
   GlFence batchDone;
   GlQuery batchStart;
   GlQuery batchEnd;
-  std::chrono::steady_clock::time_point lastMemoryQuery{};
+  std::int64_t lastMemoryQueryNs = 0;  // monotonicNanoseconds; 0 before the first query
   GlBuffer viewConstants;
   GlProgram viewProgram;
   GlProgram layerProgram;

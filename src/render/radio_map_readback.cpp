@@ -1,7 +1,7 @@
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "platform/clock.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/renderer.hpp"
 
@@ -114,7 +114,7 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
   }
 
   bool inFlight = false;
-  const auto now = std::chrono::steady_clock::now();
+  const std::int64_t now = monotonicNanoseconds();
   for (RadioMapProbeSlot& slot : p.slots) {
     if (!slot.active) continue;
     const bool current = slot.resetCount == m.resetCount && slot.buildKey == m.buildKey;
@@ -137,7 +137,7 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
     slot.active = false;
     ++p.completions;
     const double latency =
-        std::chrono::duration<double, std::milli>(now - slot.submitted).count();
+        static_cast<double>(now - slot.submittedNs) / 1e6;  // ms
     p.totalLatencyMs += latency;
     p.longestLatencyMs = std::max(p.longestLatencyMs, latency);
   }
@@ -180,7 +180,7 @@ RadioMapProbeResult Renderer::probeRadioMapAsync(float x, float y, float z) {
   slot.done = insertGlFence();
   check("Radio map probe completion query");
   slot.active = true;
-  slot.submitted = now;
+  slot.submittedNs = now;
   p.submittedProgress = m.cellsDone;
   p.submittedPhase = phase;
   ++p.submissions;

@@ -355,7 +355,7 @@ void App::frame() {
   closeQuestionPopup([this](std::function<void()> thenSaved) {
     return saveFile(*this, false, std::move(thenSaved));
   });
-  saveQuestionPopup(document.saveQuestion,
+  saveQuestionPopup(*document.saveQuestion,
                     [this](DialogAnswer answer) { answerSaveQuestion(*this, answer); });
 }
 

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/dialog_services.hpp"
+#include "app/save_question.hpp"
 
 namespace pelk {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/coverage_report_save.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"

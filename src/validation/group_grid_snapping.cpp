@@ -10,6 +10,7 @@
 
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "app/project_commands.hpp"
 #include "app/selection_state.hpp"
 #include "files/project_json.hpp"

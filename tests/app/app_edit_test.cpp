@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "app/error_report.hpp"
 #include "app/preference_commands.hpp"
 

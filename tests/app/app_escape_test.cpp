@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "app/view_commands.hpp"
 
 namespace pelk {

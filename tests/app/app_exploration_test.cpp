@@ -18,6 +18,7 @@
 #include "files/project_json.hpp"
 #include "message_of.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/coverage_slice_cpu.hpp"
 #include "render/gpu_context.hpp"
 #include "temp_folder.hpp"
 

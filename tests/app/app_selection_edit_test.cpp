@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
 #include "model/rooms.hpp"

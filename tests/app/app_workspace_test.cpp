@@ -9,6 +9,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/save_question.hpp"
 #include "app/workspace_json.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "render/gpu_context.hpp"
@@ -300,14 +301,14 @@ TEST_F(ReplacingTheProject, TheWindowsAnswerDecidesLater) {
     editOnce();
     int replaced = 0;
     EXPECT_FALSE(confirmReplaceProject(app, [&] { ++replaced; }));
-    EXPECT_TRUE(app.document.saveQuestion.asked);
-    EXPECT_STREQ(app.document.saveQuestion.question,
+    EXPECT_TRUE(app.document.saveQuestion->asked);
+    EXPECT_STREQ(app.document.saveQuestion->question,
                  "Save your current project before starting another?");
     EXPECT_EQ(replaced, 0);
     answerSaveQuestion(app, c.answer);
     EXPECT_EQ(replaced, c.replaced);
     EXPECT_EQ(std::filesystem::exists(folder_ / "kept.pelk"), c.saved);
-    EXPECT_FALSE(app.document.saveQuestion.then);
+    EXPECT_FALSE(app.document.saveQuestion->then);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/path_delay.hpp"
-#include "render/architectural_volume.hpp"
+#include "render/architectural_volume_cpu.hpp"
 
 namespace pelk {
 namespace {

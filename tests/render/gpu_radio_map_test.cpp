@@ -19,6 +19,7 @@
 #include "held_workers.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/radio_map_cells.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {

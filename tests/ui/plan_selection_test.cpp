@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
 namespace pelk::testing {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/edit_commands.hpp"
+#include "app/element_geometry.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
