@@ -3,6 +3,7 @@
 namespace pelk {
 
 struct App;
+struct BrochureCaptureState;
 struct CoverageState;
 struct DocumentState;
 struct ExplorationState;
@@ -22,13 +23,16 @@ struct ReceptionState;
 struct RecoveryState;
 struct Renderer;
 struct SceneSelectorState;
+struct SampleLibraryState;
 struct SceneViewState;
 struct SelectionState;
+struct ShellState;
 struct TracingState;
 struct VideoExportWindowState;
 struct ViewSettings;
 struct ViewToolsState;
 struct VolumeFieldDisplay;
+struct VolumeStudySettings;
 struct WaveFieldState;
 
 // The topic records the panels read and change, and the App their cross-record commands run on
@@ -40,6 +44,8 @@ struct PanelRecords {
   SelectionState& selection;
   PlanViewState& plan;
   MainWindowState& mainWindow;
+  ShellState& shell;
+  BrochureCaptureState& brochure;
   FurnitureEditingState& furnitureEditing;
   TracingState& tracing;
   ViewSettings& viewSettings;
@@ -59,10 +65,13 @@ struct PanelRecords {
   ViewToolsState& viewTools;
   LocalVolumeState& localVolume;
   VolumeFieldDisplay& liveFieldDisplay;
+  VolumeStudySettings& volumeSettings;
   PreferencesState& preferences;
   GuidedFieldState& guidedField;
   LessonsState& lessons;
+  SampleLibraryState& sampleLibrary;
   RecoveryState& recovery;
+  bool& local3DOpen;
   bool& volumetricOpen;
 };
 PanelRecords panelRecords(App& app);

@@ -39,10 +39,10 @@ void atFrame(std::int32_t frame, Step&& step) {
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (app.brochure.brochureFolder.empty())
     app.brochure.brochureFolder = validationSettings().brochureFolder;
-  driveBrochureCapture(app, frame);
+  driveBrochureCapture(panelRecords(app), frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  captureBrochureFrame(app, frame);
+  captureBrochureFrame(panelRecords(app), frame);
 }
 
 [[noreturn]] void refuseUnbuilt(const StartupOptions& options) {
