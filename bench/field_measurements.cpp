@@ -48,7 +48,7 @@ int main() {
   app.viewSettings.field = true;
   app.viewSettings.fieldSettings.electromagnetic = true;  // the comparison's one requirement
 
-  app.beginConvergence();
+  beginConvergence(app);
   const pelk::ConvergenceState& c = app.waveField.convergence;
   fmt::print("grid comparison: {}\n", c.status);
   measure("grid comparison 256 / 768", [&] { app.tickConvergence(); }, [&] { return c.running; });
@@ -57,7 +57,7 @@ int main() {
              100.0 * std::max(c.residuals[1], c.residuals[3]));
 
   select(app, pelk::ElementKind::wall, 4, app.document.project.walls[4].id);
-  app.beginScattering(false, false);
+  beginScattering(app, false, false);
   const pelk::FieldScatteringState& s = app.waveField.fieldScattering;
   fmt::print("wall measurement (N = {}, {} settling periods): {}\n",
              app.viewSettings.fieldSettings.resolution, app.waveField.settlingPeriods, s.status);

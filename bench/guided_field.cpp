@@ -49,7 +49,7 @@ bool run(pelk::App& app, const char* name) {
   pelk::GuidedFieldState& g = app.guidedField;
   std::vector<pelk::VolumeStudySettings> settings;
   try {
-    const auto regions = app.guidedFieldPreflight(settings);
+    const auto regions = guidedFieldPreflight(app, settings);
     uint64_t cells = 0;
     for (const pelk::VolumeStudySettings& s : settings) cells += uint64_t(s.resolution) * s.resolution * s.resolution;
     fmt::print("{}: {} regions, {:.2f} million cells\n", name, regions.size(), double(cells) / 1e6);
@@ -58,7 +58,7 @@ bool run(pelk::App& app, const char* name) {
     return false;
   }
   const auto start = Clock::now();
-  app.startGuidedField();
+  startGuidedField(app);
   // Saved regions begin the exchange at once, built ones in the tick that built the last.
   double beginCall = g.stage == 2 ? seconds(start) : 0.0;
   int32_t stage = g.stage;
@@ -70,11 +70,11 @@ bool run(pelk::App& app, const char* name) {
   while (g.stage != 0) {
     const auto frame = Clock::now();
     if (limit > 0.0 && seconds(start) > limit) {
-      app.cancelGuidedField();
+      cancelGuidedField(app);
       fmt::print("  cancelled after {:.1f} s\n", seconds(start));
       break;
     }
-    app.tickExchangeSlice();
+    tickExchangeSlice(app);
     const auto exchange = Clock::now();
     const double exchangeProcessor = pelk::threadSeconds();
     if (fast && g.stage == 2 && app.localVolume.exchange.active()) {

@@ -140,18 +140,18 @@ struct Driver {
 std::vector<Start> starts() {
   using pelk::App;
   return {
-      {"2D field start", [](App& app) { app.setContinuousField(true); },
+      {"2D field start", [](App& app) { setContinuousField(app, true); },
        [](const App& app) { return app.renderer.field.stepCount > 0; },
        [](App& app) {
-         app.setContinuousField(false);
+         setContinuousField(app, false);
          app.waveField.fieldPlaying = false;
        }},
-      {"first radio-map display", [](App& app) { pelk::toggleRadioMap(app); },
+      {"first radio-map display", [](App& app) { pelk::toggleRadioMap(panelRecords(app)); },
        [](const App& app) { return app.renderer.radioMap.complete; }, nullptr},
       {"quality-3 radio map", [](App& app) { app.viewSettings.radioMapSettings.quality = 3; },
        [](const App& app) { return app.renderer.radioMap.complete; },
-       [](App& app) { pelk::toggleRadioMap(app); }},
-      {"live local field install", [](App& app) { app.buildLiveField(); },
+       [](App& app) { pelk::toggleRadioMap(panelRecords(app)); }},
+      {"live local field install", [](App& app) { buildLiveField(app); },
        [](const App& app) { return app.localVolume.liveFieldActive; }, nullptr},
   };
 }

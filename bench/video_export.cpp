@@ -21,6 +21,7 @@
 #include "platform/video_file.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/export_frame.hpp"
+#include "ui/floating_windows.hpp"
 
 namespace {
 
@@ -42,10 +43,10 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   app.video.exportSeconds = kSeconds;
   // The pump as the main loop runs it, with nothing else drawn.
   const auto start = std::chrono::steady_clock::now();
-  app.beginExport(folder / "bench.mp4");
+  beginExport(app, folder / "bench.mp4");
   const int frames = app.video.exportSettings.frameCount;
   while (app.video.exportRunning) {
-    app.tickExport();
+    tickExport(panelRecords(app));
     if (!app.video.videoExporter.canAcceptFrame())
       std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

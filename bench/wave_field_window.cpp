@@ -107,7 +107,7 @@ struct Driver {
           // The start's own frame is timed by part.
           pelk::profileCounters().enabled = true;
           pelk::resetProfileCounters();
-          app.setContinuousField(true);
+          setContinuousField(app, true);
           phase = Phase::starting;
           frames = 0;
         }

@@ -7,33 +7,35 @@ bool explorationRunning(const ExplorationState& exploration) { return !explorati
 
 bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob.active(); }
 
-bool App::anyStudyRunning() const { return localVolume.constructing || studyRunningBesideBuild(); }
+bool anyStudyRunning(const App& app) {
+  return app.localVolume.constructing || studyRunningBesideBuild(app);
+}
 
 // The animation export is no study but blocks like one.
-bool App::studyRunningBesideBuild() const {
-  return studyRuleHolds(*this, kStudyRule) || video.exportRunning;
+bool studyRunningBesideBuild(const App& app) {
+  return studyRuleHolds(app, kStudyRule) || app.video.exportRunning;
 }
 
 bool App::fieldStudyRunning() const { return studyRuleHolds(*this, kFieldStudyRule); }
 
 bool App::exchangeBusy() const { return studyRuleHolds(*this, kCoupledRule); }
 
-bool App::guidedFieldActive() const { return studyRuleHolds(*this, kGuideRule); }
+bool guidedFieldActive(const App& app) { return studyRuleHolds(app, kGuideRule); }
 
-bool App::localVolumeStudyRunning() const {
-  return studyRuleHolds(*this, kLocalStudyRule) || video.exportRunning;
+bool localVolumeStudyRunning(const App& app) {
+  return studyRuleHolds(app, kLocalStudyRule) || app.video.exportRunning;
 }
 
-bool App::fieldMeasurementBlocked() const { return anyStudyRunning() || exchangeBusy(); }
+bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(); }
 
 bool App::activityRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive() || anyStudyRunning() ||
+  return explorationRunning(exploration) || guidedFieldActive(*this) || anyStudyRunning(*this) ||
          exchangeBusy();
 }
 
 bool App::saveRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive() || exchangeBusy() ||
-         sliceJobPending(localVolume) || anyStudyRunning() || lessons.activeLesson >= 0;
+  return explorationRunning(exploration) || guidedFieldActive(*this) || exchangeBusy() ||
+         sliceJobPending(localVolume) || anyStudyRunning(*this) || lessons.activeLesson >= 0;
 }
 
 // Studies, builds and the guided field run on snapshots of their own for minutes while edits go
@@ -45,9 +47,9 @@ bool App::recoveryCopyRefused() const {
          lessons.activeLesson >= 0;
 }
 
-bool App::globalActionsDisabled() const {
-  return video.exportRunning || guidedFieldActive() || explorationRunning(exploration) ||
-         lessons.activeLesson >= 0;
+bool globalActionsDisabled(const App& app) {
+  return app.video.exportRunning || guidedFieldActive(app) || explorationRunning(app.exploration) ||
+         app.lessons.activeLesson >= 0;
 }
 
 bool App::shortcutsRefused() const {

@@ -14,22 +14,22 @@ constexpr int32_t kComparisonStepsPerFrame = 256;
 
 }  // namespace
 
-void App::beginConvergence() {
-  if (fieldMeasurementBlocked()) {
-    mainWindow.status = kAnotherStudyRunning;
+void beginConvergence(App& app) {
+  if (app.fieldMeasurementBlocked()) {
+    app.mainWindow.status = kAnotherStudyRunning;
     return;
   }
-  waveField.convergence = ConvergenceState{};
-  ConvergenceState& c = waveField.convergence;
+  app.waveField.convergence = ConvergenceState{};
+  ConvergenceState& c = app.waveField.convergence;
   c.windowOpen = true;
   try {
-    c.project = document.project;
-    c.settings = viewSettings.fieldSettings;
-    c.planMin = {renderer.coverageBounds[0], renderer.coverageBounds[1]};
-    c.planMax = {renderer.coverageBounds[2], renderer.coverageBounds[3]};
-    c.probePoints = viewSettings.probePoints;
-    c.settings.resolution = waveField.comparisonCells[0];
-    if (!viewSettings.field || !c.settings.electromagnetic) {
+    c.project = app.document.project;
+    c.settings = app.viewSettings.fieldSettings;
+    c.planMin = {app.renderer.coverageBounds[0], app.renderer.coverageBounds[1]};
+    c.planMax = {app.renderer.coverageBounds[2], app.renderer.coverageBounds[3]};
+    c.probePoints = app.viewSettings.probePoints;
+    c.settings.resolution = app.waveField.comparisonCells[0];
+    if (!app.viewSettings.field || !c.settings.electromagnetic) {
       c.status = "Enable the electromagnetic field first.";
       return;
     }
@@ -37,7 +37,7 @@ void App::beginConvergence() {
       c.status = "This steady-state comparison requires continuous sources.";
       return;
     }
-    FieldGpu& field = renderer.comparisonField;
+    FieldGpu& field = app.renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(c.project, c.planMin, c.planMax, c.settings);
     if (!field.study.bandwidthResolved) {
@@ -57,7 +57,7 @@ void App::beginConvergence() {
     c.locations = comparisonLocations(field.study, c.probePoints);
     for (std::optional<HarmonicFit>& fit : c.fits) fit.emplace(kComparisonLocations, c.carriers);
     c.running = true;
-    waveField.fieldPlaying = false;
+    app.waveField.fieldPlaying = false;
     c.status = "Running a frozen project snapshot; live playback is paused.";
     field.configure(c.project, c.planMin, c.planMax, c.settings);
     field.reset();

@@ -28,13 +28,13 @@ constexpr float kClearedCameraDistance = 20.0f;  // m
 
 }  // namespace
 
-void App::beginExchangeSlice() {
-  LocalVolumeState& v = localVolume;
+void beginExchangeSlice(App& app) {
+  LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   s.active = true;
   try {
-    validateExchangeRegions(localVolume, document, true);
-    const Project& project = document.project;
+    validateExchangeRegions(app.localVolume, app.document, true);
+    const Project& project = app.document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
       if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
@@ -56,23 +56,23 @@ void App::beginExchangeSlice() {
   }
 }
 
-void App::tickExchangeSlice() {
-  if (pendingLocal.valid() &&
-      pendingLocal.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    settleLocalRecords();
-  if (!localRecordsFailure.empty()) {
-    const std::string failure = std::move(localRecordsFailure);
-    localRecordsFailure.clear();
-    clearExchangeSlice();
-    localVolume.exchangeEnergy.reset();
-    localVolume.exchangeReceiverField.reset();
-    localVolume.sliceSettings.status = reportError(failure, std::source_location::current());
+void tickExchangeSlice(App& app) {
+  if (app.pendingLocal.valid() &&
+      app.pendingLocal.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    app.settleLocalRecords();
+  if (!app.localRecordsFailure.empty()) {
+    const std::string failure = std::move(app.localRecordsFailure);
+    app.localRecordsFailure.clear();
+    clearExchangeSlice(app);
+    app.localVolume.exchangeEnergy.reset();
+    app.localVolume.exchangeReceiverField.reset();
+    app.localVolume.sliceSettings.status = reportError(failure, std::source_location::current());
     return;
   }
-  LocalVolumeState& v = localVolume;
+  LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   if (v.slice && !v.sliceIdentity.empty() &&
-      projectToJson(document.project) != v.sliceIdentity) {
+      projectToJson(app.document.project) != v.sliceIdentity) {
     s.visible = false;
     s.status = kHistorical;
     return;
@@ -87,7 +87,7 @@ void App::tickExchangeSlice() {
   }
   if (!v.sliceJob.active() && !v.slice) return;
   try {
-    validateExchangeRegions(localVolume, document, true);
+    validateExchangeRegions(app.localVolume, app.document, true);
     if (!v.sliceJob.ready()) return;
     ExchangeSlice taken = v.sliceJob.take();
     if (v.slice)
@@ -95,37 +95,37 @@ void App::tickExchangeSlice() {
     else
       v.slice.emplace(std::move(taken));
     v.sliceIdentity.clear();
-    document.modified = true;
+    app.document.modified = true;
     for (const SharedExchangeDomain& region : v.exchangeRegions)
       v.slice->regions.push_back({region->origin, exchangeDomainHigh(*region)});
     v.slice->sourceId = v.exchangeSourceId;
     s.visible = s.active;
-    plan.fitPlanRequested = true;
-    if (mainWindow.viewMode != 0) focusCombinedField(*this);
+    app.plan.fitPlanRequested = true;
+    if (app.mainWindow.viewMode != 0) focusCombinedField(app);
     s.status = kReady;
     // The project file keeps the field with the regions it was sampled over.
-    writeLocalRecordsLater();
+    app.writeLocalRecordsLater();
   } catch (const std::exception& failure) {
-    clearExchangeSlice();
+    clearExchangeSlice(app);
     v.exchangeEnergy.reset();
     v.exchangeReceiverField.reset();
     s.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void App::clearExchangeSlice() {
-  LocalVolumeState& v = localVolume;
+void clearExchangeSlice(App& app) {
+  LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   v.sliceJob.cancel();
   v.slice.reset();
   s.visible = false;
   if (s.active) {
-    plan.fitPlanRequested = true;
-    renderer.camera.distance = kClearedCameraDistance;
+    app.plan.fitPlanRequested = true;
+    app.renderer.camera.distance = kClearedCameraDistance;
   }
   s.status = kCleared;
   // A field the file held goes with it.
-  if (savedLocal.text || pendingLocal.valid()) writeLocalRecordsLater();
+  if (app.savedLocal.text || app.pendingLocal.valid()) app.writeLocalRecordsLater();
 }
 
 void App::writeLocalRecordsLater() {

@@ -218,33 +218,33 @@ bool finishStudy(App& app) {
 
 }  // namespace
 
-bool App::explorationBusy() const {
-  return video.exportRunning || guidedField.stage != 0 || exchangeBusy() ||
-         sliceJobPending(localVolume) || anyStudyRunning() || lessons.activeLesson >= 0;
+bool explorationBusy(const App& app) {
+  return app.video.exportRunning || app.guidedField.stage != 0 || app.exchangeBusy() ||
+         sliceJobPending(app.localVolume) || anyStudyRunning(app) || app.lessons.activeLesson >= 0;
 }
 
-void App::startExploration(int32_t kind) {
-  ExplorationState& s = exploration;
-  if (!s.jobs.empty() || explorationBusy())
+void startExploration(App& app, int32_t kind) {
+  ExplorationState& s = app.exploration;
+  if (!s.jobs.empty() || explorationBusy(app))
     refuse("Finish the current study, export or lesson first.");
-  commitEdit(document);
+  commitEdit(app.document);
 
   const bool everyEmitter = kind == ExplorationStudy::roomReport ||
                             (kind == ExplorationStudy::routeWalk && s.walkAllSources);
   Project base;
   if (everyEmitter) {
-    base = document.project;
+    base = app.document.project;
   } else {
-    validateProject(document.project);  // with the captured-group rules
-    if (!document.project.hasEmitter || !document.project.selectedEmitter().enabled)
+    validateProject(app.document.project);  // with the captured-group rules
+    if (!app.document.project.hasEmitter || !app.document.project.selectedEmitter().enabled)
       refuse("Enable the selected transmitter first.");
-    base = singleEmitterProject(document.project, document.project.activeEmitter);
+    base = singleEmitterProject(app.document.project, app.document.project.activeEmitter);
   }
-  if (kind == ExplorationStudy::routeWalk && !document.project.hasReceiver)
+  if (kind == ExplorationStudy::routeWalk && !app.document.project.hasReceiver)
     refuse("Add a receiver before sampling a route.");
 
   // Any rectangle that holds the plan serves, as long as every map of the study shares it.
-  std::array<float, 4> rect = coverageBounds(document.project, std::nullopt);
+  std::array<float, 4> rect = coverageBounds(app.document.project, std::nullopt);
   std::vector<ExplorationJob> jobs;
   switch (kind) {
     case ExplorationStudy::captureBefore:
@@ -262,7 +262,7 @@ void App::startExploration(int32_t kind) {
         refuse("Draw at least two different route points.");
       growAround(rect, s.route);
       if (s.walkAllSources) {
-        jobs = jobsPerEmitter(document.project, std::nullopt);
+        jobs = jobsPerEmitter(app.document.project, std::nullopt);
       } else {
         jobs.push_back({std::move(base), "Receiver walkthrough"});
       }
@@ -273,32 +273,32 @@ void App::startExploration(int32_t kind) {
       for (std::size_t i = 1; i < jobs.size(); ++i) validateProject(jobs[i].project);
       break;
     case ExplorationStudy::routerPlacement:
-      jobs = placementJobs(*this, base, rect);
+      jobs = placementJobs(app, base, rect);
       break;
     case ExplorationStudy::roomReport:
-      s.roomHeight = clampSliceHeight(s.roomHeight, document.project.surfaceHeight);
-      jobs = jobsPerEmitter(document.project, s.roomHeight);
+      s.roomHeight = clampSliceHeight(s.roomHeight, app.document.project.surfaceHeight);
+      jobs = jobsPerEmitter(app.document.project, s.roomHeight);
       break;
     default:
       break;
   }
   if (jobs.empty()) refuse("Unknown study.");
 
-  std::string identity = projectToJson(document.project);
+  std::string identity = projectToJson(app.document.project);
   s.addingTargets = s.walking = s.drawingSearchArea = s.drawingRoute = s.markingLocations = false;
-  s.studyProject = document.project;
+  s.studyProject = app.document.project;
   s.studyIdentity = std::move(identity);
   s.studyBounds = rect;
   s.studyKind = kind;
   s.jobs = std::move(jobs);
   s.studyMaps.clear();
   s.jobsDone = 0;
-  s.status = engineText(renderer.computeEngine, kStudyRunning);
+  s.status = engineText(app.renderer.computeEngine, kStudyRunning);
 }
 
 void explorationAction(App& app, int32_t kind) {
   try {
-    app.startExploration(kind);
+    startExploration(app, kind);
   } catch (const std::exception& refusal) {
     app.exploration.status = reportError(refusal.what(), std::source_location::current());
   }
@@ -337,24 +337,24 @@ void App::tickExploration(float dt) {
     if (completed) s.status = kStudyCompleted;
   } catch (const std::exception& failure) {
     // A failing study ends here with its message in the window; earlier results stay.
-    cancelExploration();
+    cancelExploration(*this);
     s.status = reportError(failure.what(), std::source_location::current());
     coverage.fieldDirty = true;
   }
 }
 
-void App::cancelExploration() {
-  ExplorationState& s = exploration;
+void cancelExploration(App& app) {
+  ExplorationState& s = app.exploration;
   s.jobs.clear();
   s.studyMaps.clear();
   s.studyKind = 0;
   s.jobsDone = 0;
   s.status = kStudyCancelled;
-  explorationView.studySnapshot.reset();  // a worker still making it drops it
-  if (explorationView.studyMapDispatched) {
-    renderer.stopCoverageRefinement();
-    explorationView.studyMapDispatched = false;
-    coverage.fieldDirty = true;
+  app.explorationView.studySnapshot.reset();  // a worker still making it drops it
+  if (app.explorationView.studyMapDispatched) {
+    app.renderer.stopCoverageRefinement();
+    app.explorationView.studyMapDispatched = false;
+    app.coverage.fieldDirty = true;
   }
 }
 

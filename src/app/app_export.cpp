@@ -43,115 +43,117 @@ void copyCoveragePreview(App& app) {
 
 }  // namespace
 
-void App::beginExport(const std::filesystem::path& destination) {
-  const bool combinedField = combinedFieldState(*this).switchOn;
-  if (liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning(exploration) || lessons.activeLesson >= 0)
+void beginExport(App& app, const std::filesystem::path& destination) {
+  const bool combinedField = combinedFieldState(app).switchOn;
+  if (app.liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
+  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
-  if (viewSettings.radioMap && !renderer.radioMap.complete)
+  if (app.viewSettings.radioMap && !app.renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
-  if (localVolume.constructing) throw std::runtime_error(kConstructionRefusal);
-  if (video.exportRunning || video.videoExporter.busy())
+  if (app.localVolume.constructing) throw std::runtime_error(kConstructionRefusal);
+  if (app.video.exportRunning || app.video.videoExporter.busy())
     throw std::runtime_error(kExportAlreadyRunning);
   // The grid and pulse comparisons step grids of their own: an export may run beside them.
-  if (exchangeBusy() || fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
-  if (!combinedField && video.exportView == 2) throw std::runtime_error(kSplitRefusal);
+  if (app.exchangeBusy() || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
+  if (!combinedField && app.video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
-    validateExchangeRegions(localVolume, document, true);
+    validateExchangeRegions(app.localVolume, app.document, true);
     // A hidden slice is one the plan has moved away from; a running build has dropped it.
-    const LocalVolumeState& v = localVolume;
+    const LocalVolumeState& v = app.localVolume;
     if (!v.slice || v.sliceJob.active() || !v.sliceSettings.visible)
       throw std::runtime_error(kNoCombinedFieldRefusal);
-    if (!std::isfinite(video.exportPhaseSpeed) || video.exportPhaseSpeed < 0.0f ||
-        video.exportPhaseSpeed > kMaxPhaseSpeed)
+    if (!std::isfinite(app.video.exportPhaseSpeed) || app.video.exportPhaseSpeed < 0.0f ||
+        app.video.exportPhaseSpeed > kMaxPhaseSpeed)
       throw std::runtime_error(kPhaseSpeedRefusal);
   }
-  if (!renderer.context) throw std::runtime_error(kNoDeviceRefusal);
+  if (!app.renderer.context) throw std::runtime_error(kNoDeviceRefusal);
 
-  commitEdit(document);
+  commitEdit(app.document);
   if (!combinedField) {
-    if (coverage.fieldDirty) updateField(*this);
-    if (!coverage.receptionError.empty()) throw std::runtime_error(coverage.receptionError);
+    if (app.coverage.fieldDirty) updateField(app);
+    if (!app.coverage.receptionError.empty()) throw std::runtime_error(app.coverage.receptionError);
   }
   // A slice the CPU engine still refines is taken whole: the video keeps its first picture.
-  if (!combinedField && renderer.coverageRefining()) {
-    coverage.coveragePowers = renderer.readCoverage(renderer.coverageResolution);
-    uploadCoveragePreview(coverage, viewSettings, renderer);
+  if (!combinedField && app.renderer.coverageRefining()) {
+    app.coverage.coveragePowers = app.renderer.readCoverage(app.renderer.coverageResolution);
+    uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
   }
-  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
+  const PlanGeometry& geometry =
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
 
-  VideoExportJob& job = video.exportJob;
+  VideoExportJob& job = app.video.exportJob;
   job = VideoExportJob{};
   job.language = interfaceLanguage;
-  job.project = document.project;
-  job.view = viewSettings;
-  job.view.periodNs = waveField.pulseDuration;
-  job.allPathTrails = waveField.allPathTrails;
+  job.project = app.document.project;
+  job.view = app.viewSettings;
+  job.view.periodNs = app.waveField.pulseDuration;
+  job.allPathTrails = app.waveField.allPathTrails;
   job.plan = geometry;
-  job.paths = coverage.receiverPaths;
-  job.planMin = {coverage.coveragePreviewBounds[0], coverage.coveragePreviewBounds[1]};
-  job.planMax = {coverage.coveragePreviewBounds[2], coverage.coveragePreviewBounds[3]};
-  job.planCenter = (video.exportPlanViewSize * 0.5f - plan.planPan) / plan.planZoom;
-  job.planViewHeight = video.exportPlanViewSize.y / plan.planZoom;
-  const OrbitCamera& camera = renderer.camera;
+  job.paths = app.coverage.receiverPaths;
+  job.planMin = {app.coverage.coveragePreviewBounds[0], app.coverage.coveragePreviewBounds[1]};
+  job.planMax = {app.coverage.coveragePreviewBounds[2], app.coverage.coveragePreviewBounds[3]};
+  job.planCenter = (app.video.exportPlanViewSize * 0.5f - app.plan.planPan) / app.plan.planZoom;
+  job.planViewHeight = app.video.exportPlanViewSize.y / app.plan.planZoom;
+  const OrbitCamera& camera = app.renderer.camera;
   job.cameraYaw = camera.yaw;
   job.cameraPitch = camera.pitch;
   job.cameraDistance = camera.distance;
   job.cameraTarget = camera.pan;
-  job.startNs = video.exportStartNs;
-  job.endNs = video.exportEndNs;
-  if (video.exportCameraTour && video.exportView == 1 && !combinedField &&
-      viewTools.tourViewpoints.size() >= 2)
-    job.tour = viewTools.tourViewpoints;
-  job.threeD = video.exportView == 1;
-  job.split = video.exportView == 2;
+  job.startNs = app.video.exportStartNs;
+  job.endNs = app.video.exportEndNs;
+  if (app.video.exportCameraTour && app.video.exportView == 1 && !combinedField &&
+      app.viewTools.tourViewpoints.size() >= 2)
+    job.tour = app.viewTools.tourViewpoints;
+  job.threeD = app.video.exportView == 1;
+  job.split = app.video.exportView == 2;
   if (combinedField) {
-    const ExchangeSliceSettings& s = localVolume.sliceSettings;
-    job.slice = localVolume.slice;
+    const ExchangeSliceSettings& s = app.localVolume.sliceSettings;
+    job.slice = app.localVolume.slice;
     job.sliceDisplay = {s.mode, s.component, s.phase};
-    job.phaseRate = s.animate ? 2.0 * double(video.exportPhaseSpeed) : 0.0;
+    job.phaseRate = s.animate ? 2.0 * double(app.video.exportPhaseSpeed) : 0.0;
     job.view.field = false;
     job.view.visible = false;
     job.view.legend = false;
     job.view.clean = true;
   }
-  job.coverage = plan.showCoverage && !job.slice;
-  job.structure = plan.showStructure;
-  job.furniture = plan.showFurniture;
-  job.furnitureLabels = plan.showFurnitureLabels;
-  job.grid = plan.showGrid;
-  job.roomLabels = plan.showRoomLabels;
-  job.fitPlan = video.exportFitPlan;
-  job.selectedPath = coverage.selectedPath;
+  job.coverage = app.plan.showCoverage && !job.slice;
+  job.structure = app.plan.showStructure;
+  job.furniture = app.plan.showFurniture;
+  job.furnitureLabels = app.plan.showFurnitureLabels;
+  job.grid = app.plan.showGrid;
+  job.roomLabels = app.plan.showRoomLabels;
+  job.fitPlan = app.video.exportFitPlan;
+  job.selectedPath = app.coverage.selectedPath;
 
-  const bool fullHd = video.exportResolution == 1;
-  video.exportSettings.width = fullHd ? 1920 : 1280;
-  video.exportSettings.height = fullHd ? 1080 : 720;
-  video.exportSettings.framesPerSecond = video.exportFrameRate == 1 ? 60 : 30;
-  video.exportSettings.frameCount = video.exportSettings.framesPerSecond * video.exportSeconds;
-  video.exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
+  const bool fullHd = app.video.exportResolution == 1;
+  app.video.exportSettings.width = fullHd ? 1920 : 1280;
+  app.video.exportSettings.height = fullHd ? 1080 : 720;
+  app.video.exportSettings.framesPerSecond = app.video.exportFrameRate == 1 ? 60 : 30;
+  app.video.exportSettings.frameCount =
+      app.video.exportSettings.framesPerSecond * app.video.exportSeconds;
+  app.video.exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
   if (job.threeD && !job.slice) {
     // Refused now rather than by the first frame of another size.
     int w = 0;
     int h = 0;
-    sceneTargetSize(video.exportSettings.width, video.exportSettings.height, w, h);
-    if (w != video.exportSettings.width || h != video.exportSettings.height)
+    sceneTargetSize(app.video.exportSettings.width, app.video.exportSettings.height, w, h);
+    if (w != app.video.exportSettings.width || h != app.video.exportSettings.height)
       throw std::runtime_error(kSceneSizeRefusal);
   }
   if (job.view.field) {
-    renderer.field.configure(document.project, job.planMin, job.planMax,
-                             viewSettings.fieldSettings);
-    renderer.field.study.requireResolved();
+    app.renderer.field.configure(app.document.project, job.planMin, job.planMax,
+                                 app.viewSettings.fieldSettings);
+    app.renderer.field.study.requireResolved();
   }
-  copyCoveragePreview(*this);
-  video.videoExporter.start(destination, video.exportSettings);
+  copyCoveragePreview(app);
+  app.video.videoExporter.start(destination, app.video.exportSettings);
 
-  video.resumeFieldClockAfterExport = waveField.fieldPlaying;
-  waveField.fieldPlaying = false;
-  plan.canvasDrag = 0;
-  plan.wallChainActive = false;
-  video.exportRunning = true;
-  video.exportStatus = "Rendering and encoding...";
+  app.video.resumeFieldClockAfterExport = app.waveField.fieldPlaying;
+  app.waveField.fieldPlaying = false;
+  app.plan.canvasDrag = 0;
+  app.plan.wallChainActive = false;
+  app.video.exportRunning = true;
+  app.video.exportStatus = "Rendering and encoding...";
 }
 
 }  // namespace pelk

@@ -60,7 +60,7 @@ void App::openGuide() {
   }
   const LocalVolumeState& v = localVolume;
   if (explorationRunning(exploration) || lessons.activeLesson >= 0 || exchangeBusy() ||
-      v.sliceJob.active() || anyStudyRunning()) {
+      v.sliceJob.active() || anyStudyRunning(*this)) {
     mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }
@@ -73,37 +73,37 @@ void App::openGuide() {
   g.saved = v.exchangeRegions.size() > 1;
 }
 
-void App::startGuidedField() {
-  GuidedFieldState& g = guidedField;
-  LocalVolumeState& v = localVolume;
-  if (g.stage != 0 || exchangeBusy() || v.sliceJob.active() || anyStudyRunning()) return;
+void startGuidedField(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  LocalVolumeState& v = app.localVolume;
+  if (g.stage != 0 || app.exchangeBusy() || v.sliceJob.active() || anyStudyRunning(app)) return;
   try {
     std::vector<VolumeStudySettings> settings;
-    g.plannedRegions = guidedFieldPreflight(settings);
+    g.plannedRegions = guidedFieldPreflight(app, settings);
     g.regionSettings = std::move(settings);
-    g.snapshot = document.project;
+    g.snapshot = app.document.project;
     g.prepared = 0;
     g.builtRegions.clear();
     g.builtRegionKeys.clear();
-    local3DOpen = false;
-    waveField.combinedFieldOpen = false;
+    app.local3DOpen = false;
+    app.waveField.combinedFieldOpen = false;
     v.playing = false;
-    waveField.fieldPlaying = false;
+    app.waveField.fieldPlaying = false;
     v.curvedPanel.curvedTransmitter = g.emitter;
     if (g.saved) {
-      const Source& emitter = document.project.emitter(g.emitter);
+      const Source& emitter = app.document.project.emitter(g.emitter);
       bool reusable = v.exchange.complete && v.exchange.converged &&
                       v.exchangeSourceId == emitter.id;
       try {
-        validateExchangeRegions(localVolume, document, true);
+        validateExchangeRegions(app.localVolume, app.document, true);
       } catch (const std::exception&) {
         reusable = false;  // only means the solution cannot be reused
       }
       if (reusable) {
-        sampleGuidedField();
+        app.sampleGuidedField();
         return;
       }
-      beginVolumeExchange();
+      beginVolumeExchange(app);
       if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
     } else {
@@ -121,7 +121,7 @@ void App::tickGuidedField() {
   LocalVolumeState& v = localVolume;
   if (g.stage == 0) return;
   if (!g.open) {
-    cancelGuidedField();
+    cancelGuidedField(*this);
     return;
   }
   try {
@@ -172,11 +172,11 @@ void App::tickGuidedField() {
       if (g.prepared < g.plannedRegions.size()) return;
       // The regions move to the coupled-regions panel and are shared with the exchange: copying
       // grids of millions of cells would cost the interface a long frame.
-      clearExchangeRegions();
+      clearExchangeRegions(*this);
       v.exchangeRegions = std::move(g.builtRegions);
       g.builtRegions.clear();
       v.exchangeRegionKeys = g.builtRegionKeys;
-      beginVolumeExchange();
+      beginVolumeExchange(*this);
       if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
       return;
@@ -201,7 +201,7 @@ void App::tickGuidedField() {
         "Combined field ready. Use Field controls to inspect sampling and unavailable regions.";
   } catch (const std::exception& failure) {
     const std::string text = reportError(failure.what(), std::source_location::current());
-    cancelGuidedField();
+    cancelGuidedField(*this);
     g.status = text;
   }
 }
@@ -220,15 +220,15 @@ void App::sampleGuidedField() {
   s.mode = 1;
   s.animate = true;
   s.component = dominantComponent(document.project.emitter(g.emitter));
-  beginExchangeSlice();
+  beginExchangeSlice(*this);
   if (!v.sliceJob.active()) throw std::runtime_error(s.status);
   g.stage = 3;
   g.status = "Sampling the solved field...";
 }
 
-void App::cancelGuidedField() {
-  GuidedFieldState& g = guidedField;
-  LocalVolumeState& v = localVolume;
+void cancelGuidedField(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  LocalVolumeState& v = app.localVolume;
   g.buildStop.request_stop();
   // The build polls its stop token, so this wait is short.
   if (g.build.valid()) g.build.wait();
@@ -236,7 +236,7 @@ void App::cancelGuidedField() {
   if (g.stage == 2 || g.stage == 3) {
     v.sliceJob.cancel();
     v.exchange.reset();
-    clearExchangeSlice();
+    clearExchangeSlice(app);
   }
   g.stage = 0;
   g.drawing = g.dragging = false;

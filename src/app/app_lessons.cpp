@@ -30,7 +30,7 @@ void leaveWaveField(App& app) {
 }  // namespace
 
 void startLesson(App& app, int32_t lesson) {
-  if (!app.exploration.jobs.empty() || app.explorationBusy())
+  if (!app.exploration.jobs.empty() || explorationBusy(app))
     throw std::runtime_error("Finish the active study first.");
   commitEdit(app.document);
   LessonSandbox& s = app.lessons.lessonSandbox;
@@ -157,7 +157,7 @@ void loadExperiment(App& app, int32_t scene) {
       local.viewPitch = 0.55f;
       local.contrast = 2000.0f;
       local.displayComponent = 2;
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       local.scrollToTop = true;
       text = "Finite wall: inspect waves passing through and spreading around the wall in the "
              "local 3D field study.";

@@ -57,39 +57,40 @@ void App::activateLiveField() {
   focusLocalVolume(*this);
 }
 
-void App::buildLiveField() {
-  LocalVolumeState& v = localVolume;
-  liveFieldDisplay.volumetric = true;
+void buildLiveField(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  app.liveFieldDisplay.volumetric = true;
   v.liveFieldActive = false;
-  if (document.project.emitterCount() == 0) {
-    liveFieldDisplay.status = "Place an emitter inside the region.";
+  if (app.document.project.emitterCount() == 0) {
+    app.liveFieldDisplay.status = "Place an emitter inside the region.";
     return;
   }
-  if (localVolumeStudyRunning()) {
-    liveFieldDisplay.status = "Finish the running study before rebuilding.";
+  if (localVolumeStudyRunning(app)) {
+    app.liveFieldDisplay.status = "Finish the running study before rebuilding.";
     return;
   }
-  beginVolumeStudy();
-  liveFieldDisplay.volumetric = true;
-  local3DOpen = false;
+  beginVolumeStudy(app);
+  app.liveFieldDisplay.volumetric = true;
+  app.local3DOpen = false;
   // The build runs on its task; the poll activates the field when the scene arrives.
-  liveFieldDisplay.status = v.status;
+  app.liveFieldDisplay.status = v.status;
 }
 
-void App::regionChanged() {
-  LocalVolumeState& v = localVolume;
+void regionChanged(App& app) {
+  LocalVolumeState& v = app.localVolume;
   v.liveFieldActive = false;
   v.playing = false;
   v.constructionStop.request_stop();
-  liveFieldDisplay.status = "Region changed. Rebuild the field.";
-  document.modified = true;
+  app.liveFieldDisplay.status = "Region changed. Rebuild the field.";
+  app.document.modified = true;
 }
 
-bool App::localFieldOutOfDate() const {
-  const LocalVolumeState& v = localVolume;
+bool localFieldOutOfDate(const App& app) {
+  const LocalVolumeState& v = app.localVolume;
   if (!v.ready) return false;
-  if (projectToJson(v.sceneProject) != projectToJson(document.project)) return true;
-  return volumeStudySettingsToJson(volumeSettings) != volumeStudySettingsToJson(v.builtSettings);
+  if (projectToJson(v.sceneProject) != projectToJson(app.document.project)) return true;
+  return volumeStudySettingsToJson(app.volumeSettings) !=
+         volumeStudySettingsToJson(v.builtSettings);
 }
 
 void settleLiveField(LocalVolumeState& localVolume) {
@@ -101,8 +102,8 @@ void settleLiveField(LocalVolumeState& localVolume) {
     settleLiveFieldBatch(localVolume.liveBatch, localVolume.liveStepper);
 }
 
-void App::advanceLocalField() {
-  LocalVolumeState& v = localVolume;
+void advanceLocalField(App& app) {
+  LocalVolumeState& v = app.localVolume;
   const int32_t frame = interfaceFrame();
   if (frame == v.liveFieldFrame && frame >= 0) return;
   v.liveFieldFrame = frame;
@@ -110,13 +111,13 @@ void App::advanceLocalField() {
   // A finished batch is collected whether or not the field still plays.
   collectLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer);
   // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
-  const bool shown = local3DOpen || (liveFieldDisplay.volumetric && v.liveFieldActive);
-  if (!shown || !v.ready || !v.playing || v.exporting || video.exportRunning) return;
+  const bool shown = app.local3DOpen || (app.liveFieldDisplay.volumetric && v.liveFieldActive);
+  if (!shown || !v.ready || !v.playing || v.exporting || app.video.exportRunning) return;
   // The window plays the incoming-wave view's own field instead of the live one.
   ReceivingState& r = v.receiving;
-  const bool composite = local3DOpen && v.incomingWaveView && v.receiveComposite;
+  const bool composite = app.local3DOpen && v.incomingWaveView && v.receiveComposite;
   const bool receivePreview =
-      local3DOpen && v.incomingWaveView && !composite && r.receive.previewAvailable();
+      app.local3DOpen && v.incomingWaveView && !composite && r.receive.previewAvailable();
   VolumeStepper& stepped = composite        ? r.receiveStepper
                            : receivePreview ? r.receive.stepper
                                             : v.liveStepper;
@@ -124,12 +125,12 @@ void App::advanceLocalField() {
   if (&stepped == &v.liveStepper && steppedByBatches(v.liveStepper)) {
     if (v.liveBatch.runner.busy()) return;
     // The window draws its image from the field itself: it starts the batch after drawing.
-    if (local3DOpen) {
+    if (app.local3DOpen) {
       v.liveBatchAfterImage = true;
       return;
     }
     // The scene draws sprites coloured here, before the batch changes the field.
-    if (renderer.context) prepareLiveFieldSprites(v.liveStepper, liveFieldDisplay);
+    if (app.renderer.context) prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
     launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
     return;
   }
@@ -146,38 +147,38 @@ void App::advanceLocalField() {
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
-void App::launchLiveFieldAfterImage() {
-  LocalVolumeState& v = localVolume;
+void launchLiveFieldAfterImage(App& app) {
+  LocalVolumeState& v = app.localVolume;
   if (!std::exchange(v.liveBatchAfterImage, false)) return;
   if (v.preparingLiveField || v.liveBatch.runner.busy() || !steppedByBatches(v.liveStepper)) return;
   // The 3D scene may show the field beside the window.
-  if (renderer.context && liveFieldDisplay.volumetric && v.liveFieldActive)
-    prepareLiveFieldSprites(v.liveStepper, liveFieldDisplay);
+  if (app.renderer.context && app.liveFieldDisplay.volumetric && v.liveFieldActive)
+    prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
   launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
 }
 
-void App::tickLocalVolume() {
-  LocalVolumeState& v = localVolume;
-  pollVolumeConstruction();
-  if (!liveFieldDisplay.volumetric) return;
-  if (combinedFieldState(*this).switchOn) {
-    liveFieldDisplay.volumetric = false;
+void tickLocalVolume(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  pollVolumeConstruction(app);
+  if (!app.liveFieldDisplay.volumetric) return;
+  if (combinedFieldState(app).switchOn) {
+    app.liveFieldDisplay.volumetric = false;
     v.playing = false;
     return;
   }
-  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(document, volumeSettings) !=
-                                            liveFieldDisplay.staleCheck)) {
+  if (v.liveFieldActive && (!v.ready || liveFieldSnapshotText(app.document, app.volumeSettings) !=
+                                            app.liveFieldDisplay.staleCheck)) {
     v.liveFieldActive = false;
     v.playing = false;
     v.constructionStop.request_stop();
-    liveFieldDisplay.status = "Plan or region changed. Rebuild the field.";
+    app.liveFieldDisplay.status = "Plan or region changed. Rebuild the field.";
   }
-  if (local3DOpen) return;  // the window steps the field it shows
+  if (app.local3DOpen) return;  // the window steps the field it shows
   try {
-    advanceLocalField();
+    advanceLocalField(app);
   } catch (const std::exception& failure) {
     v.ready = false;
-    invalidateLiveField(reportError(failure.what(), std::source_location::current()));
+    invalidateLiveField(app, reportError(failure.what(), std::source_location::current()));
   }
 }
 

@@ -118,34 +118,34 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   v.status.clear();
 }
 
-void App::beginVolumeStudy() {
-  LocalVolumeState& v = localVolume;
+void beginVolumeStudy(App& app) {
+  LocalVolumeState& v = app.localVolume;
   if (v.constructing) {
     v.status = kBuildRunning;
     return;
   }
-  viewSettings.radioMap = false;
-  liveFieldDisplay.volumetric = false;
+  app.viewSettings.radioMap = false;
+  app.liveFieldDisplay.volumetric = false;
   v.liveFieldActive = false;
-  if (document.project.emitterCount() == 0) {
-    mainWindow.status = "Place an emitter first.";
-    plan.tool = kToolEmitter;
+  if (app.document.project.emitterCount() == 0) {
+    app.mainWindow.status = "Place an emitter first.";
+    app.plan.tool = kToolEmitter;
     return;
   }
-  local3DOpen = true;
-  if (localVolumeStudyRunning()) {
+  app.local3DOpen = true;
+  if (localVolumeStudyRunning(app)) {
     v.status = kRebuildRefused;
     return;
   }
   v.ready = v.playing = false;
   v.readyStatus.clear();
-  resetVolumeStudies(localVolume);
+  resetVolumeStudies(app.localVolume);
   try {
-    const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
+    const VolumeGridPlan plan = planVolumeGrid(app.volumeSettings);
     checkVolumeBuildMemory(plan, v.availableMemory ? v.availableMemory() : 0,
-                           v.videoMemory ? v.videoMemory(renderer.context) : VideoMemoryInfo{});
-    v.sceneProject = document.project;
-    v.builtSettings = volumeSettings;
+                           v.videoMemory ? v.videoMemory(app.renderer.context) : VideoMemoryInfo{});
+    v.sceneProject = app.document.project;
+    v.builtSettings = app.volumeSettings;
     // Every build runs on the task, small ones too: the interface never waits for a build.
     v.constructionStop = std::stop_source{};
     VolumeBuildOptions options;
@@ -159,10 +159,10 @@ void App::beginVolumeStudy() {
   }
 }
 
-void App::pollVolumeConstruction() {
-  LocalVolumeState& v = localVolume;
+void pollVolumeConstruction(App& app) {
+  LocalVolumeState& v = app.localVolume;
   if (v.preparingLiveField) {
-    if (v.liveBatch.runner.finished()) finishLiveFieldPreparation();
+    if (v.liveBatch.runner.finished()) app.finishLiveFieldPreparation();
     return;
   }
   if (!v.constructing || !volumeBuildFinished(v.construction)) return;
@@ -170,15 +170,15 @@ void App::pollVolumeConstruction() {
   const std::string readyStatus = std::exchange(v.readyStatus, {});
   try {
     VolumeScene scene = v.construction.get();
-    if (volumeBuildStale()) {
+    if (app.volumeBuildStale()) {
       v.status = kStaleBuild;
       return;
     }
     v.readyStatus = readyStatus;
-    installVolumeScene(std::move(scene));
-    if (!v.preparingLiveField) liveFieldInstalled();
+    app.installVolumeScene(std::move(scene));
+    if (!v.preparingLiveField) app.liveFieldInstalled();
   } catch (const std::exception& failure) {
-    liveFieldInstallFailed(failure);
+    app.liveFieldInstallFailed(failure);
   }
 }
 
@@ -289,49 +289,50 @@ void App::liveFieldReady() {
   v.status = v.readyStatus.empty() ? "Local field ready." : v.readyStatus;
 }
 
-void App::invalidateLiveField(const std::string& message) {
-  LocalVolumeState& v = localVolume;
+void invalidateLiveField(App& app, const std::string& message) {
+  LocalVolumeState& v = app.localVolume;
   v.liveFieldActive = false;
   v.playing = false;
   v.constructionStop.request_stop();
-  liveFieldDisplay.status = message;
+  app.liveFieldDisplay.status = message;
 }
 
 void App::rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, const char* done) {
   LocalVolumeState& v = localVolume;
-  if (refused && localVolumeStudyRunning()) {
+  if (refused && localVolumeStudyRunning(*this)) {
     v.status = refused;
     return;
   }
   volumeSettings = changed;
-  beginVolumeStudy();
+  beginVolumeStudy(*this);
   if (!refused) return;
   v.scrollToTop = true;
   // The build delivers on a later frame; its install shows what changed.
   if (v.constructing) v.readyStatus = done;
 }
 
-void App::enlargeVolumeStudyBoundary() {
+void enlargeVolumeStudyBoundary(App& app) {
   try {
-    rebuildVolumeStudy(enlargeVolumeBoundary(volumeSettings), kEnlargeRefused, kEnlarged);
+    app.rebuildVolumeStudy(enlargeVolumeBoundary(app.volumeSettings), kEnlargeRefused, kEnlarged);
   } catch (const std::exception& failure) {
-    localVolume.status = reportError(failure.what(), std::source_location::current());
+    app.localVolume.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void App::thickenVolumeStudyAbsorber() {
+void thickenVolumeStudyAbsorber(App& app) {
   try {
-    rebuildVolumeStudy(thickenVolumeAbsorber(volumeSettings), kThickenRefused, kThickened);
+    app.rebuildVolumeStudy(thickenVolumeAbsorber(app.volumeSettings), kThickenRefused, kThickened);
   } catch (const std::exception& failure) {
-    localVolume.status = reportError(failure.what(), std::source_location::current());
+    app.localVolume.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
-void App::refineVolumeStudyStructures() {
+void refineVolumeStudyStructures(App& app) {
   try {
-    rebuildVolumeStudy(refineVolumeStudySettings(document.project, volumeSettings), nullptr, nullptr);
+    app.rebuildVolumeStudy(refineVolumeStudySettings(app.document.project, app.volumeSettings),
+                           nullptr, nullptr);
   } catch (const std::exception& failure) {
-    localVolume.status = reportError(failure.what(), std::source_location::current());
+    app.localVolume.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

@@ -102,7 +102,7 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 }  // namespace
 
 bool openSample(App& app, int32_t index) {
-  if (!app.exploration.jobs.empty() || app.explorationBusy()) {
+  if (!app.exploration.jobs.empty() || explorationBusy(app)) {
     app.sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }
@@ -132,7 +132,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
     app.volumeSettings = VolumeStudySettings{};
     app.liveFieldDisplay = VolumeFieldDisplay{};
     app.volumetricOpen = app.local3DOpen = app.waveField.combinedFieldOpen = false;
-    app.cancelGuidedField();
+    cancelGuidedField(app);
     app.guidedField = GuidedFieldState{};
     resetProject(app, std::move(loaded), false);
     app.exploration = ExplorationState{};  // after the default workspace, which restores studies
@@ -166,7 +166,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
       app.waveField.loopStart = 0.0f;
       app.waveField.loopEnd = 70.0f;
       app.waveField.fieldLoop = !recipe.pulse;
-      app.setContinuousField(true);
+      setContinuousField(app, true);
     } else if (mode == "rooms") {
       showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
     } else if (mode == "height") {

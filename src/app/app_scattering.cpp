@@ -21,15 +21,15 @@ constexpr int32_t kScatteringStepsPerFrame = 128;
 
 }  // namespace
 
-std::string App::scatteringStartRefusal(bool allEmitters, bool wholeScene) const {
-  if (fieldMeasurementBlocked()) return kAnotherStudyRunning;
+std::string scatteringStartRefusal(const App& app, bool allEmitters, bool wholeScene) {
+  if (app.fieldMeasurementBlocked()) return kAnotherStudyRunning;
   // The start's own checks on a scratch copy; only the field's set-up is left for the start.
   FieldScatteringState trial;
   trial.allEmitters = allEmitters || wholeScene;
   trial.wholeScene = wholeScene;
   try {
-    prepareScatteringProjects(trial, document.project, selection.selectedWall,
-                              viewSettings.fieldSettings);
+    prepareScatteringProjects(trial, app.document.project, app.selection.selectedWall,
+                              app.viewSettings.fieldSettings);
   } catch (const std::exception& refusal) {
     return explainError(refusal.what());
   }
@@ -44,26 +44,26 @@ double scatteringProgress(const WaveFieldState& waveField, const Renderer& rende
   return (double(s.runIndex) + run) / 2.0;
 }
 
-void App::beginScattering(bool allEmitters, bool wholeScene) {
-  if (fieldMeasurementBlocked()) {
-    mainWindow.status = kAnotherStudyRunning;
+void beginScattering(App& app, bool allEmitters, bool wholeScene) {
+  if (app.fieldMeasurementBlocked()) {
+    app.mainWindow.status = kAnotherStudyRunning;
     return;
   }
-  waveField.fieldScattering = FieldScatteringState{};
-  FieldScatteringState& s = waveField.fieldScattering;
+  app.waveField.fieldScattering = FieldScatteringState{};
+  FieldScatteringState& s = app.waveField.fieldScattering;
   s.windowOpen = true;
   s.allEmitters = allEmitters || wholeScene;
   s.wholeScene = wholeScene;
   try {
-    prepareScatteringProjects(s, document.project, selection.selectedWall,
-                              viewSettings.fieldSettings);
-    FieldGpu& field = renderer.comparisonField;
+    prepareScatteringProjects(s, app.document.project, app.selection.selectedWall,
+                              app.viewSettings.fieldSettings);
+    FieldGpu& field = app.renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(s.structureProject, s.planMin, s.planMax, s.settings);
-    prepareScatteringContour(s, field.study, waveField.settlingPeriods);
+    prepareScatteringContour(s, field.study, app.waveField.settlingPeriods);
     field.configure(s.referenceProject, s.planMin, s.planMax, s.settings);
     field.reset();
-    waveField.fieldPlaying = false;
+    app.waveField.fieldPlaying = false;
     s.running = true;
     s.status = wholeScene ? "Measuring all structures at the field slice with all enabled emitters; "
                             "reference removes the structures."

@@ -95,42 +95,44 @@ float canvasMiddleDrag(MainWindowState& mainWindow, const InputFrame& input, boo
   return mainWindow.middleCaptureOwner == canvas ? input.mouseDelta.y : 0.0f;
 }
 
-std::optional<App::ElementAnchor> App::selectedElementAnchor() const {
-  const std::string id = selectedElementId(selection, document.project);
+std::optional<ElementAnchor> selectedElementAnchor(const SelectionState& selection,
+                                                   const DocumentState& document) {
+  const Project& project = document.project;
+  const std::string id = selectedElementId(selection, project);
   if (id.empty()) return std::nullopt;
   const auto middle = [](PlanPoint a, PlanPoint b) {
     return PlanPoint{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f};
   };
   const auto distance = [](PlanPoint a, PlanPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
-  for (const Wall& w : document.project.walls)
+  for (const Wall& w : project.walls)
     if (w.id == id) return ElementAnchor{middle(w.a, w.b), w.height / 2.0f, distance(w.a, w.b),
                                          translate("Wall")};
-  for (const Opening& o : document.project.openings) {
+  for (const Opening& o : project.openings) {
     if (o.id != id) continue;
-    const auto host = std::find_if(document.project.walls.begin(), document.project.walls.end(),
+    const auto host = std::find_if(project.walls.begin(), project.walls.end(),
                                    [&](const Wall& w) { return w.id == o.wall; });
-    if (host == document.project.walls.end()) continue;
+    if (host == project.walls.end()) continue;
     return ElementAnchor{{host->a.x + (host->b.x - host->a.x) * o.center,
                           host->a.y + (host->b.y - host->a.y) * o.center},
                          o.bottom + o.height / 2.0f, o.width,
                          translate(o.window ? "Window" : "Door")};
   }
-  for (const FurnitureObject& f : document.project.furniture)
+  for (const FurnitureObject& f : project.furniture)
     if (f.id == id)
       return ElementAnchor{{f.pos.x + f.size.x / 2.0f, f.pos.y + f.size.y / 2.0f},
                            f.elevation + f.height / 2.0f, std::max(f.size.x, f.size.y), f.name};
-  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-    const Source& e = document.project.emitter(i);
+  for (int32_t i = 0; i < project.emitterCount(); ++i) {
+    const Source& e = project.emitter(i);
     if (e.id == id) return ElementAnchor{e.pos, e.height, 2.0f, e.name};
   }
-  for (int32_t i = 0; i < document.project.receiverCount(); ++i) {
-    const Receiver& r = document.project.receiver(i);
+  for (int32_t i = 0; i < project.receiverCount(); ++i) {
+    const Receiver& r = project.receiver(i);
     if (r.id == id)
       return ElementAnchor{{r.position.x, r.position.y}, r.position.z, 2.0f, r.name};
   }
-  for (const PlanNote& n : document.project.notes)
+  for (const PlanNote& n : project.notes)
     if (n.id == id) return ElementAnchor{n.pos, 0.4f, 2.0f, n.text};
-  for (const PlanDimension& d : document.project.dimensions)
+  for (const PlanDimension& d : project.dimensions)
     if (d.id == id)
       return ElementAnchor{middle(d.a, d.b), 0.4f, distance(d.a, d.b),
                            formatLength(document, distance(d.a, d.b))};

@@ -18,15 +18,15 @@ constexpr uint32_t kPulseTickLimit = 128;
 
 }  // namespace
 
-void App::beginVolumeAccuracy(bool fartherBoundary) {
-  LocalVolumeState& v = localVolume;
+void beginVolumeAccuracy(App& app, bool fartherBoundary) {
+  LocalVolumeState& v = app.localVolume;
   VolumeAccuracyState& a = v.accuracy;
   // The study protocol: a begin that may not run now does nothing and says nothing.
-  if (!v.ready || localVolumeStudyRunning()) return;
+  if (!v.ready || localVolumeStudyRunning(app)) return;
   v.playing = false;
   a.openAccuracy = a.scrollToAccuracy = true;
   try {
-    a.gridComparison.begin(renderer.context, renderer.computeEngine, v.sceneProject,
+    a.gridComparison.begin(app.renderer.context, app.renderer.computeEngine, v.sceneProject,
                            v.builtSettings, v.scene.grid.sources, fartherBoundary);
     a.accuracyStatus =
         fartherBoundary
@@ -77,15 +77,15 @@ void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
 }
 
-void App::beginVolumeTransient() {
-  LocalVolumeState& v = localVolume;
+void beginVolumeTransient(App& app) {
+  LocalVolumeState& v = app.localVolume;
   VolumeAccuracyState& a = v.accuracy;
-  if (!v.ready || localVolumeStudyRunning()) return;
+  if (!v.ready || localVolumeStudyRunning(app)) return;
   v.playing = false;
   a.openPulse = a.scrollToPulse = true;
   a.pulseResult = false;
   try {
-    a.pulseComparison.begin(renderer.context, renderer.computeEngine, v.sceneProject,
+    a.pulseComparison.begin(app.renderer.context, app.renderer.computeEngine, v.sceneProject,
                             v.builtSettings, double(a.pulseObservation), v.scene.grid.sources,
                             PulseComparisonMode(uint32_t(a.pulseKind)));
     a.pulseStatus = "Comparing the frozen pulse study with the selected parameter varied "

@@ -73,16 +73,17 @@ RadiationSettings exchangeRegionSettings() {
   return studyMeasurementSettings(20);
 }
 
-void App::keepExchangeRegion() {
-  LocalVolumeState& v = localVolume;
-  if (!v.ready || v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+void keepExchangeRegion(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.ready || v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
   try {
     const VolumeGrid& grid = v.scene.grid;
     const glm::dvec3 origin = sceneOrigin(v.scene), high = gridHigh(origin, grid);
     const HybridRegion built = describeLocalRegion(v.sceneProject, origin, high);
-    const HybridRegion now = describeLocalRegion(document.project, origin, high);
+    const HybridRegion now = describeLocalRegion(app.document.project, origin, high);
     if (built.geometryState != now.geometryState || built.walls != now.walls ||
-        built.furniture != now.furniture || !sameFloorAndCeiling(v.sceneProject, document.project))
+        built.furniture != now.furniture ||
+        !sameFloorAndCeiling(v.sceneProject, app.document.project))
       throw std::runtime_error(kGeometryEdited);
     uint64_t cells = grid.cells.size();
     for (const SharedExchangeDomain& saved : v.exchangeRegions) {
@@ -102,7 +103,7 @@ void App::keepExchangeRegion() {
     domain.grid.compositeWaves.clear();
     v.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
     v.exchangeRegionKeys.push_back(built);
-    clearExchangeSlice();
+    clearExchangeSlice(app);
     v.exchange.reset();
     v.exchangeEnergy.reset();
     v.exchangeReceiverField.reset();
@@ -112,9 +113,9 @@ void App::keepExchangeRegion() {
   }
 }
 
-void App::clearExchangeRegions() {
-  LocalVolumeState& v = localVolume;
-  clearExchangeSlice();
+void clearExchangeRegions(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  clearExchangeSlice(app);
   v.exchange.reset();
   v.exchangeRegions.clear();
   v.exchangeRegionKeys.clear();
@@ -123,16 +124,17 @@ void App::clearExchangeRegions() {
   v.exchangeStatus.clear();
 }
 
-void App::beginVolumeExchange() {
-  LocalVolumeState& v = localVolume;
-  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+void beginVolumeExchange(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
   v.playing = false;
-  clearExchangeSlice();
+  clearExchangeSlice(app);
   v.exchangeEnergy.reset();
   v.exchangeReceiverField.reset();
   try {
-    validateExchangeRegions(localVolume, document, false);
-    const Source transmitter = document.project.emitter(localVolume.curvedPanel.curvedTransmitter);
+    validateExchangeRegions(app.localVolume, app.document, false);
+    const Source transmitter =
+        app.document.project.emitter(app.localVolume.curvedPanel.curvedTransmitter);
     ExchangeSettings settings;
     settings.measurement = exchangeRegionSettings();
     settings.iterationLimit = 12;
@@ -142,8 +144,8 @@ void App::beginVolumeExchange() {
     checkExchangeCopyMemory(bytes, v.availableMemory ? v.availableMemory() : 0, kSolveMemory);
     // Every region solves on one shared measurement of the renderer's device and engine. The
     // CPU engine's solves run on the exchange's worker, which must not reach the GL context.
-    GlContext* device = renderer.context;
-    const ComputeEngine engine = renderer.computeEngine;
+    GlContext* device = app.renderer.context;
+    const ComputeEngine engine = app.renderer.computeEngine;
     auto measurement = std::make_shared<RadiationMeasurement>();
     RegionSolveMaker solves = [measurement, device, engine](const CurvedIllumination&) {
       const bool cpu = engine == ComputeEngine::cpu;
@@ -185,14 +187,14 @@ void tickVolumeExchange(LocalVolumeState& localVolume) {
   }
 }
 
-void App::beginExchangeAudit() {
-  LocalVolumeState& v = localVolume;
-  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning()) return;
+void beginExchangeAudit(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
   v.exchangeEnergy.reset();
   try {
-    validateExchangeRegions(localVolume, document, true);
+    validateExchangeRegions(app.localVolume, app.document, true);
     VolumeFieldExchange exchange = v.exchange.bareCaptures();
-    const Project& project = document.project;
+    const Project& project = app.document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
       if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
@@ -214,12 +216,12 @@ void App::beginExchangeAudit() {
   }
 }
 
-void App::evaluateExchangeReceiver() {
-  LocalVolumeState& v = localVolume;
+void evaluateExchangeReceiver(App& app) {
+  LocalVolumeState& v = app.localVolume;
   v.exchangeReceiverField.reset();
   try {
-    validateExchangeRegions(localVolume, document, true);
-    const glm::vec3 r = document.project.currentReceiver.position;
+    validateExchangeRegions(app.localVolume, app.document, true);
+    const glm::vec3 r = app.document.project.currentReceiver.position;
     v.exchangeReceiverPoint = {double(r.x), double(r.y), double(r.z)};
     v.exchangeReceiverField = v.exchange.fieldAt({r.x, r.y, r.z});
   } catch (const std::exception& failure) {
@@ -227,14 +229,20 @@ void App::evaluateExchangeReceiver() {
   }
 }
 
-void App::cancelExchangeStudies() {
-  LocalVolumeState& v = localVolume;
+void cancelExchangeStudies(App& app) {
+  LocalVolumeState& v = app.localVolume;
   v.exchangeAudit.cancel();
-  clearExchangeSlice();
+  clearExchangeSlice(app);
   v.exchange.reset();
   v.exchangeReceiverField.reset();
   v.exchangeEnergy.reset();
   v.exchangeStatus = "Coupled study cancelled.";
+}
+
+void openExchangeControls(App& app) {
+  app.local3DOpen = true;
+  app.localVolume.revealExchangeControls = true;
+  app.localVolume.scrollToExchangeControls = true;
 }
 
 }  // namespace pelk

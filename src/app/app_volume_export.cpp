@@ -25,15 +25,16 @@ constexpr const char* kCancelled = "Export cancelled. Destination preserved.";
 
 }  // namespace
 
-void App::beginVolumeExport(const std::filesystem::path& destination) {
-  LocalVolumeState& v = localVolume;
-  if (!v.ready || anyStudyRunning() || exchangeBusy()) throw std::runtime_error(kExportRefused);
-  settleLiveField(localVolume);  // the movie's steps take the engine's workers for themselves
+void beginVolumeExport(App& app, const std::filesystem::path& destination) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.ready || anyStudyRunning(app) || app.exchangeBusy())
+    throw std::runtime_error(kExportRefused);
+  settleLiveField(app.localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
   const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
                            : v.feedbackPreview ? v.feedback.feedbackGrid
                                                : v.scene.grid;
-  v.exportStepper.attach(renderer.context, renderer.computeEngine);
+  v.exportStepper.attach(app.renderer.context, app.renderer.computeEngine);
   v.exportStepper.configure(grid);
   if (v.incomingWaveView)
     v.movieFieldView =

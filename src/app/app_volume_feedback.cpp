@@ -65,14 +65,14 @@ bool feedbackSettled(const LocalVolumeState& localVolume) {
          m->settled && !m->surfaceFields.empty();
 }
 
-void App::beginVolumeFeedback() {
-  LocalVolumeState& v = localVolume;
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+void beginVolumeFeedback(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   try {
     v.playing = false;
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
-      settleLiveField(localVolume);
+      settleLiveField(app.localVolume);
       v.liveStepper.configure(v.scene.grid);
       v.liveStepper.clear();
     }
@@ -101,8 +101,8 @@ void App::beginVolumeFeedback() {
         v.sceneProject, region, emitterPoint(emitter), double(emitter.frequency), true);
     if (paths.empty()) throw std::runtime_error(kNoReturn);
     v.feedbackPathCount = paths.size();
-    v.feedback.begin(feedbackSolverOn(v.feedbackSolve, renderer.context, renderer.computeEngine,
-                                      v.farField),
+    v.feedback.begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
+                                      app.renderer.computeEngine, v.farField),
                      v.scene.grid, emitterPoint(emitter) - origin, std::move(paths),
                      panelFeedbackSettings(), {});
     v.feedbackStatus = kSolving;
@@ -204,31 +204,31 @@ double feedbackPowerScale(const LocalVolumeState& localVolume) {
                             m.sourceWorkDone ? std::optional<double>(m.sourceWork) : std::nullopt);
 }
 
-void App::applyBuildingFeedback() {
-  LocalVolumeState& v = localVolume;
-  if (!v.feedbackPattern) buildFeedbackPattern();
-  if (!feedbackSettled(localVolume) || v.feedbackPattern->angularError > kMaxAngularError ||
+void applyBuildingFeedback(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.feedbackPattern) app.buildFeedbackPattern();
+  if (!feedbackSettled(app.localVolume) || v.feedbackPattern->angularError > kMaxAngularError ||
       v.feedbackPattern->fluxError > kMaxFluxError)
     throw std::runtime_error(
         "Feedback transfer needs a converged field with checked angular resolution and outgoing "
         "power");
   const RadiationMeasurement& m = *v.feedbackSolve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
-  Project copy = document.project;
+  Project copy = app.document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(localVolume, true), true,
-                          true);
-  beginEdit(document);
-  document.project = std::move(copy);
-  changed(*this);
-  commitEdit(document);
+                          origin + m.surface.high, feedbackAntennaPattern(app.localVolume, true),
+                          true, true);
+  beginEdit(app.document);
+  app.document.project = std::move(copy);
+  changed(app);
+  commitEdit(app.document);
   v.feedbackStatus = kTransferred;
 }
 
-void App::beginFeedbackAudit() {
-  LocalVolumeState& v = localVolume;
-  if (!v.feedbackPattern) buildFeedbackPattern();
-  if (!feedbackSettled(localVolume) || v.exporting)
+void beginFeedbackAudit(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.feedbackPattern) app.buildFeedbackPattern();
+  if (!feedbackSettled(app.localVolume) || v.exporting)
     throw std::runtime_error("Converge feedback before auditing exterior power");
   if (v.feedbackPattern->angularError > kMaxAngularError ||
       v.feedbackPattern->fluxError > kMaxFluxError)
@@ -237,8 +237,8 @@ void App::beginFeedbackAudit() {
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = v.sceneProject;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
-                          origin + m.surface.high, feedbackAntennaPattern(localVolume, false), true,
-                          false);
+                          origin + m.surface.high, feedbackAntennaPattern(app.localVolume, false),
+                          true, false);
   // The returns were solved as phasors whatever the project's own path sum: the audit of that
   // field sums the copy's paths the same way (a copy that never reaches the project).
   copy.coherentPaths = true;
@@ -251,7 +251,7 @@ void App::beginFeedbackAudit() {
   std::optional<double> expected;
   if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
       m.sourceWork - m.materialLoss > 0.0)
-    expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale(localVolume);
+    expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale(app.localVolume);
   v.exteriorAudit.begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
   v.auditShown = true;
 }

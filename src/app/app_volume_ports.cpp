@@ -32,11 +32,11 @@ double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
   return currentModeLength(grid, source);
 }
 
-void App::beginVolumePorts() {
-  LocalVolumeState& v = localVolume;
+void beginVolumePorts(App& app) {
+  LocalVolumeState& v = app.localVolume;
   SourceCouplingState& c = v.coupling;
   // The study protocol: a begin that may not run now does nothing and says nothing.
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
   c.openRequest = true;
   if (v.scene.grid.sources.empty()) {
@@ -48,7 +48,7 @@ void App::beginVolumePorts() {
     std::vector<double> lengths;
     for (const VolumeSource& s : v.scene.grid.sources)
       lengths.push_back(volumeModeLength(v.scene.grid, s));
-    c.currentModes.begin(renderer.context, renderer.computeEngine, v.scene.grid,
+    c.currentModes.begin(app.renderer.context, app.renderer.computeEngine, v.scene.grid,
                          std::move(lengths));
     v.portsPreview = true;
     v.incomingWaveView = v.radiationPreview = false;
@@ -80,11 +80,11 @@ void cancelVolumePorts(LocalVolumeState& localVolume, const char* status) {
   localVolume.coupling.currentModeStatus = status;
 }
 
-void App::applyCoupledCurrents() {
-  LocalVolumeState& v = localVolume;
+void applyCoupledCurrents(App& app) {
+  LocalVolumeState& v = app.localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
-  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning())
+  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning(app))
     throw std::runtime_error("Complete and settle the current-mode matrix first");
   const size_t n = m.modeLengths.size();
   const std::vector<std::complex<double>> loads(
@@ -93,7 +93,7 @@ void App::applyCoupledCurrents() {
   drives[0] = double(c.sourceVoltage);
   const ModeNetworkSolution solution = solveModeNetwork(m.impedance, loads, drives);
   VolumeGrid driven = applyModeCurrents(v.scene.grid, m.modeLengths, solution.currents);
-  settleLiveField(localVolume);
+  settleLiveField(app.localVolume);
   v.liveStepper.configure(driven);
   v.scene.grid = std::move(driven);
   ++v.installs;  // a new field: the images of the old one are stale

@@ -66,10 +66,10 @@ bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
   return m && (studyBatchHolds(localVolume.studyBatch, m) || m->running);
 }
 
-void App::beginVolumeRadiation() {
-  LocalVolumeState& v = localVolume;
+void beginVolumeRadiation(App& app) {
+  LocalVolumeState& v = app.localVolume;
   // The study protocol: a begin that may not run now does nothing and says nothing.
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
   v.openRadiationHeader = true;
   v.cutXY.clear();
@@ -79,7 +79,7 @@ void App::beginVolumeRadiation() {
   // A fresh record: the scattering and curved studies may still share the old one.
   v.radiation = std::make_shared<RadiationMeasurement>();
   try {
-    v.radiation->begin(renderer.context, renderer.computeEngine, v.scene.grid,
+    v.radiation->begin(app.renderer.context, app.renderer.computeEngine, v.scene.grid,
                        volumeRadiationSettings(v.checkSurface, v.checkEnergy), {});
     v.incomingWaveView = v.portsPreview = false;
     v.radiationPreview = true;
@@ -128,25 +128,26 @@ void cancelVolumeRadiation(LocalVolumeState& localVolume) {
   localVolume.radiationStatus = "Radiation measurement cancelled.";
 }
 
-void App::buildRadiationPattern() {
-  LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning(localVolume) || !hasSettledFields(*v.radiation))
+void buildRadiationPattern(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.radiation || volumeRadiationRunning(app.localVolume) || !hasSettledFields(*v.radiation))
     throw std::runtime_error(kNoPattern);
   const RadiationMeasurement& m = *v.radiation;
   const Source& emitter = v.sceneProject.selectedEmitter();
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 centre = glm::dvec3(emitter.pos.x, emitter.pos.y, emitter.height) - origin;
-  v.farField.attach(renderer.context, renderer.computeEngine);
+  v.farField.attach(app.renderer.context, app.renderer.computeEngine);
   v.radiationPattern = capturePattern(farFieldProjector(v.farField), m.surface, m.surfaceFields,
                                       m.frequency, centre, origin, 48);
   levelPattern(*v.radiationPattern, m.outwardPower);
 }
 
-void App::applyRadiationPattern() {
-  LocalVolumeState& v = localVolume;
+void applyRadiationPattern(App& app) {
+  LocalVolumeState& v = app.localVolume;
   const RadiationMeasurement* m = v.radiation.get();
-  if (!v.radiationPattern || !m || volumeRadiationRunning(localVolume) || !m->complete || !m->settled ||
-      v.radiationPattern->angularError > 0.02 || v.radiationPattern->fluxError > 0.05)
+  if (!v.radiationPattern || !m || volumeRadiationRunning(app.localVolume) || !m->complete ||
+      !m->settled || v.radiationPattern->angularError > 0.02 ||
+      v.radiationPattern->fluxError > 0.05)
     throw std::runtime_error(kNoTransfer);
   // A transfer that keeps the captured power gives the emitters their own.
   AntennaPatternData data = v.radiationPattern->pattern;
@@ -157,13 +158,13 @@ void App::applyRadiationPattern() {
                                                               : std::nullopt));
   const auto pattern = std::make_shared<const AntennaPattern>(std::move(data), v.cutRadius);
   const glm::dvec3 origin = sceneOrigin(v.scene);
-  Project copy = document.project;
+  Project copy = app.document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m->surface.low,
                           origin + m->surface.high, pattern, v.useCapturedPower, false);
-  beginEdit(document);
-  document.project = std::move(copy);
-  changed(*this);
-  commitEdit(document);
+  beginEdit(app.document);
+  app.document.project = std::move(copy);
+  changed(app);
+  commitEdit(app.document);
   v.radiationStatus =
       v.useCapturedPower || v.scene.sourceIds.size() >= 2
           ? "Pattern and radiated power transferred. TX feed losses are cleared because "
@@ -186,9 +187,9 @@ void saveRadiationCutsCsv(const LocalVolumeState& localVolume, const std::filesy
                         radiationCutsTableOf(*v.radiation, cuts, sceneOrigin(v.scene), energy));
 }
 
-void App::saveFullSphereCsv(const std::filesystem::path& path) {
-  LocalVolumeState& v = localVolume;
-  if (!v.radiationPattern) buildRadiationPattern();
+void saveFullSphereCsv(App& app, const std::filesystem::path& path) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.radiationPattern) buildRadiationPattern(app);
   FullSphereTable table;
   table.pattern = &v.radiationPattern->pattern;
   table.powerW = v.radiationPattern->power;
@@ -198,11 +199,11 @@ void App::saveFullSphereCsv(const std::filesystem::path& path) {
   writeFullSphereCsv(path, table);
 }
 
-void App::saveFarFieldCsv(const std::filesystem::path& path) {
-  LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning(localVolume))
+void saveFarFieldCsv(App& app, const std::filesystem::path& path) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.radiation || volumeRadiationRunning(app.localVolume))
     throw std::runtime_error("Complete the radiation measurement before exporting far-field cuts");
-  if (v.radiation->complete) v.farField.attach(renderer.context, renderer.computeEngine);
+  if (v.radiation->complete) v.farField.attach(app.renderer.context, app.renderer.computeEngine);
   writeFarFieldCsv(path,
                    farFieldCutsOf(*v.radiation, farFieldProjector(v.farField), sceneOrigin(v.scene)));
 }

@@ -44,10 +44,10 @@ bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
   return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
 }
 
-void App::beginVolumeReceive() {
-  LocalVolumeState& v = localVolume;
+void beginVolumeReceive(App& app) {
+  LocalVolumeState& v = app.localVolume;
   ReceivingState& r = v.receiving;
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
   r.openRequest = true;
   r.receiveLoads.reset();
@@ -79,7 +79,7 @@ void App::beginVolumeReceive() {
       s.pulseCycles = 0.0f;
       lengths.push_back(volumeModeLength(g, s));
     }
-    r.receive.begin(renderer.context, renderer.computeEngine, g, std::move(lengths));
+    r.receive.begin(app.renderer.context, app.renderer.computeEngine, g, std::move(lengths));
     v.incomingWaveView = true;
     v.portsPreview = v.radiationPreview = false;
     v.incomingContrast = float(1.0 / std::max(kLeastContrastStrength, strength));
@@ -118,22 +118,22 @@ void cancelVolumeReceive(LocalVolumeState& localVolume, const char* status) {
   localVolume.receiving.receiveStatus = status;
 }
 
-void App::applyReceiveLoads() {
-  LocalVolumeState& v = localVolume;
+void applyReceiveLoads(App& app) {
+  LocalVolumeState& v = app.localVolume;
   ReceivingState& r = v.receiving;
   const ReceiveMeasurement& m = r.receive;
   const CurrentModeMeasurement& modes = v.coupling.currentModes;
   if (!m.complete || !m.settled || !modes.complete || !modes.allSettled ||
       m.modeLengths != modes.modeLengths ||
       !(std::abs(m.frequency - modes.frequency) <= kSameCarrierGHz) || v.constructing ||
-      localVolumeStudyRunning())
+      localVolumeStudyRunning(app))
     throw std::runtime_error(kNotSettled);
   const std::array<float, 2>& load = v.coupling.seriesLoad;
   const std::vector<std::complex<double>> loads(m.voltages.size(),
                                                 {double(load[0]), double(load[1])});
   const ModeNetworkSolution solution = solveModeNetwork(modes.impedance, loads, m.voltages);
   VolumeGrid loaded = applyModeCurrents(r.receiveGrid, m.modeLengths, solution.currents);
-  r.receiveStepper.attach(renderer.context, renderer.computeEngine);
+  r.receiveStepper.attach(app.renderer.context, app.renderer.computeEngine);
   r.receiveStepper.configure(loaded);
   r.receiveGrid = std::move(loaded);
   r.receiveLoads = solution;

@@ -87,17 +87,17 @@ bool scatteringGridUsable(const VolumeGrid& grid) {
   return grid.cpml && grid.pmlCells >= kMinScatteringAbsorberCells;
 }
 
-void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
-  LocalVolumeState& v = localVolume;
+void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) {
+  LocalVolumeState& v = app.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
   dropScatteringCapture(p);
   v.scatteringStatus.clear();
   p.openSection = true;
   p.angularOrder = kCapturedOrder;
   try {
-    if (document.project.emitterCount() == 0) throw std::runtime_error(kPlaceEmitterFirst);
+    if (app.document.project.emitterCount() == 0) throw std::runtime_error(kPlaceEmitterFirst);
     // Refused before the grid is copied, with what to change.
     if (!scatteringGridUsable(v.scene.grid)) throw std::runtime_error(kScatteringNeedsCpml);
     if (!v.scene.hasMaterial) throw std::runtime_error(kScatteringNeedsMaterial);
@@ -121,12 +121,12 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
         if (std::size_t(savedObject) >= p.objects.size())
           throw std::invalid_argument("Unknown saved object");
         const ScatteringResponse& first = p.objects[std::size_t(savedObject)].responses.front();
-        first.checkFresh(document.project);
+        first.checkFresh(app.document.project);
         if (first.frequency != f)
           throw std::invalid_argument("Saved object uses a different carrier");
         source = first.phaseCenter;
       } else {
-        const Source& emitter = document.project.emitter(p.transmitterIndex);
+        const Source& emitter = app.document.project.emitter(p.transmitterIndex);
         if (std::fabs(double(emitter.frequency) - f) > f * 1e-6)
           throw std::invalid_argument(
               "Rebuild the local volume at the selected transmitter carrier.");
@@ -143,8 +143,8 @@ void App::beginVolumeScattering(bool fromTransmitter, int32_t savedObject) {
     }
     p.measurement = std::make_shared<RadiationMeasurement>();
     v.scattering.begin(
-        scatteringMeasurementOn(p.measurement, renderer.context, renderer.computeEngine), grid, f,
-        centre, d, patternDirections(12, 24), scatteringCaptureSettings());
+        scatteringMeasurementOn(p.measurement, app.renderer.context, app.renderer.computeEngine),
+        grid, f, centre, d, patternDirections(12, 24), scatteringCaptureSettings());
     v.scatteringStatus = "Capturing two incident polarizations in the frozen local architecture.";
   } catch (const std::exception& failure) {
     v.scatteringStatus = reportError(failure.what(), std::source_location::current());
@@ -201,11 +201,11 @@ void App::processScatteringCaptures(int32_t order) {
   p.scrollToResults = true;
 }
 
-void App::refineVolumeScatteringAngles() {
-  LocalVolumeState& v = localVolume;
-  if (!v.scattering.complete || !v.scattering.resolved || localVolumeStudyRunning()) return;
+void refineVolumeScatteringAngles(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.scattering.complete || !v.scattering.resolved || localVolumeStudyRunning(app)) return;
   try {
-    processScatteringCaptures(kRefinedOrder);
+    app.processScatteringCaptures(kRefinedOrder);
     v.scatteringStatus =
         "Angular sampling refined using the captured fields; no new time-domain solve.";
   } catch (const std::exception& failure) {

@@ -74,9 +74,9 @@ std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
   return {};
 }
 
-void App::beginVolumeWavefront() {
-  LocalVolumeState& v = localVolume;
-  if (!v.ready || v.constructing || localVolumeStudyRunning()) return;
+void beginVolumeWavefront(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   CurvedPanelState& p = v.curvedPanel;
   v.playing = false;
   v.curved = CurvedIllumination{};
@@ -86,14 +86,14 @@ void App::beginVolumeWavefront() {
   v.curvedStatus.clear();
   p.curvedOpenRequest = true;
   try {
-    if (const std::string missing = curvedIlluminationBlocker(localVolume, document);
+    if (const std::string missing = curvedIlluminationBlocker(app.localVolume, app.document);
         !missing.empty())
       throw std::runtime_error(missing);
-    const Source& emitter = document.project.emitter(p.curvedTransmitter);
+    const Source& emitter = app.document.project.emitter(p.curvedTransmitter);
     const VolumeGrid& built = v.scene.grid;
     const glm::dvec3 low = volumeOrigin(v.scene), high = volumeFarCorner(v.scene);
     HybridRegion region = describeLocalRegion(v.sceneProject, low, high);
-    if (describeLocalRegion(document.project, low, high).geometryState != region.geometryState)
+    if (describeLocalRegion(app.document.project, low, high).geometryState != region.geometryState)
       throw std::runtime_error("Local geometry is stale; rebuild the volume.");
     VolumeGrid grid = built;
     setVolumeSources(grid, {});
@@ -106,8 +106,9 @@ void App::beginVolumeWavefront() {
           "region.");
     RadiationSettings settings = curvedSettings();
     v.curvedMeasurement = std::make_shared<RadiationMeasurement>();
-    v.curved.solve = harmonicSolveOn(v.curvedMeasurement, renderer.context, renderer.computeEngine);
-    v.curved.begin(renderer.context, grid, *v.curvedFit, settings);
+    v.curved.solve =
+        harmonicSolveOn(v.curvedMeasurement, app.renderer.context, app.renderer.computeEngine);
+    v.curved.begin(app.renderer.context, grid, *v.curvedFit, settings);
     p.curvedSourceId = emitter.id;
     p.curvedSourceFingerprint = transmitterFingerprint(emitter);
     p.curvedRegion = std::move(region);

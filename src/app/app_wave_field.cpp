@@ -89,35 +89,36 @@ void App::fieldStep() {
   }
 }
 
-void App::setContinuousField(bool enabled) {
+void setContinuousField(App& app, bool enabled) {
   if (enabled) {
-    viewSettings.architecturalVolume = false;
-    viewSettings.radioMap = false;
-    if (viewSettings.heightSlice) {
-      viewSettings.heightSlice = false;
-      coverage.fieldDirty = true;
+    app.viewSettings.architecturalVolume = false;
+    app.viewSettings.radioMap = false;
+    if (app.viewSettings.heightSlice) {
+      app.viewSettings.heightSlice = false;
+      app.coverage.fieldDirty = true;
     }
   }
-  commitEdit(document);
-  viewSettings.field = enabled;
-  waveField.fieldTime = 0.0f;
-  waveField.fieldPlaying = enabled;
-  coverage.receiverPathsOpen = false;
-  if (plan.tool > kLastViewTool) plan.tool = 0;
-  if (enabled) renderer.field.reset();
+  commitEdit(app.document);
+  app.viewSettings.field = enabled;
+  app.waveField.fieldTime = 0.0f;
+  app.waveField.fieldPlaying = enabled;
+  app.coverage.receiverPathsOpen = false;
+  if (app.plan.tool > kLastViewTool) app.plan.tool = 0;
+  if (enabled) app.renderer.field.reset();
 }
 
-void App::refine2DFieldStructures() {
+void refine2DFieldStructures(App& app) {
   try {
-    viewSettings.fieldSettings = refineFieldResolution(
-        document.project, planMin(renderer), planMax(renderer), viewSettings.fieldSettings);
-    waveField.fieldPlaying = false;
-    waveField.fieldTime = 0.0f;
-    mainWindow.status =
+    app.viewSettings.fieldSettings =
+        refineFieldResolution(app.document.project, planMin(app.renderer), planMax(app.renderer),
+                              app.viewSettings.fieldSettings);
+    app.waveField.fieldPlaying = false;
+    app.waveField.fieldTime = 0.0f;
+    app.mainWindow.status =
         "Thin-structure refinement applied; physical dimensions and the current wavelength "
         "are preserved.";
   } catch (const std::exception& failure) {
-    mainWindow.status = reportError(failure.what(), std::source_location::current());
+    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

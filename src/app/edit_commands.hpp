@@ -10,6 +10,7 @@
 namespace pelk {
 
 struct App;
+struct Project;
 
 // The project's edits through the App: the edit protocol's check, undo and redo, the selection's
 // clicks, and the single-element and group edits (src/app/app_edit.cpp, app_undo.cpp,
@@ -48,5 +49,11 @@ void placeObject(App& app, PlanPoint q);
 bool applyTracingScale(App& app, float knownDistanceM);
 // Assembly preset 0 (homogeneous), 1 or 2 on the wall of that identifier, as one undoable edit.
 void applyAssemblyPreset(App& app, const Wall& wall, int32_t preset);
+
+// Writes into `result` the source with the multi-selection moved, copied (the copies' references
+// go to `created`) or deleted. True when the result changes no locked element (otherwise the
+// status says so) and passes validation. Touches neither the project nor the history.
+bool applySelectionEdit(App& app, const Project& source, Project& result, PlanPoint offset,
+                        SelectionEditMode mode, std::vector<ElementRef>& created);
 
 }  // namespace pelk

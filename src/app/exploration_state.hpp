@@ -20,7 +20,7 @@ namespace pelk {
 
 enum class ComputeEngine;
 
-// The studies of the "Explore and improve" window, as `App::startExploration` takes them.
+// The studies of the "Explore and improve" window, as `startExploration` takes them.
 struct ExplorationStudy {
   enum Kind : int32_t {
     captureBefore = 1,

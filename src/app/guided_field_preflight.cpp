@@ -262,11 +262,11 @@ GuidedSampling guidedSampling(int32_t quality) {
   }
 }
 
-std::vector<HybridRegion> App::guidedFieldPreflight(
-    std::vector<VolumeStudySettings>& settings) const {
+std::vector<HybridRegion> guidedFieldPreflight(const App& app,
+                                               std::vector<VolumeStudySettings>& settings) {
   settings.clear();
-  const GuidedFieldState& g = guidedField;
-  const Project& project = document.project;
+  const GuidedFieldState& g = app.guidedField;
+  const Project& project = app.document.project;
   if (!g.hasArea) refuse("Draw a study area on the plan first.");
   const double width = double(g.high.x) - double(g.low.x);
   if (!std::isfinite(width) || width < 0.01 || width > 100.0 || !std::isfinite(g.base) ||
@@ -280,11 +280,11 @@ std::vector<HybridRegion> App::guidedFieldPreflight(
     refuse("This solver requires an ideal short dipole. Choose a compatible transmitter in its "
            "antenna settings.");
 
-  const LocalVolumeState& v = localVolume;
+  const LocalVolumeState& v = app.localVolume;
   if (g.saved) {
     if (v.exchangeRegions.size() < 2 || v.exchangeRegionKeys.size() != v.exchangeRegions.size())
       refuse("Save two to four local regions in the advanced solver, or choose automatic setup.");
-    validateExchangeRegions(localVolume, document, false);
+    validateExchangeRegions(app.localVolume, app.document, false);
     return v.exchangeRegionKeys;
   }
   if (project.horizontalSurfaces)

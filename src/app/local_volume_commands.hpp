@@ -11,10 +11,11 @@
 namespace pelk {
 
 struct AntennaPattern;
+struct App;
 struct DocumentState;
 
-// The local-volume studies' commands that change or read only the volume's record. The commands
-// that also start a study, change the project or read the views stay on `App`.
+// The local-volume studies' commands that change or read only the volume's record; those that
+// also start a study, change the project or read the views take the App (at the end).
 
 // The live field (src/app/app_live_field.cpp, app_local_volume.cpp): stops and joins the running
 // batch, before anything reads or changes `liveStepper`; stops the engine's set-up off the frame.
@@ -99,5 +100,67 @@ void saveReceiveCsv(const LocalVolumeState& localVolume, const std::filesystem::
 // Shows the converged building feedback's field in the Local 3D window; throws before a
 // converged study or during a movie export.
 void previewBuildingFeedback(LocalVolumeState& localVolume);
+
+// The local volume's build and study reset (src/app/app_local_volume.cpp); once a frame, the live
+// field (src/app/app_live_field.cpp) and the combined field's slice (app_exchange_slice.cpp).
+void beginVolumeStudy(App& app);
+void pollVolumeConstruction(App& app);
+void enlargeVolumeStudyBoundary(App& app);
+void thickenVolumeStudyAbsorber(App& app);
+void refineVolumeStudyStructures(App& app);
+void buildLiveField(App& app);
+void invalidateLiveField(App& app, const std::string& message);
+void regionChanged(App& app);
+bool localFieldOutOfDate(const App& app);
+void tickLocalVolume(App& app);
+void advanceLocalField(App& app);  // the shown field's step batch, at most once per frame
+// The Local 3D window's batch of the live field, started once its image is drawn.
+void launchLiveFieldAfterImage(App& app);
+// The combined field of the converged coupled regions, sampled on the slice job's worker.
+void beginExchangeSlice(App& app);
+void tickExchangeSlice(App& app);
+void clearExchangeSlice(App& app);
+// The radiation measurement (src/app/app_volume_radiation.cpp). Begin reports in
+// `LocalVolumeState::radiationStatus`; the pattern, its transfer and the saves throw.
+void beginVolumeRadiation(App& app);
+void buildRadiationPattern(App& app);
+void applyRadiationPattern(App& app);
+void saveFarFieldCsv(App& app, const std::filesystem::path& path);
+void saveFullSphereCsv(App& app, const std::filesystem::path& path);
+// The grid and pulse comparisons (src/app/app_volume_accuracy.cpp); begin reports in their
+// statuses in `LocalVolumeState::accuracy`.
+void beginVolumeAccuracy(App& app, bool fartherBoundary);
+void beginVolumeTransient(App& app);
+// The current-mode matrix and the receiving measurement of the sources
+// (src/app/app_volume_ports.cpp, app_volume_receive.cpp). Begin reports in their sections'
+// status; apply throws.
+void beginVolumePorts(App& app);
+void applyCoupledCurrents(App& app);
+void beginVolumeReceive(App& app);
+void applyReceiveLoads(App& app);
+// The coupled regions (src/app/app_volume_exchange.cpp); refusals and failures go to
+// `exchangeStatus`.
+void keepExchangeRegion(App& app);
+void clearExchangeRegions(App& app);
+void beginVolumeExchange(App& app);
+void beginExchangeAudit(App& app);
+void evaluateExchangeReceiver(App& app);
+void cancelExchangeStudies(App& app);
+// Opens the Local 3D window with its coupled-region section open and scrolled into view.
+void openExchangeControls(App& app);
+// The scattering capture with its objects (src/app/app_volume_scattering*.cpp). Refusals land in
+// `LocalVolumeState::scatteringStatus`.
+void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject);
+void refineVolumeScatteringAngles(App& app);
+// The building feedback study (src/app/app_volume_feedback.cpp). Begin reports in
+// `feedbackStatus`; the transfer and the audit start throw.
+void beginVolumeFeedback(App& app);
+void applyBuildingFeedback(App& app);
+void beginFeedbackAudit(App& app);
+// Curved illumination (src/app/app_volume_wavefront.cpp); every failure lands in `curvedStatus`.
+void beginVolumeWavefront(App& app);
+// The movie of the local volume (src/app/app_volume_export.cpp). Begin throws the user's
+// sentence; the tick reports the end and its own failures in `LocalVolumeState::status`.
+void beginVolumeExport(App& app, const std::filesystem::path& destination);
 
 }  // namespace pelk

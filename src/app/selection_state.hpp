@@ -2,6 +2,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace pelk {
 
+struct DocumentState;
 struct PlanViewState;
 struct Project;
 struct SceneSelectorState;
@@ -45,5 +47,17 @@ std::string selectedElementId(const SelectionState& selection, const Project& pr
 std::string* findElementName(Project& project, ElementKind kind, std::string_view id);
 // Points (plan x, height, plan y) enclosing the selection.
 std::vector<glm::vec3> selectionShapes(const SelectionState& selection, const Project& project);
+
+// Where the selected element stands, for labels and the scene selector: plan point, height,
+// size and label text (src/app/app_selection.cpp).
+struct ElementAnchor {
+  PlanPoint point{0.0f, 0.0f};
+  float height = 0.4f;  // m
+  float size = 2.0f;    // m
+  std::string label;
+};
+// Nothing without a selected identifier or an element that has it.
+std::optional<ElementAnchor> selectedElementAnchor(const SelectionState& selection,
+                                                   const DocumentState& document);
 
 }  // namespace pelk

@@ -16,6 +16,7 @@
 #include "profiling/profile_counters.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/window_input.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/main_views.hpp"
 
 namespace pelk {
@@ -87,7 +88,7 @@ void drawInterfaceFrame(ShellSession& session) {
     if (scope.active) finishGl();
   }
   session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);
-  app.tickExport();
+  tickExport(panelRecords(app));
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {
@@ -125,7 +126,7 @@ void runMainLoop(ShellSession& session) {
     }
     if (quit) return;
     if (mainWindowOutOfSight(session.context) && !app.mainWindow.closeRequested) {
-      app.tickExport();
+      tickExport(panelRecords(app));
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
       continue;

@@ -85,10 +85,10 @@ void drawMainWindow(App& app) {
   // During a lesson the disabled controls keep their full colours.
   ui::StyleVars styles(ImGuiStyleVar_DisabledAlpha,
                        app.lessons.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
-  topBarActions(app);
+  topBarActions(panelRecords(app));
   {
-    ui::Disabled busy(app.globalActionsDisabled());
-    topBarViews(app);
+    ui::Disabled busy(globalActionsDisabled(app));
+    topBarViews(panelRecords(app));
     const float height = middleBandHeight(ImGui::GetContentRegionAvail().y,
                                           app.mainWindow.controlsHeight, io.DisplaySize);
     sidebar(app, height);
@@ -98,7 +98,7 @@ void drawMainWindow(App& app) {
   ImGui::Separator();
   styles.push(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 3.0f))
       .push(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 3.0f));
-  simulationControls(app);
+  simulationControls(panelRecords(app));
 }
 
 }  // namespace
@@ -123,10 +123,9 @@ double comparisonTimeNs(const App& app) {
 
 void drawScatteringWindow(App& app) {
   const ScatteringWindowCommands commands{
-      [&app](bool allEmitters, bool wholeScene) { app.beginScattering(allEmitters, wholeScene); },
+      [&app](bool allEmitters, bool wholeScene) { beginScattering(app, allEmitters, wholeScene); },
       [&app] { projectScatteringPattern(app.waveField); },
-      [&app] { app.exportScatteredFieldDialog(); },
-      [&app] { return comparisonTimeNs(app); },
+      [&app] { app.exportScatteredFieldDialog(); }, [&app] { return comparisonTimeNs(app); },
       [&app] { return scatteringProgress(app.waveField, app.renderer); }};
   scatteringWindow(app.waveField, commands);
 }
@@ -135,26 +134,26 @@ void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
     if (!app.video.exportRunning) receiverPathsWindow(panelRecords(app));
-    sceneSelector(app);
+    sceneSelector(panelRecords(app));
     receptionDashboard(panelRecords(app));
     waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
-    app.localVolumeWindow();
-    app.volumeWindow();
+    localVolumeWindow(panelRecords(app));
+    volumeWindow(panelRecords(app));
     combinedFieldWindow(
-        app.waveField, [&app] { app.openExchangeControls(); },
-        [&app] { app.exchangeSliceWindow(); });
-    app.guidedFieldWindow();
+        app.waveField, [&app] { openExchangeControls(app); },
+        [&app] { exchangeSliceWindow(panelRecords(app)); });
+    guidedFieldWindow(panelRecords(app));
     convergenceWindow(app.waveField.convergence, comparisonTimeNs(app));
     drawScatteringWindow(app);
   }
-  app.exportDialog();
-  explorationWindow(app);
-  sampleWindow(app);
+  exportDialog(panelRecords(app));
+  explorationWindow(panelRecords(app));
+  sampleWindow(panelRecords(app));
   drawTracingWindow(app);
   commandPalette(panelRecords(app));
   furnitureLibrary(panelRecords(app));
-  activityChooser(app);
+  activityChooser(panelRecords(app));
   fileBrowserWindow(app.fileBrowser);
 }
 
@@ -277,18 +276,18 @@ void views(App& app, float height) {
   const float width = ImGui::GetContentRegionAvail().x;
   switch (app.mainWindow.viewMode) {
     case 0:
-      planView(app, glm::vec2(width, height));
+      planView(panelRecords(app), glm::vec2(width, height));
       break;
     case 1:
-      scene(app, glm::vec2(width, height));
+      scene(panelRecords(app), glm::vec2(width, height));
       break;
     default:
       // Side by side, both views frame what either was asked to frame.
       if (app.plan.planRefitPending || app.sceneView.sceneRefitPending)
         app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;
-      planView(app, glm::vec2(0.51f * width - 4.0f, height));
+      planView(panelRecords(app), glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
-      scene(app, glm::vec2(0.49f * width - 4.0f, height));
+      scene(panelRecords(app), glm::vec2(0.49f * width - 4.0f, height));
       break;
   }
 }
@@ -304,7 +303,7 @@ void App::frame() {
     importTracing(tracing, path, 1);
   }
   const std::string startSnapshot = workspaceSnapshot(*this);
-  tickExchangeSlice();
+  tickExchangeSlice(*this);
   tickExploration(ImGui::GetIO().DeltaTime);
   tickReceiverReception(reception, document,
                         video.exportRunning || explorationRunning(exploration));

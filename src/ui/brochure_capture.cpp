@@ -12,13 +12,30 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/brochure_capture_state.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/import_commands.hpp"
+#include "app/inspector_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/reception_state.hpp"
+#include "app/scene_selector_state.hpp"
 #include "app/scene_view.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/tracing_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "i18n/labels.hpp"
@@ -28,9 +45,11 @@
 #include "platform/safe_file.hpp"
 #include "radio/reception.hpp"
 #include "render/frame_pixels.hpp"
+#include "render/renderer.hpp"
 #include "render/scene_render.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/sections.hpp"
 
@@ -42,8 +61,8 @@ namespace pelk {
 
 namespace {
 
-std::filesystem::path brochureFolder(const App& app) {
-  const std::filesystem::path& chosen = app.brochure.brochureFolder;
+std::filesystem::path brochureFolder(const PanelRecords& r) {
+  const std::filesystem::path& chosen = r.brochure.brochureFolder;
   return chosen.empty() ? std::filesystem::path(PELK_BROCHURE_FOLDER) : chosen;
 }
 
@@ -64,60 +83,60 @@ constexpr std::array<const char*, 7> kPlacedWindows = {
 // The window as the interface library holds it, under its translated title.
 ImGuiWindow* namedWindow(const char* name) { return ImGui::FindWindowByName(translateLabel(name)); }
 
-void installShowcase(App& app, const char* sample, const char* title) {
-  resetProject(app, loadProjectFile(sample), false);
-  brochureShowcase(app, title);
+void installShowcase(const PanelRecords& r, const char* sample, const char* title) {
+  resetProject(r.app, loadProjectFile(sample), false);
+  brochureShowcase(r, title);
 }
 
 // Every stage starts from the same interface.
-void commonSetUp(App& app) {
-  for (WindowFlag& window : windowFlags(app)) window.open = false;
-  app.mainWindow.paletteOpen = false;
-  app.viewSettings.rendering.section = 0;
-  app.viewSettings.architecturalVolume = false;
-  app.mainWindow.viewMode = 2;
-  app.inspector.inspectorTab = 0;
-  app.mainWindow.sidebarWidth = 390.0f;
-  app.plan.showCoverage = true;
-  app.waveField.fieldTime = 24.0f;
-  app.viewSettings.visible = true;
-  setWallAppearance(app.viewSettings, kWallsAutomaticCutaway);
-  app.renderer.camera.yaw = 0.75f;
-  app.renderer.camera.pitch = 0.65f;
-  app.renderer.camera.distance = 16.0f;
-  app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
-  clearSelection(app.selection, app.selector);
-  app.plan.fitPlanRequested = true;
-  app.preferences.textScale = 1.1f;
-  app.preferences.textScaleChanged = true;
+void commonSetUp(const PanelRecords& r) {
+  for (WindowFlag& window : windowFlags(r.app)) window.open = false;
+  r.mainWindow.paletteOpen = false;
+  r.viewSettings.rendering.section = 0;
+  r.viewSettings.architecturalVolume = false;
+  r.mainWindow.viewMode = 2;
+  r.inspector.inspectorTab = 0;
+  r.mainWindow.sidebarWidth = 390.0f;
+  r.plan.showCoverage = true;
+  r.waveField.fieldTime = 24.0f;
+  r.viewSettings.visible = true;
+  setWallAppearance(r.viewSettings, kWallsAutomaticCutaway);
+  r.renderer.camera.yaw = 0.75f;
+  r.renderer.camera.pitch = 0.65f;
+  r.renderer.camera.distance = 16.0f;
+  r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+  clearSelection(r.selection, r.selector);
+  r.plan.fitPlanRequested = true;
+  r.preferences.textScale = 1.1f;
+  r.preferences.textScaleChanged = true;
   inlineGuidance = false;
   accordion = true;
   accordionOpenId = 0;
 }
 
-void threeDOnly(App& app) {
-  app.mainWindow.viewMode = 1;
-  app.plan.showCoverage = false;
-  app.viewSettings.visible = false;
+void threeDOnly(const PanelRecords& r) {
+  r.mainWindow.viewMode = 1;
+  r.plan.showCoverage = false;
+  r.viewSettings.visible = false;
 }
 
 // A placement study of the showcase: the receivers as targets, one of them essential and one
 // protected, six marked router locations.
-void preparePlacement(App& app) {
-  ExplorationState& s = app.exploration;
-  Project& p = app.document.project;
+void preparePlacement(const PanelRecords& r) {
+  ExplorationState& s = r.exploration;
+  Project& p = r.document.project;
   s.targets.clear();
   s.targetReceiverIds = {p.currentReceiver.id};
   if (p.extraReceivers.empty()) {
-    beginEdit(app.document);
+    beginEdit(r.document);
     Receiver phone = p.currentReceiver;
     phone.id = newUuid();
     phone.name = "T\xC3\xA9l\xC3\xA9phone du s\xC3\xA9jour";
     phone.position.x = 3.0f;
     phone.position.y = 2.0f;
     p.extraReceivers.push_back(phone);
-    changed(app);
-    commitEdit(app.document);
+    changed(r.app);
+    commitEdit(r.document);
   }
   s.targetReceiverIds.push_back(p.extraReceivers.front().id);
   s.receiverPriority[p.currentReceiver.id] = 2;  // "Essential"
@@ -127,109 +146,109 @@ void preparePlacement(App& app) {
   s.threshold = -45.0f;
   s.protectedReceivers = {p.extraReceivers.front().id};
   s.allowedLoss = 1.5f;
-  updateField(app);
+  updateField(r.app);
 }
 
-void stageSetUp(App& app, int32_t stage) {
+void stageSetUp(const PanelRecords& r, int32_t stage) {
   if (stage == 0) {
-    installShowcase(app, "examples/showcase/01-apartment.pelk",
+    installShowcase(r, "examples/showcase/01-apartment.pelk",
                     "Appartement de d\xC3\xA9monstration");
-    app.renderer.createCoverageTextures(1024);
-    updateField(app);
+    r.renderer.createCoverageTextures(1024);
+    updateField(r.app);
   }
-  commonSetUp(app);
+  commonSetUp(r);
   switch (stage) {
     case 2:
-      app.inspector.inspectorTab = 1;  // "Waves"
+      r.inspector.inspectorTab = 1;  // "Waves"
       break;
     case 3:
-      app.selector.sceneSelectorOpen = true;
-      app.selection.multiSelection = {
-          {ElementKind::emitter, app.document.project.primarySource.id},
-          {ElementKind::receiver, app.document.project.currentReceiver.id}};
-      resolveSelection(app.selection, app.plan, app.document.project);
+      r.selector.sceneSelectorOpen = true;
+      r.selection.multiSelection = {{ElementKind::emitter, r.document.project.primarySource.id},
+                                    {ElementKind::receiver, r.document.project.currentReceiver.id}};
+      resolveSelection(r.selection, r.plan, r.document.project);
       break;
     case 4:
-      threeDOnly(app);
-      setWallAppearance(app.viewSettings, kWallsFullHeight);
+      threeDOnly(r);
+      setWallAppearance(r.viewSettings, kWallsFullHeight);
       break;
     case 5:
-      threeDOnly(app);
+      threeDOnly(r);
       break;
     case 6:
-      threeDOnly(app);
-      app.viewSettings.visible = true;
-      app.viewSettings.architecturalVolume = true;
-      app.viewSettings.rendering.section = 2;
-      app.viewSettings.architecturalDetail = 3;
-      app.waveField.fieldTime = 65.0f;
+      threeDOnly(r);
+      r.viewSettings.visible = true;
+      r.viewSettings.architecturalVolume = true;
+      r.viewSettings.rendering.section = 2;
+      r.viewSettings.architecturalDetail = 3;
+      r.waveField.fieldTime = 65.0f;
       break;
     case 7: {
-      Viewpoint overview = viewpointOf(app.renderer.camera);
+      Viewpoint overview = viewpointOf(r.renderer.camera);
       overview.name = "Vue d\xE2\x80\x99" "ensemble";
       Viewpoint living = overview;
       living.name = "Depuis le s\xC3\xA9jour";
       living.yaw += 1.2f;
-      app.viewTools.tourViewpoints = {overview, living};
+      r.viewTools.tourViewpoints = {overview, living};
       break;
     }
     case 8:
-      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
-      preparePlacement(app);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
+      preparePlacement(r);
       break;
     case 9:
-      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
-      app.startExploration(ExplorationStudy::routerPlacement);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
+      startExploration(r.app, ExplorationStudy::routerPlacement);
       break;
     case 10:
-      app.reception.receptionOpen = true;
-      app.reception.explainReception = true;
+      r.reception.receptionOpen = true;
+      r.reception.explainReception = true;
       break;
     case 11:
-      showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
-      app.startExploration(ExplorationStudy::roomReport);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
+      startExploration(r.app, ExplorationStudy::roomReport);
       break;
     case 12:
-      app.mainWindow.workspaceWindowOpen = true;
-      (*app.preferences.workspaceLayouts)["Mon espace d\xE2\x80\x99\xC3\xA9tude"] = captureLayout(app);
+      r.mainWindow.workspaceWindowOpen = true;
+      (*r.preferences.workspaceLayouts)["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
+          captureLayout(r.app);
       break;
     case 13: {
-      app.mainWindow.historyWindowOpen = true;
+      r.mainWindow.historyWindowOpen = true;
       const std::vector<ElementRef> receiver = {
-          {ElementKind::receiver, app.document.project.currentReceiver.id}};
-      setElementsLocked(app, receiver, true);
-      setElementsLocked(app, receiver, false);
+          {ElementKind::receiver, r.document.project.currentReceiver.id}};
+      setElementsLocked(r.app, receiver, true);
+      setElementsLocked(r.app, receiver, false);
       break;
     }
     case 14:
-      importTracing(app.tracing, brochureFolder(app) / "assets" / "plan-reference.png", 1);
-      app.mainWindow.viewMode = 0;
+      importTracing(r.tracing, brochureFolder(r) / "assets" / "plan-reference.png", 1);
+      r.mainWindow.viewMode = 0;
       break;
     case 15:
-      installShowcase(app, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
-      threeDOnly(app);
-      setWallAppearance(app.viewSettings, kWallsAutomaticCutaway);
-      app.renderer.camera.distance = 20.0f;
+      installShowcase(r, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
+      threeDOnly(r);
+      setWallAppearance(r.viewSettings, kWallsAutomaticCutaway);
+      r.renderer.camera.distance = 20.0f;
       break;
     case 16:
-      resetProject(app, experimentProject(2), false);
-      brochureShowcase(app, "Ondes continues et diffraction");
-      app.viewSettings.architecturalVolume = false;
-      if (app.viewSettings.heightSlice) {
-        app.viewSettings.heightSlice = false;
-        app.coverage.fieldDirty = true;
+      resetProject(r.app, experimentProject(2), false);
+      brochureShowcase(r, "Ondes continues et diffraction");
+      r.viewSettings.architecturalVolume = false;
+      if (r.viewSettings.heightSlice) {
+        r.viewSettings.heightSlice = false;
+        r.coverage.fieldDirty = true;
       }
-      commitEdit(app.document);
-      app.coverage.receiverPathsOpen = false;
-      app.waveField.fieldTime = 0.0f;
-      if (app.plan.tool > 5) app.plan.tool = 0;
-      app.viewSettings.visible = true;
-      app.viewSettings.field = true;
-      app.renderer.field.reset();
-      app.waveField.fieldPlaying = true;
-      app.mainWindow.viewMode = 0;
-      app.inspector.inspectorTab = 1;
-      app.plan.showCoverage = false;
+      commitEdit(r.document);
+      r.coverage.receiverPathsOpen = false;
+      r.waveField.fieldTime = 0.0f;
+      if (r.plan.tool > 5) r.plan.tool = 0;
+      r.viewSettings.visible = true;
+      r.viewSettings.field = true;
+      r.renderer.field.reset();
+      r.waveField.fieldPlaying = true;
+      r.mainWindow.viewMode = 0;
+      r.inspector.inspectorTab = 1;
+      r.plan.showCoverage = false;
       break;
     default:
       break;
@@ -266,7 +285,7 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
 
 json rectangle(glm::vec2 pos, glm::vec2 size) { return json::array({pos.x, pos.y, size.x, size.y}); }
 
-json layoutSidecar(const App& app, int32_t stage) {
+json layoutSidecar(const PanelRecords& r, int32_t stage) {
   json windows = json::object();
   for (const char* name : kPlacedWindows) {
     const ImGuiWindow* window = namedWindow(name);
@@ -274,16 +293,16 @@ json layoutSidecar(const App& app, int32_t stage) {
       windows[name] = rectangle({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
   }
   return {{"stage", stage},
-          {"project", app.document.project.name},
+          {"project", r.document.project.name},
           {"windows", windows},
-          {"scene", rectangle(app.sceneView.sceneViewportMin, app.sceneView.sceneViewportSize)}};
+          {"scene", rectangle(r.sceneView.sceneViewportMin, r.sceneView.sceneViewportSize)}};
 }
 
 json receiverLevels(const Project& project) {
   json rows = json::array();
   const Project single = singleEmitterProject(project, project.activeEmitter);
-  for (const ReceiverSignal& r : receiversReception(single, false))
-    rows.push_back({{"name", r.name}, {"dbm", r.powerDbm}, {"valid", r.available}});
+  for (const ReceiverSignal& signal : receiversReception(single, false))
+    rows.push_back({{"name", signal.name}, {"dbm", signal.powerDbm}, {"valid", signal.available}});
   return rows;
 }
 
@@ -296,29 +315,27 @@ json placementResults(const ExplorationState& s) {
 }
 
 // The 3D scene with the current camera and view at the live clock, as a top-down BMP.
-std::string sceneRenderBmp(App& app) {
+std::string sceneRenderBmp(const PanelRecords& r) {
   SceneRenderInputs in;
   in.width = kRenderWidth;
   in.height = kRenderHeight;
-  in.showCoverage = app.plan.showCoverage && app.coverage.receptionError.empty();
-  in.showFurniture = app.plan.showFurniture;
-  in.showWalls = app.plan.showStructure;
-  in.pulseTimeNs = app.waveField.fieldTime;
-  if (app.coverage.selectedPath >= 0 &&
-      std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
-    in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
-  in.animateAllPaths = app.waveField.allPathTrails;
-  in.view = sceneRenderView(app.viewSettings);
-  if (app.viewSettings.field)
-    in.field = fieldSurfaceOf(app.renderer, app.viewSettings.fieldSettings);
+  in.showCoverage = r.plan.showCoverage && r.coverage.receptionError.empty();
+  in.showFurniture = r.plan.showFurniture;
+  in.showWalls = r.plan.showStructure;
+  in.pulseTimeNs = r.waveField.fieldTime;
+  if (r.coverage.selectedPath >= 0 &&
+      std::size_t(r.coverage.selectedPath) < r.coverage.receiverPaths.size())
+    in.selectedPath = r.coverage.receiverPaths[std::size_t(r.coverage.selectedPath)];
+  in.animateAllPaths = r.waveField.allPathTrails;
+  in.view = sceneRenderView(r.viewSettings);
+  if (r.viewSettings.field) in.field = fieldSurfaceOf(r.renderer, r.viewSettings.fieldSettings);
   in.timelineTime = -1.0;
-  app.renderer.renderScene(app.document.project,
-                           refreshPlanGeometry(app.document.planGeometry, app.document.project),
-                           in);
-  const GlTexture& image = app.renderer.sceneTexture;
+  r.renderer.renderScene(r.document.project,
+                         refreshPlanGeometry(r.document.planGeometry, r.document.project), in);
+  const GlTexture& image = r.renderer.sceneTexture;
   if (image.width != kRenderWidth || image.height != kRenderHeight)
     throw std::runtime_error("The brochure render has the wrong size.");
-  return encodeScreenshotBmp(kRenderWidth, kRenderHeight, app.renderer.readExportFrame(image));
+  return encodeScreenshotBmp(kRenderWidth, kRenderHeight, r.renderer.readExportFrame(image));
 }
 
 bool rendersScene(int32_t stage) {
@@ -327,64 +344,63 @@ bool rendersScene(int32_t stage) {
 
 }  // namespace
 
-void brochureShowcase(App& app, const std::string& title) {
+void brochureShowcase(const PanelRecords& r, const std::string& title) {
   brochureFrenchNames = true;
-  app.document.project.applyBrochureFrenchNames();
-  app.document.project.name = title;
-  const PlanGeometry& geometry =
-      refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  app.document.project.notes.clear();
+  r.document.project.applyBrochureFrenchNames();
+  r.document.project.name = title;
+  const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  r.document.project.notes.clear();
   for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
     PlanNote note;
     note.id = newUuid();
     note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
     note.pos = geometry.rooms[i].label;
     note.room = true;
-    app.document.project.notes.push_back(note);
+    r.document.project.notes.push_back(note);
   }
-  app.document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
-  app.document.project.currentReceiver.name =
+  r.document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
+  r.document.project.currentReceiver.name =
       "R\xC3\xA9"
       "cepteur du bureau";
 }
 
-void driveBrochureCapture(App& app, int32_t& frame) {
+void driveBrochureCapture(const PanelRecords& r, int32_t& frame) {
   interfaceLanguage = 0;
   const int32_t stage = frame / kFramesPerStage;
   const int32_t step = frame % kFramesPerStage;
-  if (step == 0) stageSetUp(app, stage);
+  if (step == 0) stageSetUp(r, stage);
   placeWindows(stage);
   requestSections(stage, step);
-  if ((stage == 9 || stage == 11) && step == 10 && !app.exploration.jobs.empty()) --frame;
+  if ((stage == 9 || stage == 11) && step == 10 && !r.exploration.jobs.empty()) --frame;
   if (stage == 14 && step == 8) {
-    tickTracing(app);
-    app.tracing.tracingLayer.opacity = 0.62f;
-    app.tracing.tracingLayer.width = 140.0f / 11.0f;
-    app.tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
-    app.plan.fitPlanRequested = false;
-    app.plan.planZoom = 55.0f;
-    app.plan.planPan = {85.0f, 90.0f};
+    tickTracing(r.app);
+    r.tracing.tracingLayer.opacity = 0.62f;
+    r.tracing.tracingLayer.width = 140.0f / 11.0f;
+    r.tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
+    r.plan.fitPlanRequested = false;
+    r.plan.planZoom = 55.0f;
+    r.plan.planPan = {85.0f, 90.0f};
   }
   if (stage == 16) {
-    app.waveField.fieldTime = 42.0f;
-    const double ran = double(app.renderer.field.stepCount) * double(app.renderer.field.study.dt);
+    r.waveField.fieldTime = 42.0f;
+    const double ran = double(r.renderer.field.stepCount) * double(r.renderer.field.study.dt);
     // A field that stopped (its switch goes off) holds nothing.
-    if (step == 10 && app.viewSettings.field && ran < kWaveHoldNs) --frame;
+    if (step == 10 && r.viewSettings.field && ran < kWaveHoldNs) --frame;
   }
 }
 
-void captureBrochureFrame(App& app, int32_t frame) {
+void captureBrochureFrame(const PanelRecords& r, int32_t frame) {
   if (frame % kFramesPerStage != kCaptureStep) return;
   const int32_t stage = frame / kFramesPerStage;
-  const std::filesystem::path folder = brochureFolder(app);
+  const std::filesystem::path folder = brochureFolder(r);
   const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(stage));
   std::filesystem::create_directories(base.parent_path());
-  app.renderer.captureScreenshot(base.string() + ".bmp");
-  writeBytes(base.string() + ".json", layoutSidecar(app, stage).dump(2));
-  if (stage == 9 && app.exploration.placementMap && !app.exploration.ranking.empty())
+  r.renderer.captureScreenshot(base.string() + ".bmp");
+  writeBytes(base.string() + ".json", layoutSidecar(r, stage).dump(2));
+  if (stage == 9 && r.exploration.placementMap && !r.exploration.ranking.empty())
     writeBytes(folder / "assets" / "placement-results.json",
-               placementResults(app.exploration).dump(2));
-  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(app));
+               placementResults(r.exploration).dump(2));
+  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(r));
 }
 
 }  // namespace pelk

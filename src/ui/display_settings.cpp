@@ -1,23 +1,25 @@
 // The Waves tab of the sidebar: cards that edit the App's view settings, the 2D field's settings
 // and, as project edits, the active emitter's field source. Also "3D appearance", which the 3D
 // tools window shares.
-#include "ui/display_settings.hpp"
-
-#include <imgui.h>
-
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <string>
-
-#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/inspector_state.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/physical_constants.hpp"
+#include "render/renderer.hpp"
+#include "ui/display_settings.hpp"
 #include "ui/main_window.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -25,6 +27,11 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include <imgui.h>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
 
 namespace pelk {
 namespace {
@@ -46,13 +53,13 @@ constexpr float kParticleValuePx = 86.0f;
 const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
-bool showsScene(const App& app) {
-  return app.mainWindow.viewMode == 1 || app.mainWindow.viewMode == 2;
+bool showsScene(const PanelRecords& r) {
+  return r.mainWindow.viewMode == 1 || r.mainWindow.viewMode == 2;
 }
 
 // The three 2D scattering measurements. One that cannot start is disabled, its reason under it
 // (once for buttons in a row that share it); while one runs, its progress.
-void scatteringButtons(App& app, ImVec2 size) {
+void scatteringButtons(const PanelRecords& r, ImVec2 size) {
   struct Mode {
     const char* label;
     bool allEmitters, wholeScene;
@@ -62,19 +69,19 @@ void scatteringButtons(App& app, ImVec2 size) {
                             {"Measure all structures / closed flux", true, true}};
   std::string refusals[3];
   for (int i = 0; i < 3; ++i)
-    refusals[i] = app.scatteringStartRefusal(modes[i].allEmitters, modes[i].wholeScene);
+    refusals[i] = scatteringStartRefusal(r.app, modes[i].allEmitters, modes[i].wholeScene);
   for (int i = 0; i < 3; ++i) {
     {
       const ui::Disabled cannot(!refusals[i].empty());
       if (actionButton(modes[i].label, size))
-        app.beginScattering(modes[i].allEmitters, modes[i].wholeScene);
+        beginScattering(r.app, modes[i].allEmitters, modes[i].wholeScene);
     }
     if (!refusals[i].empty() && (i == 2 || refusals[i + 1] != refusals[i]))
       ImGui::TextDisabled("%s", translate(refusals[i].c_str()));
   }
-  const FieldScatteringState& running = app.waveField.fieldScattering;
+  const FieldScatteringState& running = r.waveField.fieldScattering;
   if (running.running)
-    ImGui::ProgressBar(float(scatteringProgress(app.waveField, app.renderer)), size,
+    ImGui::ProgressBar(float(scatteringProgress(r.waveField, r.renderer)), size,
                        translate(running.runIndex == 1 ? "Wall run" : "Reference run"));
 }
 
@@ -84,62 +91,62 @@ void warningText(ImVec4 colour, const std::string& text) {
 }
 
 // The value the "Wave display" combo shows.
-int waveDisplayOf(const App& app) {
-  const ViewSettings& v = app.viewSettings;
+int waveDisplayOf(const PanelRecords& r) {
+  const ViewSettings& v = r.viewSettings;
   if (v.radioMap) return 4;
-  if (app.liveFieldDisplay.volumetric) return 2;
+  if (r.liveFieldDisplay.volumetric) return 2;
   if (v.field) return 1;
   if (v.architecturalVolume) return 3;
   return 0;
 }
 
-void chooseWaveDisplay(App& app, int b) {
-  ViewSettings& v = app.viewSettings;
-  setCombinedFieldActive(app, false);
+void chooseWaveDisplay(const PanelRecords& r, int b) {
+  ViewSettings& v = r.viewSettings;
+  setCombinedFieldActive(r.app, false);
   v.radioMap = b == 4;
   v.architecturalVolume = b == 3;
-  app.liveFieldDisplay.volumetric = b == 2;
+  r.liveFieldDisplay.volumetric = b == 2;
   if (b == 2) {
-    app.volumetricOpen = true;
-    app.local3DOpen = false;
-    app.mainWindow.viewMode = 2;
-    app.localVolume.playing = app.localVolume.liveFieldActive;
+    r.volumetricOpen = true;
+    r.local3DOpen = false;
+    r.mainWindow.viewMode = 2;
+    r.localVolume.playing = r.localVolume.liveFieldActive;
   } else {
-    app.localVolume.playing = false;
+    r.localVolume.playing = false;
   }
-  app.setContinuousField(b == 1);
+  setContinuousField(r.app, b == 1);
   if (b == 3) {
-    if (app.mainWindow.viewMode == 0) app.mainWindow.viewMode = 1;
-    app.waveField.fieldTime = 0.0f;
-    app.waveField.fieldPlaying = true;
+    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 1;
+    r.waveField.fieldTime = 0.0f;
+    r.waveField.fieldPlaying = true;
   }
   if (b == 4) {
-    if (app.mainWindow.viewMode == 0) app.mainWindow.viewMode = 2;
-    app.waveField.fieldPlaying = false;
+    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 2;
+    r.waveField.fieldPlaying = false;
   }
 }
 
-void displayCard(App& app) {
-  ViewSettings& v = app.viewSettings;
+void displayCard(const PanelRecords& r) {
+  ViewSettings& v = r.viewSettings;
   wrappedText(translate("Wave display"));
-  int shown = waveDisplayOf(app);
+  int shown = waveDisplayOf(r);
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 14.0f);
-  if (ui::Combo("##waveDisplay", &shown, kWaveDisplays, 5)) chooseWaveDisplay(app, shown);
+  if (ui::Combo("##waveDisplay", &shown, kWaveDisplays, 5)) chooseWaveDisplay(r, shown);
   ui::Disabled still(v.field || v.radioMap);
   toggleSwitch("Animation", &v.visible);
 }
 
-void particlesCard(App& app) {
-  ViewSettings& v = app.viewSettings;
+void particlesCard(const PanelRecords& r) {
+  ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
-  if (showsScene(app)) particleSizeControl(v.particleSize);
+  if (showsScene(r)) particleSizeControl(v.particleSize);
   particleDensityControl(v.density);
   if (ui::CollapsingHeader("Advanced settings"))
     ui::SliderFloat("Trail / ns", &v.trailNs, 0.5f, 6.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
 }
 
-void architecturalCard(App& app) {
-  ViewSettings& v = app.viewSettings;
+void architecturalCard(const PanelRecords& r) {
+  ViewSettings& v = r.viewSettings;
   {
     ui::Disabled caption;
     wrappedText(translate("Path approximation / visual waves"));
@@ -153,22 +160,22 @@ void architecturalCard(App& app) {
 
 // An edit of the active emitter in one frame of a drag; the gesture's end commits it.
 template <typename Write>
-void emitterEdit(App& app, bool changed, Write write) {
+void emitterEdit(const PanelRecords& r, bool changed, Write write) {
   if (changed) {
-    beginEdit(app.document);
-    write(app.document.project.selectedEmitter());
-    pelk::changed(app);
+    beginEdit(r.document);
+    write(r.document.project.selectedEmitter());
+    pelk::changed(r.app);
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(app.document);
+  if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
-void restartField(App& app) {
-  app.waveField.fieldTime = 0.0f;
-  app.renderer.field.reset();
+void restartField(const PanelRecords& r) {
+  r.waveField.fieldTime = 0.0f;
+  r.renderer.field.reset();
 }
 
-void electromagneticSwitches(App& app, FieldSettings& s) {
-  const FieldStudy& study = app.renderer.field.study;
+void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
+  const FieldStudy& study = r.renderer.field.study;
   {
     ui::Disabled calibrated(s.calibratedLine);
     toggleSwitch("TEz polarization (Hz)", &s.transverseElectric);
@@ -201,13 +208,13 @@ void electromagneticSwitches(App& app, FieldSettings& s) {
                      study.fallbackCells);
     ImGui::TreePop();
   }
-  toggleSwitch("Energy flow and balance", &app.waveField.energyDiagnosticsOpen);
+  toggleSwitch("Energy flow and balance", &r.waveField.energyDiagnosticsOpen);
 }
 
-void studyRegionSwitches(App& app, FieldSettings& s) {
-  const FieldGpu& field = app.renderer.field;
+void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
+  const FieldGpu& field = r.renderer.field;
   if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
-    const float ghz = app.document.project.emitter(0).frequency;
+    const float ghz = r.document.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
       s.sourceRadius = std::min(s.sourceRadius, freeSpaceWavelengthM(ghz) * 0.125f);
   }
@@ -227,18 +234,18 @@ void studyRegionSwitches(App& app, FieldSettings& s) {
     toggleSwitch("Center study at receiver", &s.studyAtReceiver);
 }
 
-void fieldSettingsCard(App& app) {
-  FieldSettings& s = app.viewSettings.fieldSettings;
-  const FieldGpu& field = app.renderer.field;
+void fieldSettingsCard(const PanelRecords& r) {
+  FieldSettings& s = r.viewSettings.fieldSettings;
+  const FieldGpu& field = r.renderer.field;
   const FieldStudy& study = field.study;
   helpNote("Continuous field",
            "Colors or light/dark tones show opposite phases. Choose a frequency mode below.");
-  const bool dispersive = app.document.project.hasDispersiveLayers();
+  const bool dispersive = r.document.project.hasDispersiveLayers();
   const bool forced = dispersive || s.calibratedLine;
   if (forced) s.electromagnetic = true;
   {
     ui::Disabled fixed(forced);
-    if (toggleSwitch("Electromagnetic solver", &s.electromagnetic)) restartField(app);
+    if (toggleSwitch("Electromagnetic solver", &s.electromagnetic)) restartField(r);
   }
   if (dispersive) wrappedText(translate("Dispersive layers require electromagnetic mode."));
   if (s.electromagnetic)
@@ -259,13 +266,13 @@ void fieldSettingsCard(App& app) {
            "Higher quality is slower. Edits restart the field. Compare at the same effective "
            "wavelength. Texture memory excludes scene, CPU and driver memory; export may double "
            "it.");
-  toggleSwitch("Layer resolution overlay", &app.waveField.resolutionOverlay);
-  if (app.waveField.resolutionOverlay)
+  toggleSwitch("Layer resolution overlay", &r.waveField.resolutionOverlay);
+  if (r.waveField.resolutionOverlay)
     helpNote("Amber: under-resolved layers",
              "2D amber outlines: a layer spans fewer than 3 cells. Hidden or above-slice walls are "
              "excluded. This is a warning, not an accuracy guarantee.");
-  if (s.electromagnetic) electromagneticSwitches(app, s);
-  studyRegionSwitches(app, s);
+  if (s.electromagnetic) electromagneticSwitches(r, s);
+  studyRegionSwitches(r, s);
 
   if (s.electromagnetic) {
     float lowest = 0.08f;
@@ -295,30 +302,30 @@ void fieldSettingsCard(App& app) {
     wrappedText(translate("Source is poorly resolved. Increase quality or radius."));
 
   const ImVec2 fullWidth(-1.0f, 0.0f);
-  scatteringButtons(app, fullWidth);
-  if (actionButton("Compare sampled field: 256 / 768", fullWidth)) app.beginConvergence();
+  scatteringButtons(r, fullWidth);
+  if (actionButton("Compare sampled field: 256 / 768", fullWidth)) beginConvergence(r.app);
   toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
 
-  const bool emitter = app.document.project.hasEmitter;
+  const bool emitter = r.document.project.hasEmitter;
   if (s.calibratedLine && emitter) {
-    float current = app.document.project.selectedEmitter().lineCurrentAmp;
+    float current = r.document.project.selectedEmitter().lineCurrentAmp;
     const bool changed =
         ui::DragFloat("Selected line current / A peak", &current, 0.0001f, 0.000001f, 100.0f,
                       "%.6f", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-    emitterEdit(app, changed, [&](Source& e) { e.lineCurrentAmp = current; });
+    emitterEdit(r, changed, [&](Source& e) { e.lineCurrentAmp = current; });
     helpNote("Line current / V/m",
              "Infinite vertical electric current with a Gaussian cross section. Ez is V/m; RF "
              "power does not set this source. This 2D source radiates power per unit length.");
   }
   if (emitter) {
-    float phase = app.document.project.selectedEmitter().fieldPhase;
+    float phase = r.document.project.selectedEmitter().fieldPhase;
     const bool phaseChanged = ui::SliderFloat("Emitter phase / deg", &phase, -180.0f, 180.0f,
                                               "%.0f", ImGuiSliderFlags_AlwaysClamp);
-    emitterEdit(app, phaseChanged, [&](Source& e) { e.fieldPhase = phase; });
-    float cycles = app.document.project.selectedEmitter().fieldPulseCycles;
+    emitterEdit(r, phaseChanged, [&](Source& e) { e.fieldPhase = phase; });
+    float cycles = r.document.project.selectedEmitter().fieldPulseCycles;
     const bool cyclesChanged = ui::SliderFloat("Emitter pulse cycles", &cycles, 0.0f, 20.0f,
                                                "%.1f", ImGuiSliderFlags_AlwaysClamp);
-    emitterEdit(app, cyclesChanged, [&](Source& e) { e.fieldPulseCycles = cycles; });
+    emitterEdit(r, cyclesChanged, [&](Source& e) { e.fieldPulseCycles = cycles; });
   }
   ui::SliderFloat("Global pulse fallback", &s.pulseCycles, 0.0f, 20.0f, "%.1f",
                   ImGuiSliderFlags_AlwaysClamp);
@@ -356,12 +363,12 @@ void fieldSettingsCard(App& app) {
       ui::SliderFloat("Relief / m", &s.relief, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
     ImGui::PopItemWidth();
   }
-  if (actionButton("Clear field")) restartField(app);
+  if (actionButton("Clear field")) restartField(r);
   if (field.configured)
     textTranslated("Grid %d x %d / wavelength %.2f m", study.cells, study.cells,
                    double(study.wavelength));
   toggleSwitch("Require sampled thin structures", &s.requireResolvedStructures);
-  if (actionButton("Refine thin structures")) app.refine2DFieldStructures();
+  if (actionButton("Refine thin structures")) refine2DFieldStructures(r.app);
   if (s.requireResolvedStructures && field.configured && !study.thinResolved)
     warningText(kPausedColour,
                 formatTranslated("Paused: thin structures need %d cells per side", study.thinCells));
@@ -379,22 +386,22 @@ void fieldSettingsCard(App& app) {
            "control this solver. Frequency ratios and physical mode are explicit options.");
 }
 
-void waveAppearanceCard(App& app) {
-  ViewSettings& v = app.viewSettings;
+void waveAppearanceCard(const PanelRecords& r) {
+  ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
   if (!v.architecturalVolume) {
     toggleSwitch("Wall contacts", &v.contacts);
     toggleSwitch("Wave legend", &v.legend);
     toggleSwitch("Continuous bands", &v.bands);
-    if (v.bands && showsScene(app))
+    if (v.bands && showsScene(r))
       ui::SliderFloat("Vertical spacing", &v.verticalSpacing, 0.05f, 0.75f, "%.2f m",
                       ImGuiSliderFlags_AlwaysClamp);
     if (toggleSwitch("Clean simulation view", &v.clean)) {
-      commitEdit(app.document);
-      app.plan.canvasDrag = 0;
-      app.plan.wallChainActive = false;
-      app.plan.measureStarted = false;
-      app.plan.tool = 0;
+      commitEdit(r.document);
+      r.plan.canvasDrag = 0;
+      r.plan.wallChainActive = false;
+      r.plan.measureStarted = false;
+      r.plan.tool = 0;
     }
   }
   toggleSwitch("Focus selected emitter", &v.isolate);
@@ -500,31 +507,30 @@ void setWallAppearance(ViewSettings& v, int32_t mode) {
 
 void appearanceControls(ViewSettings& viewSettings) {
   ViewSettings& v = viewSettings;
-  RenderingSettings& r = v.rendering;
+  RenderingSettings& rendering = v.rendering;
   int walls = wallAppearance(v);
   if (ui::Combo("Walls##appearance", &walls, kWallModes, 4)) setWallAppearance(v, walls);
-  r.style = std::clamp(r.style, 0, 1);
-  ui::Combo("Wave style", &r.style, kWaveStyles, 2);
+  rendering.style = std::clamp(rendering.style, 0, 1);
+  ui::Combo("Wave style", &rendering.style, kWaveStyles, 2);
   v.scenePalette = std::clamp(v.scenePalette, 0, kMaxScenePalette);
   ui::Combo("Scene palette", &v.scenePalette, kScenePalettes, 3);
-  toggleSwitch("Detailed materials", &r.materials);
+  toggleSwitch("Detailed materials", &rendering.materials);
   toggleSwitch("Ambient depth (SSAO)", &v.ambient);
   if (v.ambient)
-    ui::SliderFloat("Depth", &r.depth, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    ui::SliderFloat("Depth", &rendering.depth, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
 }
 
-void displaySettings(App& app) {
-  ViewSettings& v = app.viewSettings;
-  if (cardHeader("Display", 14, true, &app.inspector.displayCardPoint)) displayCard(app);
+void displaySettings(const PanelRecords& r) {
+  ViewSettings& v = r.viewSettings;
+  if (cardHeader("Display", 14, true, &r.inspector.displayCardPoint)) displayCard(r);
   if (!v.radioMap && !v.architecturalVolume &&
-      cardHeader("Particles", 12, true, &app.inspector.particlesCardPoint))
-    particlesCard(app);
-  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(panelRecords(app));
-  if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(app);
-  if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(app);
-  if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(app);
-  if (showsScene(app) && cardHeader("3D appearance", 15, false))
-    appearanceControls(app.viewSettings);
+      cardHeader("Particles", 12, true, &r.inspector.particlesCardPoint))
+    particlesCard(r);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(r);
+  if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(r);
+  if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(r);
+  if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(r);
+  if (showsScene(r) && cardHeader("3D appearance", 15, false)) appearanceControls(r.viewSettings);
   helpNote("Display layers", "Visibility does not change physics.");
   endCard();
 }

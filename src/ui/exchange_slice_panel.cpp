@@ -9,10 +9,16 @@
 #include <map>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -61,8 +67,8 @@ uint64_t requestedSamples(const ExchangeSliceSettings& s) {
 
 }  // namespace
 
-void App::exchangeSliceWindow() {
-  LocalVolumeState& v = localVolume;
+void exchangeSliceWindow(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   ui::SeparatorText("Combined field / 2D and 3D");
   const bool open = !v.slice || ui::TreeNode("Sampling setup");
@@ -75,14 +81,14 @@ void App::exchangeSliceWindow() {
     const bool converged = v.exchange.complete && v.exchange.converged;
     ui::Disabled blocked(samples > kSampleBudget || !converged || v.exchange.active() ||
                          v.exchangeAudit.active());
-    if (actionButton("Build combined field")) beginExchangeSlice();
+    if (actionButton("Build combined field")) beginExchangeSlice(r.app);
   }
   if (open && v.slice) ImGui::TreePop();
   if (v.sliceJob.active()) {
     ImGui::ProgressBar(float(v.sliceJob.fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
     if (actionButton("Cancel field slice")) {
-      clearExchangeSlice();
+      clearExchangeSlice(r.app);
       s.status = "Slice cancelled.";
     }
   }
@@ -95,7 +101,7 @@ void App::exchangeSliceWindow() {
       const char* planes[] = {"Horizontal XY", "Vertical XZ", "Vertical YZ"};
       if (ui::Combo("Inspection plane", &slice.plane, planes, 3)) {
         slice.selectedColumn = slice.side / 2;
-        plan.fitPlanRequested = true;
+        r.plan.fitPlanRequested = true;
       }
       if (slice.plane != 0)
         ui::SliderInt("Section position", &slice.selectedColumn, 0, slice.side - 1);
@@ -115,19 +121,19 @@ void App::exchangeSliceWindow() {
              "Signal strength is electric amplitude (V/m), not receiver power or data rate. "
              "Smoothing changes appearance only.");
     if (actionButton("View slice in 2D")) {
-      mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = 0;
       s.active = s.visible = true;
-      plan.fitPlanRequested = true;
-      local3DOpen = false;
-      waveField.combinedFieldOpen = false;
+      r.plan.fitPlanRequested = true;
+      r.local3DOpen = false;
+      r.waveField.combinedFieldOpen = false;
     }
     ImGui::SameLine();
     if (actionButton("View slice in 3D")) {
-      mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = 1;
       s.active = s.visible = true;
-      focusCombinedField(*this);
-      local3DOpen = false;
-      waveField.combinedFieldOpen = false;
+      focusCombinedField(r.app);
+      r.local3DOpen = false;
+      r.waveField.combinedFieldOpen = false;
     }
     if (toggleSwitch("Show combined field", &s.active)) s.visible = s.active;
     const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
@@ -150,7 +156,7 @@ void App::exchangeSliceWindow() {
              "Animation shows harmonic phase, not transient travel time.");
   }
   if (ui::TreeNode("Result details")) {
-    exchangeSliceStatus(localVolume, document);
+    exchangeSliceStatus(r.localVolume, r.document);
     ImGui::TreePop();
   }
 }

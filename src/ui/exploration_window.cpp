@@ -5,15 +5,25 @@
 #include <source_location>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/guided_field_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lessons_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/video_export_window_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "render/renderer.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -55,20 +65,20 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void chooseTool(App& app, int32_t tab) {
-  ExplorationState& s = app.exploration;
+void chooseTool(const PanelRecords& r, int32_t tab) {
+  ExplorationState& s = r.exploration;
   s.tab = tab;
   s.drawingRoute = s.addingTargets = s.walking = false;
-  clearComparisonCaptures(app.explorationView);
+  clearComparisonCaptures(r.explorationView);
 }
 
-void toolSelector(App& app) {
-  ExplorationState& s = app.exploration;
+void toolSelector(const PanelRecords& r) {
+  ExplorationState& s = r.exploration;
   if (ImGui::GetWindowWidth() < kNarrowWindowPx) {
     const char* names[std::size(kTools)];
     for (std::size_t i = 0; i < std::size(kTools); ++i) names[i] = kTools[i].name;
     int tab = std::clamp(s.tab, 0, int(std::size(kTools)) - 1);
-    if (ui::Combo("Tool", &tab, names, int(std::size(kTools)))) chooseTool(app, tab);
+    if (ui::Combo("Tool", &tab, names, int(std::size(kTools)))) chooseTool(r, tab);
     return;
   }
   for (std::size_t i = 0; i < std::size(kTools); ++i) {
@@ -77,52 +87,62 @@ void toolSelector(App& app) {
     const bool picked =
         ImGui::Selectable(shown, s.tab == int32_t(i), 0, ImVec2(kTools[i].width, kToolHeightPx));
     recordItem(kTools[i].label, shown);
-    if (picked) chooseTool(app, int32_t(i));
+    if (picked) chooseTool(r, int32_t(i));
   }
 }
 
-ExplorationTabContext tabContext(App& app) {
+ExplorationTabContext tabContext(const PanelRecords& r) {
   return {
-      .exploration = app.exploration,
-      .explorationView = app.explorationView,
-      .document = app.document,
-      .viewMode = app.mainWindow.viewMode,
-      .planTool = app.plan.tool,
-      .runStudy = [&app](int32_t kind) { explorationAction(app, kind); },
-      .prepareMarking = [&app] { preparePlanForMarking(panelRecords(app)); },
+      .exploration = r.exploration,
+      .explorationView = r.explorationView,
+      .document = r.document,
+      .viewMode = r.mainWindow.viewMode,
+      .planTool = r.plan.tool,
+      .runStudy = [&app = r.app](int32_t kind) { explorationAction(app, kind); },
+      .prepareMarking = [r] { preparePlanForMarking(r); },
       .drawStudyMap =
-          [&app](const CoverageSnapshot& snapshot, const std::vector<float>& values,
-                 const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
-                 bool caption) {
-            drawStudyMap(app.exploration, app.explorationView, app.renderer, snapshot, values, flags,
+          [r](const CoverageSnapshot& snapshot, const std::vector<float>& values,
+               const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
+               bool caption) {
+            drawStudyMap(r.exploration, r.explorationView, r.renderer, snapshot, values, flags,
                          slot, mode, size, caption);
           },
-      .previewCandidate = [&app](int32_t index) { previewPlacementCandidate(app, index); },
-      .applyPlacement = [&app] { applyPlacementResult(app); },
-      .exportReport = [&app] { exportCoverageReport(app); },
+      .previewCandidate = [&app = r.app](int32_t index) { previewPlacementCandidate(app, index); },
+      .applyPlacement = [&app = r.app] { applyPlacementResult(app); },
+      .exportReport = [&app = r.app] { exportCoverageReport(app); },
   };
 }
 
-void toolPanel(App& app) {
-  switch (app.exploration.tab) {
-    case ExplorationTab::compare: comparisonPanel(tabContext(app)); break;
-    case ExplorationTab::walkthrough: walkthroughPanel(tabContext(app)); break;
-    case ExplorationTab::lessons:
-      lessonsPanel(app);
+void toolPanel(const PanelRecords& r) {
+  switch (r.exploration.tab) {
+    case ExplorationTab::compare:
+      comparisonPanel(tabContext(r));
       break;
-    case ExplorationTab::uncertainty: uncertaintyPanel(tabContext(app)); break;
-    case ExplorationTab::placement: placementPanel(tabContext(app)); break;
-    case ExplorationTab::rooms: roomReportPanel(tabContext(app)); break;
+    case ExplorationTab::walkthrough:
+      walkthroughPanel(tabContext(r));
+      break;
+    case ExplorationTab::lessons:
+      lessonsPanel(r);
+      break;
+    case ExplorationTab::uncertainty:
+      uncertaintyPanel(tabContext(r));
+      break;
+    case ExplorationTab::placement:
+      placementPanel(tabContext(r));
+      break;
+    case ExplorationTab::rooms:
+      roomReportPanel(tabContext(r));
+      break;
     default: break;
   }
 }
 
-void windowContent(App& app) {
-  ExplorationState& s = app.exploration;
+void windowContent(const PanelRecords& r) {
+  ExplorationState& s = r.exploration;
   const bool running = !s.jobs.empty();
   {
     ui::StyleColors header(ImGuiCol_Text, readableColor(ImVec4(0.40f, 0.93f, 0.77f, 1.0f)));
-    wrappedText(translate(engineText(app.renderer.computeEngine, headerLine(s.tab))));
+    wrappedText(translate(engineText(r.renderer.computeEngine, headerLine(s.tab))));
   }
   if (s.tab != ExplorationTab::lessons && ImGui::GetWindowWidth() > kHelpNoteWidthPx)
     helpNote("Sampled RF approximation",
@@ -132,19 +152,19 @@ void windowContent(App& app) {
     const float fraction = float(s.jobsDone) / float(s.jobs.size());
     ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x - 100.0f, 0.0f));
     ImGui::SameLine();
-    if (iconButton("Cancel study", actionIcon("Cancel study"))) app.cancelExploration();
+    if (iconButton("Cancel study", actionIcon("Cancel study"))) cancelExploration(r.app);
   }
   if (!startsWith(s.status, "Completed.") && !startsWith(s.status, "Choose a tool."))
     wrappedText(translate(s.status.c_str()));
   ImGui::Separator();
   {
-    ui::Disabled disabled(running || app.lessons.activeLesson >= 0);
-    toolSelector(app);
+    ui::Disabled disabled(running || r.lessons.activeLesson >= 0);
+    toolSelector(r);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || app.video.exportRunning || app.guidedField.stage != 0);
+  ui::Disabled disabled(running || r.video.exportRunning || r.guidedField.stage != 0);
   try {
-    toolPanel(app);
+    toolPanel(r);
   } catch (const std::exception& failure) {
     // A tab that fails (a study map's image, a refused result) says why in this window.
     s.status = reportError(failure.what(), std::source_location::current());
@@ -153,33 +173,33 @@ void windowContent(App& app) {
 
 }  // namespace
 
-void explorationWindow(App& app) {
-  ExplorationState& s = app.exploration;
+void explorationWindow(const PanelRecords& r) {
+  ExplorationState& s = r.exploration;
   if (!s.visible) {
     s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
     return;
   }
-  if (app.explorationView.explorationPlacement) {
-    const std::array<float, 4>& r = *app.explorationView.explorationPlacement;
-    ImGui::SetNextWindowSize(ImVec2(r[0], r[1]), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(r[2], r[3]), ImGuiCond_Always);
-    app.explorationView.explorationPlacement.reset();
-  } else if (app.explorationView.explorationWindowMoved) {
+  if (r.explorationView.explorationPlacement) {
+    const std::array<float, 4>& placement = *r.explorationView.explorationPlacement;
+    ImGui::SetNextWindowSize(ImVec2(placement[0], placement[1]), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(placement[2], placement[3]), ImGuiCond_Always);
+    r.explorationView.explorationPlacement.reset();
+  } else if (r.explorationView.explorationWindowMoved) {
     ImGui::SetNextWindowSize(ImVec2(650.0f, 620.0f), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(15.0f, 220.0f), ImGuiCond_Always);
-    app.explorationView.explorationWindowMoved = false;
+    r.explorationView.explorationWindowMoved = false;
   } else {
     ImGui::SetNextWindowSize(ImVec2(1030.0f, 740.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowPos(ImVec2(280.0f, 90.0f), ImGuiCond_FirstUseEver);
   }
   {
     ui::Window window(kWindowTitle, &s.visible);
-    if (window) windowContent(app);
+    if (window) windowContent(r);
   }
   if (s.visible) return;
   // Closing the window ends what runs in it.
-  if (!s.jobs.empty()) app.cancelExploration();
-  endLessonSandbox(app);
+  if (!s.jobs.empty()) cancelExploration(r.app);
+  endLessonSandbox(r.app);
   s.addingTargets = s.walking = s.drawingRoute = false;
 }
 

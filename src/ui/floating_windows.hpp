@@ -22,16 +22,27 @@ void receptionDashboard(const PanelRecords& r);
 // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
 // framing could not be done.
 bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction);
-void experimentsPanel(App& app);
+void experimentsPanel(const PanelRecords& r);
 void receiverPathsWindow(const PanelRecords& r);
-void sceneSelector(App& app);
-void sampleWindow(App& app);
+void sceneSelector(const PanelRecords& r);
+void sampleWindow(const PanelRecords& r);
 void commandPalette(const PanelRecords& r);
 void furnitureLibrary(const PanelRecords& r);
-void activityChooser(App& app);
+void activityChooser(const PanelRecords& r);
 // The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
-void lessonsPanel(App& app);
-void explorationWindow(App& app);
+void lessonsPanel(const PanelRecords& r);
+void explorationWindow(const PanelRecords& r);
+// The local volume's windows (src/ui/local_volume_view.cpp, local_volume_window.cpp), the coupled
+// regions' slice (exchange_slice_panel.cpp), the guided field (guided_field_window.cpp) and the
+// animation export (export_ui.cpp).
+void localVolumeWindow(const PanelRecords& r);
+void volumeWindow(const PanelRecords& r);
+void exchangeSliceWindow(const PanelRecords& r);
+void guidedFieldWindow(const PanelRecords& r);
+void exportDialog(const PanelRecords& r);
+// Once per main-loop iteration, also while the window is minimised: renders and submits the
+// next frame when the exporter has room, and reports the end. Never throws.
+void tickExport(const PanelRecords& r);
 // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
 // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
 void drawStudyMap(ExplorationState& exploration, ExplorationViewState& view, Renderer& renderer,

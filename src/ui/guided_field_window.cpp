@@ -7,10 +7,19 @@
 #include <cmath>
 #include <exception>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/video_export_window_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -25,9 +34,9 @@ glm::vec2 buttonPoint() {
   return {p.x + 12.0f, p.y + 10.0f};
 }
 
-void transmitterChoice(App& app) {
-  GuidedFieldState& g = app.guidedField;
-  const Project& project = app.document.project;
+void transmitterChoice(const PanelRecords& r) {
+  GuidedFieldState& g = r.guidedField;
+  const Project& project = r.document.project;
   ui::SeparatorText("1. Transmitter");
   g.emitter = std::clamp(g.emitter, 0, project.emitterCount() - 1);
   if (ui::BeginCombo("Transmitter", project.emitter(g.emitter).name.c_str())) {
@@ -41,19 +50,19 @@ void transmitterChoice(App& app) {
   }
 }
 
-void studyAreaControls(App& app) {
-  GuidedFieldState& g = app.guidedField;
+void studyAreaControls(const PanelRecords& r) {
+  GuidedFieldState& g = r.guidedField;
   ui::SeparatorText("2. Study area");
   g.drawButtonPoint = buttonPoint();
   if (actionButton(g.drawing ? "Drawing enabled - drag on plan" : "Draw area on plan")) {
     g.drawing = true;
     g.dragging = false;
-    app.mainWindow.viewMode = 0;
-    app.plan.canvasDrag = 0;
-    app.plan.wallChainActive = false;
-    app.plan.measureStarted = false;
-    app.plan.selectionDrag = SelectionDrag{};
-    commitEdit(app.document);
+    r.mainWindow.viewMode = 0;
+    r.plan.canvasDrag = 0;
+    r.plan.wallChainActive = false;
+    r.plan.measureStarted = false;
+    r.plan.selectionDrag = SelectionDrag{};
+    commitEdit(r.document);
   }
   if (g.drawing) ImGui::TextDisabled("%s", translate("Drag to draw / Esc to cancel"));
   if (g.hasArea) textTranslated("Area %.3f x %.3f m", g.high.x - g.low.x, g.high.y - g.low.y);
@@ -79,12 +88,12 @@ void detailControls(GuidedFieldState& g) {
 }
 
 // The run's check and what it will solve; false when the run cannot start.
-bool preflightSummary(App& app) {
-  const GuidedFieldState& g = app.guidedField;
+bool preflightSummary(const PanelRecords& r) {
+  const GuidedFieldState& g = r.guidedField;
   std::vector<VolumeStudySettings> settings;
   std::vector<HybridRegion> regions;
   try {
-    regions = app.guidedFieldPreflight(settings);
+    regions = guidedFieldPreflight(r.app, settings);
   } catch (const std::exception& failure) {
     // Shown every frame: the guidance alone, without a diagnostics entry each time.
     wrappedText(translate(explainError(failure.what()).c_str()));
@@ -92,7 +101,7 @@ bool preflightSummary(App& app) {
   }
   double cells = 0.0;
   if (g.saved) {
-    for (const SharedExchangeDomain& d : app.localVolume.exchangeRegions)
+    for (const SharedExchangeDomain& d : r.localVolume.exchangeRegions)
       cells += double(d->grid.cells.size());
   } else {
     for (const VolumeStudySettings& s : settings) cells += std::pow(double(s.resolution), 3.0);
@@ -110,20 +119,20 @@ bool preflightSummary(App& app) {
   return true;
 }
 
-void waveDetailHint(const App& app) {
-  const GuidedFieldState& g = app.guidedField;
+void waveDetailHint(const PanelRecords& r) {
+  const GuidedFieldState& g = r.guidedField;
   if (!g.hasArea) return;
   const GuidedSampling s = guidedSampling(g.quality);
-  const double f = double(app.document.project.emitter(g.emitter).frequency);
+  const double f = double(r.document.project.emitter(g.emitter).frequency);
   double spacing = (double(g.high.x) - double(g.low.x)) / s.side;
   if (s.layers >= 2) spacing = std::max(spacing, double(g.depth) / s.layers);
   if (spacing > freeSpaceWavelengthM(f) / 8.0)
     wrappedText(translate("Magnitude only: reduce the area or height range for wave detail."));
 }
 
-void runProgress(App& app) {
-  GuidedFieldState& g = app.guidedField;
-  const LocalVolumeState& v = app.localVolume;
+void runProgress(const PanelRecords& r) {
+  GuidedFieldState& g = r.guidedField;
+  const LocalVolumeState& v = r.localVolume;
   if (g.stage == 1) {
     const double planned = double(std::max<std::size_t>(1, g.plannedRegions.size()));
     ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
@@ -136,30 +145,30 @@ void runProgress(App& app) {
     ImGui::ProgressBar(float(v.sliceJob.fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
   }
-  if (actionButton("Cancel calculation")) app.cancelGuidedField();
+  if (actionButton("Cancel calculation")) cancelGuidedField(r.app);
 }
 
-void guideContent(App& app) {
-  GuidedFieldState& g = app.guidedField;
-  const LocalVolumeState& v = app.localVolume;
-  if (app.document.project.emitterCount() == 0) {
+void guideContent(const PanelRecords& r) {
+  GuidedFieldState& g = r.guidedField;
+  const LocalVolumeState& v = r.localVolume;
+  if (r.document.project.emitterCount() == 0) {
     wrappedText(translate("Add an emitter to choose a wave study area."));
     return;
   }
   {
-    ui::Disabled running(g.stage != 0 || app.video.exportRunning);
-    transmitterChoice(app);
-    studyAreaControls(app);
+    ui::Disabled running(g.stage != 0 || r.video.exportRunning);
+    transmitterChoice(r);
+    studyAreaControls(r);
     detailControls(g);
-    const bool passed = preflightSummary(app);
-    waveDetailHint(app);
+    const bool passed = preflightSummary(r);
+    waveDetailHint(r);
     const bool free = passed && !v.exchange.active() && !v.exchangeAudit.active() &&
-                      !v.sliceJob.active() && !app.anyStudyRunning() && !g.drawing;
+                      !v.sliceJob.active() && !anyStudyRunning(r.app) && !g.drawing;
     ui::Disabled blocked(!free);
     g.runButtonPoint = buttonPoint();
-    if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) app.startGuidedField();
+    if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) startGuidedField(r.app);
   }
-  if (g.stage != 0) runProgress(app);
+  if (g.stage != 0) runProgress(r);
   if (!g.status.empty()) wrappedText(translate(g.status.c_str()));
   helpNote("Saved regions; vacuum between",
            "Green: included geometry. Gold: material region bounds. Orange: excluded. Other "
@@ -168,23 +177,23 @@ void guideContent(App& app) {
   if (g.stage == 0 && actionButton("Advanced region setup")) {
     g.open = false;
     g.drawing = g.dragging = false;
-    app.openExchangeControls();
+    openExchangeControls(r.app);
   }
 }
 
 }  // namespace
 
-void App::guidedFieldWindow() {
-  if (!guidedField.open) return;
+void guidedFieldWindow(const PanelRecords& r) {
+  if (!r.guidedField.open) return;
   ImGui::SetNextWindowSize(ImVec2(490.0f, 800.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(20.0f, 60.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Visualize waves here", &guidedField.open);
+  ui::Window window("Visualize waves here", &r.guidedField.open);
   if (!window) return;
   CompactStyleScope compact;
   const bool wasCompact = compactToggles;
   compactToggles = true;
   try {
-    guideContent(*this);
+    guideContent(r);
   } catch (...) {
     compactToggles = wasCompact;
     throw;

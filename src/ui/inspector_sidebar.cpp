@@ -236,7 +236,7 @@ void activityContent(const PanelRecords& panel) {
   selectionPanel(panel);
   switch (panel.inspector.inspectorTab) {
     case 1:
-      displaySettings(panel.app);
+      displaySettings(panel);
       break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {
@@ -247,7 +247,7 @@ void activityContent(const PanelRecords& panel) {
         panel.reception.receptionOpen = true;
       if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) panel.exploration.visible = true;
       if (panel.mainWindow.advancedMode && cardHeader("Experiments", 25, false))
-        experimentsPanel(panel.app);
+        experimentsPanel(panel);
       break;
     default:
       drawingToolsCard(panel);

@@ -4,15 +4,23 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lessons_state.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
+#include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -63,32 +71,32 @@ std::array<const char*, kWallMaterialCount> materialNames() {
 }
 
 // The control of the running lesson, on the sandbox project.
-void lessonControl(App& app) {
-  Project& project = app.document.project;
-  switch (app.lessons.activeLesson) {
+void lessonControl(const PanelRecords& r) {
+  Project& project = r.document.project;
+  switch (r.lessons.activeLesson) {
     case 0: {
       if (project.walls.empty()) return;
       int material = project.walls[0].material;
       const auto names = materialNames();
       if (comboList("Material", &material, names))
-        applyLessonChange(app, [&](Project& p) { p.walls[0].material = material; });
+        applyLessonChange(r.app, [&](Project& p) { p.walls[0].material = material; });
       break;
     }
     case 1: {
       if (project.openings.empty()) return;
       float width = project.openings[0].width;
       if (ui::SliderFloat("Opening width / m", &width, 0.5f, 3.0f, "%.3f"))
-        applyLessonChange(app, [&](Project& p) { p.openings[0].width = width; });
+        applyLessonChange(r.app, [&](Project& p) { p.openings[0].width = width; });
       break;
     }
     case 2:
-      toggleSwitch("Opposite emitter phase", &app.viewSettings.fieldSettings.alternatePhase);
+      toggleSwitch("Opposite emitter phase", &r.viewSettings.fieldSettings.alternatePhase);
       break;
     case 3: {
       if (project.walls.empty() || project.walls[0].layers.empty()) return;
       float sigma = project.walls[0].layers[0].sigma;
       if (ui::SliderFloat("Conductivity / S per m", &sigma, 0.001f, 0.1f, "%.3f"))
-        applyLessonChange(app, [&](Project& p) {
+        applyLessonChange(r.app, [&](Project& p) {
           for (WallLayer& layer : p.walls[0].layers)
             if (layer.epsilon > kAirPermittivityLimit) layer.sigma = sigma;
         });
@@ -99,31 +107,31 @@ void lessonControl(App& app) {
   }
 }
 
-void experimentNotes(App& app) {
-  ViewSettings& view = app.viewSettings;
+void experimentNotes(const PanelRecords& r) {
+  ViewSettings& view = r.viewSettings;
   toggleSwitch("Wave probes", &view.probes);
-  const int32_t scene = app.lessons.activeExperiment;
-  if ((scene == 0 || scene == 1) && !app.document.project.walls.empty()) {
+  const int32_t scene = r.lessons.activeExperiment;
+  if ((scene == 0 || scene == 1) && !r.document.project.walls.empty()) {
     wrappedText(translate(scene == 0
                               ? "Compare reflected and transmitted waves by changing the wall "
                                 "material."
                               : "Toggle the door to compare transmission and spreading through "
                                 "the opening."));
-    int material = app.document.project.walls[0].material;
+    int material = r.document.project.walls[0].material;
     ImGui::SetNextItemWidth(110.0f);
     if (comboList("Wall material", &material, materialNames())) {
-      beginEdit(app.document);
-      app.document.project.walls[0].material = material;
-      changed(app);
-      commitEdit(app.document);
+      beginEdit(r.document);
+      r.document.project.walls[0].material = material;
+      changed(r.app);
+      commitEdit(r.document);
     }
-    if (scene == 1 && !app.document.project.openings.empty()) {
-      bool open = app.document.project.openings[0].open;
+    if (scene == 1 && !r.document.project.openings.empty()) {
+      bool open = r.document.project.openings[0].open;
       if (toggleSwitch("Door open", &open)) {
-        beginEdit(app.document);
-        app.document.project.openings[0].open = open;
-        changed(app);
-        commitEdit(app.document);
+        beginEdit(r.document);
+        r.document.project.openings[0].open = open;
+        changed(r.app);
+        commitEdit(r.document);
       }
     }
   } else if (scene == 2) {
@@ -138,25 +146,23 @@ void experimentNotes(App& app) {
   }
 }
 
-void playbackLoop(App& app) {
+void playbackLoop(const PanelRecords& r) {
   if (!ui::TreeNode("Playback loop")) return;
-  toggleSwitch("Loop field interval", &app.waveField.fieldLoop);
+  toggleSwitch("Loop field interval", &r.waveField.fieldLoop);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("From / ns", &app.waveField.loopStart, 0.5f, 0.0f, app.waveField.loopEnd - 1.0f,
+  if (ui::DragFloat("From / ns", &r.waveField.loopStart, 0.5f, 0.0f, r.waveField.loopEnd - 1.0f,
                     "%.1f", ImGuiSliderFlags_AlwaysClamp))
-    app.waveField.loopStart =
-        std::clamp(app.waveField.loopStart, 0.0f, app.waveField.loopEnd - 1.0f);
+    r.waveField.loopStart = std::clamp(r.waveField.loopStart, 0.0f, r.waveField.loopEnd - 1.0f);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("To / ns", &app.waveField.loopEnd, 0.5f, app.waveField.loopStart + 1.0f,
-                    1000.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp))
-    app.waveField.loopEnd =
-        std::clamp(app.waveField.loopEnd, app.waveField.loopStart + 1.0f, 1000.0f);
+  if (ui::DragFloat("To / ns", &r.waveField.loopEnd, 0.5f, r.waveField.loopStart + 1.0f, 1000.0f,
+                    "%.1f", ImGuiSliderFlags_AlwaysClamp))
+    r.waveField.loopEnd = std::clamp(r.waveField.loopEnd, r.waveField.loopStart + 1.0f, 1000.0f);
   if (actionButton("Replay interval")) {
-    app.waveField.fieldTime = app.waveField.loopStart;
-    app.renderer.field.reset();
-    app.waveField.fieldPlaying = true;
+    r.waveField.fieldTime = r.waveField.loopStart;
+    r.renderer.field.reset();
+    r.waveField.fieldPlaying = true;
   }
-  if (actionButton("Export this interval")) app.video.exportWindowOpen = true;
+  if (actionButton("Export this interval")) r.video.exportWindowOpen = true;
   helpNote("Playback loop",
            "Rewinds replay from zero. MP4 exports one pass; the endpoints need not match "
            "visually.");
@@ -165,8 +171,8 @@ void playbackLoop(App& app) {
 
 }  // namespace
 
-void lessonsPanel(App& app) {
-  if (app.lessons.activeLesson < 0) {
+void lessonsPanel(const PanelRecords& r) {
+  if (r.lessons.activeLesson < 0) {
     helpNote("Teaching sandbox; enlarged waves",
              "Each lesson opens a teaching sandbox. Your project and undo history are restored "
              "when you return. The wavelength is enlarged for visibility; this is not a household "
@@ -174,51 +180,50 @@ void lessonsPanel(App& app) {
     for (size_t i = 0; i < kLessons.size(); ++i) {
       if (!actionButton(kLessons[i].title, ImVec2(360.0f, 32.0f))) continue;
       try {
-        startLesson(app, int32_t(i));
+        startLesson(r.app, int32_t(i));
       } catch (const std::exception& failure) {
-        app.exploration.status = reportError(failure.what(), std::source_location::current());
+        r.exploration.status = reportError(failure.what(), std::source_location::current());
       }
     }
     return;
   }
-  const Lesson& lesson = kLessons[size_t(std::clamp(app.lessons.activeLesson, 0, 3))];
-  app.lessons.lessonStep = std::clamp(app.lessons.lessonStep, 0, 2);
+  const Lesson& lesson = kLessons[size_t(std::clamp(r.lessons.activeLesson, 0, 3))];
+  r.lessons.lessonStep = std::clamp(r.lessons.lessonStep, 0, 2);
   ImGui::TextColored(readableColor(ImVec4(0.40f, 0.90f, 0.80f, 1.0f)),
                      translate("%s | step %d / 3"), translate(lesson.title),
-                     app.lessons.lessonStep + 1);
-  wrappedText(translate(lesson.steps[size_t(app.lessons.lessonStep)]));
-  if (actionButton("Previous step"))
-    app.lessons.lessonStep = std::max(app.lessons.lessonStep - 1, 0);
+                     r.lessons.lessonStep + 1);
+  wrappedText(translate(lesson.steps[size_t(r.lessons.lessonStep)]));
+  if (actionButton("Previous step")) r.lessons.lessonStep = std::max(r.lessons.lessonStep - 1, 0);
   ImGui::SameLine();
-  if (actionButton("Next step")) app.lessons.lessonStep = std::min(app.lessons.lessonStep + 1, 2);
+  if (actionButton("Next step")) r.lessons.lessonStep = std::min(r.lessons.lessonStep + 1, 2);
   ImGui::SameLine();
-  if (actionButton(app.waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
-    app.waveField.fieldPlaying = !app.waveField.fieldPlaying;
-  lessonControl(app);
-  if (actionButton("Return to my project")) endLessonSandbox(app);
+  if (actionButton(r.waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
+    r.waveField.fieldPlaying = !r.waveField.fieldPlaying;
+  lessonControl(r);
+  if (actionButton("Return to my project")) endLessonSandbox(r.app);
 }
 
-void experimentsPanel(App& app) {
+void experimentsPanel(const PanelRecords& r) {
   ui::SeparatorText("Wave experiments");
   ImGui::SetNextItemWidth(-1.0f);
   const char* preview =
-      app.lessons.activeExperiment >= 0 && app.lessons.activeExperiment < int32_t(kScenes.size())
-          ? translate(kScenes[size_t(app.lessons.activeExperiment)])
+      r.lessons.activeExperiment >= 0 && r.lessons.activeExperiment < int32_t(kScenes.size())
+          ? translate(kScenes[size_t(r.lessons.activeExperiment)])
           : translate("Choose a scene");
   if (fittedCombo("##experiments", preview)) {
     for (size_t i = 0; i < kScenes.size(); ++i) {
       const bool chosen =
-          ImGui::Selectable(translate(kScenes[i]), app.lessons.activeExperiment == int32_t(i));
+          ImGui::Selectable(translate(kScenes[i]), r.lessons.activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
-      confirmReplaceProject(app, [&app, i] { loadExperiment(app, int32_t(i)); });
+      confirmReplaceProject(r.app, [&app = r.app, i] { loadExperiment(app, int32_t(i)); });
     }
     ImGui::EndCombo();
   }
-  if (actionButton("Local 3D field study")) app.beginVolumeStudy();
-  if (!app.viewSettings.field) return;
-  experimentNotes(app);
-  playbackLoop(app);
+  if (actionButton("Local 3D field study")) beginVolumeStudy(r.app);
+  if (!r.viewSettings.field) return;
+  experimentNotes(r);
+  playbackLoop(r);
 }
 
 }  // namespace pelk

@@ -6,16 +6,26 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_sprites.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/translation.hpp"
+#include "render/renderer.hpp"
+#include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -45,42 +55,43 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 
 }  // namespace
 
-void App::renderLocalVolume() {
-  LocalVolumeState& v = localVolume;
-  if (!liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
+void renderLocalVolume(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
+  if (!r.liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
   // A running batch owns the field: the sprites coloured before it began are drawn.
   const bool fieldInUse =
       volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch.runner.busy();
   try {
     VolumePlacement placement;
-    placement.viewProjection = renderer.viewProjection;
+    placement.viewProjection = r.renderer.viewProjection;
     placement.origin = v.scene.origin;
-    placement.target = &renderer.sceneTarget;
-    placement.opacity = liveFieldDisplay.opacity;
-    placement.spritesPerAxis = liveFieldSprites(liveFieldDisplay.quality);
+    placement.target = &r.renderer.sceneTarget;
+    placement.opacity = r.liveFieldDisplay.opacity;
+    placement.spritesPerAxis = liveFieldSprites(r.liveFieldDisplay.quality);
     placement.fieldInUse = fieldInUse;
-    v.liveStepper.render(renderer.sceneTargetWidth, renderer.sceneTargetHeight, renderer.camera.yaw,
-                     renderer.camera.pitch, liveFieldDisplay.intensity, liveFieldDisplay.component,
-                     VolumeFieldView::stored, &placement);
+    v.liveStepper.render(r.renderer.sceneTargetWidth, r.renderer.sceneTargetHeight,
+                         r.renderer.camera.yaw, r.renderer.camera.pitch,
+                         r.liveFieldDisplay.intensity, r.liveFieldDisplay.component,
+                         VolumeFieldView::stored, &placement);
   } catch (const std::exception& failure) {
     v.ready = false;
-    invalidateLiveField(reportError(failure.what(), std::source_location::current()));
+    invalidateLiveField(r.app, reportError(failure.what(), std::source_location::current()));
   }
 }
 
-void App::localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
-  if (!liveFieldDisplay.volumetric) return;
-  const LocalVolumeState& v = localVolume;
+void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
+  if (!r.liveFieldDisplay.volumetric) return;
+  const LocalVolumeState& v = r.localVolume;
   glm::vec3 centre{0.0f};
   glm::vec3 extents{0.0f};
   try {
-    centre = localVolumeCenter(document, volumeSettings);
-    const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
+    centre = localVolumeCenter(r.document, r.volumeSettings);
+    const VolumeGridPlan plan = planVolumeGrid(r.volumeSettings);
     extents = {plan.extents[0], plan.extents[1], plan.extents[2]};
   } catch (const std::exception&) {
     return;  // the settings' own message is in the window
   }
-  const std::array<float, 16>& m = renderer.viewProjection;
+  const std::array<float, 16>& m = r.renderer.viewProjection;
   std::array<glm::vec3, 8> corners;
   for (int i = 0; i < 8; ++i) {
     const glm::vec3 sign{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
@@ -97,8 +108,8 @@ void App::localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
       if (visible(p) && visible(q))
         drawList->AddLine(ImVec2(p.x, p.y), ImVec2(q.x, q.y), colour, 1.3f);
     }
-  for (int32_t i = 0; i < document.project.emitterCount(); ++i) {
-    const Source& emitter = document.project.emitter(i);
+  for (int32_t i = 0; i < r.document.project.emitterCount(); ++i) {
+    const Source& emitter = r.document.project.emitter(i);
     if (!emitter.enabled) continue;
     const glm::vec3 p =
         projectPoint(m, {emitter.pos.x, emitter.height, emitter.pos.y}, origin, size);
@@ -109,9 +120,9 @@ void App::localVolumeOverlay(ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
   drawList->PopClipRect();
 }
 
-void App::localVolumePlayback(bool embedded) {
-  LocalVolumeState& v = localVolume;
-  tickLocalVolume();
+void localVolumePlayback(const PanelRecords& r, bool embedded) {
+  LocalVolumeState& v = r.localVolume;
+  tickLocalVolume(r.app);
   ui::IdScope scope("local-volume-playback");
   {
     ui::Disabled inactive(!v.liveFieldActive);
@@ -119,11 +130,11 @@ void App::localVolumePlayback(bool embedded) {
     ImGui::SameLine();
     if (actionButton("Restart")) {
       try {
-        settleLiveField(localVolume);
+        settleLiveField(r.localVolume);
         v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;
-        invalidateLiveField(reportError(failure.what(), std::source_location::current()));
+        invalidateLiveField(r.app, reportError(failure.what(), std::source_location::current()));
       }
     }
   }
@@ -131,11 +142,11 @@ void App::localVolumePlayback(bool embedded) {
   if (v.constructing) {
     if (actionButton("Cancel construction")) v.constructionStop.request_stop();
   } else if (actionButton(v.liveFieldActive ? "Rebuild field" : "Build field")) {
-    buildLiveField();
+    buildLiveField(r.app);
   }
   if (!embedded) {
     ImGui::SameLine();
-    if (actionButton("Field controls")) volumetricOpen = true;
+    if (actionButton("Field controls")) r.volumetricOpen = true;
   }
   if (v.liveFieldActive) {
     ImGui::SameLine();
@@ -146,35 +157,35 @@ void App::localVolumePlayback(bool embedded) {
     } else {
       ImGui::NewLine();
     }
-    if (liveFieldDisplay.status != "Live local field")
-      wrappedText(translate(liveFieldDisplay.status.c_str()));
+    if (r.liveFieldDisplay.status != "Live local field")
+      wrappedText(translate(r.liveFieldDisplay.status.c_str()));
   } else {
     wrappedText(translate(v.constructing ? "Preparing the local field..."
-                                         : liveFieldDisplay.status.c_str()));
+                                         : r.liveFieldDisplay.status.c_str()));
   }
 }
 
-void App::localVolumeWindow() {
-  if (!volumetricOpen) return;
+void localVolumeWindow(const PanelRecords& r) {
+  if (!r.volumetricOpen) return;
   ImGui::SetNextWindowSize(ImVec2(480.0f, 760.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Volumetric field", &volumetricOpen);
+  ui::Window window("Volumetric field", &r.volumetricOpen);
   if (!window) return;
-  if (!liveFieldDisplay.volumetric) {
+  if (!r.liveFieldDisplay.volumetric) {
     wrappedText(translate("Enable the corresponding field mode to use these controls."));
     return;
   }
   CompactStyleScope compact;
   bool edited = false;
   bool startEdit = false;
-  const VolumeStudySettings before = volumeSettings;
-  VolumeStudySettings& s = volumeSettings;
+  const VolumeStudySettings before = r.volumeSettings;
+  VolumeStudySettings& s = r.volumeSettings;
   {
     // The playback bar below may wrap its message: the area leaves room for what it took.
     const float room = heightAboveFooter("volumetric_footer", 130.0f);
     ui::Child area("Local field settings", ImVec2(0.0f, std::max(room, 120.0f)), false);
     ui::SeparatorText("Study region");
     ImGui::TextDisabled("%s", translate("Local region / metres"));
-    const glm::vec3 centre = localVolumeCenter(document, volumeSettings);
+    const glm::vec3 centre = localVolumeCenter(r.document, r.volumeSettings);
     float xy[2] = {centre.x, centre.y};
     if (ui::InputFloat2("Centre / XY", xy, "%.3f")) {
       s.center = {xy[0], xy[1], centre.z};
@@ -198,11 +209,11 @@ void App::localVolumeWindow() {
       edited = true;
     }
     ImGui::SameLine();
-    if (actionButton(localVolume.regionEditInPlan ? "Finish region edit" : "Edit in plan")) {
-      localVolume.regionEditInPlan = !localVolume.regionEditInPlan;
-      mainWindow.viewMode = 2;
-      plan.tool = 0;
-      startEdit = localVolume.regionEditInPlan;
+    if (actionButton(r.localVolume.regionEditInPlan ? "Finish region edit" : "Edit in plan")) {
+      r.localVolume.regionEditInPlan = !r.localVolume.regionEditInPlan;
+      r.mainWindow.viewMode = 2;
+      r.plan.tool = 0;
+      startEdit = r.localVolume.regionEditInPlan;
     }
     int resolution = s.resolution;
     if (ui::SliderInt("Grid resolution", &resolution, 64, 512, "%d",
@@ -230,7 +241,7 @@ void App::localVolumeWindow() {
         s = expandVolumeRegion(s, 1.25f);
         edited = true;
       } catch (const std::exception& failure) {
-        liveFieldDisplay.status = reportError(failure.what(), std::source_location::current());
+        r.liveFieldDisplay.status = reportError(failure.what(), std::source_location::current());
       }
     }
     try {
@@ -247,43 +258,43 @@ void App::localVolumeWindow() {
       s.span = std::clamp(s.span, kMinRegionSpanM, kMaxRegionSpanM);
       try {
         planVolumeGrid(s);
-        regionChanged();
+        regionChanged(r.app);
       } catch (const std::exception& failure) {
         s = before;
-        liveFieldDisplay.status = reportError(failure.what(), std::source_location::current());
+        r.liveFieldDisplay.status = reportError(failure.what(), std::source_location::current());
       }
     }
     ui::SeparatorText("Appearance");
     if (columns) ImGui::Columns(2, "appearance_columns", false);
-    ui::SliderFloat("Intensity", &liveFieldDisplay.intensity, 0.1f, 10000.0f, "%.1f",
+    ui::SliderFloat("Intensity", &r.liveFieldDisplay.intensity, 0.1f, 10000.0f, "%.1f",
                     ImGuiSliderFlags_Logarithmic);
     if (columns) ImGui::NextColumn();
-    ui::SliderFloat("Opacity", &liveFieldDisplay.opacity, 0.0f, 1.0f, "%.2f");
+    ui::SliderFloat("Opacity", &r.liveFieldDisplay.opacity, 0.0f, 1.0f, "%.2f");
     if (columns) ImGui::Columns(1);
     if (columns) ImGui::Columns(2, "detail_columns", false);
     static const char* const kDetail[] = {"Low", "Medium", "High"};
-    ui::Combo("Visual detail", &liveFieldDisplay.quality, kDetail, 3);
+    ui::Combo("Visual detail", &r.liveFieldDisplay.quality, kDetail, 3);
     if (columns) ImGui::NextColumn();
     static const char* const kComponents[] = {"Ex", "Ey", "Ez", "Magnitude"};
-    ui::Combo("Component", &liveFieldDisplay.component, kComponents, 4);
+    ui::Combo("Component", &r.liveFieldDisplay.component, kComponents, 4);
     if (columns) ImGui::Columns(1);
   }
   if (startEdit) {
-    const glm::vec3 c = localVolumeCenter(document, volumeSettings);
-    plan.planFitBox = {c.x - s.span, c.y - s.span, c.x + s.span, c.y + s.span};
-    plan.planFitBoxPending = true;
-    plan.fitPlanRequested = true;
-    volumetricOpen = false;
+    const glm::vec3 c = localVolumeCenter(r.document, r.volumeSettings);
+    r.plan.planFitBox = {c.x - s.span, c.y - s.span, c.x + s.span, c.y + s.span};
+    r.plan.planFitBoxPending = true;
+    r.plan.fitPlanRequested = true;
+    r.volumetricOpen = false;
   }
   const float footer = footerStart();
   ImGui::Separator();
-  localVolumePlayback(true);
-  if (actionButton("Focus region")) focusLocalVolume(*this);
+  localVolumePlayback(r, true);
+  if (actionButton("Focus region")) focusLocalVolume(r.app);
   ImGui::SameLine();
   if (actionButton("Advanced study")) {
-    liveFieldDisplay.volumetric = false;
-    local3DOpen = true;
-    volumetricOpen = false;
+    r.liveFieldDisplay.volumetric = false;
+    r.local3DOpen = true;
+    r.volumetricOpen = false;
   }
   recordFooter("volumetric_footer", footer);
 }

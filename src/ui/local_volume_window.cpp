@@ -8,16 +8,25 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
+#include "app/view_settings.hpp"
 #include "app/volume_field_shown.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
+#include "render/renderer.hpp"
+#include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -25,6 +34,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -145,67 +155,63 @@ void absorberAudit(const VolumeScene& scene, bool& reveal) {
 
 VolumePanelCommands volumePanelCommands(App& app) {
   VolumePanelCommands c;
-  c.studyRunning = [&app] { return app.localVolumeStudyRunning(); };
-  c.studyBesideBuild = [&app] { return app.studyRunningBesideBuild(); };
+  c.studyRunning = [&app] { return localVolumeStudyRunning(app); };
+  c.studyBesideBuild = [&app] { return studyRunningBesideBuild(app); };
   c.chooseFile = [&app](FileDialogRequest request,
                         std::function<void(const std::filesystem::path&)> later) {
     return chooseFile(app, std::move(request), std::move(later));
   };
-  c.beginAccuracy = [&app](bool fartherBoundary) { app.beginVolumeAccuracy(fartherBoundary); };
-  c.beginTransient = [&app] { app.beginVolumeTransient(); };
-  c.beginRadiation = [&app] { app.beginVolumeRadiation(); };
-  c.buildRadiationPattern = [&app] { app.buildRadiationPattern(); };
-  c.applyRadiationPattern = [&app] { app.applyRadiationPattern(); };
-  c.saveFarFieldCsv = [&app](const std::filesystem::path& path) { app.saveFarFieldCsv(path); };
-  c.saveFullSphereCsv = [&app](const std::filesystem::path& path) { app.saveFullSphereCsv(path); };
-  c.beginPorts = [&app] { app.beginVolumePorts(); };
-  c.applyCoupledCurrents = [&app] { app.applyCoupledCurrents(); };
-  c.beginReceive = [&app] { app.beginVolumeReceive(); };
-  c.applyReceiveLoads = [&app] { app.applyReceiveLoads(); };
-  c.beginFeedback = [&app] { app.beginVolumeFeedback(); };
-  c.applyBuildingFeedback = [&app] { app.applyBuildingFeedback(); };
-  c.beginFeedbackAudit = [&app] { app.beginFeedbackAudit(); };
+  c.beginAccuracy = [&app](bool fartherBoundary) { beginVolumeAccuracy(app, fartherBoundary); };
+  c.beginTransient = [&app] { beginVolumeTransient(app); };
+  c.beginRadiation = [&app] { beginVolumeRadiation(app); };
+  c.buildRadiationPattern = [&app] { buildRadiationPattern(app); };
+  c.applyRadiationPattern = [&app] { applyRadiationPattern(app); };
+  c.saveFarFieldCsv = [&app](const std::filesystem::path& path) { saveFarFieldCsv(app, path); };
+  c.saveFullSphereCsv = [&app](const std::filesystem::path& path) { saveFullSphereCsv(app, path); };
+  c.beginPorts = [&app] { beginVolumePorts(app); };
+  c.applyCoupledCurrents = [&app] { applyCoupledCurrents(app); };
+  c.beginReceive = [&app] { beginVolumeReceive(app); };
+  c.applyReceiveLoads = [&app] { applyReceiveLoads(app); };
+  c.beginFeedback = [&app] { beginVolumeFeedback(app); };
+  c.applyBuildingFeedback = [&app] { applyBuildingFeedback(app); };
+  c.beginFeedbackAudit = [&app] { beginFeedbackAudit(app); };
   c.beginScattering = [&app](bool fromTransmitter, int32_t savedObject) {
-    app.beginVolumeScattering(fromTransmitter, savedObject);
+    beginVolumeScattering(app, fromTransmitter, savedObject);
   };
-  c.refineScatteringAngles = [&app] { app.refineVolumeScatteringAngles(); };
-  c.beginWavefront = [&app] { app.beginVolumeWavefront(); };
-  c.keepExchangeRegion = [&app] { app.keepExchangeRegion(); };
-  c.clearExchangeRegions = [&app] { app.clearExchangeRegions(); };
-  c.beginExchange = [&app] { app.beginVolumeExchange(); };
-  c.beginExchangeAudit = [&app] { app.beginExchangeAudit(); };
-  c.evaluateExchangeReceiver = [&app] { app.evaluateExchangeReceiver(); };
-  c.cancelExchangeStudies = [&app] { app.cancelExchangeStudies(); };
-  c.exchangeSliceWindow = [&app] { app.exchangeSliceWindow(); };
-  c.beginExport = [&app](const std::filesystem::path& path) { app.beginVolumeExport(path); };
+  c.refineScatteringAngles = [&app] { refineVolumeScatteringAngles(app); };
+  c.beginWavefront = [&app] { beginVolumeWavefront(app); };
+  c.keepExchangeRegion = [&app] { keepExchangeRegion(app); };
+  c.clearExchangeRegions = [&app] { clearExchangeRegions(app); };
+  c.beginExchange = [&app] { beginVolumeExchange(app); };
+  c.beginExchangeAudit = [&app] { beginExchangeAudit(app); };
+  c.evaluateExchangeReceiver = [&app] { evaluateExchangeReceiver(app); };
+  c.cancelExchangeStudies = [&app] { cancelExchangeStudies(app); };
+  c.exchangeSliceWindow = [&app] { exchangeSliceWindow(panelRecords(app)); };
+  c.beginExport = [&app](const std::filesystem::path& path) { beginVolumeExport(app, path); };
   return c;
 }
 
-void App::openExchangeControls() {
-  local3DOpen = true;
-  localVolume.revealExchangeControls = true;
-  localVolume.scrollToExchangeControls = true;
-}
+namespace {
 
-void App::localVolumeStudySetup() {
-  LocalVolumeState& v = localVolume;
-  const bool busy = v.constructing || localVolumeStudyRunning();
+void localVolumeStudySetup(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
+  const bool busy = v.constructing || localVolumeStudyRunning(r.app);
   ui::Disabled disabled(busy);
   if (!v.ready) ImGui::SetNextItemOpen(true);
-  if (ui::CollapsingHeader("Study setup") && studySetupControls(volumeSettings)) {
+  if (ui::CollapsingHeader("Study setup") && studySetupControls(r.volumeSettings)) {
     v.playing = false;
     v.status = kSettingsChanged;
   }
-  if (actionButton("Rebuild from current plan")) beginVolumeStudy();
+  if (actionButton("Rebuild from current plan")) beginVolumeStudy(r.app);
   ImGui::SameLine();
-  if (actionButton("Refine thin structures")) refineVolumeStudyStructures();
-  if (actionButton("Increase boundary clearance")) enlargeVolumeStudyBoundary();
+  if (actionButton("Refine thin structures")) refineVolumeStudyStructures(r.app);
+  if (actionButton("Increase boundary clearance")) enlargeVolumeStudyBoundary(r.app);
   ImGui::SameLine();
-  if (actionButton("Thicken absorber")) thickenVolumeStudyAbsorber();
+  if (actionButton("Thicken absorber")) thickenVolumeStudyAbsorber(r.app);
 }
 
-void App::localVolumeFigures() {
-  LocalVolumeState& v = localVolume;
+void localVolumeFigures(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
   const VolumeScene& scene = v.scene;
   const VolumeGrid& grid = scene.grid;
   if (scene.thinStructures.minCellsAcross > 0.0) {
@@ -235,7 +241,7 @@ void App::localVolumeFigures() {
                  double(memory.readback.bytes) / kMiB);
   const double now = ImGui::GetTime();
   if (now >= v.gpuMemoryRefreshTime) {
-    v.gpuMemory = v.videoMemory ? v.videoMemory(renderer.context) : VideoMemoryInfo{};
+    v.gpuMemory = v.videoMemory ? v.videoMemory(r.renderer.context) : VideoMemoryInfo{};
     v.gpuMemoryRefreshTime = now + 1.0;
   }
   if (v.gpuMemory.valid) {
@@ -299,41 +305,13 @@ void App::localVolumeFigures() {
         formatTranslated("%u absorbing [[face crosses|faces cross]] changing materials. Move "
                          "boundaries into uniform material.",
                          faces.changing));
-  absorberAudit(scene, localVolume.revealMaterialAudit);
+  absorberAudit(scene, r.localVolume.revealMaterialAudit);
 }
 
-void App::volumeWindow() {
-  LocalVolumeState& v = localVolume;
-  // Closed since the last frame, by its close box or by a command: the running studies end.
-  if (v.windowWasOpen && !local3DOpen) {
-    endStudiesOfClosedWindow(*this, true);
-    v.playing = false;
-  }
-  pollVolumeConstruction();
-  if (!local3DOpen) {
-    endStudiesOfClosedWindow(*this, false);
-    // The sampling serves the two windows and the guide: with none of them left it stops.
-    if (!waveField.combinedFieldOpen && !guidedFieldActive() && v.sliceJob.active()) {
-      clearExchangeSlice();
-      v.sliceSettings.status = "Field sampling cancelled on close.";
-    }
-  }
-  tickStudies(*this);
-  v.windowWasOpen = local3DOpen;
-  if (local3DOpen) {
-    ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
-    ui::Window window("Local 3D electric field", &local3DOpen);
-    if (window) localVolumeWindowContent();
-  }
-  // A study's next batch starts after the window drew its field, or at once without it.
-  launchQueuedStudyBatch(v.studyBatch);
-}
-
-void App::localVolumeWindowContent() {
-  LocalVolumeState& v = localVolume;
+void localVolumeWindowContent(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
   CompactStyleScope compact;
-  if (localFieldOutOfDate())
+  if (localFieldOutOfDate(r.app))
     colouredLine(accentColor(2), translate("Previous field - rebuild to apply changes"));
   if (v.scrollToTop) {
     ImGui::SetScrollY(0.0f);
@@ -342,7 +320,7 @@ void App::localVolumeWindowContent() {
   wrappedText(translate(v.incomingWaveView ? "Incoming-wave study: physical electric field and "
                                               "receiving-mode response."
                                             : v.status.c_str()));
-  localVolumeStudySetup();
+  localVolumeStudySetup(r);
   if (!v.ready) return;
   ImGui::SameLine();
   // A running receiving measurement has no preview yet (and its batch may hold its record).
@@ -355,13 +333,13 @@ void App::localVolumeWindowContent() {
   ImGui::SameLine();
   if (actionButton("Reset field")) {
     try {
-      ReceivingState& r = v.receiving;
+      ReceivingState& receiving = v.receiving;
       if (v.incomingWaveView && v.receiveComposite) {
-        r.receiveStepper.clear();
+        receiving.receiveStepper.clear();
       } else if (v.incomingWaveView && receivePreview) {
-        r.receive.resetPreview();
+        receiving.receive.resetPreview();
       } else {
-        settleLiveField(localVolume);
+        settleLiveField(r.localVolume);
         v.liveStepper.clear();
         v.incomingWaveView = false;
       }
@@ -370,13 +348,13 @@ void App::localVolumeWindowContent() {
       v.ready = v.playing = false;
       v.liveFieldActive = false;
       v.status = reportError(failure.what(), std::source_location::current());
-      liveFieldDisplay.status = v.status;
+      r.liveFieldDisplay.status = v.status;
     }
   }
-  if (localVolumeStudyRunning()) v.playing = false;
-  localVolumeFigures();
+  if (localVolumeStudyRunning(r.app)) v.playing = false;
+  localVolumeFigures(r);
   try {
-    advanceLocalField();
+    advanceLocalField(r.app);
     const float width = std::max(availableWidth(), 16.0f);
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
     const ShownVolumeField shown = shownVolumeField(v);
@@ -393,12 +371,12 @@ void App::localVolumeWindowContent() {
                                          shown.contrast, v.displayComponent, shown.view};
       VolumeImagePixels pixels;
       if (askStudyImage(v.studyBatch, shown.stepper, settings, kStudyImageSeconds, pixels) &&
-          renderer.context) {
+          r.renderer.context) {
         image = showVolumeImagePixels(*shown.stepper, pixels);
         v.shownImageKey = 0;
       }
     }
-    if (renderer.context && !stepping && shown.stepper->configured()) {
+    if (r.renderer.context && !stepping && shown.stepper->configured()) {
       const uint64_t key = fieldImageKey(v, shown, int32_t(width), int32_t(height));
       if (key != v.shownImageKey || !image) {
         v.shownImageKey = 0;
@@ -407,7 +385,7 @@ void App::localVolumeWindowContent() {
         v.shownImageKey = key;
       }
     }
-    launchLiveFieldAfterImage();
+    launchLiveFieldAfterImage(r.app);
     launchQueuedStudyBatch(v.studyBatch);
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
@@ -423,22 +401,52 @@ void App::localVolumeWindowContent() {
     v.status = reportError(failure.what(), std::source_location::current());
     v.ready = v.playing = false;
     v.liveFieldActive = false;
-    liveFieldDisplay.status = v.status;
+    r.liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
-  const VolumePanelCommands commands = volumePanelCommands(*this);
-  volumeAccuracyControls(localVolume, commands);
-  volumeTransientControls(localVolume, commands);
-  volumeRadiationControls(localVolume, commands);
-  volumePortControls(localVolume, commands);
-  volumeReceiveControls(localVolume, commands);
-  volumeScatteringControls(localVolume, document, commands);
-  volumeWavefrontControls(localVolume, document, commands);
-  volumeExchangeControls(localVolume, commands);
-  volumeMovieControls(localVolume, commands);
+  const VolumePanelCommands commands = volumePanelCommands(r.app);
+  volumeAccuracyControls(r.localVolume, commands);
+  volumeTransientControls(r.localVolume, commands);
+  volumeRadiationControls(r.localVolume, commands);
+  volumePortControls(r.localVolume, commands);
+  volumeReceiveControls(r.localVolume, commands);
+  volumeScatteringControls(r.localVolume, r.document, commands);
+  volumeWavefrontControls(r.localVolume, r.document, commands);
+  volumeExchangeControls(r.localVolume, commands);
+  volumeMovieControls(r.localVolume, commands);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));
+}
+
+}  // namespace
+
+void volumeWindow(const PanelRecords& r) {
+  LocalVolumeState& v = r.localVolume;
+  // Closed since the last frame, by its close box or by a command: the running studies end.
+  if (v.windowWasOpen && !r.local3DOpen) {
+    endStudiesOfClosedWindow(r.app, true);
+    v.playing = false;
+  }
+  pollVolumeConstruction(r.app);
+  if (!r.local3DOpen) {
+    endStudiesOfClosedWindow(r.app, false);
+    // The sampling serves the two windows and the guide: with none of them left it stops.
+    if (!r.waveField.combinedFieldOpen && !guidedFieldActive(r.app) && v.sliceJob.active()) {
+      clearExchangeSlice(r.app);
+      v.sliceSettings.status = "Field sampling cancelled on close.";
+    }
+  }
+  tickStudies(r.app);
+  v.windowWasOpen = r.local3DOpen;
+  if (r.local3DOpen) {
+    ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(760.0f, 60.0f), ImGuiCond_FirstUseEver);
+    ui::Window window("Local 3D electric field", &r.local3DOpen);
+    if (window) localVolumeWindowContent(r);
+  }
+  // A study's next batch starts after the window drew its field, or at once without it.
+  launchQueuedStudyBatch(v.studyBatch);
 }
 
 }  // namespace pelk

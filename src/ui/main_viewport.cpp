@@ -10,22 +10,41 @@
 #include <optional>
 #include <source_location>
 
-#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/preferences_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/reception_state.hpp"
 #include "app/scene_view.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
 #include "app/view_settings_json.hpp"
+#include "app/view_tools_state.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "interface/skin.hpp"
 #include "model/fnv_hash.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/imgui_renderer.hpp"
+#include "render/renderer.hpp"
 #include "ui/combined_field_scene.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/reception_overlays.hpp"
 #include "ui/scene_outlines.hpp"
@@ -72,31 +91,31 @@ glm::vec2 itemCentre() {
 }
 
 // The plan tools from "Inspect reception" on act on views that the 3D field views replace.
-void resetAnnotationTool(App& app) {
-  if (app.plan.tool >= kFirstAnnotationTool) app.plan.tool = 0;
+void resetAnnotationTool(const PanelRecords& r) {
+  if (r.plan.tool >= kFirstAnnotationTool) r.plan.tool = 0;
 }
 
-void leaveLocalField(App& app) {
-  app.liveFieldDisplay.volumetric = false;
-  app.volumetricOpen = false;
-  app.localVolume.playing = false;
+void leaveLocalField(const PanelRecords& r) {
+  r.liveFieldDisplay.volumetric = false;
+  r.volumetricOpen = false;
+  r.localVolume.playing = false;
 }
 
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
-void enterFieldView(App& app, bool playWaves) {
-  setCombinedFieldActive(app, false);
-  commitEdit(app.document);
-  app.viewSettings.field = false;
-  app.coverage.receiverPathsOpen = false;
-  resetAnnotationTool(app);
-  app.waveField.fieldTime = 0.0f;
-  app.waveField.fieldPlaying = playWaves;
+void enterFieldView(const PanelRecords& r, bool playWaves) {
+  setCombinedFieldActive(r.app, false);
+  commitEdit(r.document);
+  r.viewSettings.field = false;
+  r.coverage.receiverPathsOpen = false;
+  resetAnnotationTool(r);
+  r.waveField.fieldTime = 0.0f;
+  r.waveField.fieldPlaying = playWaves;
 }
 
-void setInteractionMode(App& app, bool moveObjects) {
-  app.sceneView.moveObjectsMode = moveObjects;
-  if (!savePreferences(app)) app.mainWindow.status = kModeNotSaved;
+void setInteractionMode(const PanelRecords& r, bool moveObjects) {
+  r.sceneView.moveObjectsMode = moveObjects;
+  if (!savePreferences(r.app)) r.mainWindow.status = kModeNotSaved;
 }
 
 // The panel over the image while the combined field is switched on. A line too long for a
@@ -149,30 +168,31 @@ struct ImageKey {
 // map being built, a slice, walls fading). A project change shows through its static geometry,
 // through the coverage it updates and through the radio map's key; a field surface through its
 // study, its restarts, its step and its colour image.
-uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRenderInputs& in) {
-  const Renderer& r = app.renderer;
-  if (in.slice || wallFadesMoving(r.liveFades)) return 0;
+uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
+                       const SceneRenderInputs& in) {
+  const Renderer& gpu = r.renderer;
+  if (in.slice || wallFadesMoving(gpu.liveFades)) return 0;
   const uint64_t radioMap =
       in.view.radioMap
-          ? radioMapRestingVersion(r.radioMap, app.document.project, in.view.radioMapSettings)
+          ? radioMapRestingVersion(gpu.radioMap, r.document.project, in.view.radioMapSettings)
           : 0;
   if (in.view.radioMap && radioMap == 0) return 0;
   SceneFrame frame;
-  frame.bounds = r.coverageBounds;
-  frame.yaw = r.camera.yaw;
-  frame.pitch = r.camera.pitch;
+  frame.bounds = gpu.coverageBounds;
+  frame.yaw = gpu.camera.yaw;
+  frame.pitch = gpu.camera.pitch;
   frame.showWalls = in.showWalls;
   frame.showFurniture = in.showFurniture;
   ImageKey key;
-  key.add(sceneChangeHash(app.document.project, in.view.mesh, frame, {}, r.renderStages[4]));
+  key.add(sceneChangeHash(r.document.project, in.view.mesh, frame, {}, gpu.renderStages[4]));
   key.add(std::string_view(viewSettingsToJson(shown).dump()));
   key.add(coveragePalette);
-  key.add(r.camera.yaw);
-  key.add(r.camera.pitch);
-  key.add(r.camera.distance);
-  key.add(r.camera.pan);
-  key.add(r.coverageBounds);
-  key.add(glTextureContentVersion(r.coverage.powerField.handle.name));
+  key.add(gpu.camera.yaw);
+  key.add(gpu.camera.pitch);
+  key.add(gpu.camera.distance);
+  key.add(gpu.camera.pan);
+  key.add(gpu.coverageBounds);
+  key.add(glTextureContentVersion(gpu.coverage.powerField.handle.name));
   key.add(radioMap);
   key.add(in.width);
   key.add(in.height);
@@ -180,14 +200,14 @@ uint64_t sceneImageKey(const App& app, const ViewSettings& shown, const SceneRen
                               in.walker.has_value()});
   key.add(in.pulseTimeNs);
   if (in.field) {
-    const FieldGpu& f = r.field;
+    const FieldGpu& f = gpu.field;
     key.add(std::array<uint64_t, 4>{f.configurationHash, f.generation, f.stepCount,
                                     glTextureContentVersion(f.colour.handle.name)});
   }
   if (in.liveVolumeView) {
     // The placed field changes with its steps and its look.
-    const LocalVolumeState& v = app.localVolume;
-    const VolumeFieldDisplay& d = app.liveFieldDisplay;
+    const LocalVolumeState& v = r.localVolume;
+    const VolumeFieldDisplay& d = r.liveFieldDisplay;
     key.add(std::array<uint64_t, 2>{v.installs, v.liveStepper.stepCount});
     key.add(std::array<float, 2>{d.opacity, d.intensity});
     key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
@@ -222,76 +242,75 @@ void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& s
 
 }  // namespace
 
-void toggleArchitecturalField(App& app) {
-  app.viewSettings.architecturalVolume = !app.viewSettings.architecturalVolume;
-  if (!app.viewSettings.architecturalVolume) return;
-  app.viewSettings.radioMap = false;
-  app.viewSettings.heightSlice = false;
-  app.coverage.fieldDirty = true;
-  leaveLocalField(app);
-  enterFieldView(app, true);  // the architectural waves start at once
+void toggleArchitecturalField(const PanelRecords& r) {
+  r.viewSettings.architecturalVolume = !r.viewSettings.architecturalVolume;
+  if (!r.viewSettings.architecturalVolume) return;
+  r.viewSettings.radioMap = false;
+  r.viewSettings.heightSlice = false;
+  r.coverage.fieldDirty = true;
+  leaveLocalField(r);
+  enterFieldView(r, true);  // the architectural waves start at once
 }
 
-void toggleLocalField(App& app) {
-  app.liveFieldDisplay.volumetric = !app.liveFieldDisplay.volumetric;
-  app.volumetricOpen = app.liveFieldDisplay.volumetric;
-  if (!app.liveFieldDisplay.volumetric) return;
-  app.localVolume.playing = app.localVolume.liveFieldActive;
-  app.viewSettings.architecturalVolume = false;
-  app.viewSettings.radioMap = false;
-  app.viewSettings.heightSlice = false;
-  app.coverage.fieldDirty = true;
-  app.local3DOpen = false;
-  enterFieldView(app, false);
+void toggleLocalField(const PanelRecords& r) {
+  r.liveFieldDisplay.volumetric = !r.liveFieldDisplay.volumetric;
+  r.volumetricOpen = r.liveFieldDisplay.volumetric;
+  if (!r.liveFieldDisplay.volumetric) return;
+  r.localVolume.playing = r.localVolume.liveFieldActive;
+  r.viewSettings.architecturalVolume = false;
+  r.viewSettings.radioMap = false;
+  r.viewSettings.heightSlice = false;
+  r.coverage.fieldDirty = true;
+  r.local3DOpen = false;
+  enterFieldView(r, false);
 }
 
-void toggleRadioMap(App& app) {
-  app.viewSettings.radioMap = !app.viewSettings.radioMap;
-  if (!app.viewSettings.radioMap) return;
-  app.viewSettings.architecturalVolume = false;
-  leaveLocalField(app);
-  enterFieldView(app, false);
+void toggleRadioMap(const PanelRecords& r) {
+  r.viewSettings.radioMap = !r.viewSettings.radioMap;
+  if (!r.viewSettings.radioMap) return;
+  r.viewSettings.architecturalVolume = false;
+  leaveLocalField(r);
+  enterFieldView(r, false);
 }
 
-void scene(App& app, glm::vec2 size) {
-  const PlanGeometry& geometry =
-      refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  const CombinedFieldState combined = combinedFieldState(app);
-  OrbitCamera& camera = app.renderer.camera;
+void scene(const PanelRecords& r, glm::vec2 size) {
+  const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const CombinedFieldState combined = combinedFieldState(r.app);
+  OrbitCamera& camera = r.renderer.camera;
   bool failed = false;
   {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindow(panelRecords(app));
+      viewToolsWindow(r);
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
     ImGui::SameLine();
     if (smallButton("Reset camera")) {
-      app.viewTools.tourPlaying = false;
+      r.viewTools.tourPlaying = false;
       camera = OrbitCamera{};
-      if (combined.shown) focusCombinedField(app);
-      if (app.liveFieldDisplay.volumetric) focusLocalVolume(app);
+      if (combined.shown) focusCombinedField(r.app);
+      if (r.liveFieldDisplay.volumetric) focusLocalVolume(r.app);
     }
     ImGui::SameLine();
-    if (smallButton("3D tools")) app.viewTools.viewToolsOpen = !app.viewTools.viewToolsOpen;
+    if (smallButton("3D tools")) r.viewTools.viewToolsOpen = !r.viewTools.viewToolsOpen;
 
-    if (app.viewTools.tourPlaying && !app.video.exportRunning &&
-        app.viewTools.tourViewpoints.size() >= 2) {
-      app.viewTools.tourElapsed =
-          std::min(app.viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
-                   app.viewTools.tourSeconds);
-      const Viewpoint pose = evaluateCameraTour(
-          app.viewTools.tourViewpoints, app.viewTools.tourElapsed / app.viewTools.tourSeconds);
+    if (r.viewTools.tourPlaying && !r.video.exportRunning &&
+        r.viewTools.tourViewpoints.size() >= 2) {
+      r.viewTools.tourElapsed =
+          std::min(r.viewTools.tourElapsed + std::min(kMaxTourStepS, ImGui::GetIO().DeltaTime),
+                   r.viewTools.tourSeconds);
+      const Viewpoint pose = evaluateCameraTour(r.viewTools.tourViewpoints,
+                                                r.viewTools.tourElapsed / r.viewTools.tourSeconds);
       camera.yaw = pose.yaw;
       camera.pitch = pose.pitch;
       camera.distance = pose.zoom;
       camera.pan = pose.pan;
-      if (app.viewTools.tourElapsed >= app.viewTools.tourSeconds) app.viewTools.tourPlaying = false;
+      if (r.viewTools.tourElapsed >= r.viewTools.tourSeconds) r.viewTools.tourPlaying = false;
     }
-    app.tickExchangeSlice();
-    app.tickLocalVolume();
+    tickExchangeSlice(r.app);
+    tickLocalVolume(r.app);
 
     // A narrow column keeps its image: the view buttons fold into one popup there.
     const float lineWidth =
@@ -306,120 +325,118 @@ void scene(App& app, glm::vec2 size) {
     }
     if (!folded || popupOpen) {
       if (!folded) ImGui::SameLine();
-      if (segmentButton("Architectural field", app.viewSettings.architecturalVolume))
-        toggleArchitecturalField(app);
+      if (segmentButton("Architectural field", r.viewSettings.architecturalVolume))
+        toggleArchitecturalField(r);
       ImGui::SameLine();
-      if (segmentButton("Local field", app.liveFieldDisplay.volumetric)) toggleLocalField(app);
+      if (segmentButton("Local field", r.liveFieldDisplay.volumetric)) toggleLocalField(r);
       if (folded || lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
         ImGui::SameLine();
-      if (segmentButton("3D radio map", app.viewSettings.radioMap)) toggleRadioMap(app);
-      if (app.liveFieldDisplay.volumetric) {
+      if (segmentButton("3D radio map", r.viewSettings.radioMap)) toggleRadioMap(r);
+      if (r.liveFieldDisplay.volumetric) {
         ImGui::SameLine();
-        if (actionButton("Controls")) app.volumetricOpen = true;
+        if (actionButton("Controls")) r.volumetricOpen = true;
         ImGui::SameLine();
-        if (actionButton("Focus region")) focusLocalVolume(app);
+        if (actionButton("Focus region")) focusLocalVolume(r.app);
       }
       if (combined.available || combined.switchOn) {
         ImGui::SameLine();
         bool on = combined.switchOn;
-        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(app, on);
+        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(r.app, on);
         ImGui::SameLine();
-        if (actionButton("Field controls")) openFieldControls(app);
+        if (actionButton("Field controls")) openFieldControls(r.app);
       }
       {
         ui::IdScope interaction("3d_interaction");
         ImGui::SameLine();
-        if (segmentButton("Camera", !app.sceneView.moveObjectsMode) &&
-            app.sceneView.moveObjectsMode)
-          setInteractionMode(app, false);
-        app.sceneView.interactionButtonCentres[0] = itemCentre();
+        if (segmentButton("Camera", !r.sceneView.moveObjectsMode) && r.sceneView.moveObjectsMode)
+          setInteractionMode(r, false);
+        r.sceneView.interactionButtonCentres[0] = itemCentre();
         ImGui::SameLine();
         {
-          ui::Disabled refused(app.liveFieldDisplay.volumetric || combined.switchOn ||
-                               app.video.exportRunning);
-          if (segmentButton("Move objects", app.sceneView.moveObjectsMode) &&
-              !app.sceneView.moveObjectsMode)
-            setInteractionMode(app, true);
+          ui::Disabled refused(r.liveFieldDisplay.volumetric || combined.switchOn ||
+                               r.video.exportRunning);
+          if (segmentButton("Move objects", r.sceneView.moveObjectsMode) &&
+              !r.sceneView.moveObjectsMode)
+            setInteractionMode(r, true);
         }
-        app.sceneView.interactionButtonCentres[1] = itemCentre();
+        r.sceneView.interactionButtonCentres[1] = itemCentre();
       }
-      heightSliceControls(panelRecords(app));
+      heightSliceControls(r);
       if (popupOpen) ImGui::EndPopup();
     }
 
     // What the image shows and how big it is.
     const glm::vec2 available = toVec2(ImGui::GetContentRegionAvail());
-    const bool localField = app.liveFieldDisplay.volumetric;
+    const bool localField = r.liveFieldDisplay.volumetric;
     const bool combinedShown = combined.switchOn && combined.shown;
-    ViewSettings shown = app.viewSettings;
+    ViewSettings shown = r.viewSettings;
     if (combined.switchOn || localField) {
       shown.visible = false;
       shown.clean = true;
       shown.field = false;
       shown.architecturalVolume = false;
     }
-    if (app.sceneView.sceneRefitPending) {
-      fitSceneToSelection(app, available);
-      app.sceneView.sceneRefitPending = false;
+    if (r.sceneView.sceneRefitPending) {
+      fitSceneToSelection(r.app, available);
+      r.sceneView.sceneRefitPending = false;
     }
-    const std::optional<PlanPoint> walker = walkthroughPosition(app.exploration, app.document);
+    const std::optional<PlanPoint> walker = walkthroughPosition(r.exploration, r.document);
     // Without a graphics device (an App driven headless) nothing is rendered; the controls and
     // the gestures of the view still run.
-    const bool device = app.renderer.context != nullptr;
-    if (app.sceneView.sceneRenderError.empty() && device) {
+    const bool device = r.renderer.context != nullptr;
+    if (r.sceneView.sceneRenderError.empty() && device) {
       try {
         SceneRenderInputs in;
         in.width = int(available.x);
         in.height = int(available.y);
-        in.showCoverage = app.plan.showCoverage && app.coverage.receptionError.empty() &&
+        in.showCoverage = r.plan.showCoverage && r.coverage.receptionError.empty() &&
                           !combined.switchOn && !localField;
-        in.showFurniture = app.plan.showFurniture;
-        in.showWalls = app.plan.showStructure;
+        in.showFurniture = r.plan.showFurniture;
+        in.showWalls = r.plan.showStructure;
         in.waveVisualsAllowed = !combined.switchOn && !localField;
-        in.pulseTimeNs = app.waveField.fieldTime;
-        if (app.coverage.selectedPath >= 0 &&
-            std::size_t(app.coverage.selectedPath) < app.coverage.receiverPaths.size())
-          in.selectedPath = app.coverage.receiverPaths[std::size_t(app.coverage.selectedPath)];
-        in.animateAllPaths = app.waveField.allPathTrails;
+        in.pulseTimeNs = r.waveField.fieldTime;
+        if (r.coverage.selectedPath >= 0 &&
+            std::size_t(r.coverage.selectedPath) < r.coverage.receiverPaths.size())
+          in.selectedPath = r.coverage.receiverPaths[std::size_t(r.coverage.selectedPath)];
+        in.animateAllPaths = r.waveField.allPathTrails;
         in.view = sceneRenderView(shown);
-        if (app.viewSettings.field && !combined.switchOn && !localField)
-          in.field = fieldSurfaceOf(app.renderer, app.viewSettings.fieldSettings);
+        if (r.viewSettings.field && !combined.switchOn && !localField)
+          in.field = fieldSurfaceOf(r.renderer, r.viewSettings.fieldSettings);
         in.walker = walker;
         in.liveVolumeView = localField;
         SceneSliceFrame sliceFrame;
-        if (combinedShown && app.localVolume.slice) {
-          fillSceneSlice(*app.localVolume.slice, app.localVolume.sliceSettings, sliceFrame);
+        if (combinedShown && r.localVolume.slice) {
+          fillSceneSlice(*r.localVolume.slice, r.localVolume.sliceSettings, sliceFrame);
           in.slice = &sliceFrame.slice;
         }
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests.
-        const uint64_t key = sceneImageKey(app, shown, in);
-        const bool current = key != 0 && key == app.sceneView.sceneImageKeyShown &&
-                             app.renderer.sceneTexture &&
-                             glTextureContentVersion(app.renderer.sceneTexture.handle.name) ==
-                                 app.sceneView.sceneImageVersion;
+        const uint64_t key = sceneImageKey(r, shown, in);
+        const bool current = key != 0 && key == r.sceneView.sceneImageKeyShown &&
+                             r.renderer.sceneTexture &&
+                             glTextureContentVersion(r.renderer.sceneTexture.handle.name) ==
+                                 r.sceneView.sceneImageVersion;
         if (!current) {
-          app.sceneView.sceneImageKeyShown = 0;
+          r.sceneView.sceneImageKeyShown = 0;
           ProfileScope scope(kProfileSceneRender);
-          app.renderer.renderScene(app.document.project, geometry, in);
-          app.renderLocalVolume();
+          r.renderer.renderScene(r.document.project, geometry, in);
+          renderLocalVolume(r);
           if (scope.active) finishGl();
-          app.sceneView.sceneImageKeyShown = key;
-          app.sceneView.sceneImageVersion =
-              glTextureContentVersion(app.renderer.sceneTexture.handle.name);
+          r.sceneView.sceneImageKeyShown = key;
+          r.sceneView.sceneImageVersion =
+              glTextureContentVersion(r.renderer.sceneTexture.handle.name);
         }
       } catch (const std::exception& failure) {
-        app.sceneView.sceneRenderError =
-            reportError(failure.what(), std::source_location::current());
-        app.waveField.fieldPlaying = false;
-        app.localVolume.playing = false;
-        app.viewTools.tourPlaying = false;
+        r.sceneView.sceneRenderError = reportError(failure.what(), std::source_location::current());
+        r.waveField.fieldPlaying = false;
+        r.localVolume.playing = false;
+        r.viewTools.tourPlaying = false;
       }
     }
-    failed = !app.sceneView.sceneRenderError.empty();
+    failed = !r.sceneView.sceneRenderError.empty();
     if (failed) {
-      wrappedText(translate(app.sceneView.sceneRenderError.c_str()));
-      if (actionButton("Retry 3D view")) app.sceneView.sceneRenderError.clear();
+      wrappedText(translate(r.sceneView.sceneRenderError.c_str()));
+      if (actionButton("Retry 3D view")) r.sceneView.sceneRenderError.clear();
     } else {
       const glm::vec2 image = glm::max(available, glm::vec2(1.0f));
       ImGui::InvisibleButton("scene_view", toImVec2(image),
@@ -428,80 +445,79 @@ void scene(App& app, glm::vec2 size) {
       recordItem("scene_view", "");
       const bool hovered = ImGui::IsItemHovered();
       const glm::vec2 min = toVec2(ImGui::GetItemRectMin());
-      app.sceneView.sceneViewportMin = min;
-      app.sceneView.sceneViewportSize = image;
+      r.sceneView.sceneViewportMin = min;
+      r.sceneView.sceneViewportSize = image;
       const ImVec2 imMin = toImVec2(min);
       const ImVec2 imSize = toImVec2(image);
       ImDrawList* drawList = ImGui::GetWindowDrawList();
       // The scene texture's first row is its top row.
       if (device)
-        drawList->AddImage(imguiTextureId(app.renderer.sceneTexture), imMin, toImVec2(min + image),
+        drawList->AddImage(imguiTextureId(r.renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      app.localVolumeOverlay(drawList, imMin, imSize);
-      if (app.viewSettings.architecturalVolume && !combinedShown && !localField)
+      localVolumeOverlay(r, drawList, imMin, imSize);
+      if (r.viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
-      app.sceneView.sceneViewportCentre = min + image * 0.5f;
+      r.sceneView.sceneViewportCentre = min + image * 0.5f;
       if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combinedShown);
-      if (!combined.switchOn && !localField && app.viewSettings.legend && !app.viewSettings.field)
-        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f,
-                       &app.document.project);
-      if (app.viewSettings.radioMap && app.viewSettings.radioMapSettings.display != 0)
-        radioMapCaption(drawList, imMin, app.viewSettings.radioMapSettings);
-      receptionObstructionOverlay(app.reception, app.document, app.viewSettings,
-                                  app.liveFieldDisplay.volumetric,
-                                  SceneImage{app.renderer.viewProjection, min, image});
+      if (!combined.switchOn && !localField && r.viewSettings.legend && !r.viewSettings.field)
+        drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &r.document.project);
+      if (r.viewSettings.radioMap && r.viewSettings.radioMapSettings.display != 0)
+        radioMapCaption(drawList, imMin, r.viewSettings.radioMapSettings);
+      receptionObstructionOverlay(r.reception, r.document, r.viewSettings,
+                                  r.liveFieldDisplay.volumetric,
+                                  SceneImage{r.renderer.viewProjection, min, image});
 
       // The tools over the image are asked first; one that uses the mouse owns the left button.
-      const bool rectangleSelection = app.sceneView.sceneRectSelection.active;
-      const float middleDrag = canvasMiddleDrag(app.mainWindow, app.input, app.video.exportRunning,
+      const bool rectangleSelection = r.sceneView.sceneRectSelection.active;
+      const float middleDrag = canvasMiddleDrag(r.mainWindow, r.input, r.video.exportRunning,
                                                 kSceneCanvas, hovered && !rectangleSelection);
-      const bool captured = app.mainWindow.middleCaptureOwner == kSceneCanvas;
-      const bool interactive = hovered && app.mainWindow.middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandle(panelRecords(app), min, image, interactive);
-      const bool probeUsedMouse = radioMapProbeOverlay(panelRecords(app), min, image, interactive);
+      const bool captured = r.mainWindow.middleCaptureOwner == kSceneCanvas;
+      const bool interactive = hovered && r.mainWindow.middleCaptureOwner < 0;
+      bool toolUsedMouse = heightSliceHandle(r, min, image, interactive);
+      const bool probeUsedMouse = radioMapProbeOverlay(r, min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
-      if (!probeUsedMouse && !app.sceneView.moveObjectsMode)
-        toolUsedMouse = sectionProbe(panelRecords(app), min, image, interactive) || toolUsedMouse;
+      if (!probeUsedMouse && !r.sceneView.moveObjectsMode)
+        toolUsedMouse = sectionProbe(r, min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
-        toolUsedMouse = sceneInteraction(app, glm::vec2(imMin.x, imMin.y),
+        toolUsedMouse = sceneInteraction(r, glm::vec2(imMin.x, imMin.y),
                                          glm::vec2(imSize.x, imSize.y), interactive);
 
       const ImGuiIO& io = ImGui::GetIO();
-      if (!app.video.exportRunning && (interactive || captured)) {
+      if (!r.video.exportRunning && (interactive || captured)) {
         if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
-          app.viewTools.tourPlaying = false;
+          r.viewTools.tourPlaying = false;
           camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
           camera.pitch =
               std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
         }
         if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
-          app.viewTools.tourPlaying = false;
-          app.renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
+          r.viewTools.tourPlaying = false;
+          r.renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
         }
         const float wheel = interactive ? io.MouseWheel : 0.0f;
-        if (wheel != 0.0f || captured) app.viewTools.tourPlaying = false;
+        if (wheel != 0.0f || captured) r.viewTools.tourPlaying = false;
         if (!rectangleSelection) {
           const float minimum = combinedShown || localField ? kMinCloseDistanceM : kMinDistanceM;
           const float before = camera.distance;
           const float after = std::clamp(
-              std::exp(middleDrag * kDragZoomPerPx * app.preferences.smoothZoomSensitivity) *
+              std::exp(middleDrag * kDragZoomPerPx * r.preferences.smoothZoomSensitivity) *
                   std::pow(kWheelZoomStep, -wheel) * before,
               minimum, kMaxDistanceM);
           camera.distance = after;
           if (wheel != 0.0f || middleDrag != 0.0f) {
             // The scene point under the anchor stays under it.
             const glm::vec2 anchor =
-                captured ? app.mainWindow.middleCapturePress : toVec2(io.MousePos);
+                captured ? r.mainWindow.middleCapturePress : toVec2(io.MousePos);
             const glm::vec2 shift =
-                (anchor - app.sceneView.sceneViewportCentre) * (1.0f - before / after);
-            app.renderer.panCamera(shift.x, shift.y, image.y);
+                (anchor - r.sceneView.sceneViewportCentre) * (1.0f - before / after);
+            r.renderer.panCamera(shift.x, shift.y, image.y);
           }
         }
       }
 
-      const char* orbitHint = app.sceneView.moveObjectsMode
+      const char* orbitHint = r.sceneView.moveObjectsMode
                                   ? "Left: move | Middle: zoom | Right: pan"
                                   : "Left: orbit | Middle: zoom | Right: pan";
       const char* hint = orbitHint;
@@ -510,8 +526,8 @@ void scene(App& app, glm::vec2 size) {
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindow(panelRecords(app));
-  if (!failed) radioMapPointDetails(panelRecords(app));
+  viewToolsWindow(r);
+  if (!failed) radioMapPointDetails(r);
 }
 
 }  // namespace pelk

@@ -23,28 +23,37 @@ struct SceneHit;
 // The main window's parts (src/ui): the top bar, the sidebar, the two views and the simulation
 // controls, drawn by `App::frame` in this order.
 // The "Plan" child window of the main window, of the given size.
-void planView(App& app, glm::vec2 size);
+void planView(const PanelRecords& r, glm::vec2 size);
 // The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp).
 // Picks, selects and drags in the scene image; true when it used the left button.
-bool sceneInteraction(App& app, glm::vec2 imageMin, glm::vec2 imageSize, bool interactive);
-bool sceneDragStep(App& app, glm::vec3 near, glm::vec3 dir);
+bool sceneInteraction(const PanelRecords& r, glm::vec2 imageMin, glm::vec2 imageSize,
+                      bool interactive);
+bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir);
 // The selection rectangle's start, drawing and release; true while it holds the mouse.
-bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
+bool sceneRectangleStep(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
 // The catalogue object's preview on the floor under the cursor and its placement.
-bool scenePlacement(App& app, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 imageSize,
-                    bool interactive);
+bool scenePlacement(const PanelRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
+                    ImVec2 imageSize, bool interactive);
 // The selection's label and outlines, the note and dimension labels (which offer themselves to
 // `hit`) and the pivot rings over the scene image.
-void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit);
+void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit);
+// The local volume in the views (src/ui/local_volume_view.cpp, plan_local_region.cpp): its live
+// field in the scene image, the region's outline over it, the playback row, and the region on
+// the plan with its drags, which clear `input` when they take the mouse.
+void renderLocalVolume(const PanelRecords& r);
+void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 origin, ImVec2 size);
+void localVolumePlayback(const PanelRecords& r, bool inWindow);
+void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
+                           const PlanTransform& transform, PlanPoint cursor, bool& input);
 // The "3D" child window of the main window, of the given size.
-void scene(App& app, glm::vec2 size);
+void scene(const PanelRecords& r, glm::vec2 size);
 // Text scale, layout reset and a restored layout; between frames, before the next one begins.
 void applyPendingLayout(const PanelRecords& r);
-void topBarActions(App& app);  // brand, global actions, About, language and skin
-void topBarViews(App& app);    // close button, view mode, undo and redo
+void topBarActions(const PanelRecords& r);  // brand, global actions, About, language and skin
+void topBarViews(const PanelRecords& r);    // close button, view mode, undo and redo
 void sidebar(App& app, float height);
 void views(App& app, float height);
-void simulationControls(App& app);
+void simulationControls(const PanelRecords& r);
 // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
 // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
 // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they
@@ -60,9 +69,9 @@ void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTran
 // up and the windows placed, `frame` held back while a study or the wave field is not ready;
 // after the frame, on step 14 of a stage, its screenshot, layout and render files are written
 // under `brochure.brochureFolder` (a file that cannot be written throws).
-void driveBrochureCapture(App& app, int32_t& frame);
-void captureBrochureFrame(App& app, int32_t frame);
+void driveBrochureCapture(const PanelRecords& r, int32_t& frame);
+void captureBrochureFrame(const PanelRecords& r, int32_t frame);
 // The current project as a French showcase scene under that title.
-void brochureShowcase(App& app, const std::string& title);
+void brochureShowcase(const PanelRecords& r, const std::string& title);
 
 }  // namespace pelk

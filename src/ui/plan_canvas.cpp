@@ -5,14 +5,35 @@
 #include <array>
 #include <optional>
 
-#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/lessons_state.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_picking.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/preferences_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/reception_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
 #include "render/coverage_slice.hpp"
+#include "render/renderer.hpp"
 #include "ui/combined_field_drawing.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
 #include "ui/plan_layers.hpp"
@@ -53,9 +74,9 @@ class CanvasClip {
 ImVec2 at(glm::vec2 origin, float dx, float dy) { return ImVec2(origin.x + dx, origin.y + dy); }
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs.
-std::optional<PlanRect> finiteWallFieldExtent(const App& app) {
-  const LocalVolumeState& v = app.localVolume;
-  if (app.lessons.activeExperiment != kFiniteWallExperiment || !v.ready) return std::nullopt;
+std::optional<PlanRect> finiteWallFieldExtent(const PanelRecords& r) {
+  const LocalVolumeState& v = r.localVolume;
+  if (r.lessons.activeExperiment != kFiniteWallExperiment || !v.ready) return std::nullopt;
   const VolumeGrid& grid = v.scene.grid;
   const std::array<float, 3>& origin = v.scene.origin;
   return PlanRect{origin[0], origin[1], origin[0] + float(grid.size[0] - 1) * grid.spacing[0],
@@ -63,21 +84,22 @@ std::optional<PlanRect> finiteWallFieldExtent(const App& app) {
 }
 
 // The rectangle a fit frames: each rule that applies replaces the ones before it.
-PlanRect fitRectangle(App& app, const PlanCombinedField& combined, const PlanFieldProducts& field) {
-  const std::array<float, 4> coverage = coverageBounds(app.document.project, std::nullopt);
+PlanRect fitRectangle(const PanelRecords& r, const PlanCombinedField& combined,
+                      const PlanFieldProducts& field) {
+  const std::array<float, 4> coverage = coverageBounds(r.document.project, std::nullopt);
   PlanRect rect{coverage[0], coverage[1], coverage[2], coverage[3]};
-  const FieldSettings& settings = app.viewSettings.fieldSettings;
-  if (app.viewSettings.field && (settings.physicalFrequency || settings.localStudy) &&
+  const FieldSettings& settings = r.viewSettings.fieldSettings;
+  if (r.viewSettings.field && (settings.physicalFrequency || settings.localStudy) &&
       field.grid.cells > 0) {
     rect = {field.grid.regionMin.x, field.grid.regionMin.y, field.grid.regionMax.x,
             field.grid.regionMax.y};
   }
-  if (const std::optional<PlanRect> local = finiteWallFieldExtent(app)) rect = *local;
-  if (!app.guidedField.open && combined.view.visible && combined.view.held)
+  if (const std::optional<PlanRect> local = finiteWallFieldExtent(r)) rect = *local;
+  if (!r.guidedField.open && combined.view.visible && combined.view.held)
     rect = combined.sliceExtent;
-  if (app.plan.planFitBoxPending) {
-    rect = app.plan.planFitBox;
-    app.plan.planFitBoxPending = false;
+  if (r.plan.planFitBoxPending) {
+    rect = r.plan.planFitBox;
+    r.plan.planFitBoxPending = false;
   }
   return rect;
 }
@@ -93,10 +115,10 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 }  // namespace
 
-void planView(App& app, glm::vec2 size) {
-  refreshPlanGeometry(app.document.planGeometry, app.document.project);
-  const PlanCombinedField combined = planCombinedField(app.localVolume);
-  const PlanPresentation presentation = planPresentation(app.guidedField.open, combined.view);
+void planView(const PanelRecords& r, glm::vec2 size) {
+  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const PlanCombinedField combined = planCombinedField(r.localVolume);
+  const PlanPresentation presentation = planPresentation(r.guidedField.open, combined.view);
 
   ui::Child child("Plan", toImVec2(size), true,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -104,75 +126,73 @@ void planView(App& app, glm::vec2 size) {
   wrappedText(
       translate(presentation == PlanPresentation::fieldSection ? "FIELD SECTION" : "FLOOR PLAN"));
   ImGui::SameLine();
-  if (smallButton("Fit")) app.plan.fitPlanRequested = true;
+  if (smallButton("Fit")) r.plan.fitPlanRequested = true;
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
-    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(app, active);
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(r.app, active);
     ImGui::SameLine();
-    if (smallButton("Field controls")) openFieldControls(app);
+    if (smallButton("Field controls")) openFieldControls(r.app);
   }
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
   glm::vec2 canvas = toVec2(ImGui::GetContentRegionAvail());
-  app.plan.planCanvasPos = origin;
-  app.plan.planCanvasSize = canvas;
-  app.video.exportPlanViewSize = canvas;
-  if (app.plan.planRefitPending) {
-    fitPlanToSelection(app, canvas);
-    app.plan.planRefitPending = false;
+  r.plan.planCanvasPos = origin;
+  r.plan.planCanvasSize = canvas;
+  r.video.exportPlanViewSize = canvas;
+  if (r.plan.planRefitPending) {
+    fitPlanToSelection(r.app, canvas);
+    r.plan.planRefitPending = false;
   }
   canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
   ImGui::InvisibleButton("plan_canvas", toImVec2(canvas),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
   recordItem("plan_canvas", "");
-  const bool hovered = !app.video.exportRunning && ImGui::IsItemHovered();
+  const bool hovered = !r.video.exportRunning && ImGui::IsItemHovered();
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
-  const PlanTransform transform{origin, app};
+  const PlanTransform transform{origin, r.app};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
-  layers.field = planFieldProducts(app.waveField, app.renderer.field);
+  layers.field = planFieldProducts(r.waveField, r.renderer.field);
   layers.radioProducts =
-      !app.guidedField.open && !combined.view.active && !app.liveFieldDisplay.volumetric;
+      !r.guidedField.open && !combined.view.active && !r.liveFieldDisplay.volumetric;
 
-  if (app.plan.fitPlanRequested) {
-    const PlanFit fit = fitPlanView(fitRectangle(app, combined, layers.field), canvas);
-    if (fit.valid) applyPlanView(app, fit.view);
-    app.plan.fitPlanRequested = false;
+  if (r.plan.fitPlanRequested) {
+    const PlanFit fit = fitPlanView(fitRectangle(r, combined, layers.field), canvas);
+    if (fit.valid) applyPlanView(r.app, fit.view);
+    r.plan.fitPlanRequested = false;
   }
 
   const ImGuiIO& io = ImGui::GetIO();
   const float middleDrag =
-      canvasMiddleDrag(app.mainWindow, app.input, app.video.exportRunning, kPlanCanvas, hovered);
-  const bool captured = app.mainWindow.middleCaptureOwner >= 0;
+      canvasMiddleDrag(r.mainWindow, r.input, r.video.exportRunning, kPlanCanvas, hovered);
+  const bool captured = r.mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
   if (wheel != 0.0f || middleDrag != 0.0f) {
-    const glm::vec2 anchor = app.mainWindow.middleCaptureOwner == kPlanCanvas
-                                 ? app.mainWindow.middleCapturePress
+    const glm::vec2 anchor = r.mainWindow.middleCaptureOwner == kPlanCanvas
+                                 ? r.mainWindow.middleCapturePress
                                  : toVec2(io.MousePos);
-    const float limit = planZoomLimit(combined.view.visible, app.liveFieldDisplay.volumetric);
-    applyPlanView(app, zoomPlanView(planViewOf(app), anchor - origin, middleDrag, wheel,
-                                    app.preferences.smoothZoomSensitivity, limit));
+    const float limit = planZoomLimit(combined.view.visible, r.liveFieldDisplay.volumetric);
+    applyPlanView(r.app, zoomPlanView(planViewOf(r.app), anchor - origin, middleDrag, wheel,
+                                      r.preferences.smoothZoomSensitivity, limit));
   }
   if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
-    applyPlanView(app, {app.plan.planZoom, app.plan.planPan + toVec2(io.MouseDelta)});
+    applyPlanView(r.app, {r.plan.planZoom, r.plan.planPan + toVec2(io.MouseDelta)});
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   // The floor plan being traced lies over the coverage, which stays on after an import.
-  drawPlanBaseImage(panelRecords(app), drawList, transform, layers);
-  if (drawTracingImage(panelRecords(app), drawList, transform, cursor, interactive))
-    interactive = false;
+  drawPlanBaseImage(r, drawList, transform, layers);
+  if (drawTracingImage(r, drawList, transform, cursor, interactive)) interactive = false;
 
-  if (!app.guidedField.open) {
-    app.tickExchangeSlice();
+  if (!r.guidedField.open) {
+    tickExchangeSlice(r.app);
     // The tick may have dropped the slice this frame.
-    if (combined.view.visible && combined.view.held && app.localVolume.slice)
-      drawPlanCombinedField(drawList, *app.localVolume.slice, app.localVolume.sliceSettings,
-                            transform);
+    if (combined.view.visible && combined.view.held && r.localVolume.slice)
+      drawPlanCombinedField(drawList, *r.localVolume.slice, r.localVolume.sliceSettings, transform);
     if (presentation == PlanPresentation::fieldSection) {
       drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
                          "VERTICAL INSPECTION | height upward | metres | amber hatching: "
@@ -186,39 +206,39 @@ void planView(App& app, glm::vec2 size) {
   LabelLayer labels;
   labels.viewMin = toImVec2(origin);
   labels.viewMax = toImVec2(origin + canvas);
-  drawPlanLayers(panelRecords(app), drawList, transform, labels, layers);
-  app.viewSettings.selectedId = selectedElementId(app.selection, app.document.project);
+  drawPlanLayers(r, drawList, transform, labels, layers);
+  r.viewSettings.selectedId = selectedElementId(r.selection, r.document.project);
 
   if (layers.radioProducts)
-    drawPlanRadioOverlay(app.document.project, app.viewSettings, app.coverage, app.waveField,
-                         app.renderer.coverageBounds, drawList, transform, &labels);
+    drawPlanRadioOverlay(r.document.project, r.viewSettings, r.coverage, r.waveField,
+                         r.renderer.coverageBounds, drawList, transform, &labels);
   labels.draw(drawList);
-  if (layers.radioProducts && app.viewSettings.legend && !app.viewSettings.field)
-    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &app.document.project);
-  drawFurnitureHandles(panelRecords(app), drawList, transform);
+  if (layers.radioProducts && r.viewSettings.legend && !r.viewSettings.field)
+    drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &r.document.project);
+  drawFurnitureHandles(r, drawList, transform);
 
-  const PlanPoint snapped = snapPoint(app.plan, app.selection, app.document.project, app.input,
-                                      cursor, app.plan.tool == kToolWalls);
-  if (planRadioMapArea(app.viewSettings, app.radioMap, app.document.project, drawList, transform,
-                       cursor, interactive))
+  const PlanPoint snapped = snapPoint(r.plan, r.selection, r.document.project, r.input, cursor,
+                                      r.plan.tool == kToolWalls);
+  if (planRadioMapArea(r.viewSettings, r.radioMap, r.document.project, drawList, transform, cursor,
+                       interactive))
     interactive = false;
-  app.planLocalVolumeRegion(drawList, transform, cursor, interactive);
-  planAnnotations(panelRecords(app), drawList, transform, cursor, snapped, interactive);
-  planExplorationMarks(app.exploration, app.explorationView, app.document, app.lessons, drawList,
-                       transform, cursor, interactive && !app.video.exportRunning);
-  planObstructionHighlights(app.reception, app.document, drawList, transform);
+  planLocalVolumeRegion(r, drawList, transform, cursor, interactive);
+  planAnnotations(r, drawList, transform, cursor, snapped, interactive);
+  planExplorationMarks(r.exploration, r.explorationView, r.document, r.lessons, drawList, transform,
+                       cursor, interactive && !r.video.exportRunning);
+  planObstructionHighlights(r.reception, r.document, drawList, transform);
   const bool studyAreaInteractive = interactive;
-  planTools(panelRecords(app), drawList, transform, cursor, snapped, interactive);
+  planTools(r, drawList, transform, cursor, snapped, interactive);
 
-  const auto preflight = [&app] {
+  const auto preflight = [&app = r.app] {
     std::vector<VolumeStudySettings> settings;
-    return app.guidedFieldPreflight(settings);
+    return guidedFieldPreflight(app, settings);
   };
-  planStudyArea(app.guidedField, app.document.project, preflight, drawList, transform,
+  planStudyArea(r.guidedField, r.document.project, preflight, drawList, transform,
                 studyAreaInteractive, cursor);
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
-                      app.document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
-                                                    : "Wheel / Middle: zoom | Right: pan | Metres");
+                      r.document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
+                                                  : "Wheel / Middle: zoom | Right: pan | Metres");
 }
 
 }  // namespace pelk

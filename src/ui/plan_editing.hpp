@@ -36,12 +36,13 @@ void planTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform&
 // The multi-selection gestures: Ctrl-click, the selection rectangle, the group drag, the
 // highlight and the "Selection actions" popup. `handle` is the hovered furniture handle or -1.
 // True when they used the mouse.
-bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                           PlanPoint cursor, bool editingPermitted, int32_t handle);
+bool planSelectionGestures(const PanelRecords& r, ImDrawList* drawList,
+                           const PlanTransform& transform, PlanPoint cursor, bool editingPermitted,
+                           int32_t handle);
 
 // Opens the "Selection actions" popup (duplicate, delete) on a right click that did not drag
 // while `mayOpen` and more than one element is selected, and draws it while it is open.
-void selectionActionsPopup(App& app, bool mayOpen);
+void selectionActionsPopup(const PanelRecords& r, bool mayOpen);
 
 // The tracing image's grab and drag and its two-point scale clicks, after the image is drawn;
 // true when it used the mouse.

@@ -7,10 +7,18 @@
 #include <cmath>
 #include <exception>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_transform.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/workspace_state.hpp"
 #include "interface/input_frame.hpp"
+#include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -33,16 +41,16 @@ float roundCentimetre(float value) { return std::round(value * 100.0f) / 100.0f;
 
 }  // namespace
 
-void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& transform,
-                                PlanPoint cursor, bool& input) {
-  if (!liveFieldDisplay.volumetric) return;
-  tickLocalVolume();
-  LocalVolumeState& v = localVolume;
+void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
+                           const PlanTransform& transform, PlanPoint cursor, bool& input) {
+  if (!r.liveFieldDisplay.volumetric) return;
+  tickLocalVolume(r.app);
+  LocalVolumeState& v = r.localVolume;
   glm::vec3 centre;
   glm::vec2 half;
   try {
-    centre = localVolumeCenter(document, volumeSettings);
-    const VolumeGridPlan plan = planVolumeGrid(volumeSettings);
+    centre = localVolumeCenter(r.document, r.volumeSettings);
+    const VolumeGridPlan plan = planVolumeGrid(r.volumeSettings);
     half = {plan.extents[0] * 0.5f, plan.extents[1] * 0.5f};
   } catch (const std::exception&) {
     return;  // the settings' message is in the field window
@@ -54,7 +62,7 @@ void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& trans
   drawList->AddRectFilled(im(low), im(high), kRegionFill);
   drawList->AddRect(im(low), im(high), colour, 0.0f, 0, kOutlinePx);
   drawTranslatedText(drawList, ImVec2(low.x, low.y - kLabelRisePx), colour, "Local volume");
-  if (!v.regionEditInPlan || video.exportRunning) {
+  if (!v.regionEditInPlan || r.video.exportRunning) {
     v.regionDragMode = 0;
     return;
   }
@@ -76,16 +84,16 @@ void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& trans
                                               : ImGuiMouseCursor_ResizeAll);
       if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         v.regionDragMode = grab;
-        v.regionDragStart = volumeSettings;
+        v.regionDragStart = r.volumeSettings;
         v.regionDragAnchor = {cursor.x, cursor.y};
-        volumeSettings.center = centre;
-        volumeSettings.customCenter = true;
+        r.volumeSettings.center = centre;
+        r.volumeSettings.customCenter = true;
       }
     }
   }
   if (v.regionDragMode != 0) {
     if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-      volumeSettings = v.regionDragStart;
+      r.volumeSettings = v.regionDragStart;
       v.regionDragMode = 0;
     } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
       v.regionDragMode = 0;
@@ -94,21 +102,22 @@ void App::planLocalVolumeRegion(ImDrawList* drawList, const PlanTransform& trans
       const VolumeStudySettings& start = v.regionDragStart;
       const bool exact = ImGui::GetIO().KeyAlt;
       if (v.regionDragMode == kDragCentre) {
-        const glm::vec3 base = start.customCenter
-                                   ? start.center
-                                   : glm::vec3(document.project.emitter(document.project.activeEmitter).pos.x,
-                                               document.project.emitter(document.project.activeEmitter).pos.y,
-                                               document.project.emitter(document.project.activeEmitter).height);
+        const glm::vec3 base =
+            start.customCenter
+                ? start.center
+                : glm::vec3(r.document.project.emitter(r.document.project.activeEmitter).pos.x,
+                            r.document.project.emitter(r.document.project.activeEmitter).pos.y,
+                            r.document.project.emitter(r.document.project.activeEmitter).height);
         glm::vec2 moved = glm::vec2(base.x, base.y) + d;
         if (!exact) moved = {roundCentimetre(moved.x), roundCentimetre(moved.y)};
-        volumeSettings.center.x = moved.x;
-        volumeSettings.center.y = moved.y;
+        r.volumeSettings.center.x = moved.x;
+        r.volumeSettings.center.y = moved.y;
       } else {
         float span = 2.0f * std::max(d.x, d.y) + start.span;
         if (!exact) span = roundCentimetre(span);
-        volumeSettings.span = std::clamp(span, kMinSpanM, kMaxDragSpanM);
+        r.volumeSettings.span = std::clamp(span, kMinSpanM, kMaxDragSpanM);
       }
-      regionChanged();
+      regionChanged(r.app);
     }
   }
   input = false;  // the canvas neither selects nor edits while the handles are shown

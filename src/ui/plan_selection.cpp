@@ -6,12 +6,19 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_picking.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/labels.hpp"
+#include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -31,8 +38,8 @@ struct Screen {
   ImVec2 operator()(PlanPoint p) const { return toImVec2(transform.planToScreen(p)); }
 };
 
-void addToSelection(App& app, ElementKind kind, const std::string& id) {
-  if (!isSelected(app.selection, id)) app.selection.multiSelection.push_back({kind, id});
+void addToSelection(const PanelRecords& r, ElementKind kind, const std::string& id) {
+  if (!isSelected(r.selection, id)) r.selection.multiSelection.push_back({kind, id});
 }
 
 const Wall* wallById(const Project& project, const std::string& id) {
@@ -52,134 +59,134 @@ std::optional<std::array<PlanPoint, 2>> openingSpan(const Project& project, cons
                                   wall.a + along * (opening.center - half)};
 }
 
-PlanPoint dragPoint(const App& app, PlanPoint p) {
-  return selectionHasWall(app.selection)
+PlanPoint dragPoint(const PanelRecords& r, PlanPoint p) {
+  return selectionHasWall(r.selection)
              ? p
-             : snapPoint(app.plan, app.selection, app.document.project, app.input, p, false);
+             : snapPoint(r.plan, r.selection, r.document.project, r.input, p, false);
 }
 
-void startRectangle(App& app, PlanPoint p) {
-  app.plan.selectionDrag.marquee = true;
-  app.plan.selectionDrag.grab = p;
+void startRectangle(const PanelRecords& r, PlanPoint p) {
+  r.plan.selectionDrag.marquee = true;
+  r.plan.selectionDrag.grab = p;
 }
 
 // The click of this frame; true when it belongs to the gestures.
-bool click(App& app, PlanPoint p, int32_t handle) {
-  const std::optional<ElementRef> hit = planHitTest(app.plan, app.document.project, p);
+bool click(const PanelRecords& r, PlanPoint p, int32_t handle) {
+  const std::optional<ElementRef> hit = planHitTest(r.plan, r.document.project, p);
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (ctrl && hit) {
-    toggleSelection(app.selection, app.plan, app.document.project, *hit);
+    toggleSelection(r.selection, r.plan, r.document.project, *hit);
     return true;
   }
   if (!hit) {
     if (handle >= 0) {
-      if (!ctrl) app.selection.multiSelection.clear();  // the handle's press is the tools'
+      if (!ctrl) r.selection.multiSelection.clear();  // the handle's press is the tools'
       return false;
     }
     if (ctrl) {
       // The single selection joins what the rectangle adds.
-      if (app.selection.multiSelection.empty()) {
-        const std::string single = selectedElementId(app.selection, app.document.project);
-        for (const ElementRef& element : elementList(app.document.project))
-          if (element.id == single) app.selection.multiSelection.push_back(element);
+      if (r.selection.multiSelection.empty()) {
+        const std::string single = selectedElementId(r.selection, r.document.project);
+        for (const ElementRef& element : elementList(r.document.project))
+          if (element.id == single) r.selection.multiSelection.push_back(element);
       }
     } else {
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
     }
-    startRectangle(app, p);
+    startRectangle(r, p);
     return true;
   }
-  if (app.selection.multiSelection.size() > 1 && isSelected(app.selection, hit->id)) {
-    app.plan.selectionDrag.dragging = true;
-    app.plan.selectionDrag.grab = dragPoint(app, p);
-    app.plan.selectionDrag.start = app.document.project;
+  if (r.selection.multiSelection.size() > 1 && isSelected(r.selection, hit->id)) {
+    r.plan.selectionDrag.dragging = true;
+    r.plan.selectionDrag.grab = dragPoint(r, p);
+    r.plan.selectionDrag.start = r.document.project;
     return true;
   }
-  app.selection.multiSelection.clear();  // the tools select and drag the element
+  r.selection.multiSelection.clear();  // the tools select and drag the element
   return false;
 }
 
-void groupDragStep(App& app, PlanPoint p) {
-  SelectionDrag& drag = app.plan.selectionDrag;
+void groupDragStep(const PanelRecords& r, PlanPoint p) {
+  SelectionDrag& drag = r.plan.selectionDrag;
   if (!drag.dragging || !drag.start || !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
   // Every step starts from the project at the press, so a refused step leaves the last
   // accepted position and a later one may succeed again.
   Project result;
   std::vector<ElementRef> created;
-  if (!applySelectionEdit(app, *drag.start, result, dragPoint(app, p) - drag.grab,
+  if (!applySelectionEdit(r.app, *drag.start, result, dragPoint(r, p) - drag.grab,
                           SelectionEditMode::move, created))
     return;
-  beginEdit(app.document);
-  app.document.project = std::move(result);
-  changed(app);
+  beginEdit(r.document);
+  r.document.project = std::move(result);
+  changed(r.app);
 }
 
-void addRectangleContents(App& app, PlanPoint lo, PlanPoint hi) {
-  const Project& project = app.document.project;
+void addRectangleContents(const PanelRecords& r, PlanPoint lo, PlanPoint hi) {
+  const Project& project = r.document.project;
   const auto inside = [&](PlanPoint p) { return rectContains(p, lo, hi); };
-  if (app.plan.showStructure) {
+  if (r.plan.showStructure) {
     for (const Wall& wall : project.walls)
-      if (inside(wall.a) && inside(wall.b)) addToSelection(app, ElementKind::wall, wall.id);
+      if (inside(wall.a) && inside(wall.b)) addToSelection(r, ElementKind::wall, wall.id);
     for (const Opening& opening : project.openings) {
       const int32_t host = hostWallIndex(project, opening);
       if (host < 0) continue;
       const Wall& wall = project.walls[host];
       if (inside(wall.a + (wall.b - wall.a) * opening.center))
-        addToSelection(app, ElementKind::opening, opening.id);
+        addToSelection(r, ElementKind::opening, opening.id);
     }
   }
-  if (app.plan.showFurniture)
+  if (r.plan.showFurniture)
     for (const FurnitureObject& object : project.furniture) {
       const std::array<PlanPoint, 4> corners = footprint(object);
       if (std::all_of(corners.begin(), corners.end(), inside))
-        addToSelection(app, ElementKind::furniture, object.id);
+        addToSelection(r, ElementKind::furniture, object.id);
     }
   for (int32_t i = 0; i < project.emitterCount(); ++i)
     if (emitterOnPlan(project, i) && inside(project.emitter(i).pos))
-      addToSelection(app, ElementKind::emitter, project.emitter(i).id);
+      addToSelection(r, ElementKind::emitter, project.emitter(i).id);
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
     const Receiver& receiver = project.receiver(i);
     if (inside({receiver.position.x, receiver.position.y}))
-      addToSelection(app, ElementKind::receiver, receiver.id);
+      addToSelection(r, ElementKind::receiver, receiver.id);
   }
   for (const PlanNote& note : project.notes)
-    if (inside(note.pos)) addToSelection(app, ElementKind::note, note.id);
+    if (inside(note.pos)) addToSelection(r, ElementKind::note, note.id);
   for (const PlanDimension& dimension : project.dimensions)
     if (inside(dimension.a) && inside(dimension.b))
-      addToSelection(app, ElementKind::dimension, dimension.id);
-  resolveSelection(app.selection, app.plan, app.document.project);
+      addToSelection(r, ElementKind::dimension, dimension.id);
+  resolveSelection(r.selection, r.plan, r.document.project);
 }
 
-void rectangle(App& app, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
-  if (!app.plan.selectionDrag.marquee) return;
-  const PlanPoint lo = glm::min(app.plan.selectionDrag.grab, p);
-  const PlanPoint hi = glm::max(app.plan.selectionDrag.grab, p);
+void rectangle(const PanelRecords& r, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
+  if (!r.plan.selectionDrag.marquee) return;
+  const PlanPoint lo = glm::min(r.plan.selectionDrag.grab, p);
+  const PlanPoint hi = glm::max(r.plan.selectionDrag.grab, p);
   drawList->AddRectFilled(screen(lo), screen(hi), kRectangleFill);
   drawList->AddRect(screen(lo), screen(hi), kRectangleOutline, 0.0f, 0, 1.0f);
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
       mouseDragPastThreshold(ImGuiMouseButton_Left))
-    addRectangleContents(app, lo, hi);
+    addRectangleContents(r, lo, hi);
 }
 
-void highlight(const App& app, ImDrawList* drawList, const Screen& screen) {
-  const Project& project = app.document.project;
-  for (const ElementRef& ref : app.selection.multiSelection) {
+void highlight(const PanelRecords& r, ImDrawList* drawList, const Screen& screen) {
+  const Project& project = r.document.project;
+  for (const ElementRef& ref : r.selection.multiSelection) {
     const auto sameId = [&](const auto& element) { return element.id == ref.id; };
     switch (ref.kind) {
       case ElementKind::wall:
-        if (const Wall* wall = wallById(project, ref.id); wall && app.plan.showStructure)
+        if (const Wall* wall = wallById(project, ref.id); wall && r.plan.showStructure)
           drawList->AddLine(screen(wall->a), screen(wall->b), kHighlight, 4.0f);
         break;
       case ElementKind::opening: {
         const auto opening = std::find_if(project.openings.begin(), project.openings.end(), sameId);
-        if (opening == project.openings.end() || !app.plan.showStructure) break;
+        if (opening == project.openings.end() || !r.plan.showStructure) break;
         if (const auto span = openingSpan(project, *opening))
           drawList->AddLine(screen((*span)[0]), screen((*span)[1]), kHighlight, 5.0f);
         break;
       }
       case ElementKind::furniture: {
         const auto object = std::find_if(project.furniture.begin(), project.furniture.end(), sameId);
-        if (object == project.furniture.end() || !app.plan.showFurniture) break;
+        if (object == project.furniture.end() || !r.plan.showFurniture) break;
         const std::array<PlanPoint, 4> corners = footprint(*object);
         std::array<ImVec2, 4> points;
         for (size_t i = 0; i < corners.size(); ++i) points[i] = screen(corners[i]);
@@ -223,36 +230,37 @@ void highlight(const App& app, ImDrawList* drawList, const Screen& screen) {
 
 }  // namespace
 
-bool planSelectionGestures(App& app, ImDrawList* drawList, const PlanTransform& transform,
-                           PlanPoint cursor, bool editingPermitted, int32_t handle) {
+bool planSelectionGestures(const PanelRecords& r, ImDrawList* drawList,
+                           const PlanTransform& transform, PlanPoint cursor, bool editingPermitted,
+                           int32_t handle) {
   const Screen screen{transform};
   // Elements that another part deleted leave the selection.
-  const std::vector<ElementRef> elements = elementList(app.document.project);
-  std::erase_if(app.selection.multiSelection, [&](const ElementRef& ref) {
+  const std::vector<ElementRef> elements = elementList(r.document.project);
+  std::erase_if(r.selection.multiSelection, [&](const ElementRef& ref) {
     return std::none_of(elements.begin(), elements.end(),
                         [&](const ElementRef& element) { return element.id == ref.id; });
   });
 
-  SelectionDrag& drag = app.plan.selectionDrag;
+  SelectionDrag& drag = r.plan.selectionDrag;
   bool used = drag.dragging || drag.marquee;
-  if (app.plan.tool == kToolSelect && !app.viewSettings.clean && editingPermitted &&
-      ImGui::IsMouseClicked(ImGuiMouseButton_Left) && click(app, cursor, handle))
+  if (r.plan.tool == kToolSelect && !r.viewSettings.clean && editingPermitted &&
+      ImGui::IsMouseClicked(ImGuiMouseButton_Left) && click(r, cursor, handle))
     used = true;
-  groupDragStep(app, cursor);
-  rectangle(app, drawList, screen, cursor);
+  groupDragStep(r, cursor);
+  rectangle(r, drawList, screen, cursor);
   if ((drag.dragging || drag.marquee) && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    commitEdit(app.document);
+    commitEdit(r.document);
     drag.dragging = false;
     drag.marquee = false;
     drag.start.reset();
   }
-  highlight(app, drawList, screen);
-  selectionActionsPopup(app, editingPermitted);
+  highlight(r, drawList, screen);
+  selectionActionsPopup(r, editingPermitted);
   return used;
 }
 
-void selectionActionsPopup(App& app, bool mayOpen) {
-  if (mayOpen && app.selection.multiSelection.size() > 1 &&
+void selectionActionsPopup(const PanelRecords& r, bool mayOpen) {
+  if (mayOpen && r.selection.multiSelection.size() > 1 &&
       ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
       !mouseDragPastThreshold(ImGuiMouseButton_Right))
     ImGui::OpenPopup(translateLabel(kSelectionPopup));
@@ -263,7 +271,7 @@ void selectionActionsPopup(App& app, bool mayOpen) {
     const char* shown = translateLabel(label);
     const bool chosen = ImGui::MenuItem(shown);
     recordItem(label, shown);
-    if (chosen) editSelection(app, mode, {0.0f, 0.0f});
+    if (chosen) editSelection(r.app, mode, {0.0f, 0.0f});
   }
   ImGui::EndPopup();
 }

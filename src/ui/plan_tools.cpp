@@ -520,7 +520,7 @@ void planTools(const PanelRecords& panel, ImDrawList* drawList, const PlanTransf
     if (hit && hit->kind <= ElementKind::receiver) panel.viewSettings.clean = false;
   }
   if (!catalogObjectPending(panel.plan) &&
-      planSelectionGestures(panel.app, drawList, transform, cursor, editing, handle))
+      planSelectionGestures(panel, drawList, transform, cursor, editing, handle))
     editing = false;
 
   previews(panel, drawList, transform, snapped, editing);

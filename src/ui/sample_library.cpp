@@ -1,15 +1,23 @@
 // The sample library window with its drawn preview, and the activity chooser.
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/exploration_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/sample_library_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/furniture_geometry.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -46,13 +54,13 @@ constexpr std::array<Activity, 3> kActivities = {{
      "Use physical GHz frequencies around selected objects. May take minutes."},
 }};
 
-void sampleList(App& app, const ImGuiTextFilter& filter) {
+void sampleList(const PanelRecords& r, const ImGuiTextFilter& filter) {
   ui::Child list("Sample list", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   if (!list) return;
   for (const char* category : kSampleCategories) {
     bool header = false;
-    for (size_t i = 0; i < app.sampleLibrary.samples.size(); ++i) {
-      const SampleInfo& s = app.sampleLibrary.samples[i];
+    for (size_t i = 0; i < r.sampleLibrary.samples.size(); ++i) {
+      const SampleInfo& s = r.sampleLibrary.samples[i];
       if (s.category != category) continue;
       const std::string search = std::string(translate(s.title.c_str())) + " " +
                                  translate(s.category.c_str()) + " " +
@@ -64,26 +72,25 @@ void sampleList(App& app, const ImGuiTextFilter& filter) {
       }
       ui::IdScope scope{int(i)};
       const char* title = translate(s.title.c_str());
-      const bool chosen = ImGui::Selectable(title, app.sampleLibrary.selectedSample == int32_t(i),
-                                            0, ImVec2(0.0f, 36.0f));
+      const bool chosen = ImGui::Selectable(title, r.sampleLibrary.selectedSample == int32_t(i), 0,
+                                            ImVec2(0.0f, 36.0f));
       recordItem(s.title.c_str(), title);
       if (chosen) {
-        app.sampleLibrary.selectedSample = int32_t(i);
-        loadSamplePreview(app.sampleLibrary);
+        r.sampleLibrary.selectedSample = int32_t(i);
+        loadSamplePreview(r.sampleLibrary);
       }
     }
   }
 }
 
-void samplePane(App& app) {
-  if (app.sampleLibrary.samples.empty()) return;
-  const SampleInfo& s = app.sampleLibrary.samples[size_t(std::clamp(
-      app.sampleLibrary.selectedSample, 0, int32_t(app.sampleLibrary.samples.size()) - 1))];
+void samplePane(const PanelRecords& r) {
+  if (r.sampleLibrary.samples.empty()) return;
+  const SampleInfo& s = r.sampleLibrary.samples[size_t(
+      std::clamp(r.sampleLibrary.selectedSample, 0, int32_t(r.sampleLibrary.samples.size()) - 1))];
   ImGui::TextColored(readableColor(ImVec4(0.38f, 0.86f, 0.75f, 1.0f)), "%s",
                      translate(s.category.c_str()));
   wrappedText(translate(s.title.c_str()));
-  if (app.sampleLibrary.samplePreviewProject)
-    samplePreview(app, *app.sampleLibrary.samplePreviewProject);
+  if (r.sampleLibrary.samplePreviewProject) samplePreview(r, *r.sampleLibrary.samplePreviewProject);
   ImGui::Spacing();
   wrappedText(translate(s.description.c_str()));
   ImGui::Spacing();
@@ -91,20 +98,20 @@ void samplePane(App& app) {
   ImGui::TextDisabled("%s", translate(modeText(s.mode)));
   ImGui::Spacing();
   {
-    ui::Disabled off(!app.sampleLibrary.samplePreviewProject || !app.exploration.jobs.empty() ||
-                     app.explorationBusy());
+    ui::Disabled off(!r.sampleLibrary.samplePreviewProject || !r.exploration.jobs.empty() ||
+                     explorationBusy(r.app));
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    app.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
+    r.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
-      openSample(app, app.sampleLibrary.selectedSample);
+      openSample(r.app, r.sampleLibrary.selectedSample);
   }
   helpNote("Open sample", "Opens a new working copy. The original sample stays unchanged.");
 }
 
 }  // namespace
 
-void samplePreview(App& app, const Project& project) {
-  (void)app;
+void samplePreview(const PanelRecords& r, const Project& project) {
+  (void)r.app;
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("sample_preview", ImVec2(width, 235.0f));
@@ -127,8 +134,8 @@ void samplePreview(App& app, const Project& project) {
     for (PlanPoint c : footprint(f)) grow(c);
   for (int32_t i = 0; i < project.emitterCount(); ++i) grow(project.emitter(i).pos);
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
-    const glm::vec3& r = project.receiver(i).position;
-    grow({r.x, r.y});
+    const glm::vec3& position = project.receiver(i).position;
+    grow({position.x, position.y});
   }
   low -= PlanPoint(0.5f);
   high += PlanPoint(0.5f);
@@ -165,48 +172,47 @@ void samplePreview(App& app, const Project& project) {
     draw->AddCircleFilled(p, 4.0f, IM_COL32(77, 224, 190, 255));
   }
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
-    const glm::vec3& r = project.receiver(i).position;
-    draw->AddCircleFilled(at({r.x, r.y}), 4.0f, IM_COL32(248, 197, 103, 255));
+    const glm::vec3& position = project.receiver(i).position;
+    draw->AddCircleFilled(at({position.x, position.y}), 4.0f, IM_COL32(248, 197, 103, 255));
   }
   draw->PopClipRect();
 }
 
-void sampleWindow(App& app) {
-  if (!app.sampleLibrary.samplesOpen) return;
+void sampleWindow(const PanelRecords& r) {
+  if (!r.sampleLibrary.samplesOpen) return;
   ImGui::SetNextWindowSize(ImVec2(910.0f, 650.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(280.0f, 75.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Samples", &app.sampleLibrary.samplesOpen);
+  ui::Window window("Samples", &r.sampleLibrary.samplesOpen);
   if (!window) return;
 
   const char* label = translate("Search");
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x -
                           ImGui::GetStyle().ItemInnerSpacing.x - 4.0f);
-  ui::InputText("Search", app.sampleLibrary.sampleSearch.data(),
-                app.sampleLibrary.sampleSearch.size());
-  ImGuiTextFilter filter(app.sampleLibrary.sampleSearch.data());
+  ui::InputText("Search", r.sampleLibrary.sampleSearch.data(), r.sampleLibrary.sampleSearch.size());
+  ImGuiTextFilter filter(r.sampleLibrary.sampleSearch.data());
   ImGui::Separator();
-  if (!app.sampleLibrary.sampleError.empty())
-    wrappedText(translate(app.sampleLibrary.sampleError.c_str()));
+  if (!r.sampleLibrary.sampleError.empty())
+    wrappedText(translate(r.sampleLibrary.sampleError.c_str()));
 
   if (!ImGui::BeginTable("sample_browser", 2, ImGuiTableFlags_Resizable)) return;
   float widest = 0.0f;
-  for (const SampleInfo& s : app.sampleLibrary.samples)
+  for (const SampleInfo& s : r.sampleLibrary.samples)
     widest = std::max(widest, ImGui::CalcTextSize(translate(s.title.c_str())).x);
   ImGui::TableSetupColumn(translate("Library"), ImGuiTableColumnFlags_WidthFixed,
                           std::max(275.0f, widest + 28.0f));
   ImGui::TableSetupColumn(translate("Preview"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
-  sampleList(app, filter);
+  sampleList(r, filter);
   ImGui::TableSetColumnIndex(1);
-  samplePane(app);
+  samplePane(r);
   ImGui::EndTable();
 }
 
-void activityChooser(App& app) {
-  if (!app.mainWindow.activityChooserOpen) return;
+void activityChooser(const PanelRecords& r) {
+  if (!r.mainWindow.activityChooserOpen) return;
   ImGui::SetNextWindowSize(ImVec2(600.0f, 365.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Choose an activity", &app.mainWindow.activityChooserOpen,
+  ui::Window window("Choose an activity", &r.mainWindow.activityChooserOpen,
                     ImGuiWindowFlags_NoCollapse);
   if (!window) return;
   ImGui::TextColored(readableColor(ImVec4(0.37f, 0.94f, 0.76f, 1.0f)), "%s",
@@ -215,20 +221,20 @@ void activityChooser(App& app) {
   for (size_t i = 0; i < kActivities.size(); ++i) {
     const Activity& a = kActivities[i];
     ui::IdScope scope{int(i)};
-    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) chooseActivity(app, int32_t(i));
+    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) chooseActivity(r.app, int32_t(i));
     helpNote(a.label, a.description);
     ImGui::Spacing();
   }
-  if (toggleSwitch("Advanced controls", &app.mainWindow.advancedMode)) app.document.modified = true;
+  if (toggleSwitch("Advanced controls", &r.mainWindow.advancedMode)) r.document.modified = true;
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
-    app.mainWindow.activityChooserOpen = false;
-    showSamples(app.sampleLibrary);
+    r.mainWindow.activityChooserOpen = false;
+    showSamples(r.sampleLibrary);
   }
   ImGui::SameLine();
   if (iconButton("Open my project", Icon::Open)) {
-    app.mainWindow.activityChooserOpen = false;
-    loadFile(app);
+    r.mainWindow.activityChooserOpen = false;
+    loadFile(r.app);
   }
   helpNote("Editing", "Draw or edit your plan in 2D. Switch to 3D at any time.");
 }

@@ -2,10 +2,10 @@
 
 namespace pelk {
 
-struct App;
+struct PanelRecords;
 struct Project;
 
 // The project's plan as a thumbnail at the cursor, as wide as the available width.
-void samplePreview(App& app, const Project& project);
+void samplePreview(const PanelRecords& r, const Project& project);
 
 }  // namespace pelk

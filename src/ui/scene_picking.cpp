@@ -1,25 +1,37 @@
 // Picking, selection and dragging of elements in the 3D scene image.
-#include "ui/scene_picking.hpp"
-
-#include <algorithm>
-#include <cmath>
-#include <optional>
-#include <string>
-
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_picking.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
+#include "interface/input_frame.hpp"
+#include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
 #include "radio/ray_index.hpp"
 #include "render/orbit_camera.hpp"
+#include "render/renderer.hpp"
 #include "render/wall_fades.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
+#include "ui/scene_picking.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "ui/widgets/label_layer.hpp"
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
 
 namespace pelk {
 namespace {
@@ -134,23 +146,21 @@ namespace {
 
 // Walls stand lowered under the cutaway, and those that fade for the scene's pivot while front
 // walls are lowered to reveal the interior.
-bool wallLowered(const App& app, const Wall& wall) {
-  if (app.viewSettings.cutaway) return true;
-  if (!app.viewSettings.revealInterior || !app.viewSettings.rendering.lowerFrontWalls)
-    return false;
-  const auto& b = app.renderer.coverageBounds;
+bool wallLowered(const PanelRecords& r, const Wall& wall) {
+  if (r.viewSettings.cutaway) return true;
+  if (!r.viewSettings.revealInterior || !r.viewSettings.rendering.lowerFrontWalls) return false;
+  const auto& b = r.renderer.coverageBounds;
   const PlanPoint pivot{(b[0] + b[2]) / 2.0f, (b[1] + b[3]) / 2.0f};
-  return wallFades(app.document.project, wall, pivot, app.renderer.camera.yaw,
-                   app.renderer.camera.pitch);
+  return wallFades(r.document.project, wall, pivot, r.renderer.camera.yaw, r.renderer.camera.pitch);
 }
 
-float wallTop(const App& app, const Wall& wall) {
-  return wallLowered(app, wall) ? std::min(wall.height, kLoweredWallTop) : wall.height;
+float wallTop(const PanelRecords& r, const Wall& wall) {
+  return wallLowered(r, wall) ? std::min(wall.height, kLoweredWallTop) : wall.height;
 }
 
-float openingTop(const App& app, const Wall& host, const Opening& o) {
-  return wallLowered(app, host) ? std::min(o.bottom + o.height, kLoweredWallTop)
-                                : o.bottom + o.height;
+float openingTop(const PanelRecords& r, const Wall& host, const Opening& o) {
+  return wallLowered(r, host) ? std::min(o.bottom + o.height, kLoweredWallTop)
+                              : o.bottom + o.height;
 }
 
 bool emitterShown(const Project& project, int32_t i) {
@@ -163,11 +173,11 @@ PlanPoint dimensionNormal(const PlanDimension& d) {
   return PlanPoint(-ab.y, ab.x) / std::max(std::hypot(ab.x, ab.y), 0.001f);
 }
 
-SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
-  const Project& project = app.document.project;
+SceneHit pickScene(const PanelRecords& r, glm::vec3 near, glm::vec3 far) {
+  const Project& project = r.document.project;
   const glm::vec3 dir = far - near;
   SceneHit hit;
-  if (app.plan.showFurniture)
+  if (r.plan.showFurniture)
     for (std::size_t i = 0; i < project.furniture.size(); ++i) {
       const FurnitureObject& o = project.furniture[i];
       keepNearestHit(hit, 2, int(i), o.id, o.pos,
@@ -182,17 +192,19 @@ SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
                                  e.height - 0.1f, e.height + 0.1f, 0.0f));
   }
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
-    const Receiver& r = project.receiver(i);
-    keepNearestHit(hit, 4, i, r.id, {r.position.x, r.position.y},
-                   segmentBoxHit(near, far, {r.position.x - 0.1f, r.position.y - 0.1f},
-                                 {0.2f, 0.2f}, r.position.z - 0.15f, r.position.z + 0.15f, 0.0f));
+    const Receiver& receiver = project.receiver(i);
+    keepNearestHit(
+        hit, 4, i, receiver.id, {receiver.position.x, receiver.position.y},
+        segmentBoxHit(near, far, {receiver.position.x - 0.1f, receiver.position.y - 0.1f},
+                      {0.2f, 0.2f}, receiver.position.z - 0.15f, receiver.position.z + 0.15f,
+                      0.0f));
   }
-  if (!app.plan.showStructure) return hit;
+  if (!r.plan.showStructure) return hit;
   for (std::size_t i = 0; i < project.openings.size(); ++i) {
     const Opening& o = project.openings[i];
     const auto g = openingGeometry(project, o);
     if (!g) continue;
-    const float top = openingTop(app, *g->wall, o);
+    const float top = openingTop(r, *g->wall, o);
     if (o.bottom >= top) continue;
     // The box turns about its centre, so its corner is that of the unturned footprint.
     keepNearestHit(hit, 1, int(i), o.id, g->centre,
@@ -201,14 +213,13 @@ SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
   }
   for (std::size_t i = 0; i < project.walls.size(); ++i) {
     const Wall& w = project.walls[i];
-    if (!app.viewSettings.rendering.lowerFrontWalls &&
-        app.renderer.wallFadeLevel(w.id, false) > 0.5f)
+    if (!r.viewSettings.rendering.lowerFrontWalls && r.renderer.wallFadeLevel(w.id, false) > 0.5f)
       continue;
     const float length = wallLength(w);
     if (length <= 0.0f) continue;
     const PlanPoint mid = (w.a + w.b) * 0.5f;
     const float t = segmentBoxHit(near, far, {mid.x - length / 2.0f, mid.y - w.thickness / 2.0f},
-                                  {length, w.thickness}, 0.0f, wallTop(app, w),
+                                  {length, w.thickness}, 0.0f, wallTop(r, w),
                                   directionDegrees((w.b - w.a) / length));
     if (!(t < hit.distance - 1e-5f)) continue;
     // A point inside one of the wall's openings belongs to the opening, not the wall.
@@ -225,98 +236,95 @@ SceneHit pickScene(const App& app, glm::vec3 near, glm::vec3 far) {
 }
 
 bool contains(const std::vector<ElementRef>& list, const std::string& id) {
-  return std::any_of(list.begin(), list.end(), [&](const ElementRef& r) { return r.id == id; });
+  return std::any_of(list.begin(), list.end(), [&](const ElementRef& ref) { return ref.id == id; });
 }
 
 }  // namespace
 
-bool sceneInteraction(App& app, glm::vec2 min, glm::vec2 size, bool interactive) {
-  app.sceneView.sceneViewportMin = min;
-  app.sceneView.sceneViewportSize = size;
+bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool interactive) {
+  r.sceneView.sceneViewportMin = min;
+  r.sceneView.sceneViewportSize = size;
   const ImVec2 imageMin(min.x, min.y), imageSize(size.x, size.y);
-  if (app.video.exportRunning || app.volumetricOpen || app.localVolume.sliceSettings.active)
-    return false;
+  if (r.video.exportRunning || r.volumetricOpen || r.localVolume.sliceSettings.active) return false;
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const glm::vec3 near =
-      unprojectCursor(app.renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
+      unprojectCursor(r.renderer.viewProjection, mouse, imageMin, imageSize, 0.0f);
   const glm::vec3 far =
-      unprojectCursor(app.renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
+      unprojectCursor(r.renderer.viewProjection, mouse, imageMin, imageSize, 1.0f);
   const glm::vec3 dir = far - near;
   // Before the first scene render there is no projection to pick through.
   if (!std::isfinite(near.x + near.y + near.z + far.x + far.y + far.z)) return false;
-  if (catalogObjectPending(app.plan))
-    return scenePlacement(app, near, dir, imageMin, imageSize, interactive);
+  if (catalogObjectPending(r.plan))
+    return scenePlacement(r, near, dir, imageMin, imageSize, interactive);
 
-  SceneHit hit = pickScene(app, near, far);
+  SceneHit hit = pickScene(r, near, far);
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   drawList->PushClipRect(imageMin, ImVec2(imageMin.x + imageSize.x, imageMin.y + imageSize.y),
                          true);
-  sceneSelectionOverlay(app, imageMin, imageSize, hit);
-  const bool rectangle = sceneRectangleStep(app, imageMin, imageSize, interactive);
+  sceneSelectionOverlay(r, imageMin, imageSize, hit);
+  const bool rectangle = sceneRectangleStep(r, imageMin, imageSize, interactive);
   drawList->PopClipRect();
   if (rectangle) return true;
-  selectionActionsPopup(app, interactive);
+  selectionActionsPopup(r, interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
-  if (interactive && app.sceneView.sceneDrag.kind < 0 &&
+  if (interactive && r.sceneView.sceneDrag.kind < 0 &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     if (ctrl && !alt) {
       if (hit.kind >= 0)
-        toggleSelection(app.selection, app.plan, app.document.project,
-                        {ElementKind(hit.kind), hit.id});
+        toggleSelection(r.selection, r.plan, r.document.project, {ElementKind(hit.kind), hit.id});
       return true;
     }
     if (hit.kind < 0) {
-      clearSelection(app.selection, app.selector);
+      clearSelection(r.selection, r.selector);
     } else {
       const bool group =
-          app.selection.multiSelection.size() > 1 && contains(app.selection.multiSelection, hit.id);
+          r.selection.multiSelection.size() > 1 && contains(r.selection.multiSelection, hit.id);
       if (!group) {
-        select(app, ElementKind(hit.kind), hit.index, hit.id);
-        app.selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
+        select(r.app, ElementKind(hit.kind), hit.index, hit.id);
+        r.selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
       }
-      if (!app.sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
+      if (!r.sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
       const bool wall =
-          group ? std::any_of(app.selection.multiSelection.begin(),
-                              app.selection.multiSelection.end(),
-                              [](const ElementRef& r) { return r.kind == ElementKind::wall; })
+          group ? std::any_of(r.selection.multiSelection.begin(), r.selection.multiSelection.end(),
+                              [](const ElementRef& ref) { return ref.kind == ElementKind::wall; })
                 : hit.kind == 0;
       if (wall) {
-        app.mainWindow.status = kWallDragStatus;
+        r.mainWindow.status = kWallDragStatus;
         return true;
       }
       if (std::abs(dir.y) < 1e-8f) return true;
-      app.sceneView.sceneDrag.kind = hit.kind;
-      app.sceneView.sceneDrag.index = hit.index;
-      app.sceneView.sceneDrag.group = group;
-      app.sceneView.sceneDrag.planeHeight =
+      r.sceneView.sceneDrag.kind = hit.kind;
+      r.sceneView.sceneDrag.index = hit.index;
+      r.sceneView.sceneDrag.group = group;
+      r.sceneView.sceneDrag.planeHeight =
           hit.distance < 0.0f ? kLabelPlaneHeight : near.y + hit.distance * dir.y;
-      app.sceneView.sceneDrag.anchor = atHeight(near, dir, app.sceneView.sceneDrag.planeHeight);
-      app.sceneView.sceneDrag.start = hit.point;
-      if (group) app.sceneView.sceneDrag.groupBase = app.document.project;
-      beginEdit(app.document);
+      r.sceneView.sceneDrag.anchor = atHeight(near, dir, r.sceneView.sceneDrag.planeHeight);
+      r.sceneView.sceneDrag.start = hit.point;
+      if (group) r.sceneView.sceneDrag.groupBase = r.document.project;
+      beginEdit(r.document);
       return true;
     }
   }
-  if (app.sceneView.sceneDrag.kind >= 0) return sceneDragStep(app, near, dir);
+  if (r.sceneView.sceneDrag.kind >= 0) return sceneDragStep(r, near, dir);
   return interactive && ctrl && ImGui::IsMouseDown(ImGuiMouseButton_Left);
 }
 
-bool scenePlacement(App& app, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, ImVec2 imageSize,
-                    bool interactive) {
+bool scenePlacement(const PanelRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
+                    ImVec2 imageSize, bool interactive) {
   if (!interactive) return false;
   if (std::abs(dir.y) <= 1e-6f) return true;
   const float s = -near.y / dir.y;
   if (s < 0.0f || s > 1.0f) return true;
-  const PlanPoint q = snapPoint(app.plan, app.selection, app.document.project, app.input,
+  const PlanPoint q = snapPoint(r.plan, r.selection, r.document.project, r.input,
                                 {near.x + s * dir.x, near.z + s * dir.z}, false);
-  const FurnitureObject preview = makeCatalogObject(app.plan.armedObjectKind, q, translate);
+  const FurnitureObject preview = makeCatalogObject(r.plan.armedObjectKind, q, translate);
   const std::array<PlanPoint, 4> corners = footprint(preview);
   std::array<ImVec2, 4> bottom, top;
   for (std::size_t i = 0; i < 4; ++i) {
-    bottom[i] = worldToScreen(app.renderer.viewProjection, corners[i], preview.elevation, imageMin,
+    bottom[i] = worldToScreen(r.renderer.viewProjection, corners[i], preview.elevation, imageMin,
                               imageSize);
-    top[i] = worldToScreen(app.renderer.viewProjection, corners[i],
+    top[i] = worldToScreen(r.renderer.viewProjection, corners[i],
                            preview.elevation + preview.height, imageMin, imageSize);
   }
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -324,22 +332,23 @@ bool scenePlacement(App& app, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin, Im
                          true);
   boxEdges(drawList, bottom, top, kPreviewEdges, 2.0f);
   drawList->PopClipRect();
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) placeObject(app, q);
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) placeObject(r.app, q);
   return true;
 }
 
-void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit) {
+void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+                           SceneHit& hit) {
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const ImVec2 imageMax(imageMin.x + imageSize.x, imageMin.y + imageSize.y);
   const auto screen = [&](PlanPoint p, float height) {
-    return worldToScreen(app.renderer.viewProjection, p, height, imageMin, imageSize);
+    return worldToScreen(r.renderer.viewProjection, p, height, imageMin, imageSize);
   };
-  const bool furnitureLabel = app.selection.selectedFurniture < 0 || app.plan.showFurnitureLabels;
-  const bool roomTag = app.selection.selectedNote >= 0 &&
-                       app.selection.selectedNote < int32_t(app.document.project.notes.size()) &&
-                       app.document.project.notes[std::size_t(app.selection.selectedNote)].room;
-  if (furnitureLabel && !(roomTag && !app.plan.showRoomLabels))
-    if (const auto anchor = app.selectedElementAnchor()) {
+  const bool furnitureLabel = r.selection.selectedFurniture < 0 || r.plan.showFurnitureLabels;
+  const bool roomTag = r.selection.selectedNote >= 0 &&
+                       r.selection.selectedNote < int32_t(r.document.project.notes.size()) &&
+                       r.document.project.notes[std::size_t(r.selection.selectedNote)].room;
+  if (furnitureLabel && !(roomTag && !r.plan.showRoomLabels))
+    if (const auto anchor = selectedElementAnchor(r.selection, r.document)) {
       LabelLayer labels;
       labels.viewMin = imageMin;
       labels.viewMax = imageMax;
@@ -348,33 +357,32 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
       labels.draw(drawList);
     }
 
-  if (!app.viewSettings.clean) {
+  if (!r.viewSettings.clean) {
     const glm::vec2 origin(imageMin.x, imageMin.y), extent(imageSize.x, imageSize.y);
-    for (std::size_t i = 0; i < app.document.project.notes.size(); ++i) {
-      const PlanNote& note = app.document.project.notes[i];
-      if (note.room && !app.plan.showRoomLabels) continue;
-      sceneAnnotationLabel(app.selection, app.document.project, drawList, app.renderer.viewProjection, origin, extent, 5, int(i),
-                           note.id, note.pos, note.text, hit);
+    for (std::size_t i = 0; i < r.document.project.notes.size(); ++i) {
+      const PlanNote& note = r.document.project.notes[i];
+      if (note.room && !r.plan.showRoomLabels) continue;
+      sceneAnnotationLabel(r.selection, r.document.project, drawList, r.renderer.viewProjection,
+                           origin, extent, 5, int(i), note.id, note.pos, note.text, hit);
     }
-    for (std::size_t i = 0; i < app.document.project.dimensions.size(); ++i) {
-      const PlanDimension& d = app.document.project.dimensions[i];
+    for (std::size_t i = 0; i < r.document.project.dimensions.size(); ++i) {
+      const PlanDimension& d = r.document.project.dimensions[i];
       const PlanPoint shift = dimensionNormal(d) * d.offset;
       drawList->AddLine(screen(d.a + shift, kDimensionLineHeight),
                         screen(d.b + shift, kDimensionLineHeight), IM_COL32(140, 190, 225, 255),
                         1.0f);
-      sceneAnnotationLabel(app.selection, app.document.project, drawList, app.renderer.viewProjection, origin, extent, 6, int(i),
-                           d.id, (d.a + d.b) * 0.5f + shift,
-                           formatLength(app.document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)),
-                           hit);
+      sceneAnnotationLabel(r.selection, r.document.project, drawList, r.renderer.viewProjection,
+                           origin, extent, 6, int(i), d.id, (d.a + d.b) * 0.5f + shift,
+                           formatLength(r.document, std::hypot(d.b.x - d.a.x, d.b.y - d.a.y)), hit);
     }
   }
 
-  const std::string single = selectedElementId(app.selection, app.document.project);
+  const std::string single = selectedElementId(r.selection, r.document.project);
   const auto selected = [&](const std::string& id) {
-    return isSelected(app.selection, id) || id == single;
+    return isSelected(r.selection, id) || id == single;
   };
-  if (app.plan.showFurniture)
-    for (const FurnitureObject& o : app.document.project.furniture) {
+  if (r.plan.showFurniture)
+    for (const FurnitureObject& o : r.document.project.furniture) {
       if (!selected(o.id)) continue;
       const std::array<PlanPoint, 4> corners = footprint(o);
       std::array<ImVec2, 4> bottom, top;
@@ -384,31 +392,31 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
       }
       boxEdges(drawList, bottom, top, kOutline, 2.0f);
     }
-  for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
-    const Source& e = app.document.project.emitter(i);
+  for (int32_t i = 0; i < r.document.project.emitterCount(); ++i) {
+    const Source& e = r.document.project.emitter(i);
     if (selected(e.id))
       drawList->AddCircle(screen(e.pos, e.height), 17.0f, IM_COL32(102, 219, 176, 255), 32, 2.0f);
   }
-  for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-    const Receiver& r = app.document.project.receiver(i);
-    if (selected(r.id))
-      drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 15.0f,
-                          IM_COL32(250, 191, 99, 255), 32, 2.0f);
+  for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
+    const Receiver& receiver = r.document.project.receiver(i);
+    if (selected(receiver.id))
+      drawList->AddCircle(screen({receiver.position.x, receiver.position.y}, receiver.position.z),
+                          15.0f, IM_COL32(250, 191, 99, 255), 32, 2.0f);
   }
-  if (app.plan.showStructure) {
-    for (const Wall& w : app.document.project.walls) {
+  if (r.plan.showStructure) {
+    for (const Wall& w : r.document.project.walls) {
       if (!selected(w.id)) continue;
-      const float top = wallTop(app, w);
+      const float top = wallTop(r, w);
       drawList->AddLine(screen(w.a, 0.0f), screen(w.b, 0.0f), kOutline, 3.0f);
       drawList->AddLine(screen(w.a, top), screen(w.b, top), kOutline, 3.0f);
       drawList->AddLine(screen(w.a, 0.0f), screen(w.a, top), kOutline, 2.0f);
       drawList->AddLine(screen(w.b, 0.0f), screen(w.b, top), kOutline, 2.0f);
     }
-    for (const Opening& o : app.document.project.openings) {
+    for (const Opening& o : r.document.project.openings) {
       if (!selected(o.id)) continue;
-      const auto g = openingGeometry(app.document.project, o);
+      const auto g = openingGeometry(r.document.project, o);
       if (!g) continue;
-      const float top = openingTop(app, *g->wall, o);
+      const float top = openingTop(r, *g->wall, o);
       if (o.bottom >= top) continue;
       drawList->AddLine(screen(g->p0, o.bottom), screen(g->p1, o.bottom), kOutline, 2.0f);
       drawList->AddLine(screen(g->p0, top), screen(g->p1, top), kOutline, 2.0f);
@@ -418,32 +426,33 @@ void sceneSelectionOverlay(App& app, ImVec2 imageMin, ImVec2 imageSize, SceneHit
   }
 
   // The points whose sight lines drive the automatic fading.
-  if (app.viewSettings.revealInterior) {
-    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i) {
-      const Source& e = app.document.project.emitter(i);
+  if (r.viewSettings.revealInterior) {
+    for (int32_t i = 0; i < r.document.project.emitterCount(); ++i) {
+      const Source& e = r.document.project.emitter(i);
       if (e.visible)
         drawList->AddCircle(screen(e.pos, e.height), 9.0f, IM_COL32(100, 235, 200, 210), 24, 2.0f);
     }
-    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-      const Receiver& r = app.document.project.receiver(i);
-      drawList->AddCircle(screen({r.position.x, r.position.y}, r.position.z), 8.0f,
-                          IM_COL32(250, 191, 99, 210), 24, 2.0f);
+    for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
+      const Receiver& receiver = r.document.project.receiver(i);
+      drawList->AddCircle(screen({receiver.position.x, receiver.position.y}, receiver.position.z),
+                          8.0f, IM_COL32(250, 191, 99, 210), 24, 2.0f);
     }
   }
 }
 
-bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool interactive) {
-  SceneRectSelection& rect = app.sceneView.sceneRectSelection;
+bool sceneRectangleStep(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+                        bool interactive) {
+  SceneRectSelection& rect = r.sceneView.sceneRectSelection;
   const ImGuiIO& io = ImGui::GetIO();
   if (interactive && io.KeyShift && !io.KeyAlt &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
     rect.active = true;
     rect.start = {io.MousePos.x, io.MousePos.y};
     rect.additive = io.KeyCtrl;
-    rect.base = app.selection.multiSelection;
+    rect.base = r.selection.multiSelection;
     if (rect.base.empty()) {
-      const std::string single = selectedElementId(app.selection, app.document.project);
-      for (const ElementRef& element : elementList(app.document.project))
+      const std::string single = selectedElementId(r.selection, r.document.project);
+      for (const ElementRef& element : elementList(r.document.project))
         if (!single.empty() && element.id == single) rect.base.push_back(element);
     }
   }
@@ -457,41 +466,42 @@ bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool intera
   drawList->AddRectFilled(lo, hi, IM_COL32(80, 210, 190, 25));
   drawList->AddRect(lo, hi, IM_COL32(90, 230, 200, 240), 0.0f, 0, 1.5f);
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    app.selection.multiSelection = rect.base;
-    resolveSelection(app.selection, app.plan, app.document.project);
+    r.selection.multiSelection = rect.base;
+    resolveSelection(r.selection, r.plan, r.document.project);
     rect = {};
     return true;
   }
   if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) return true;
   if (hi.x - lo.x > 3.0f && hi.y - lo.y > 3.0f) {
-    app.selection.multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
+    r.selection.multiSelection = rect.additive ? rect.base : std::vector<ElementRef>{};
     const auto inside = [&](PlanPoint p, float height) {
-      const ImVec2 s = worldToScreen(app.renderer.viewProjection, p, height, imageMin, imageSize);
+      const ImVec2 s = worldToScreen(r.renderer.viewProjection, p, height, imageMin, imageSize);
       return finitePoint(s) && s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y;
     };
     const auto add = [&](ElementKind kind, const std::string& id) {
-      if (!contains(app.selection.multiSelection, id))
-        app.selection.multiSelection.push_back({kind, id});
+      if (!contains(r.selection.multiSelection, id))
+        r.selection.multiSelection.push_back({kind, id});
     };
-    if (app.plan.showFurniture)
-      for (const FurnitureObject& o : app.document.project.furniture) {
+    if (r.plan.showFurniture)
+      for (const FurnitureObject& o : r.document.project.furniture) {
         const std::array<PlanPoint, 4> corners = footprint(o);
         if (std::all_of(corners.begin(), corners.end(), [&](PlanPoint c) {
               return inside(c, o.elevation) && inside(c, o.elevation + o.height);
             }))
           add(ElementKind::furniture, o.id);
       }
-    for (int32_t i = 0; i < app.document.project.emitterCount(); ++i)
-      if (emitterShown(app.document.project, i) &&
-          inside(app.document.project.emitter(i).pos, app.document.project.emitter(i).height))
-        add(ElementKind::emitter, app.document.project.emitter(i).id);
-    for (int32_t i = 0; i < app.document.project.receiverCount(); ++i) {
-      const Receiver& r = app.document.project.receiver(i);
-      if (inside({r.position.x, r.position.y}, r.position.z)) add(ElementKind::receiver, r.id);
+    for (int32_t i = 0; i < r.document.project.emitterCount(); ++i)
+      if (emitterShown(r.document.project, i) &&
+          inside(r.document.project.emitter(i).pos, r.document.project.emitter(i).height))
+        add(ElementKind::emitter, r.document.project.emitter(i).id);
+    for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
+      const Receiver& receiver = r.document.project.receiver(i);
+      if (inside({receiver.position.x, receiver.position.y}, receiver.position.z))
+        add(ElementKind::receiver, receiver.id);
     }
-    if (app.plan.showStructure)
-      for (const Wall& w : app.document.project.walls) {
-        const float top = wallTop(app, w);
+    if (r.plan.showStructure)
+      for (const Wall& w : r.document.project.walls) {
+        const float top = wallTop(r, w);
         const float length = std::max(wallLength(w), 1e-6f);
         const PlanPoint n = PlanPoint(-(w.b.y - w.a.y), w.b.x - w.a.x) / length *
                             (w.thickness / 2.0f);
@@ -499,9 +509,9 @@ bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool intera
         for (const PlanPoint c : {w.a + n, w.a - n, w.b + n, w.b - n})
           all = all && inside(c, 0.0f) && inside(c, top);
         if (all) add(ElementKind::wall, w.id);
-        for (const Opening& o : app.document.project.openings) {
+        for (const Opening& o : r.document.project.openings) {
           if (o.wall != w.id) continue;
-          const auto g = openingGeometry(app.document.project, o);
+          const auto g = openingGeometry(r.document.project, o);
           const float openingTop = std::min(o.bottom + o.height, top);
           if (!g || o.bottom >= openingTop) continue;
           if (inside(g->p0, o.bottom) && inside(g->p1, o.bottom) && inside(g->p0, openingTop) &&
@@ -509,80 +519,80 @@ bool sceneRectangleStep(App& app, ImVec2 imageMin, ImVec2 imageSize, bool intera
             add(ElementKind::opening, o.id);
         }
       }
-    if (!app.viewSettings.clean) {
-      for (const PlanNote& note : app.document.project.notes)
-        if ((!note.room || app.plan.showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
+    if (!r.viewSettings.clean) {
+      for (const PlanNote& note : r.document.project.notes)
+        if ((!note.room || r.plan.showRoomLabels) && inside(note.pos, kLabelPlaneHeight))
           add(ElementKind::note, note.id);
-      for (const PlanDimension& d : app.document.project.dimensions)
+      for (const PlanDimension& d : r.document.project.dimensions)
         if (inside(d.a, kDimensionLineHeight) && inside(d.b, kDimensionLineHeight))
           add(ElementKind::dimension, d.id);
     }
-    resolveSelection(app.selection, app.plan, app.document.project);
+    resolveSelection(r.selection, r.plan, r.document.project);
   }
   rect = {};
   return true;
 }
 
-bool sceneDragStep(App& app, glm::vec3 near, glm::vec3 dir) {
-  const auto end = [&app] { app.sceneView.sceneDrag = {}; };
+bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir) {
+  const auto end = [&r] { r.sceneView.sceneDrag = {}; };
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-    if (app.document.editPending) {
-      app.document.project = app.document.editBefore;
-      discardEdit(app.document);
-      app.coverage.fieldDirty = true;
+    if (r.document.editPending) {
+      r.document.project = r.document.editBefore;
+      discardEdit(r.document);
+      r.coverage.fieldDirty = true;
     }
     end();
     return true;
   }
   if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    commitEdit(app.document);
+    commitEdit(r.document);
     end();
     return true;
   }
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || std::abs(dir.y) < 1e-8f) return true;
-  const PlanPoint p = atHeight(near, dir, app.sceneView.sceneDrag.planeHeight);
+  const PlanPoint p = atHeight(near, dir, r.sceneView.sceneDrag.planeHeight);
   const PlanPoint target =
-      snapPoint(app.plan, app.selection, app.document.project, app.input,
-                app.sceneView.sceneDrag.start + p - app.sceneView.sceneDrag.anchor, false);
-  const PlanPoint offset = target - app.sceneView.sceneDrag.start;
-  if (app.sceneView.sceneDrag.group) {
+      snapPoint(r.plan, r.selection, r.document.project, r.input,
+                r.sceneView.sceneDrag.start + p - r.sceneView.sceneDrag.anchor, false);
+  const PlanPoint offset = target - r.sceneView.sceneDrag.start;
+  if (r.sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.
     Project result;
     std::vector<ElementRef> created;
-    if (app.sceneView.sceneDrag.groupBase &&
-        applySelectionEdit(app, *app.sceneView.sceneDrag.groupBase, result, offset,
+    if (r.sceneView.sceneDrag.groupBase &&
+        applySelectionEdit(r.app, *r.sceneView.sceneDrag.groupBase, result, offset,
                            SelectionEditMode::move, created)) {
-      app.document.project = std::move(result);
-      changed(app);
+      r.document.project = std::move(result);
+      changed(r.app);
     }
     return true;
   }
-  const std::size_t i = std::size_t(app.sceneView.sceneDrag.index);
-  switch (ElementKind(app.sceneView.sceneDrag.kind)) {
+  const std::size_t i = std::size_t(r.sceneView.sceneDrag.index);
+  switch (ElementKind(r.sceneView.sceneDrag.kind)) {
     case ElementKind::furniture:
-      app.document.project.furniture[i].pos = target;
+      r.document.project.furniture[i].pos = target;
       break;
     case ElementKind::emitter:
-      app.document.project.emitter(app.sceneView.sceneDrag.index).pos = target;
+      r.document.project.emitter(r.sceneView.sceneDrag.index).pos = target;
       break;
     case ElementKind::receiver:
-      app.document.project.currentReceiver.position.x = target.x;
-      app.document.project.currentReceiver.position.y = target.y;
+      r.document.project.currentReceiver.position.x = target.x;
+      r.document.project.currentReceiver.position.y = target.y;
       break;
     case ElementKind::note:
-      app.document.project.notes[i].pos = target;
+      r.document.project.notes[i].pos = target;
       break;
     case ElementKind::dimension:
-      if (app.document.editPending && i < app.document.editBefore.dimensions.size()) {
-        app.document.project.dimensions[i].a = app.document.editBefore.dimensions[i].a + offset;
-        app.document.project.dimensions[i].b = app.document.editBefore.dimensions[i].b + offset;
+      if (r.document.editPending && i < r.document.editBefore.dimensions.size()) {
+        r.document.project.dimensions[i].a = r.document.editBefore.dimensions[i].a + offset;
+        r.document.project.dimensions[i].b = r.document.editBefore.dimensions[i].b + offset;
       }
       break;
     case ElementKind::opening: {
-      Opening& o = app.document.project.openings[i];
-      const int32_t host = hostWallIndex(app.document.project, o);
+      Opening& o = r.document.project.openings[i];
+      const int32_t host = hostWallIndex(r.document.project, o);
       if (host < 0) break;
-      const Wall& w = app.document.project.walls[std::size_t(host)];
+      const Wall& w = r.document.project.walls[std::size_t(host)];
       const float half = o.width / (2.0f * std::max(wallLength(w), 1e-6f));
       o.center = std::clamp(segmentParameter(target, w.a, w.b), std::min(half, 0.5f),
                             std::max(1.0f - half, 0.5f));
@@ -590,8 +600,8 @@ bool sceneDragStep(App& app, glm::vec3 near, glm::vec3 dir) {
     }
     case ElementKind::wall: break;
   }
-  changed(app);
-  if (!app.document.editPending) end();  // refused, for example a locked element
+  changed(r.app);
+  if (!r.document.editPending) end();  // refused, for example a locked element
   return true;
 }
 

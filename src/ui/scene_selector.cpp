@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/scene_selector_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -43,7 +49,7 @@ struct SceneSelectorActions {
 
 // What every row of one draw needs: the plan analysis and where each wall stands.
 struct SceneTree {
-  App& app;
+  const PanelRecords& r;
   const PlanGeometry& geometry;
   std::vector<int32_t> wallRooms;  // PlanGeometry::wallRoom per wall
   SceneSelectorActions actions;
@@ -51,7 +57,7 @@ struct SceneTree {
   // The room a point lies in; nothing is in a room without rooms.
   int32_t roomOf(PlanPoint p) const { return geometry.roomAt(p); }
   int32_t wallRoomOf(const std::string& wallId) const {
-    const auto& walls = app.document.project.walls;
+    const auto& walls = r.document.project.walls;
     for (std::size_t i = 0; i < walls.size(); ++i)
       if (walls[i].id == wallId) return wallRooms[i];
     return kOutsideRooms;
@@ -78,30 +84,30 @@ bool nameable(ElementKind kind) {
          kind == ElementKind::receiver;
 }
 
-void requestElementRename(App& app, SceneSelectorActions& actions, ElementKind kind,
+void requestElementRename(const PanelRecords& r, SceneSelectorActions& actions, ElementKind kind,
                           const std::string& id) {
-  const std::string* name = findElementName(app.document.project, kind, id);
-  fillTextBuffer(app.selector.renameBuffer, name ? *name : std::string());
-  app.selector.renameKind = int32_t(kind);
-  app.selector.renameId = id;
-  app.selector.renameFocusRequested = true;
+  const std::string* name = findElementName(r.document.project, kind, id);
+  fillTextBuffer(r.selector.renameBuffer, name ? *name : std::string());
+  r.selector.renameKind = int32_t(kind);
+  r.selector.renameId = id;
+  r.selector.renameFocusRequested = true;
   actions.renamePopup = true;
 }
 
-void requestRoomRename(App& app, SceneSelectorActions& actions, const std::string& title,
-                       PlanPoint label) {
-  fillTextBuffer(app.selector.renameBuffer, title);
-  app.selector.renameKind = -1;
-  app.selector.renameId.clear();
-  app.selector.renameRoomPoint = label;
-  app.selector.renameFocusRequested = true;
+void requestRoomRename(const PanelRecords& r, SceneSelectorActions& actions,
+                       const std::string& title, PlanPoint label) {
+  fillTextBuffer(r.selector.renameBuffer, title);
+  r.selector.renameKind = -1;
+  r.selector.renameId.clear();
+  r.selector.renameRoomPoint = label;
+  r.selector.renameFocusRequested = true;
   actions.renamePopup = true;
 }
 
-bool allLocked(const App& app, const std::vector<ElementRef>& elements) {
+bool allLocked(const PanelRecords& r, const std::vector<ElementRef>& elements) {
   return !elements.empty() &&
          std::all_of(elements.begin(), elements.end(),
-                     [&](const ElementRef& e) { return isLocked(app.document, e.id); });
+                     [&](const ElementRef& e) { return isLocked(r.document, e.id); });
 }
 
 bool menuItem(const char* label, bool enabled = true) {
@@ -112,38 +118,38 @@ bool menuItem(const char* label, bool enabled = true) {
 
 void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std::string& id,
                      const std::string& label) {
-  App& app = tree.app;
+  const PanelRecords& r = tree.r;
   SceneSelectorActions& actions = tree.actions;
-  app.selector.selectorRows.push_back({kind, id});
+  r.selector.selectorRows.push_back({kind, id});
   ui::IdScope scope(id.c_str());
   ui::StyleColors colour(ImGuiCol_Text, sectionAccent(rowCategory(kind)));
   const bool selected =
-      isSelected(app.selection, id) || selectedElementId(app.selection, app.document.project) == id;
+      isSelected(r.selection, id) || selectedElementId(r.selection, r.document.project) == id;
   std::string shown = label;
-  if (isLocked(app.document, id)) shown += std::string("  [") + translate("Locked") + "]";
+  if (isLocked(r.document, id)) shown += std::string("  [") + translate("Locked") + "]";
   const ImVec2 corner = ImGui::GetCursorScreenPos();
   const std::string text = shown + "###element";
   if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-    sceneSelectorClick(app, {kind, id}, index);
+    sceneSelectorClick(r.app, {kind, id}, index);
   }
   recordItem("###element", shown);
-  app.selector.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
+  r.selector.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
   if (nameable(kind) && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
-    requestElementRename(app, actions, kind, id);
+    requestElementRename(r, actions, kind, id);
   if (kind > ElementKind::receiver) return;
   if (!ImGui::BeginPopupContextItem("element-actions")) return;
-  const bool group = app.selection.multiSelection.size() > 1 && isSelected(app.selection, id);
+  const bool group = r.selection.multiSelection.size() > 1 && isSelected(r.selection, id);
   const std::vector<ElementRef> worked =
-      group ? app.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
-  const bool locked = allLocked(app, worked);
+      group ? r.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
+  const bool locked = allLocked(r, worked);
   if (menuItem(locked ? "Unlock position" : "Lock position"))
-    setElementsLocked(app, worked, !locked);
+    setElementsLocked(r.app, worked, !locked);
   if (group) {
     if (menuItem("Duplicate selection")) actions.selectionAction = 1;
     if (menuItem("Delete selection")) actions.selectionAction = 2;
   } else {
-    if (nameable(kind) && menuItem("Rename")) requestElementRename(app, actions, kind, id);
-    if (menuItem("Duplicate", canAddElement(app.document.project, kind))) {
+    if (nameable(kind) && menuItem("Rename")) requestElementRename(r, actions, kind, id);
+    if (menuItem("Duplicate", canAddElement(r.document.project, kind))) {
       actions.duplicateKind = int32_t(kind);
       actions.duplicateId = id;
     }
@@ -156,27 +162,27 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
 }
 
 void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
-  App& app = tree.app;
+  const PanelRecords& r = tree.r;
   const PlanRoom& room = tree.geometry.rooms[std::size_t(index)];
   if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
-    requestRoomRename(app, tree.actions, title, room.label);
+    requestRoomRename(r, tree.actions, title, room.label);
   if (!ImGui::BeginPopupContextItem("room-actions")) return;
   const std::vector<ElementRef> elements =
-      roomElements(app.document.project, tree.geometry, index, true);
-  const bool locked = allLocked(app, elements);
+      roomElements(r.document.project, tree.geometry, index, true);
+  const bool locked = allLocked(r, elements);
   if (menuItem(locked ? "Unlock room and contents" : "Lock room and contents"))
-    setElementsLocked(app, elements, !locked);
-  if (menuItem("Rename room")) requestRoomRename(app, tree.actions, title, room.label);
+    setElementsLocked(r.app, elements, !locked);
+  if (menuItem("Rename room")) requestRoomRename(r, tree.actions, title, room.label);
   if (menuItem("Duplicate room and contents")) tree.actions.duplicateRoom = index;
-  if (menuItem(kDeleteRoom) && selectRoom(app.selection.roomSelection, app.document.planGeometry,
-                                          app.document.project, index, translate))
+  if (menuItem(kDeleteRoom) && selectRoom(r.selection.roomSelection, r.document.planGeometry,
+                                          r.document.project, index, translate))
     tree.actions.deleteRoomDialog = true;
   ImGui::EndPopup();
 }
 
 void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
-  App& app = tree.app;
-  const Project& project = app.document.project;
+  const PanelRecords& r = tree.r;
+  const Project& project = r.document.project;
   ui::IdScope scope(index);
   const bool open = ImGui::TreeNodeEx("##room", ImGuiTreeNodeFlags_DefaultOpen |
                                                     ImGuiTreeNodeFlags_OpenOnArrow,
@@ -225,7 +231,7 @@ void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
 }
 
 bool anythingOutside(const SceneTree& tree) {
-  const Project& project = tree.app.document.project;
+  const Project& project = tree.r.document.project;
   if (std::find(tree.wallRooms.begin(), tree.wallRooms.end(), kOutsideRooms) !=
       tree.wallRooms.end())
     return true;
@@ -247,16 +253,16 @@ bool emptyScene(const Project& project) {
          !project.hasReceiver && project.notes.empty() && project.dimensions.empty();
 }
 
-void deleteRoomDialog(App& app) {
-  if (app.selector.deleteRoomRequested) {
+void deleteRoomDialog(const PanelRecords& r) {
+  if (r.selector.deleteRoomRequested) {
     ui::OpenPopup(kDeleteRoom);
-    app.selector.deleteRoomRequested = false;
+    r.selector.deleteRoomRequested = false;
   }
   popupWidth(kDeleteRoom);
   if (!ImGui::BeginPopupModal(translateLabel(kDeleteRoom), nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize))
     return;
-  RoomSelection& room = app.selection.roomSelection;
+  RoomSelection& room = r.selection.roomSelection;
   ImGui::TextUnformatted(room.label.c_str());
   std::array<int, 7> counts{};
   for (const ElementRef& e : room.elements) ++counts[std::size_t(e.kind)];
@@ -281,39 +287,39 @@ void deleteRoomDialog(App& app) {
   }
   ImGui::SameLine();
   if (iconButton(kDeleteRoom, actionIcon(kDeleteRoom))) {
-    deleteSelectedRoom(app);
+    deleteSelectedRoom(r.app);
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
 }
 
-void renamePopup(App& app, const PlanGeometry& geometry) {
-  const char* title = app.selector.renameKind < 0 ? "Rename room" : "Rename";
+void renamePopup(const PanelRecords& r, const PlanGeometry& geometry) {
+  const char* title = r.selector.renameKind < 0 ? "Rename room" : "Rename";
   popupWidth(title);
   if (!ImGui::BeginPopup(kRenamePopup)) return;
   ImGui::TextUnformatted(translate(title));
-  if (app.selector.renameFocusRequested) {
+  if (r.selector.renameFocusRequested) {
     ImGui::SetKeyboardFocusHere();
-    app.selector.renameFocusRequested = false;
+    r.selector.renameFocusRequested = false;
   }
   // An emitter's name holds at most 80 bytes.
-  const std::size_t size = app.selector.renameKind == int32_t(ElementKind::emitter) ? 81 : 241;
+  const std::size_t size = r.selector.renameKind == int32_t(ElementKind::emitter) ? 81 : 241;
   ImGui::SetNextItemWidth(260.0f);
   const bool entered =
-      ui::InputText("Name", app.selector.renameBuffer.data(), size,
+      ui::InputText("Name", r.selector.renameBuffer.data(), size,
                     ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
-  const bool empty = blankText(app.selector.renameBuffer.data());
+  const bool empty = blankText(r.selector.renameBuffer.data());
   bool confirmed = false;
   {
     ui::Disabled disabled(empty);
     confirmed = iconButton(title, actionIcon(title));
   }
   if ((confirmed || entered) && !empty) {
-    const std::string text = app.selector.renameBuffer.data();
+    const std::string text = r.selector.renameBuffer.data();
     const bool renamed =
-        app.selector.renameKind < 0
-            ? renameRoom(app, geometry.roomAt(app.selector.renameRoomPoint), text)
-            : renameElement(app, ElementKind(app.selector.renameKind), app.selector.renameId, text);
+        r.selector.renameKind < 0
+            ? renameRoom(r.app, geometry.roomAt(r.selector.renameRoomPoint), text)
+            : renameElement(r.app, ElementKind(r.selector.renameKind), r.selector.renameId, text);
     if (renamed) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
@@ -321,41 +327,41 @@ void renamePopup(App& app, const PlanGeometry& geometry) {
   ImGui::EndPopup();
 }
 
-void carryOut(App& app, const SceneSelectorActions& actions) {
-  if (actions.duplicateRoom >= 0) duplicateRoom(app, actions.duplicateRoom);
+void carryOut(const PanelRecords& r, const SceneSelectorActions& actions) {
+  if (actions.duplicateRoom >= 0) duplicateRoom(r.app, actions.duplicateRoom);
   if (actions.selectionAction == 1)
-    editSelection(app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+    editSelection(r.app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
   if (actions.selectionAction == 2)
-    editSelection(app, SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
+    editSelection(r.app, SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
   if (actions.duplicateKind >= 0)
-    duplicateElement(app, ElementKind(actions.duplicateKind), actions.duplicateId);
+    duplicateElement(r.app, ElementKind(actions.duplicateKind), actions.duplicateId);
   if (actions.deleteKind >= 0)
-    deleteElement(app, ElementKind(actions.deleteKind), actions.deleteId);
+    deleteElement(r.app, ElementKind(actions.deleteKind), actions.deleteId);
 }
 
 }  // namespace
 
-void sceneSelector(App& app) {
-  if (!app.selector.sceneSelectorOpen) return;
+void sceneSelector(const PanelRecords& r) {
+  if (!r.selector.sceneSelectorOpen) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(340.0f, 470.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(io.DisplaySize.x - 370.0f, 20.0f), 90.0f),
                           ImGuiCond_FirstUseEver);
-  ui::Window window(kTitle, &app.selector.sceneSelectorOpen);
+  ui::Window window(kTitle, &r.selector.sceneSelectorOpen);
   if (!window) return;
-  SceneTree tree{app, refreshPlanGeometry(app.document.planGeometry, app.document.project), {}, {}};
-  app.selector.selectorRows.clear();
-  app.selector.selectorRowPoints.clear();
+  SceneTree tree{r, refreshPlanGeometry(r.document.planGeometry, r.document.project), {}, {}};
+  r.selector.selectorRows.clear();
+  r.selector.selectorRowPoints.clear();
 
-  const bool nothingSelected = selectedElementId(app.selection, app.document.project).empty() &&
-                               app.selection.multiSelection.empty();
+  const bool nothingSelected = selectedElementId(r.selection, r.document.project).empty() &&
+                               r.selection.multiSelection.empty();
   {
-    ui::Disabled disabled(nothingSelected || app.liveFieldDisplay.volumetric ||
-                          app.localVolume.sliceSettings.active);
-    if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection(app);
+    ui::Disabled disabled(nothingSelected || r.liveFieldDisplay.volumetric ||
+                          r.localVolume.sliceSettings.active);
+    if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection(r.app);
   }
-  if (app.selection.multiSelection.size() < 2) {
-    const std::optional<App::ElementAnchor> anchor = app.selectedElementAnchor();
+  if (r.selection.multiSelection.size() < 2) {
+    const std::optional<ElementAnchor> anchor = selectedElementAnchor(r.selection, r.document);
     if (anchor) {
       ImGui::TextUnformatted(anchor->label.c_str());
     } else {
@@ -363,20 +369,20 @@ void sceneSelector(App& app) {
     }
   } else {
     const std::string line =
-        formatTranslated("%d elements selected", int(app.selection.multiSelection.size()));
+        formatTranslated("%d elements selected", int(r.selection.multiSelection.size()));
     wrappedText(line);
     recordItem("%d elements selected", line);
   }
 
-  if (emptyScene(app.document.project)) {
+  if (emptyScene(r.document.project)) {
     ImGui::TextDisabled("%s", translate("Empty scene"));
     recordItem("Empty scene", translate("Empty scene"));
   }
-  for (const Wall& wall : app.document.project.walls)
+  for (const Wall& wall : r.document.project.walls)
     tree.wallRooms.push_back(tree.geometry.wallRoom(wall));
   for (std::size_t i = 0; i < tree.geometry.rooms.size(); ++i) {
     const std::string label =
-        roomLabel(app.document.project, tree.geometry.rooms[i], int32_t(i), translate);
+        roomLabel(r.document.project, tree.geometry.rooms[i], int32_t(i), translate);
     sceneRoomNode(tree, int32_t(i), label.substr(0, label.find('\n')));
   }
   const auto& rooms = tree.wallRooms;
@@ -384,34 +390,34 @@ void sceneSelector(App& app) {
     sceneRoomNode(tree, kSharedWalls, translate("Shared walls"));
   if (anythingOutside(tree)) sceneRoomNode(tree, kOutsideRooms, translate("Outside rooms"));
 
-  const std::vector<PlanNote> notes = app.document.project.notes;
+  const std::vector<PlanNote> notes = r.document.project.notes;
   for (std::size_t i = 0; i < notes.size(); ++i)
     sceneElementRow(tree, ElementKind::note, int32_t(i), notes[i].id,
                     translate(notes[i].room ? "Room label: " : "Note: ") + notes[i].text);
-  const std::vector<PlanDimension> dimensions = app.document.project.dimensions;
+  const std::vector<PlanDimension> dimensions = r.document.project.dimensions;
   for (std::size_t i = 0; i < dimensions.size(); ++i)
     sceneElementRow(tree, ElementKind::dimension, int32_t(i), dimensions[i].id,
                     translate("Dimension ") + std::to_string(i + 1));
 
-  if (app.selection.multiSelection.size() > 1) {
+  if (r.selection.multiSelection.size() > 1) {
     ImGui::Separator();
     if (actionButton("Duplicate selection")) tree.actions.selectionAction = 1;
     if (actionButton("Delete selection")) tree.actions.selectionAction = 2;
   }
 
-  if (tree.actions.deleteRoomDialog) app.selector.deleteRoomRequested = true;
-  deleteRoomDialog(app);
-  if (tree.actions.renamePopup) app.selector.renamePopupRequested = true;
-  if (app.selector.renamePopupRequested) {
+  if (tree.actions.deleteRoomDialog) r.selector.deleteRoomRequested = true;
+  deleteRoomDialog(r);
+  if (tree.actions.renamePopup) r.selector.renamePopupRequested = true;
+  if (r.selector.renamePopupRequested) {
     ImGui::OpenPopup(kRenamePopup);
-    app.selector.renamePopupRequested = false;
+    r.selector.renamePopupRequested = false;
   }
-  renamePopup(app, tree.geometry);
+  renamePopup(r, tree.geometry);
 
   if (ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() &&
       ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopup))
-    clearSelection(app.selection, app.selector);
-  carryOut(app, tree.actions);
+    clearSelection(r.selection, r.selector);
+  carryOut(r, tree.actions);
 }
 
 }  // namespace pelk

@@ -6,11 +6,22 @@
 #include <cmath>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_contrast.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/import_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/radio_map_view_state.hpp"
+#include "app/scene_view_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "field2d/pulse_time.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -20,7 +31,9 @@
 #include "model/selection_edit.hpp"
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
 #include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/volume_panels.hpp"
@@ -91,20 +104,20 @@ class SettingsPopup {
 };
 
 // A project switch changed as one undo step.
-void switchEdit(App& app, const char* label, bool Project::*member) {
-  bool value = app.document.project.*member;
+void switchEdit(const PanelRecords& r, const char* label, bool Project::*member) {
+  bool value = r.document.project.*member;
   if (!toggleSwitch(label, &value)) return;
-  beginEdit(app.document);
-  app.document.project.*member = value;
-  changed(app);
-  commitEdit(app.document);
+  beginEdit(r.document);
+  r.document.project.*member = value;
+  changed(r.app);
+  commitEdit(r.document);
 }
 
 // A changed copy replaces the project; the end of the gesture commits the edit.
-void applyCopy(App& app, Project&& copy) {
-  beginEdit(app.document);
-  app.document.project = std::move(copy);
-  changed(app);
+void applyCopy(const PanelRecords& r, Project&& copy) {
+  beginEdit(r.document);
+  r.document.project = std::move(copy);
+  changed(r.app);
 }
 
 constexpr float kLegendWidth = 245.0f;
@@ -130,17 +143,17 @@ void legendSwatches(ValueAt valueAt) {
   ImGui::SameLine();
 }
 
-void radioMapRow(App& app) {
-  radioMapFeedback(panelRecords(app));
+void radioMapRow(const PanelRecords& r) {
+  radioMapFeedback(r);
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
-  const RadioMapSettings& map = app.viewSettings.radioMapSettings;
+  const RadioMapSettings& map = r.viewSettings.radioMapSettings;
   if (map.display == 1) {
     textTranslated("Weak areas: below %.0f dBm", map.thresholdDbm);
   } else if (map.display != 0) {
     textTranslated("Coverage boundary: %.0f dBm", map.thresholdDbm);
   } else {
-    const float low = app.viewSettings.coverageLowDbm;
-    const float high = app.viewSettings.coverageHighDbm;
+    const float low = r.viewSettings.coverageLowDbm;
+    const float high = r.viewSettings.coverageHighDbm;
     legendSwatches([&](float f) { return low + (high - low) * f; });
     ImGui::TextUnformatted(
         fmt::format("{:.0f} / {:.0f} / {:.0f} dBm", low, (low + high) / 2.0f, high).c_str());
@@ -148,9 +161,9 @@ void radioMapRow(App& app) {
 }
 
 // The held slice's display choices, its reading and its legend.
-void combinedFieldDisplayRow(App& app) {
-  ExchangeSliceSettings& s = app.localVolume.sliceSettings;
-  const ExchangeSlice& slice = *app.localVolume.slice;
+void combinedFieldDisplayRow(const PanelRecords& r) {
+  ExchangeSliceSettings& s = r.localVolume.sliceSettings;
+  const ExchangeSlice& slice = *r.localVolume.slice;
   const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
   ImGui::SetNextItemWidth(230.0f);
   ui::Combo("Combined field display", &s.mode, modes, 3);
@@ -178,7 +191,7 @@ void combinedFieldDisplayRow(App& app) {
              "Arrows show direction, not power magnitude; projected on the 2D section and full "
              "vector in 3D.");
   if (ui::TreeNode("Field status and guidance")) {
-    exchangeSliceStatus(app.localVolume, app.document);
+    exchangeSliceStatus(r.localVolume, r.document);
     ImGui::TreePop();
   }
   helpNote("Hatching / crosses: unavailable",
@@ -186,31 +199,31 @@ void combinedFieldDisplayRow(App& app) {
            "does not show transient travel time.");
 }
 
-void combinedFieldRow(App& app) {
-  if (app.localVolume.slice) {
-    combinedFieldDisplayRow(app);
+void combinedFieldRow(const PanelRecords& r) {
+  if (r.localVolume.slice) {
+    combinedFieldDisplayRow(r);
     return;
   }
   colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
-  exchangeSliceStatus(app.localVolume, app.document);
-  if (actionButton("Open coupled-field controls")) app.openExchangeControls();
+  exchangeSliceStatus(r.localVolume, r.document);
+  if (actionButton("Open coupled-field controls")) openExchangeControls(r.app);
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
-    setCombinedFieldActive(app, false);
-    app.plan.fitPlanRequested = true;
-    app.renderer.camera.distance = 20.0f;
+    setCombinedFieldActive(r.app, false);
+    r.plan.fitPlanRequested = true;
+    r.renderer.camera.distance = 20.0f;
   }
 }
 
-void structuresPopup(App& app) {
+void structuresPopup(const PanelRecords& r) {
   SettingsPopup popup(kStructuresPopup);
   if (!popup) return;
-  switchEdit(app, "Furniture attenuation / RF paths", &Project::rfClutter);
-  if (app.document.project.rfClutter)
+  switchEdit(r, "Furniture attenuation / RF paths", &Project::rfClutter);
+  if (r.document.project.rfClutter)
     helpNote("Furniture absorption only",
              "Straight-ray absorption and surface loss in enabled objects. Metal blocks crossed "
              "paths. No furniture diffraction or reflected paths.");
-  Project copy = app.document.project;
+  Project copy = r.document.project;
   bool changed = toggleSwitch("Include floor and ceiling", &copy.horizontalSurfaces);
   changed |= ui::SliderFloat("Ceiling height / m", &copy.surfaceHeight, 0.2f, 10.0f, "%.3f");
   changed |= ui::DragFloat2("Footprint minimum", &copy.surfaceMin.x, 0.05f, -100.0f, 100.0f,
@@ -224,7 +237,7 @@ void structuresPopup(App& app) {
            "these floors/ceilings as material half-spaces.");
   // A footprint without extent is no surface: it is not taken.
   if (changed && copy.surfaceMax.x > copy.surfaceMin.x && copy.surfaceMax.y > copy.surfaceMin.y)
-    applyCopy(app, std::move(copy));
+    applyCopy(r, std::move(copy));
 }
 
 bool anyEmitterHasPattern(const Project& project) {
@@ -233,7 +246,7 @@ bool anyEmitterHasPattern(const Project& project) {
   return false;
 }
 
-void coherenceNotes(const App& app, const Project& copy) {
+void coherenceNotes(const PanelRecords& r, const Project& copy) {
   const bool coherentMode = copy.polarizedAntennas && !copy.rfClutter;
   ImGui::TextUnformatted(translate(coherentMode
                                        ? "Coherent paths; independent transmitters add as powers."
@@ -243,9 +256,9 @@ void coherenceNotes(const App& app, const Project& copy) {
   float wavelength = 1e9f;
   for (int32_t e : transmittingEmitters(copy, true))
     wavelength = std::min(wavelength, freeSpaceWavelengthM(copy.emitter(e).frequency));
-  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
+  const std::array<float, 4>& bounds = r.renderer.coverageBounds;
   const float pixel = std::max(bounds[2] - bounds[0], bounds[3] - bounds[1]) /
-                      float(std::max(app.renderer.coverageResolution, 1));
+                      float(std::max(r.renderer.coverageResolution, 1));
   if (pixel > 0.25f * wavelength)
     helpNote("Map may miss narrow fringes",
              "Coverage pixels may miss narrow interference fringes at this carrier. Receiver "
@@ -284,19 +297,19 @@ bool dipoleControls(const char* prefix, bool& halfWave, float& azimuth, float& e
   return changed;
 }
 
-void antennaPopup(App& app) {
+void antennaPopup(const PanelRecords& r) {
   SettingsPopup popup(kAntennaPopup);
   if (!popup) return;
-  if (actionButton("Import antenna pattern...")) importPatternDialog(app);
+  if (actionButton("Import antenna pattern...")) importPatternDialog(r.app);
   {
-    ui::Disabled patternDecides(anyEmitterHasPattern(app.document.project));
-    switchEdit(app, "Polarized antenna paths", &Project::polarizedAntennas);
+    ui::Disabled patternDecides(anyEmitterHasPattern(r.document.project));
+    switchEdit(r, "Polarized antenna paths", &Project::polarizedAntennas);
   }
-  Project copy = app.document.project;
+  Project copy = r.document.project;
   Source& emitter = copy.selectedEmitter();
   Receiver& receiver = copy.currentReceiver;
   bool changed = toggleSwitch("Coherent narrowband interference", &copy.coherentPaths);
-  if (copy.coherentPaths) coherenceNotes(app, copy);
+  if (copy.coherentPaths) coherenceNotes(r, copy);
   const bool hasPattern = emitter.radiationPattern != nullptr;
   if (hasPattern && patternNotes(copy, emitter)) changed = true;
   // The release may have replaced the emitter: look it up again.
@@ -320,7 +333,7 @@ void antennaPopup(App& app) {
              "or feedline resonances.");
     ImGui::TreePop();
   }
-  if (changed) applyCopy(app, std::move(copy));
+  if (changed) applyCopy(r, std::move(copy));
   helpNote("Far-field antenna model",
            "Far-field short or half-wave dipole patterns. RF source power is before TX feed loss; "
            "received power includes RX loss. Feed loss includes cable and mismatch. Efficiencies "
@@ -330,20 +343,20 @@ void antennaPopup(App& app) {
            "phase; no lateral refraction or mutual coupling.");
 }
 
-void contrastPopup(App& app) {
+void contrastPopup(const PanelRecords& r) {
   SettingsPopup popup(kContrastPopup);
   if (!popup) return;
-  const int side = app.renderer.coverageResolution;
+  const int side = r.renderer.coverageResolution;
   int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
   if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
-    setCoverageResolution(app.renderer, 256 << detail);
-    app.coverage.fieldDirty = true;
+    setCoverageResolution(r.renderer, 256 << detail);
+    r.coverage.fieldDirty = true;
   }
-  ViewSettings& view = app.viewSettings;
+  ViewSettings& view = r.viewSettings;
   bool recolour = ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm,
                                       0.5f, -160.0f, 60.0f, "Low %.1f", "High %.1f");
   if (actionButton("Fit visible power range")) {
-    if (const auto range = visiblePowerRange(app.coverage.coveragePowers)) {
+    if (const auto range = visiblePowerRange(r.coverage.coveragePowers)) {
       view.coverageLowDbm = range->low;
       view.coverageHighDbm = range->high;
       recolour = true;
@@ -356,16 +369,16 @@ void contrastPopup(App& app) {
   }
   if (recolour) {
     view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
-    uploadCoveragePreview(app.coverage, app.viewSettings, app.renderer);
+    uploadCoveragePreview(r.coverage, r.viewSettings, r.renderer);
   }
   helpNote("Display contrast only",
            "Display range only. Receiver powers and propagation remain unchanged. The same scale "
            "is used in 2D, 3D and video exports.");
 }
 
-void receiverLine(App& app) {
-  const Project& project = app.document.project;
-  const std::vector<RadioPath>& paths = app.coverage.receiverPaths;
+void receiverLine(const PanelRecords& r) {
+  const Project& project = r.document.project;
+  const std::vector<RadioPath>& paths = r.coverage.receiverPaths;
   const glm::vec3& at = project.currentReceiver.position;
   const float coverage = combinedReceivedPower(project, {at.x, at.y}, at.z);
   const bool coherent = project.coherentPaths && project.coherentPolarizedPaths();
@@ -378,41 +391,41 @@ void receiverLine(App& app) {
   continueLine(textWidth(reading));
   ImGui::TextUnformatted(reading.c_str());
   ImGui::SameLine();
-  if (actionButton("Inspect paths")) app.coverage.receiverPathsOpen = true;
-  app.mainWindow.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
+  if (actionButton("Inspect paths")) r.coverage.receiverPathsOpen = true;
+  r.mainWindow.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
 }
 
-void rfSettings(App& app) {
-  if (app.mainWindow.advancedMode) {
+void rfSettings(const PanelRecords& r) {
+  if (r.mainWindow.advancedMode) {
     if (actionButton("Structures and furniture / RF paths")) ui::OpenPopup(kStructuresPopup);
     ImGui::SameLine();
     if (actionButton("Antenna polarization / RF paths")) ui::OpenPopup(kAntennaPopup);
   }
-  structuresPopup(app);
-  antennaPopup(app);
+  structuresPopup(r);
+  antennaPopup(r);
   // On a wide window the switches, the reading and the legend share lines, so that the footer
   // leaves the views their height; each goes to a line of its own when it does not fit.
   ImGui::SameLine();
-  switchEdit(app, "Reflections / diffraction", &Project::reflections);
-  app.mainWindow.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
-  if (!app.coverage.receiverPaths.empty()) receiverLine(app);
+  switchEdit(r, "Reflections / diffraction", &Project::reflections);
+  r.mainWindow.barAnchors.reflectionsSwitch = itemCorner(12.0f, 12.0f);
+  if (!r.coverage.receiverPaths.empty()) receiverLine(r);
   ImGui::SameLine();
   if (actionButton("Coverage contrast")) ui::OpenPopup(kContrastPopup);
-  contrastPopup(app);
-  const ViewSettings& view = app.viewSettings;
+  contrastPopup(r);
+  const ViewSettings& view = r.viewSettings;
   const float low = view.coverageLowDbm;
   const float high = view.coverageHighDbm;
   const std::string scale = formatTranslated(
       "%.0f                 %.0f                  %.0f dBm    |    Slice %.2f m", low,
       (low + high) / 2.0f, high,
-      view.heightSlice ? view.sliceHeight : app.document.project.currentReceiver.position.z);
+      view.heightSlice ? view.sliceHeight : r.document.project.currentReceiver.position.z);
   continueLine(kLegendWidth + ImGui::GetStyle().ItemSpacing.x + textWidth(scale));
   legendSwatches([](float f) { return kLegendLowDbm + (kLegendHighDbm - kLegendLowDbm) * f; });
   ImGui::TextUnformatted(scale.c_str());
 }
 
-void fieldLines(const App& app) {
-  const FieldSettings& field = app.viewSettings.fieldSettings;
+void fieldLines(const PanelRecords& r) {
+  const FieldSettings& field = r.viewSettings.fieldSettings;
   if (field.electromagnetic) {
     const char* boundary = field.convolutionPml && field.extendedCpml ? "extended CPML"
                            : field.convolutionPml                     ? "CPML"
@@ -426,10 +439,10 @@ void fieldLines(const App& app) {
                field.calibratedLine ? "WAVE FIELD | Ez in V/m | 2D electric line current"
                : field.monochrome   ? "WAVE FIELD | Light + / Dark - | amplitude is not dBm"
                                     : "WAVE FIELD | Cyan + / Rose - | amplitude is not dBm");
-  const FieldGpu& solver = app.renderer.field;
+  const FieldGpu& solver = r.renderer.field;
   textTranslated("Slice %.2f m | wavelength %.2f m | simulated %.2f ns / requested %.2f ns",
-                 app.document.project.currentReceiver.position.z, solver.study.wavelength,
-                 double(solver.stepCount) * double(solver.study.dt), app.waveField.fieldTime);
+                 r.document.project.currentReceiver.position.z, solver.study.wavelength,
+                 double(solver.stepCount) * double(solver.study.dt), r.waveField.fieldTime);
 }
 
 bool tensorObjectsInField(const Project& project) {
@@ -438,56 +451,56 @@ bool tensorObjectsInField(const Project& project) {
   return false;
 }
 
-void playbackRow(App& app) {
-  ViewSettings& view = app.viewSettings;
+void playbackRow(const PanelRecords& r) {
+  ViewSettings& view = r.viewSettings;
   const bool fieldModes = view.field || view.architecturalVolume;
-  const char* play =
-      fieldModes ? (app.waveField.fieldPlaying ? "Pause field###play" : "Play field###play")
-                 : (app.waveField.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
-  if (iconButton(play, app.waveField.fieldPlaying ? Icon::Pause : Icon::Play,
+  const char* play = fieldModes
+                         ? (r.waveField.fieldPlaying ? "Pause field###play" : "Play field###play")
+                         : (r.waveField.fieldPlaying ? "Pause pulse###play" : "Play pulse###play");
+  if (iconButton(play, r.waveField.fieldPlaying ? Icon::Pause : Icon::Play,
                  ImVec2(140.0f, 29.0f))) {
     // Play after the pulse ended starts it again.
-    if (!fieldModes && !app.waveField.fieldPlaying &&
-        app.waveField.fieldTime >= app.waveField.pulseDuration)
-      app.waveField.fieldTime = 0.0f;
-    app.waveField.fieldPlaying = !app.waveField.fieldPlaying;
+    if (!fieldModes && !r.waveField.fieldPlaying &&
+        r.waveField.fieldTime >= r.waveField.pulseDuration)
+      r.waveField.fieldTime = 0.0f;
+    r.waveField.fieldPlaying = !r.waveField.fieldPlaying;
   }
   ImGui::SameLine();
   // In the field modes the range grows in steps of 60 ns as the clock runs.
   const float longest = fieldModes
-                            ? std::max(std::ceil(app.waveField.fieldTime / 60.0f) * 60.0f, 60.0f)
-                            : app.waveField.pulseDuration;
+                            ? std::max(std::ceil(r.waveField.fieldTime / 60.0f) * 60.0f, 60.0f)
+                            : r.waveField.pulseDuration;
   ImGui::SetNextItemWidth(260.0f);
-  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &app.waveField.fieldTime,
+  ui::SliderFloat(view.field ? "Simulation / ns" : "Physical time / ns", &r.waveField.fieldTime,
                   0.0f, longest, "%.1f");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
-  ui::SliderFloat("ns / second", &app.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
+  ui::SliderFloat("ns / second", &r.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("All path trails", &app.waveField.allPathTrails);
+    toggleSwitch("All path trails", &r.waveField.allPathTrails);
   }
   ImGui::SameLine();
   if (iconButton("Restart", Icon::Restart)) {
-    app.waveField.fieldTime = 0.0f;
-    if (view.field) app.renderer.field.reset();
+    r.waveField.fieldTime = 0.0f;
+    if (view.field) r.renderer.field.reset();
   }
-  app.mainWindow.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
+  r.mainWindow.barAnchors.restartButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
   if (actionButton("+1 ns")) {
-    app.waveField.fieldPlaying = false;
-    app.waveField.fieldTime = fieldModes ? app.waveField.fieldTime + 1.0f
-                                         : pulseTime(app.waveField.fieldTime + 1.0f,
-                                                     app.waveField.pulseDuration, view.repeat);
+    r.waveField.fieldPlaying = false;
+    r.waveField.fieldTime = fieldModes ? r.waveField.fieldTime + 1.0f
+                                       : pulseTime(r.waveField.fieldTime + 1.0f,
+                                                   r.waveField.pulseDuration, view.repeat);
   }
-  app.mainWindow.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
+  r.mainWindow.barAnchors.stepButton = itemCorner(15.0f, 10.0f);
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
     toggleSwitch("Repeat pulse", &view.repeat);
   }
-  app.mainWindow.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
+  r.mainWindow.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
   if (!fieldModes) {
     ImGui::SameLine();
     bool train = view.pulseIntervalNs > 0.0f;
@@ -505,61 +518,61 @@ void playbackRow(App& app) {
   }
   if (view.architecturalVolume)
     wrappedText(translate("Path strength / continuous visual fronts"));
-  if (tensorObjectsInField(app.document.project))
+  if (tensorObjectsInField(r.document.project))
     colouredText(ImVec4(1.0f, 0.75f, 0.35f, 1.0f),
                  "Tensor objects: this building view uses scalar proxies. Full material physics "
                  "is in Local 3D.");
   if (view.field) {
-    fieldLines(app);
+    fieldLines(r);
   } else {
-    rfSettings(app);
+    rfSettings(r);
   }
 }
 
-void statusLine(const App& app) {
-  if (app.localVolume.sliceSettings.active) {
+void statusLine(const PanelRecords& r) {
+  if (r.localVolume.sliceSettings.active) {
     ImGui::TextUnformatted(translate("Saved combined field"));
     return;
   }
-  if (app.viewSettings.field) {
-    const int32_t cells = app.renderer.field.study.cells;
-    textTranslated("Field %d x %d | %s", cells, cells, translate(app.mainWindow.status.c_str()));
+  if (r.viewSettings.field) {
+    const int32_t cells = r.renderer.field.study.cells;
+    textTranslated("Field %d x %d | %s", cells, cells, translate(r.mainWindow.status.c_str()));
     return;
   }
   // The reception, 3D view and radio map failures are already on screen.
-  if (app.mainWindow.status.empty() || app.mainWindow.status == app.coverage.receptionError ||
-      app.mainWindow.status == app.sceneView.sceneRenderError ||
-      app.mainWindow.status == app.radioMap.radioMapErrorText)
+  if (r.mainWindow.status.empty() || r.mainWindow.status == r.coverage.receptionError ||
+      r.mainWindow.status == r.sceneView.sceneRenderError ||
+      r.mainWindow.status == r.radioMap.radioMapErrorText)
     return;
-  wrappedText(translate(app.mainWindow.status.c_str()));
+  wrappedText(translate(r.mainWindow.status.c_str()));
 }
 
 }  // namespace
 
-void simulationControls(App& app) {
+void simulationControls(const PanelRecords& r) {
   ui::Child child("Simulation controls");
   FlagScope compact(compactToggles, true);
   {
-    ui::Disabled busy(app.globalActionsDisabled());
-    if (!app.coverage.receptionError.empty()) {
-      wrappedText(translate(app.coverage.receptionError.c_str()));
+    ui::Disabled busy(globalActionsDisabled(r.app));
+    if (!r.coverage.receptionError.empty()) {
+      wrappedText(translate(r.coverage.receptionError.c_str()));
       ui::StyleVars flat(ImGuiStyleVar_FramePadding,
                          ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
-      if (ui::Button("Retry reception calculation")) app.coverage.fieldDirty = true;
+      if (ui::Button("Retry reception calculation")) r.coverage.fieldDirty = true;
     }
-    if (app.viewSettings.radioMap) {
-      radioMapRow(app);
-    } else if (app.liveFieldDisplay.volumetric) {
-      app.localVolumePlayback(false);
-    } else if (app.localVolume.sliceSettings.active) {
-      combinedFieldRow(app);
+    if (r.viewSettings.radioMap) {
+      radioMapRow(r);
+    } else if (r.liveFieldDisplay.volumetric) {
+      localVolumePlayback(r, false);
+    } else if (r.localVolume.sliceSettings.active) {
+      combinedFieldRow(r);
     } else {
-      playbackRow(app);
+      playbackRow(r);
     }
   }
-  statusLine(app);
+  statusLine(r);
   const ImGuiStyle& style = ImGui::GetStyle();
-  app.mainWindow.controlsHeight =
+  r.mainWindow.controlsHeight =
       ImGui::GetCursorPosY() + style.WindowPadding.y + style.ItemSpacing.y + 12.0f;
 }
 

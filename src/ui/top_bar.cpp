@@ -3,9 +3,16 @@
 #include <cfloat>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
+#include "app/help_window_state.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/sample_library_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/labels.hpp"
@@ -14,6 +21,7 @@
 #include "platform/window/window_events.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -41,9 +49,9 @@ glm::vec2 itemCentre() {
 }
 
 // Comparing two projects is not free: only while the button is hovered.
-void showDescription(std::string (*describe)(const App&), const App& app) {
+void showDescription(std::string (*describe)(const PanelRecords&), const PanelRecords& r) {
   if (!ImGui::IsItemHovered()) return;
-  const std::string description = describe(app);
+  const std::string description = describe(r);
   if (!description.empty()) ImGui::SetTooltip("%s", description.c_str());
 }
 
@@ -112,50 +120,49 @@ bool languageFlagButton() {
   return clicked;
 }
 
-std::string undoDescription(const App& app) {
+std::string undoDescription(const PanelRecords& r) {
   // Undo first commits a changed pending edit, so that edit is what it takes back.
-  if (app.document.editPending && app.document.editChanged)
-    return describeEdit(app.document.editBefore, app.document.project);
-  if (app.document.undoStack.empty()) return {};
-  return describeEdit(app.document.undoStack.back(), app.document.project);
+  if (r.document.editPending && r.document.editChanged)
+    return describeEdit(r.document.editBefore, r.document.project);
+  if (r.document.undoStack.empty()) return {};
+  return describeEdit(r.document.undoStack.back(), r.document.project);
 }
 
-std::string redoDescription(const App& app) {
+std::string redoDescription(const PanelRecords& r) {
   // Committing a changed pending edit clears the redo list.
-  if ((app.document.editPending && app.document.editChanged) || app.document.redoStack.empty())
-    return {};
-  return describeEdit(app.document.project, app.document.redoStack.back());
+  if ((r.document.editPending && r.document.editChanged) || r.document.redoStack.empty()) return {};
+  return describeEdit(r.document.project, r.document.redoStack.back());
 }
 
-void topBarActions(App& app) {
+void topBarActions(const PanelRecords& r) {
   {
-    ui::Disabled busy(app.globalActionsDisabled());
+    ui::Disabled busy(globalActionsDisabled(r.app));
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore))
-      showExploration(app.exploration, app.explorationView, 0);
-    app.mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
+      showExploration(r.exploration, r.explorationView, 0);
+    r.mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
-    if (iconButton("Samples", Icon::Tiles)) showSamples(app.sampleLibrary);
-    app.mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
+    if (iconButton("Samples", Icon::Tiles)) showSamples(r.sampleLibrary);
+    r.mainWindow.topBarAnchors.samplesButton = itemCorner(20.0f, 12.0f);
     ImGui::SameLine();
-    if (iconButton("Help", Icon::Info)) app.help.helpWindowOpen = true;
-    app.mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
+    if (iconButton("Help", Icon::Info)) r.help.helpWindowOpen = true;
+    r.mainWindow.topBarAnchors.helpButton = itemCorner(15.0f, 12.0f);
     ImGui::SameLine();
     if (iconButton("About", Icon::Info)) ui::OpenPopup(kAboutPopup);
     ImGui::SameLine();
-    if (iconButton(app.shell.fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen",
+    if (iconButton(r.shell.fullscreenActive ? "Window###fullscreen" : "Fullscreen###fullscreen",
                    Icon::Fit))
-      setFullscreen(app.shell, !app.shell.fullscreenActive);
+      setFullscreen(r.shell, !r.shell.fullscreenActive);
   }
   aboutPopup();
 
   ImGui::SameLine();
-  if (languageFlagButton()) applyLanguageSwitch(app);
+  if (languageFlagButton()) applyLanguageSwitch(r.app);
 
   ImGui::SameLine();
   if (iconButton("##skin_palette", Icon::Palette)) ui::OpenPopup(kSkinPopup);
-  app.mainWindow.topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
+  r.mainWindow.topBarAnchors.skinButton = itemCorner(15.0f, 15.0f);
   ImGui::SetNextWindowSizeConstraints(ImVec2(16.0f * ImGui::GetFontSize(), 0.0f),
                                       ImVec2(FLT_MAX, FLT_MAX));
   if (ImGui::BeginPopup(translateLabel(kSkinPopup))) {
@@ -165,14 +172,14 @@ void topBarActions(App& app) {
       const char* shown = translateLabel(kSkinNames[i].menu);
       const bool chosen = ImGui::MenuItem(shown, nullptr, int(currentSkin) == i);
       recordItem(kSkinNames[i].menu, shown);
-      app.mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
-      if (chosen) chooseSkin(app, i);
+      r.mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
+      if (chosen) chooseSkin(r.app, i);
     }
     ImGui::EndPopup();
   }
 }
 
-void topBarViews(App& app) {
+void topBarViews(const PanelRecords& r) {
   ImGui::SameLine();
   if (iconButton("##close_window", Icon::Cancel)) postCloseRequest();
   const float closeRight = ImGui::GetItemRectMax().x;
@@ -192,18 +199,18 @@ void topBarViews(App& app) {
     ui::Group group;
     for (int mode = 0; mode < 3; ++mode) {
       if (mode > 0) ImGui::SameLine();
-      if (segmentButton(kViewLabels[mode], app.mainWindow.viewMode == mode)) {
-        app.mainWindow.viewMode = mode;
-        if (mode > 0 && app.localVolume.sliceSettings.active) focusCombinedField(app);
+      if (segmentButton(kViewLabels[mode], r.mainWindow.viewMode == mode)) {
+        r.mainWindow.viewMode = mode;
+        if (mode > 0 && r.localVolume.sliceSettings.active) focusCombinedField(r.app);
       }
-      app.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
+      r.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
     }
     ImGui::SameLine();
-    if (iconButton("Undo", Icon::Undo)) undo(app);
-    showDescription(undoDescription, app);
+    if (iconButton("Undo", Icon::Undo)) undo(r.app);
+    showDescription(undoDescription, r);
     ImGui::SameLine();
-    if (iconButton("Redo", Icon::Redo)) redo(app);
-    showDescription(redoDescription, app);
+    if (iconButton("Redo", Icon::Redo)) redo(r.app);
+    showDescription(redoDescription, r);
   }
   ImGui::Separator();
 }

@@ -8,9 +8,9 @@ namespace pelk {
 struct App;
 
 // The view buttons of the 3D toolbar: turning one of these views on turns the other two off.
-void toggleArchitecturalField(App& app);
-void toggleLocalField(App& app);
-void toggleRadioMap(App& app);
+void toggleArchitecturalField(const PanelRecords& r);
+void toggleLocalField(const PanelRecords& r);
+void toggleRadioMap(const PanelRecords& r);
 // The 3D radio map's controls (src/ui/radio_map_controls.cpp) and its inspection probe
 // (src/app/app_radio_probe.cpp, src/ui/radio_map_ui.cpp).
 // The map's settings, study area, contrast and the probe's controls, in the current window.
@@ -29,6 +29,6 @@ bool heightSliceHandle(const PanelRecords& r, glm::vec2 min, glm::vec2 size, boo
 // True when it used the mouse this frame.
 bool sectionProbe(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool interactive);
 void toggleHeightSlice(const PanelRecords& r);
-void displaySettings(App& app);
+void displaySettings(const PanelRecords& r);
 
 }  // namespace pelk

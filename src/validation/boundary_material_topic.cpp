@@ -43,7 +43,7 @@ bool anyFace(const App& app, bool (*holds)(const VolumeBoundaryFace&)) {
 template <typename Variant>
 void whileExporting(App& app, Variant variant) {
   app.localVolume.exporting = true;
-  (app.*variant)();
+  variant(app);
   app.localVolume.exporting = false;
 }
 
@@ -86,9 +86,9 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1323:
       d0 = spacing(app);
       a0 = absorberCells(app);
-      whileExporting(app, &App::enlargeVolumeStudyBoundary);
+      whileExporting(app, enlargeVolumeStudyBoundary);
       dumpUiFailure(app, frame, s.resolution == 64, "Busy enlargement changed settings");
-      app.enlargeVolumeStudyBoundary();
+      enlargeVolumeStudyBoundary(app);
       finishVolumeBuild(app);
       dumpUiFailure(app, frame, v.ready && s.resolution == 96, "Boundary enlargement failed");
       dumpUiFailure(app, frame, std::fabs(spacing(app) - d0) < 1e-8 && absorberCells(app) == a0,
@@ -101,7 +101,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1325:
       app.renderer.captureScreenshot(validationPath("boundary-clearance-ui.bmp"));
       s.resolution = 512;
-      app.enlargeVolumeStudyBoundary();
+      enlargeVolumeStudyBoundary(app);
       dumpUiFailure(app, frame,
                     v.ready && scene(app).grid.size[0] == 96 && contains(v.status, "512"),
                     "Padding budget refusal destroyed the valid snapshot");
@@ -114,9 +114,9 @@ void boundaryFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, v.ready, "Extended absorber fixture failed");
       d0 = spacing(app);
       inner0 = double(scene(app).origin[0]) + double(absorberCells(app)) * double(d0);
-      whileExporting(app, &App::thickenVolumeStudyAbsorber);
+      whileExporting(app, thickenVolumeStudyAbsorber);
       dumpUiFailure(app, frame, s.resolution == 96, "Busy thickening changed settings");
-      app.thickenVolumeStudyAbsorber();
+      thickenVolumeStudyAbsorber(app);
       finishVolumeBuild(app);
       dumpUiFailure(app, frame, v.ready && s.resolution == 112 && absorberCells(app) == 32,
                     "Absorber thickening failed");
@@ -132,7 +132,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1327:
       app.renderer.captureScreenshot(validationPath("boundary-thickness-ui.bmp"));
       s.fixedAbsorberCells = 48;
-      app.thickenVolumeStudyAbsorber();
+      thickenVolumeStudyAbsorber(app);
       dumpUiFailure(app, frame, v.ready && absorberCells(app) == 32 && contains(v.status, "48"),
                     "Thickness refusal destroyed ready field");
       break;

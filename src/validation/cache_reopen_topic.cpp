@@ -28,7 +28,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
       v.sliceSettings.animate = false;  // a fixed phase in the frames that follow
       break;
     case 2502: {
-      app.tickExchangeSlice();
+      tickExchangeSlice(app);
       expect(combinedFieldShownAsCurrent(app), "Valid cache was hidden");
       app.renderer.captureScreenshot(validationPath("v1-cached-field.bmp"));
       const std::string first = compactWorkspaceText(app);
@@ -42,7 +42,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2504:
       // Directly in the project: it only has to differ from the one the field was made for.
       app.document.project.primarySource.power += 1.0f;
-      app.tickExchangeSlice();
+      tickExchangeSlice(app);
       expect(v.slice && !combinedFieldShownAsCurrent(app),
              "Historical field was shown as current or discarded");
       writeSummaryFile("v1-cached-field-tests.txt",

@@ -170,8 +170,8 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
     case 1707: openFieldControls(app); break;
     case 1708:
       savedPhase = s.phase;
-      app.tickExchangeSlice();
-      app.tickExchangeSlice();
+      tickExchangeSlice(app);
+      tickExchangeSlice(app);
       dumpUiFailure(app, frame, s.phase == savedPhase,
                     "Split-view animation advanced more than once");
       s.animate = false;
@@ -210,7 +210,7 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       app.local3DOpen = false;
       app.waveField.combinedFieldOpen = false;
       weakenEmitter(app);
-      app.tickExchangeSlice();
+      tickExchangeSlice(app);
       const CombinedFieldState combined = combinedFieldState(app);
       dumpUiFailure(app, frame,
                     !v.slice && !combined.shown && contains(s.status, "changed") && s.active,
@@ -241,7 +241,7 @@ bool holdExport(App& app, std::int32_t& frame) {
 
 bool exportRefused(App& app, std::string_view name) {
   try {
-    app.beginExport(validationPath(name));
+    beginExport(app, validationPath(name));
   } catch (const std::exception&) {
     return true;
   }
@@ -321,7 +321,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       e.exportFitPlan = true;
       break;
     case 1802:
-      app.beginExport(validationPath("combined-export-2d.mp4"));
+      beginExport(app, validationPath("combined-export-2d.mp4"));
       dumpUiFailure(app, frame, e.exportJob.slice.has_value(), "Combined export did not freeze cache");
       app.openGuide();
       dumpUiFailure(app, frame, !app.guidedField.open && exportRunning(app),
@@ -344,7 +344,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       e.exportView = 1;
       e.exportResolution = 1;
       e.exportFrameRate = 1;
-      app.beginExport(validationPath("combined-export-3d.mp4"));
+      beginExport(app, validationPath("combined-export-3d.mp4"));
       check3DExportFrames(app, frame);
       break;
     }
@@ -359,14 +359,14 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       live.showVolume = false;
       live.brightness = 1.2f;
       live.contrast = 1.3f;
-      app.beginExport(validationPath("combined-export-split.mp4"));
+      beginExport(app, validationPath("combined-export-split.mp4"));
       break;
     }
     case 1805:
       if (holdExport(app, frame)) return;
       writeResultFile("combined-export-cancel.mp4", kCancelBytes);
       e.exportSeconds = 30;
-      app.beginExport(validationPath("combined-export-cancel.mp4"));
+      beginExport(app, validationPath("combined-export-cancel.mp4"));
       break;
     case 1806:
       if (holdFrame(exportHold, frame, e.videoExporter.status().submittedFrames < 2,

@@ -220,7 +220,7 @@ void startPracticalPlacement(App& app) {
 
   showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
   updateField(app);
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
 }
 
 void checkPracticalPlacement(App& app) {

@@ -78,7 +78,7 @@ void setUp(App& app) {
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   refreshPlanGeometry(app.document.planGeometry, p);
   updateField(app);
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
 }
 
 void checkRooms(const App& app) {
@@ -118,7 +118,7 @@ void startPlacement(App& app) {
   e.targets = {plan.rooms.front().label};
   e.targetReceiverIds = {app.document.project.currentReceiver.id};
   e.candidateSide = 2;
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
 }
 
 void checkPreview(App& app) {
@@ -202,7 +202,7 @@ void showcaseSlice(App& app) {
   expect(app.viewSettings.sliceHeight == kSolverMinimumM, "Legacy slice height was not repaired");
   expect(unchanged(app), "Minimum slice changed the saved receiver");
   app.exploration.roomHeight = 0.05f;
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
 }
 
 void sliceBounds(App& app) {
@@ -260,14 +260,14 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 3107:
       shot(app, "room-weak-fr.bmp");
       showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
-      app.startExploration(ExplorationStudy::captureBefore);
+      startExploration(app, ExplorationStudy::captureBefore);
       break;
     case 3109:
       if (studyQueued(app, frame)) break;
       app.document.project.primarySource.power += 6.0f;
       app.document.project.currentReceiver.position.z += 0.15f;
       app.coverage.fieldDirty = true;
-      app.startExploration(ExplorationStudy::captureAfter);
+      startExploration(app, ExplorationStudy::captureAfter);
       break;
     case 3111:
       if (studyQueued(app, frame)) break;
@@ -284,7 +284,7 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 3124:
       shot(app, "placement-preview-fr.bmp");
       showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
-      app.startExploration(ExplorationStudy::roomReport);
+      startExploration(app, ExplorationStudy::roomReport);
       break;
     case 3128:
       if (studyQueued(app, frame)) break;

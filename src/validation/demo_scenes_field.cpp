@@ -26,11 +26,11 @@ void buildDemoLiveField(DemoRun& run) {
   App& app = run.app;
   LocalVolumeState& v = app.localVolume;
   run.log("build start");
-  app.buildLiveField();
+  buildLiveField(app);
   // Past the limit the wait just ends: whether the field is ready decides.
   const auto deadline = Clock::now() + kConstructionLimit;
   while (v.constructing && Clock::now() < deadline) {
-    app.pollVolumeConstruction();
+    pollVolumeConstruction(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   expect(v.ready && v.liveFieldActive, v.status + " / " + app.liveFieldDisplay.status);
@@ -77,7 +77,7 @@ void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::strin
   measure["temps_ns"] = double(live.stepCount) * double(live.grid.dt);
 
   app.volumeSettings = volumeStudySettingsFromJson(entry.options->at("volume"));
-  app.invalidateLiveField("Region changed. Rebuild the field.");
+  invalidateLiveField(app, "Region changed. Rebuild the field.");
 }
 
 }  // namespace pelk

@@ -74,7 +74,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
     case 1600:
       exchangeFixture(app);
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       v.revealExchangeControls = true;
       askForSection(v);
       return true;
@@ -82,17 +82,17 @@ bool regionFrames(App& app, std::int32_t& frame) {
     case 1605: holdForReadyScene(app, exchangeHold, frame, ""); return true;
     case 1604:
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, v.exchangeStatus);
-      app.keepExchangeRegion();
+      keepExchangeRegion(app);
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, "Overlapping volume accepted");
       project.primarySource.pos = {1.0f, 0.0f};
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       askForSection(v);
       return true;
     case 1608:
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 2, v.exchangeStatus);
       project.furniture[0].epsilon = 4.0f;
-      app.beginVolumeExchange();
+      beginVolumeExchange(app);
       dumpUiFailure(app, frame, !v.exchange.active(), "Stale region accepted");
       project.furniture[0].epsilon = 3.0f;
       askForSection(v);
@@ -111,11 +111,11 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
     return;
   }
   dumpUiFailure(app, frame, v.exchange.active(), v.exchangeStatus);
-  app.beginVolumeWavefront();
+  beginVolumeWavefront(app);
   dumpUiFailure(app, frame, !v.curved.running, "Concurrent curved study accepted");
-  app.beginVolumeScattering(false, -1);
+  beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering.active(), "Concurrent scattering accepted");
-  app.beginConvergence();
+  beginConvergence(app);
   dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence accepted");
   askForSection(v);
   if (!complete) return;
@@ -130,7 +130,7 @@ void plainFrame(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange.complete,
                 "Closing retained coupled work");
   app.local3DOpen = true;
-  app.beginVolumeExchange();
+  beginVolumeExchange(app);
   dumpUiFailure(app, frame, v.exchange.active(), "Restart after cancellation failed");
   v.exchange.reset();
   writeResultFile("exchange-ui.txt",
@@ -171,7 +171,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       s.width = 0.4f;
       s.height = 0.1f;
       s.side = kSliceSide;
-      app.beginExchangeSlice();
+      beginExchangeSlice(app);
       dumpUiFailure(app, frame, v.sliceJob.active(), s.status);
       break;
     case 1623:
@@ -227,10 +227,10 @@ void completeFrame(App& app, std::int32_t& frame) {
       remote.power -= 3.0f;
       dumpUiFailure(app, frame, regionsRefuseTransmitterEdit(app),
                     "Changed transmitter reused coupled snapshot");
-      app.tickExchangeSlice();
+      tickExchangeSlice(app);
       dumpUiFailure(app, frame, !v.slice && !s.visible, "Stale slice survived source edit");
       remote.power += 3.0f;
-      app.beginVolumeExchange();
+      beginVolumeExchange(app);
       dumpUiFailure(app, frame, v.exchange.active(), "Completed study could not restart");
       app.local3DOpen = false;
       break;

@@ -147,7 +147,7 @@ void applyPlacement(App& app, std::int32_t frame) {
   }
   dumpUiFailure(app, frame, refused, "Stale placement was applied");
   changePower(app, -1.0f);
-  app.startExploration(ExplorationStudy::materialScenarios);
+  startExploration(app, ExplorationStudy::materialScenarios);
 }
 
 bool lessons(App& app, std::int32_t& frame) {
@@ -257,7 +257,7 @@ void studies(App& app, std::int32_t& frame) {
       if (holdStudy(app, frame)) return;
       dumpUiFailure(app, frame, e.before.has_value(), e.status);
       changePower(app, 6.0f);
-      app.startExploration(ExplorationStudy::captureAfter);
+      startExploration(app, ExplorationStudy::captureAfter);
       break;
     case 2005:
       if (holdStudy(app, frame)) return;
@@ -295,7 +295,7 @@ void studies(App& app, std::int32_t& frame) {
                     app.document.project.walls.size() == 1 && app.document.project.currentReceiver.position.x == 7.0f,
                     "Drawing a route edited architecture or receiver");
       e.drawingRoute = false;
-      app.startExploration(ExplorationStudy::routeWalk);
+      startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2015:
       if (holdStudy(app, frame)) return;
@@ -315,7 +315,7 @@ void studies(App& app, std::int32_t& frame) {
       showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
       e.presets = {false, true, true, false, false};
       e.variation = 0.2f;
-      app.startExploration(ExplorationStudy::materialScenarios);
+      startExploration(app, ExplorationStudy::materialScenarios);
       app.explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
       break;
     case 2017:
@@ -328,7 +328,7 @@ void studies(App& app, std::int32_t& frame) {
       e.targets = {{8.0f, 2.0f}, {8.0f, 6.0f}, {7.0f, 4.0f}};
       e.threshold = -50.0f;
       e.candidateSide = 4;
-      app.startExploration(ExplorationStudy::routerPlacement);
+      startExploration(app, ExplorationStudy::routerPlacement);
       break;
     case 2019:
       if (holdStudy(app, frame)) return;
@@ -339,10 +339,10 @@ void studies(App& app, std::int32_t& frame) {
       applyPlacement(app, frame);
       break;
     case 2021:
-      app.cancelExploration();
+      cancelExploration(app);
       dumpUiFailure(app, frame, !explorationRunning(app.exploration) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
-      app.startExploration(ExplorationStudy::materialScenarios);
+      startExploration(app, ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);
       break;
     default:

@@ -201,7 +201,7 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
   }
   if (stage == 0) prepareProject(app, options);
   setExportDisplay(app, options, stage);
-  app.beginExport(validationPath(exportName(options, stage)));
+  beginExport(app, validationPath(exportName(options, stage)));
   ++stage;
 }
 

@@ -68,7 +68,7 @@ void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.ready, sceneFailed + v.status);
   saveProjectFile(app.document.project, validationPath(projectFile), std::string());
-  app.beginVolumeFeedback();
+  beginVolumeFeedback(app);
 }
 
 // Holds while the study runs.
@@ -163,7 +163,7 @@ void checkBuildingAgreement(App& app, std::int32_t frame) {
 }
 
 void transferAndReopen(App& app, std::int32_t frame) {
-  app.applyBuildingFeedback();
+  applyBuildingFeedback(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer did not bind the building");
   const Project& p = app.document.project;
   dumpUiFailure(app, frame, p.coherentPaths && p.polarizedAntennas,
@@ -225,7 +225,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
 
 bool edgeTransferRefused(App& app) {
   try {
-    app.applyBuildingFeedback();
+    applyBuildingFeedback(app);
   } catch (const std::exception& refusal) {
     return contains(refusal.what(), "edge-energy");
   }

@@ -109,7 +109,7 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
     case 441: {
       primaryFrequency = project.emitter(0).frequency;
       project.emitter(0).frequency = std::numeric_limits<float>::quiet_NaN();
-      app.beginConvergence();
+      beginConvergence(app);
       const ConvergenceState& c = w.convergence;
       check(app, frame,
             !c.running && !c.complete && !c.overallChange.valid && c.fits[0] == std::nullopt,
@@ -156,11 +156,11 @@ void singleWallFrames(App& app, int32_t frame) {
     s.wavelength = 3.0f;
     app.viewSettings.field = false;
     s.sourceRadius = 2.0f;
-    app.beginScattering(false, false);
+    beginScattering(app, false, false);
     check(app, frame, !m.running && m.status.find("source radius") != std::string::npos,
           "Single-source support crossing scattering surface accepted");
     s.sourceRadius = 0.12f;
-    app.beginScattering(false, false);
+    beginScattering(app, false, false);
     check(app, frame, m.running, "Scattering study failed to start");
   } else if (frame == 640) {
     const WallFluxRatios& late = m.wallRatios[1];
@@ -172,7 +172,7 @@ void singleWallFrames(App& app, int32_t frame) {
     l = fieldLayer(0.2f, 2.5f, 0.002f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = 0.5f;
-    app.beginScattering(false, false);
+    beginScattering(app, false, false);
     check(app, frame, m.running, "Dispersive scattering did not start");
   } else if (frame == 820) {
     const WallFluxRatios& early = m.wallRatios[0];
@@ -297,18 +297,18 @@ void coherentFrames(App& app, int32_t frame) {
     app.viewSettings.field = false;
     Source& second = project.emitter(1);
     second.frequency = 5.0f;
-    app.beginScattering(true, false);
+    beginScattering(app, true, false);
     check(app, frame, !m.running, "Mixed-frequency scattering was accepted");
     second.frequency = project.emitter(0).frequency;
     second.fieldPulseCycles = 2.0f;
-    app.beginScattering(true, false);
+    beginScattering(app, true, false);
     check(app, frame, !m.running, "Pulsed coherent scattering was accepted");
     second.fieldPulseCycles = 0.0f;
     second.pos = {6.0f, 4.0f};
-    app.beginScattering(true, false);
+    beginScattering(app, true, false);
     check(app, frame, !m.running, "Source inside measurement box accepted");
     second.pos = {10.0f, 4.0f};
-    app.beginScattering(true, false);
+    beginScattering(app, true, false);
     check(app, frame, m.running, "Coherent air control did not start");
   } else if (frame == 950) {
     check(app, frame, complete(), "Coherent air control incomplete");
@@ -317,7 +317,7 @@ void coherentFrames(App& app, int32_t frame) {
               std::abs(budget(app).absorptionChange) < 1e-12,
           "Coherent air control is not transparent");
     project.walls[0].layers[0] = fieldLayer(0.317f, 4.0f, 0.01f);
-    app.beginScattering(true, false);
+    beginScattering(app, true, false);
     check(app, frame, m.running, "Coherent lossy wall did not start");
   } else if (frame == 980) {
     check(app, frame, complete(), "Coherent lossy wall incomplete");
@@ -332,7 +332,7 @@ void coherentFrames(App& app, int32_t frame) {
     FieldSettings& s = install(app, heterogeneousProject());
     s.transverseElectric = true;
     s.resolution = 128;
-    app.beginScattering(true, true);
+    beginScattering(app, true, true);
     check(app, frame, m.running && m.wholeScene, "Heterogeneous coherent scene did not start");
   } else if (frame == 1010) {
     heterogeneousResult(app, frame);

@@ -51,7 +51,7 @@ Project twoObjectFixture() {
 bool preflightRefuses(const App& app) {
   std::vector<VolumeStudySettings> settings;
   try {
-    app.guidedFieldPreflight(settings);
+    guidedFieldPreflight(app, settings);
   } catch (const std::exception&) {
     return true;
   }
@@ -68,7 +68,7 @@ void checkDrawnAreaAndRefusals(App& app, std::int32_t frame) {
   std::vector<VolumeStudySettings> settings;
   std::vector<HybridRegion> regions;
   try {
-    regions = app.guidedFieldPreflight(settings);
+    regions = guidedFieldPreflight(app, settings);
   } catch (const std::exception& refusal) {
     dumpUiFailure(app, frame, false, refusal.what());
   }
@@ -133,7 +133,7 @@ bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_v
   FullFieldExchange& exchange = app.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == 2 && exchange.active()) exchange.tick(113);
-  const bool held = holdFrame(hold, frame, app.guidedFieldActive(),
+  const bool held = holdFrame(hold, frame, guidedFieldActive(app),
                               validationSettings().holdLimitSeconds, message);
   // While a worker builds or solves, the held frames only poll it: drawn at the display's rate
   // on a software device they would take most of the cores from the solve.
@@ -178,21 +178,21 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       checkDrawnAreaAndRefusals(app, frame);
       break;
     case 1908:
-      app.startGuidedField();
-      dumpUiFailure(app, frame, app.guidedFieldActive(), g.status);
+      startGuidedField(app);
+      dumpUiFailure(app, frame, guidedFieldActive(app), g.status);
       break;
     case 1910:
       if (complete) {
         if (holdGuidedRun(app, runHold, frame, "The guided study did not end")) break;
         checkCompletedResult(app, frame);
       } else {
-        dumpUiFailure(app, frame, app.guidedFieldActive(), g.status);
+        dumpUiFailure(app, frame, guidedFieldActive(app), g.status);
         g.open = false;
         app.tickGuidedField();
-        dumpUiFailure(app, frame,
-                      !app.guidedFieldActive() && !app.exchangeBusy() &&
-                          !app.localVolume.sliceJob.active(),
-                      "Closing guide left work active");
+        dumpUiFailure(
+            app, frame,
+            !guidedFieldActive(app) && !app.exchangeBusy() && !app.localVolume.sliceJob.active(),
+            "Closing guide left work active");
       }
       break;
     case 1912: {

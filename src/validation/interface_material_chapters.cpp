@@ -115,7 +115,7 @@ void leaveForExtendedAbsorber(App& app) {
   s.electromagnetic = s.convolutionPml = s.extendedCpml = true;
   s.resolution = 256;
   app.viewSettings.fieldSettings = s;
-  app.setContinuousField(true);
+  setContinuousField(app, true);
 }
 
 void checkExtendedAbsorber(App& app, std::int32_t frame) {

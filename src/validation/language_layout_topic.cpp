@@ -82,7 +82,7 @@ void pressFlag(App& app, std::int32_t frame) {
 }
 
 void hideFields(App& app) {
-  if (app.viewSettings.field) app.setContinuousField(false);
+  if (app.viewSettings.field) setContinuousField(app, false);
   app.viewSettings.fieldSettings.electromagnetic = false;
   app.liveFieldDisplay.volumetric = false;
 }
@@ -96,7 +96,7 @@ void closePanels(App& app) {
 
 void showField(App& app, bool electromagnetic) {
   app.viewSettings.fieldSettings.electromagnetic = electromagnetic;
-  app.setContinuousField(true);
+  setContinuousField(app, true);
   app.waveField.fieldPlaying = false;
 }
 

@@ -49,7 +49,9 @@ void clockFrames(App& app, int32_t frame) {
   WaveFieldState& w = app.waveField;
   FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
-    case 114: app.setContinuousField(true); break;
+    case 114:
+      setContinuousField(app, true);
+      break;
     case 115:
       check(app, frame, app.viewSettings.field && liveStudy(app).cells == 384,
             "Field mode did not initialize");
@@ -83,7 +85,9 @@ void clockFrames(App& app, int32_t frame) {
       app.viewSettings.cutaway = true;
       break;
     case 139: check(app, frame, caughtUpTo(app, 30.0), "Field UI preview behind timeline"); break;
-    case 141: app.setContinuousField(false); break;
+    case 141:
+      setContinuousField(app, false);
+      break;
     case 142:
       check(app, frame, !app.viewSettings.field && w.fieldTime == 0.0f,
             "Return to wavefront mode failed");
@@ -300,7 +304,7 @@ void convergenceFrames(App& app, int32_t frame) {
     changed(app);
     s.independentFrequencies = true;
     s.selectedOnly = false;
-    app.beginConvergence();
+    beginConvergence(app);
     check(app, frame, w.convergence.running, "Convergence comparison did not start");
   } else if (frame == 440) {
     app.renderer.captureScreenshot(validationPath("convergence-ui.bmp"));

@@ -93,7 +93,7 @@ void install(App& app, Project fixture) {
 void build(App& app, const VolumeStudySettings& settings) {
   app.volumeSettings = settings;
   changed(app);
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
@@ -115,7 +115,7 @@ void exportMovie(App& app, std::string_view file) {
   v.playing = false;
   v.movieSeconds = 1;
   v.movieEndNs = 4.0f;
-  app.beginVolumeExport(validationPath(file));
+  beginVolumeExport(app, validationPath(file));
 }
 
 void checkMovie(App& app, int32_t frame, std::string_view message) {
@@ -131,12 +131,12 @@ void radiationResults(App& app, int32_t frame) {
   check(app, frame, v.cutXY.size() == 181 && v.cutXZ.size() == 181,
         "3D radiation angular cuts missing");
   saveRadiationCutsCsv(app.localVolume, validationPath("volume-radiation-pattern.csv"));
-  app.saveFarFieldCsv(validationPath("volume-farfield-cuts.csv"));
-  app.saveFullSphereCsv(validationPath("volume-full-sphere.csv"));
+  saveFarFieldCsv(app, validationPath("volume-farfield-cuts.csv"));
+  saveFullSphereCsv(app, validationPath("volume-full-sphere.csv"));
   if (!v.radiationPattern || v.radiationPattern->angularError > 0.02 ||
       v.radiationPattern->fluxError > 0.1)
     throw std::runtime_error("Full-sphere radiation capture did not converge");
-  app.applyRadiationPattern();
+  applyRadiationPattern(app);
   Project& project = app.document.project;
   check(app, frame, project.primarySource.radiationPattern != nullptr,
         "Local pattern RF transfer failed");
@@ -198,7 +198,7 @@ void fieldFrames(App& app, int32_t frame) {
       break;
     }
     case 1041:
-      app.beginVolumeRadiation();
+      beginVolumeRadiation(app);
       v.playing = true;
       check(app, frame,
             !volumeRadiationRunning(app.localVolume) &&
@@ -222,7 +222,7 @@ void radiationAndTensorFrames(App& app, int32_t frame) {
     case 1047:
       install(app, defaultFixture(0.5f));
       build(app, baseSettings(true));
-      app.beginVolumeRadiation();
+      beginVolumeRadiation(app);
       check(app, frame, volumeRadiationRunning(app.localVolume),
             "Radiation measurement failed: " + v.radiationStatus);
       break;
@@ -268,8 +268,8 @@ void modeFrames(App& app, int32_t frame) {
       p.extraSources = {second};
       install(app, std::move(p));
       build(app, baseSettings(true));
-      app.beginVolumePorts();
-      app.beginVolumeRadiation();
+      beginVolumePorts(app);
+      beginVolumeRadiation(app);
       check(app, frame, volumePortsRunning(app.localVolume),
             "Current-mode measurement failed: " + c.currentModeStatus);
       check(app, frame, !volumeRadiationRunning(app.localVolume),
@@ -288,9 +288,9 @@ void modeFrames(App& app, int32_t frame) {
     case 1061: {
       c.sourceVoltage = 0.1f;
       c.seriesLoad = {50.0f, 10.0f};
-      app.applyCoupledCurrents();
+      applyCoupledCurrents(app);
       liveSteps(app, 256);
-      check(app, frame, c.appliedCurrents && v.playing && !app.localFieldOutOfDate(),
+      check(app, frame, c.appliedCurrents && v.playing && !localFieldOutOfDate(app),
             "Loaded local mode preview did not start");
       // The second source is driven by nothing but its neighbour's field.
       check(app, frame, c.appliedCurrents->currents.size() == 2 &&

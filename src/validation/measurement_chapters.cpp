@@ -54,7 +54,7 @@ void finiteDipoleModes(App& app, std::int32_t frame) {
                 m.complete && m.allSettled && !m.modeLengths.empty() && gapMode(m.modeLengths[0]),
                 "Finite antenna current-mode measurement failed: " + c.currentModeStatus);
   saveCurrentModesCsv(app.localVolume, validationPath("finite-dipole-current-modes.csv"));
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
 }
 
 void finiteDipoleReceive(App& app, std::int32_t frame) {
@@ -79,7 +79,7 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
     case 1184:
       if (waitForLocalMovie(app, hold, frame, movieStarted, "Finite antenna MP4 export failed"))
         return;
-      app.beginVolumePorts();
+      beginVolumePorts(app);
       break;
     case 1185:
       if (holdWhile(hold, frame, volumePortsRunning(app.localVolume),
@@ -113,7 +113,7 @@ void compositeBuild(App& app, std::int32_t frame) {
   buildLocalVolume(app);
   dumpUiFailure(app, frame, app.localVolume.ready,
                 "Composite preview scene failed: " + app.localVolume.status);
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
 }
 
 void compositeMeasured(App& app, std::int32_t frame) {
@@ -160,7 +160,7 @@ void surfaceAuditStart(App& app, std::int32_t frame) {
   app.local3DOpen = true;
   v.checkSurface = v.checkEnergy = true;
   buildLocalVolume(app);
-  app.beginVolumeRadiation();
+  beginVolumeRadiation(app);
   dumpUiFailure(app, frame, volumeRadiationRunning(app.localVolume),
                 "Surface audit start failed: " + v.radiationStatus);
 }

@@ -142,7 +142,7 @@ void finishStudy(App& app, Campaign& c) {
   if (scene.job != kComparisonJob) return enter(c, CampaignState::reopen);
   app.document.project.primarySource.pos = kComparisonRouter;
   app.coverage.fieldDirty = true;
-  app.startExploration(ExplorationStudy::captureAfter);
+  startExploration(app, ExplorationStudy::captureAfter);
   enter(c, CampaignState::comparisonDone);
 }
 
@@ -187,8 +187,8 @@ void advance(App& app, Campaign& c) {
     case CampaignState::startStudy:
       if (++c.count <= 8) return;
       if (scene.job != 0)
-        app.startExploration(scene.job == kComparisonJob ? int32_t(ExplorationStudy::captureBefore)
-                                                         : scene.job);
+        startExploration(app, scene.job == kComparisonJob ? int32_t(ExplorationStudy::captureBefore)
+                                                          : scene.job);
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
       if (++c.count <= 11 || !app.exploration.jobs.empty()) return;

@@ -38,7 +38,7 @@ void writePulseSettings(App& app, int32_t resolution, float span, float radius, 
 // Starts the comparison on its own: the status a refusal leaves is this call's.
 void beginComparison(App& app) {
   app.localVolume.accuracy.pulseStatus.clear();
-  app.beginVolumeTransient();
+  beginVolumeTransient(app);
 }
 
 bool comparing(App& app) { return volumeTransientRunning(app.localVolume); }

@@ -148,7 +148,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
       e.route = {{2.0f, 4.0f}, {6.0f, 4.0f}, {8.0f, 6.0f}};
       e.walkAllSources = true;
-      app.startExploration(ExplorationStudy::routeWalk);
+      startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2919:
       if (holdFrame(hold, frame, explorationRunning(app.exploration), kDefaultHoldLimitSeconds,

@@ -31,7 +31,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
                 "Physical field or region setup changed on reopen");
   dumpUiFailure(app, frame, v.slice && availableSliceSamples(*v.slice) > 0,
                 "Reopened field cache missing");
-  app.tickExchangeSlice();
+  tickExchangeSlice(app);
   dumpUiFailure(app, frame, combinedFieldShownAsCurrent(app), "Valid reopened field was hidden");
   app.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
   writeResultFile("samples/coupled-reopened.txt",
@@ -39,7 +39,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
                   "renders without rerunning the solver.\n");
 
   app.document.project.primarySource.power += 1.0f;
-  app.tickExchangeSlice();
+  tickExchangeSlice(app);
   dumpUiFailure(app, frame, v.slice && !combinedFieldShownAsCurrent(app),
                 "Historical field was presented as current or discarded");
   app.document.modified = false;
@@ -62,8 +62,8 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       dumpUiFailure(app, frame, openSample(app, kCoupledSample), app.sampleLibrary.sampleError);
       break;
     case 2302:
-      app.startGuidedField();
-      dumpUiFailure(app, frame, app.guidedFieldActive(), g.status);
+      startGuidedField(app);
+      dumpUiFailure(app, frame, guidedFieldActive(app), g.status);
       break;
     case 2303:
       if (holdGuidedRun(app, runHold, frame, "The coupled sample's study did not end")) break;

@@ -68,10 +68,10 @@ void openingTheLibrary(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame,
                     !app.sampleLibrary.samplesOpen && app.document.project.name == title && app.document.projectPath.empty(),
                     "Open sample button failed");
-      app.startExploration(ExplorationStudy::captureBefore);
+      startExploration(app, ExplorationStudy::captureBefore);
       dumpUiFailure(app, frame, !openSample(app, 1) && app.document.project.name == title,
                     "Sample replaced a running study");
-      app.cancelExploration();
+      cancelExploration(app);
       break;
     }
     default:
@@ -119,11 +119,11 @@ void stressRender(App& app, std::int32_t frame) {
 void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
   const std::string& mode = sample.mode;
   const ViewSettings& view = app.viewSettings;
-  if (mode == "rooms") app.startExploration(ExplorationStudy::roomReport);
-  if (mode == "walk") app.startExploration(ExplorationStudy::routeWalk);
-  if (mode == "uncertainty") app.startExploration(ExplorationStudy::materialScenarios);
-  if (mode == "placement") app.startExploration(ExplorationStudy::routerPlacement);
-  if (mode == "compare") app.startExploration(ExplorationStudy::captureBefore);
+  if (mode == "rooms") startExploration(app, ExplorationStudy::roomReport);
+  if (mode == "walk") startExploration(app, ExplorationStudy::routeWalk);
+  if (mode == "uncertainty") startExploration(app, ExplorationStudy::materialScenarios);
+  if (mode == "placement") startExploration(app, ExplorationStudy::routerPlacement);
+  if (mode == "compare") startExploration(app, ExplorationStudy::captureBefore);
   if (mode == "height")
     dumpUiFailure(app, frame, view.heightSlice && view.sliceHeight == 0.1f, "Height preset missing");
   if (mode == "architecture")
@@ -135,7 +135,7 @@ void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
     if (guide.open && guide.hasArea) {
       try {
         std::vector<VolumeStudySettings> settings;
-        ready = app.guidedFieldPreflight(settings).size() == 2;
+        ready = guidedFieldPreflight(app, settings).size() == 2;
       } catch (const std::exception&) {
       }
     }

@@ -65,7 +65,7 @@ bool captureBound(const VolumeScatteringPanel& p) {
 
 bool startsGlobalExport(App& app) {
   try {
-    app.beginExport(validationPath("forbidden-overlap.mp4"));
+    beginExport(app, validationPath("forbidden-overlap.mp4"));
   } catch (const std::exception&) {
     return app.video.exportRunning;
   }
@@ -86,7 +86,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       writeCoupledSettings(app, 129, 0.48f, false);
       stop2DField(app);
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       v.playing = false;
       p.openSection = p.scrollToCapture = true;
       p.azimuth = 0.0f;
@@ -122,7 +122,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.relativePhase = 90.0f;
       updateScatteringPreview(app.localVolume);
       const double before = p.previewResult ? p.previewResult->angularError : 0.0;
-      app.refineVolumeScatteringAngles();
+      refineVolumeScatteringAngles(app);
       dumpUiFailure(app, frame, p.angularOrder == 96 && p.previewResult.has_value(),
                     "Angular refinement did not complete");
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
@@ -186,7 +186,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult && contains(p.receiverStatus, "stale"),
                     "Changed local geometry reused bound receiver response");
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       dumpUiFailure(app, frame,
                     !(p.response && p.response->exteriorModes) && !p.previewResult &&
                         !v.scattering.complete,
@@ -196,14 +196,14 @@ void previewFrame(App& app, std::int32_t& frame) {
       if (holdWhileBuilding(app, scatteringHold, frame)) return;
       dumpUiFailure(app, frame, v.ready, "Scattering rebuild failed: " + v.status);
       v.playing = false;
-      app.beginVolumeScattering(false, -1);
+      beginVolumeScattering(app, false, -1);
       dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
-      app.beginVolumeRadiation();
+      beginVolumeRadiation(app);
       dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
                     "Concurrent radiation measurement started");
-      app.beginConvergence();
+      beginConvergence(app);
       dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence job started");
-      app.beginScattering(false, false);
+      beginScattering(app, false, false);
       dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                     "Concurrent 2D scattering job started");
       dumpUiFailure(app, frame, !startsGlobalExport(app), "Concurrent global export started");
@@ -226,7 +226,7 @@ bool keepCapture(App& app, std::int32_t& frame) {
   if (holdWhileCapturing(app, frame)) return true;
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, captureBound(v.scatteringPanel), v.scatteringStatus);
-  app.refineVolumeScatteringAngles();
+  refineVolumeScatteringAngles(app);
   keepScatteringCapture(app.localVolume, app.document);
   return false;
 }
@@ -246,21 +246,21 @@ void networkFrame(App& app, std::int32_t& frame) {
       writeCoupledSettings(app, 129, 0.5f, false);
       stop2DField(app);
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       break;
     case 1541:
       if (holdWhileBuilding(app, scatteringHold, frame)) return;
       dumpUiFailure(app, frame, v.ready, "Coupled UI local volume failed");
       v.playing = false;
       p.openSection = true;
-      app.beginVolumeScattering(true, -1);
+      beginVolumeScattering(app, true, -1);
       break;
     case 1542:
       if (keepCapture(app, frame)) return;
       dumpUiFailure(app, frame, p.objects.size() == 1, "First object capture not retained");
       p.azimuth = 180.0f;
       p.elevation = 0.0f;
-      app.beginVolumeScattering(false, -1);
+      beginVolumeScattering(app, false, -1);
       break;
     case 1543:
       if (keepCapture(app, frame)) return;
@@ -268,14 +268,14 @@ void networkFrame(App& app, std::int32_t& frame) {
                     "Reverse incidence not retained");
       project.primarySource.pos = {32.0f, 0.0f};
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       break;
     case 1544:
       if (holdWhileBuilding(app, scatteringHold, frame)) return;
       dumpUiFailure(app, frame, v.ready && p.objects.size() == 1,
                     "Changing local crop lost saved object");
       v.playing = false;
-      app.beginVolumeScattering(false, 0);
+      beginVolumeScattering(app, false, 0);
       break;
     case 1545: {
       if (keepCapture(app, frame)) return;

@@ -74,7 +74,7 @@ void failedReception(SessionRun& run) {
 
   bool refused = false;
   try {
-    app.beginExport(run.file("must-not-export.mp4"));
+    beginExport(app, run.file("must-not-export.mp4"));
   } catch (const std::exception&) {
     refused = true;
   }
@@ -250,7 +250,7 @@ void SessionRun::waitForMap() {
 void SessionRun::waitForConstruction() {
   const auto start = Clock::now();
   while (app.localVolume.constructing) {
-    app.pollVolumeConstruction();
+    pollVolumeConstruction(app);
     expect(runSecondsSince(start) < kConstructionLimitSeconds, "Construction cancellation timed out");
     sleepMilliseconds(1);
   }

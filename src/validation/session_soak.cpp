@@ -23,6 +23,7 @@
 #include "i18n/translation.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "solver/volume_stepper.hpp"
+#include "ui/floating_windows.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/session_reliability.hpp"
 #include "validation/upgrade_checks.hpp"
@@ -188,7 +189,7 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   s.proportions = {1.0f, 0.5f, 0.5f};
   s.radius = kConstructionCurrentWidth;
   s.currentMoment = 0.004f;
-  app.buildLiveField();
+  buildLiveField(app);
   run.waitForConstruction();
   expect(v.ready && v.liveFieldActive, "Local construction failed");
   ++run.localBuilds;
@@ -201,13 +202,13 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   v.liveStepper.step(24);
   expect(sameValues(first, v.liveStepper.read()), "Local restart changed field values");
 
-  app.buildLiveField();
+  buildLiveField(app);
   app.document.project.emitter(0).power += 0.125f;
   run.waitForConstruction();
   expect(!v.ready && !v.liveFieldActive, "Obsolete construction was installed");
 
   s.resolution = 192;
-  app.buildLiveField();
+  buildLiveField(app);
   const auto start = Clock::now();
   v.constructionStop.request_stop();
   run.waitForConstruction();
@@ -233,11 +234,11 @@ void exportCycle(SessionRun& run, std::uint64_t i) {
   const fs::path video = run.file("video.mp4");
   const bool cancelled = i % 30 == 0;
   if (cancelled) std::ofstream(video, std::ios::binary | std::ios::trunc) << kExistingVideo;
-  app.beginExport(video);
+  beginExport(app, video);
   if (cancelled) app.video.videoExporter.cancel();
   const auto start = Clock::now();
   while (app.video.exportRunning) {
-    app.tickExport();
+    tickExport(panelRecords(app));
     expect(runSecondsSince(start) < kExportLimitSeconds, "Export did not finish");
     sleepMilliseconds(1);
   }

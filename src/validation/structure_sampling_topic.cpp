@@ -52,7 +52,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
                     "Strict thin-layer UI failed to reject coarse grid");
       break;
     case 1261:
-      app.refineVolumeStudyStructures();
+      refineVolumeStudyStructures(app);
       if (v.constructing) buildVolumeNow(app);
       dumpUiFailure(app, frame,
                     v.ready && s.resolution == 61 && s.span == 0.2f && unresolvedCount(app) == 0,
@@ -64,7 +64,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, liveFieldFinite(app), "Refined thin-layer GPU field diverged");
       app.renderer.captureScreenshot(validationPath("structure-sampling-ui.bmp"));
       s.span = 2.0f;
-      app.refineVolumeStudyStructures();
+      refineVolumeStudyStructures(app);
       dumpUiFailure(app, frame,
                     s.resolution == 61 && s.span == 2.0f &&
                         contains(v.status, "maximum Grid resolution of 512"),
@@ -116,7 +116,7 @@ void checkBlockedExport(App& app, std::int32_t frame) {
   std::filesystem::remove(blocked);
   std::string refusal;
   try {
-    app.beginExport(blocked);
+    beginExport(app, blocked);
   } catch (const std::exception& failure) {
     refusal = failure.what();
   }
@@ -131,7 +131,7 @@ void beginStructureExport(App& app, int view, int resolution, int frameRate, con
   e.exportView = view;
   e.exportResolution = resolution;
   e.exportFrameRate = frameRate;
-  app.beginExport(validationPath(name));
+  beginExport(app, validationPath(name));
 }
 
 bool exportDone(App& app) {
@@ -156,7 +156,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
                     "Strict 2D field did not pause without injection");
       rememberedWavelength = mainStudy(app).wavelength;
       checkBlockedExport(app, frame);
-      app.refine2DFieldStructures();
+      refine2DFieldStructures(app);
       break;
     case 1272:
       dumpUiFailure(app, frame,

@@ -1,4 +1,3 @@
-#include "render/renderer.hpp"
 #include "validation/topics.hpp"
 
 #include <fmt/format.h>
@@ -11,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
+#include "render/renderer.hpp"
 #include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
@@ -42,10 +42,10 @@ void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   if (r.brochure.brochureFolder.empty())
     r.brochure.brochureFolder = validationSettings().brochureFolder;
-  driveBrochureCapture(app, frame);
+  driveBrochureCapture(r, frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  captureBrochureFrame(app, frame);
+  captureBrochureFrame(panelRecords(app), frame);
 }
 
 [[noreturn]] void refuseUnbuilt(const StartupOptions& options) {

@@ -21,6 +21,7 @@
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
 #include "solver/volume_stepper.hpp"
+#include "ui/floating_windows.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"
 #include "validation/validation_run.hpp"
@@ -162,10 +163,10 @@ void sampleMapAndVideo(App& app) {
   other.pitch = 0.6f;
   app.viewTools.tourViewpoints = {general, other};
   const std::filesystem::path video = validationPath("radio-map.mp4");
-  app.beginExport(video);
+  beginExport(app, video);
   const auto start = Clock::now();
   while (app.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
-    app.tickExport();
+    tickExport(panelRecords(app));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::error_code error;
@@ -189,7 +190,7 @@ void sampleMapAndVideo(App& app) {
 
 void pollConstruction(App& app, Clock::time_point deadline) {
   while (app.localVolume.constructing && Clock::now() < deadline) {
-    app.pollVolumeConstruction();
+    pollVolumeConstruction(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -203,7 +204,7 @@ void constructions(App& app) {
   LocalVolumeState& v = app.localVolume;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(kConstructionLimitSeconds));
-  app.buildLiveField();
+  buildLiveField(app);
   pollConstruction(app, deadline);
   expect(v.ready && v.liveFieldActive,
          "Background rectangular construction did not install its live field");
@@ -216,7 +217,7 @@ void constructions(App& app) {
 
   s.resolution = 192;
   const uint64_t installs = v.installs;
-  app.buildLiveField();
+  buildLiveField(app);
   v.constructionStop.request_stop();
   pollConstruction(app, deadline);
   expect(!v.constructing && v.installs == installs, "Cancelled construction installed a field");

@@ -48,7 +48,7 @@ VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius,
 
 void buildLocalVolume(App& app) {
   changed(app);
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
@@ -62,14 +62,14 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {
   LocalVolumeState& v = app.localVolume;
   waitForResult(v.construction, limitSeconds, what);
-  app.pollVolumeConstruction();
+  pollVolumeConstruction(app);
   const double limit = holdLimitFor(limitSeconds);
   const auto start = std::chrono::steady_clock::now();
   while (v.preparingLiveField) {
     if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > limit)
       failUnfinished(what, limit);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    app.pollVolumeConstruction();
+    pollVolumeConstruction(app);
   }
 }
 
@@ -87,7 +87,7 @@ double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field
 }
 
 bool startLocalMovie(App& app, std::string_view name) {
-  app.beginVolumeExport(validationPath(name));
+  beginVolumeExport(app, validationPath(name));
   return true;
 }
 

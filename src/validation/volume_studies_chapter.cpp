@@ -57,7 +57,7 @@ void materialPatternStart(App& app, std::int32_t frame) {
   app.localVolume.movieEndNs = 4.0f;
   app.volumeSettings = volumeSettings(64, 0.4f, 0.01f, true);
   buildLocalVolume(app);
-  app.beginVolumeRadiation();
+  beginVolumeRadiation(app);
   dumpUiFailure(app, frame, radiationRunning(app),
                 "Material pattern measurement failed: " + app.localVolume.radiationStatus);
 }
@@ -66,10 +66,10 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, radiationDone(app) && !v.radiation->surfaceFields.empty(),
                 "Material pattern did not settle");
-  app.buildRadiationPattern();
+  buildRadiationPattern(app);
   dumpUiFailure(app, frame, v.radiationPattern.has_value(), "Material pattern did not settle");
   v.useCapturedPower = true;
-  app.applyRadiationPattern();
+  applyRadiationPattern(app);
   // The pattern goes over at the power the router radiates (the volume's test current is scaled
   // to it), and the router's power is that of the pattern it now carries.
   const Source& primary = app.document.project.primarySource;
@@ -80,7 +80,7 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
                 "Captured radiated power was not transferred");
   dumpUiFailure(app, frame, primary.localRegion && primary.localRegion->furniture.size() == 1,
                 "Local material exclusion missing");
-  app.saveFullSphereCsv(validationPath("volume-material-pattern.csv"));
+  saveFullSphereCsv(app, validationPath("volume-material-pattern.csv"));
   saveProjectFile(app.document.project, validationPath("volume-material-pattern-rf.pelk"),
                   std::string());
   Project bare = app.document.project;
@@ -123,13 +123,13 @@ void groupStart(App& app, std::int32_t frame) {
   second.antennaElevation = 55.0f;
   p.extraSources.push_back(second);
   buildLocalVolume(app);
-  app.beginVolumeRadiation();
+  beginVolumeRadiation(app);
   dumpUiFailure(app, frame, radiationRunning(app), "Group measurement did not start");
 }
 
 void groupTransfer(App& app, std::int32_t frame) {
-  app.buildRadiationPattern();
-  app.applyRadiationPattern();
+  buildRadiationPattern(app);
+  applyRadiationPattern(app);
   saveProjectFile(app.document.project, validationPath("volume-group-rf.pelk"), std::string());
   const Project& p = app.document.project;
   const auto& region = p.primarySource.localRegion;
@@ -165,7 +165,7 @@ void receivingStart(App& app, std::int32_t frame) {
   installVolumeFixture(app, 1.0f);
   app.volumeSettings = volumeSettings(64, 0.315f, 0.01f, true);
   buildLocalVolume(app);
-  app.beginVolumePorts();
+  beginVolumePorts(app);
   dumpUiFailure(app, frame, volumePortsRunning(app.localVolume),
                 "Receiving fixture impedance did not start");
 }
@@ -178,7 +178,7 @@ void receivingBegin(App& app, std::int32_t frame) {
   wave.azimuthDeg = 31.0f;
   wave.elevationDeg = 17.0f;
   wave.polarizationDeg = 90.0f;
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
   dumpUiFailure(app, frame, modes.complete && !modes.impedance.empty(),
                 "Receiving fixture impedance did not settle");
   dumpUiFailure(app, frame, volumeReceiveRunning(app.localVolume),
@@ -189,7 +189,7 @@ void receivingLoads(App& app, std::int32_t frame) {
   ReceivingState& r = app.localVolume.receiving;
   dumpUiFailure(app, frame, r.receive.complete && !r.receive.voltages.empty(),
                 "Receiving measurement failed: " + r.receiveStatus);
-  app.applyReceiveLoads();
+  applyReceiveLoads(app);
   saveReceiveCsv(app.localVolume, validationPath("volume-receive-ui.csv"));
   r.receiveStepper.step(512);
   dumpUiFailure(app, frame, std::abs(r.receive.voltages[0]) > 0.001,
@@ -201,7 +201,7 @@ void receivingLoads(App& app, std::int32_t frame) {
 void cancelAndRebuild(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
   ReceivingState& r = v.receiving;
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
   r.receive.cancel();
   dumpUiFailure(app, frame, !r.receive.complete && !r.receiveLoads,
                 "Cancelled receive reused old result");
@@ -236,7 +236,7 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       buildLocalVolume(app);
       break;
     case 1094:
-      app.beginVolumeAccuracy(false);
+      beginVolumeAccuracy(app, false);
       dumpUiFailure(app, frame, comparisonRunning(app), "Grid comparison failed: " + a.accuracyStatus);
       break;
     case 1095:
@@ -255,7 +255,7 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       break;
     case 1110: captureValidationImage(app, "volume-group-ui.bmp"); break;
     case 1112:
-      app.beginVolumeAccuracy(true);
+      beginVolumeAccuracy(app, true);
       dumpUiFailure(app, frame, comparisonRunning(app), "Boundary comparison did not start");
       break;
     case 1113:

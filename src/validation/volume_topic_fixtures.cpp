@@ -71,7 +71,7 @@ void stop2DField(App& app) {
 }
 
 void buildVolumeNow(App& app) {
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   finishVolumeBuild(app);
 }
 
@@ -110,7 +110,7 @@ bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float end
   v.playing = false;
   v.movieSeconds = seconds;
   v.movieEndNs = endNs;
-  app.beginVolumeExport(validationPath(name));
+  beginVolumeExport(app, validationPath(name));
   return true;
 }
 

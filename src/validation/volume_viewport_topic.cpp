@@ -29,7 +29,7 @@ bool fieldCurrent(const App& app) { return app.localVolume.liveFieldActive; }
 // The build runs on the local volume's task: the run waits for it (bounded) and takes the scene
 // in as the frame's poll would, so the checks after it read the outcome of this build.
 void buildAndWait(App& app) {
-  app.buildLiveField();
+  buildLiveField(app);
   LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The live local field build");
@@ -43,7 +43,7 @@ void build(App& app, std::int32_t frame) {
 void setCentre(App& app, glm::vec3 centre) {
   app.volumeSettings.customCenter = true;
   app.volumeSettings.center = centre;
-  app.regionChanged();
+  regionChanged(app);
 }
 
 glm::vec2 handle(const App& app, int index) {

@@ -114,7 +114,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, r.incidentWave.ellipticityDeg == 45.0f,
                     "Circular preset input failed");
       r.extraWaves = {IncidentWaveSettings{90.0f, 0.0f, 90.0f, 0.3f, -65.0f, -22.5f}};
-      app.beginVolumeReceive();
+      beginVolumeReceive(app);
       break;
     case 1366:
       if (holdFrame(receiveHold, frame, volumeReceiveRunning(app.localVolume), kDefaultHoldLimitSeconds,

@@ -48,13 +48,13 @@ bool receiverValue(App& app) {
 bool holdWhileCurved(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
   if (!v.curved.running) return false;
-  app.beginConvergence();
+  beginConvergence(app);
   dumpUiFailure(app, frame, !app.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
-  app.beginScattering(false, false);
+  beginScattering(app, false, false);
   dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
-  app.beginVolumeScattering(false, -1);
+  beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering.active(),
                 "Concurrent volume scattering during curved capture");
   tickVolumeWavefront(app.localVolume, kCaptureSteps);
@@ -71,7 +71,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     case 1580:
       wavefrontFixture(app, close);
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       v.playing = false;
       p.curvedOpenRequest = p.curvedScrollRequest = true;
       break;
@@ -115,7 +115,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       dumpUiFailure(app, frame, !receiverValue(app), "Changed material reused curved capture");
       project.furniture[0].epsilon = 3.0f;
       changed(app);
-      app.beginVolumeStudy();
+      beginVolumeStudy(app);
       dumpUiFailure(app, frame, !v.curved.complete && !p.curvedReceiverValid,
                     "Rebuild kept curved snapshot");
       break;
@@ -123,7 +123,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       if (holdWhileBuilding(app, wavefrontHold, frame)) return;
       dumpUiFailure(app, frame, v.ready, "Curved rebuild failed: " + v.status);
       v.playing = false;
-      app.beginVolumeWavefront();
+      beginVolumeWavefront(app);
       dumpUiFailure(app, frame, v.curved.running, "Curved recapture did not start");
       break;
     case 1591: app.local3DOpen = false; break;

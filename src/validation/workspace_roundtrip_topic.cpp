@@ -109,7 +109,7 @@ void setUp(App& app) {
   wallLengths(app);
   chooseActivity(app, 0);
   expect(!app.viewSettings.visible && app.plan.showCoverage, "Coverage workflow defaults");
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
 }
 
 bool holdStudies(App& app, std::int32_t& frame) {
@@ -280,17 +280,17 @@ void studies(App& app, std::int32_t& frame) {
       expect(e.before.has_value(), "Baseline did not complete");
       app.document.project.primarySource.pos.x += 0.3f;
       changed(app);
-      app.startExploration(ExplorationStudy::captureAfter);
+      startExploration(app, ExplorationStudy::captureAfter);
       break;
     case 2402:
       expect(e.after.has_value(), "Comparison did not complete");
       e.route = {{1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 2.0f}};
-      app.startExploration(ExplorationStudy::routeWalk);
+      startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2403:
       expect(e.walk.has_value(), "Route did not complete");
       e.wall = 0;
-      app.startExploration(ExplorationStudy::materialScenarios);
+      startExploration(app, ExplorationStudy::materialScenarios);
       break;
     case 2404:
       expect(!e.uncertainty.empty(), "Uncertainty did not complete");
@@ -298,7 +298,7 @@ void studies(App& app, std::int32_t& frame) {
       e.searchLow = {1.0f, 1.0f};
       e.searchHigh = {3.0f, 3.0f};
       e.candidateSide = 2;
-      app.startExploration(ExplorationStudy::routerPlacement);
+      startExploration(app, ExplorationStudy::routerPlacement);
       break;
     case 2405:
       expect(!e.ranking.empty(), "Placement did not complete");

@@ -95,7 +95,7 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
     EXPECT_EQ(app.activityRefused(), c.activity);
     EXPECT_EQ(app.saveRefused(), c.save);
     EXPECT_EQ(app.recoveryCopyRefused(), c.recovery);
-    EXPECT_EQ(app.globalActionsDisabled(), c.topBar);
+    EXPECT_EQ(globalActionsDisabled(app), c.topBar);
     EXPECT_EQ(app.shortcutsRefused(), c.shortcuts);
     EXPECT_EQ(app.studyWindowsDisabled(), c.studyWindows);
   }

@@ -65,7 +65,7 @@ class Exploration : public ::testing::Test {
     discardEdit(app.document);
   }
   std::string refusal(int32_t kind) {
-    return messageOf([&] { app.startExploration(kind); });
+    return messageOf([&] { startExploration(app, kind); });
   }
   testing::InterfaceLanguage english{testing::kEnglish};
   App app;
@@ -173,7 +173,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
 
   // A second study waits for the first: the queue stays as it was.
   app.document.project.extraSources[0].enabled = true;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   EXPECT_EQ(refusal(ExplorationStudy::roomReport), "Finish the current study, export or lesson first.");
   ASSERT_EQ(app.exploration.jobs.size(), 1u);
   EXPECT_EQ(app.exploration.studyKind, ExplorationStudy::captureBefore);
@@ -186,7 +186,7 @@ TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdi
   app.document.project.furniture[0].pos.x += 0.5f;
   changed(app);
 
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_EQ(app.document.undoStack.size(), 1u);  // the edit made before the study is one undo step
   ASSERT_EQ(s.jobs.size(), 1u);
@@ -208,29 +208,29 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   ExplorationState& s = app.exploration;
   // Every enabled emitter along the route, in emitter order; the rectangle holds the route.
   s.route = {{-3.0f, 1.0f}, {12.0f, 10.0f}};
-  app.startExploration(ExplorationStudy::routeWalk);
+  startExploration(app, ExplorationStudy::routeWalk);
   std::vector<std::string> labels;
   for (const ExplorationJob& job : s.jobs) labels.push_back(job.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"Hall", "Office", "Attic"}));
   EXPECT_EQ(s.jobs[2].project.primarySource.id, "e3");
   EXPECT_FLOAT_EQ(s.studyBounds[0], -3.2f);
   EXPECT_FLOAT_EQ(s.studyBounds[3], 10.2f);
-  app.cancelExploration();
+  cancelExploration(app);
 
   // One job of the selected emitter when the walk does not compare emitters.
   s.walkAllSources = false;
-  app.startExploration(ExplorationStudy::routeWalk);
+  startExploration(app, ExplorationStudy::routeWalk);
   ASSERT_EQ(s.jobs.size(), 1u);
   EXPECT_EQ(s.jobs[0].label, "Receiver walkthrough");
-  app.cancelExploration();
+  cancelExploration(app);
 
   // The room report samples every emitter at the room height, kept under the ceiling.
   s.roomHeight = 5.0f;
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
   EXPECT_FLOAT_EQ(s.roomHeight, 2.7f);
   ASSERT_EQ(s.jobs.size(), 3u);
   for (const ExplorationJob& job : s.jobs) EXPECT_FLOAT_EQ(job.project.currentReceiver.position.z, 2.7f);
-  app.cancelExploration();
+  cancelExploration(app);
   EXPECT_EQ(s.status, kCancelled);
   EXPECT_TRUE(s.jobs.empty());
 
@@ -239,12 +239,12 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   lower.currentReceiver.position.z = 0.8f;
   s.before = makeCoverageSnapshot(projectToJson(lower), lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
                                   std::vector<float>(kSnapshotCells, -60.0f), "Before / A");
-  app.startExploration(ExplorationStudy::captureAfter);
+  startExploration(app, ExplorationStudy::captureAfter);
   ASSERT_EQ(s.jobs.size(), 1u);
   EXPECT_EQ(s.jobs[0].label, "After / B");
   EXPECT_FLOAT_EQ(s.jobs[0].project.currentReceiver.position.z, 0.8f);
   EXPECT_EQ(s.studyBounds, (std::array<float, 4>{-5.0f, -4.0f, 15.0f, 12.0f}));
-  app.cancelExploration();
+  cancelExploration(app);
 
   // A placement search forgets target receivers that no longer exist; the router's position is
   // the first job, and marked locations replace the grid, one job for two within 1 mm.
@@ -252,7 +252,7 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   const PlanPoint router = app.document.project.selectedEmitter().pos;
   s.installationPoints = {{4.5f, 2.5f}, {4.5005f, 2.5f}, {router.x + 0.0005f, router.y}};
   s.targets = {{12.0f, 8.0f}};
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.document.project.currentReceiver.id});
   ASSERT_EQ(s.jobs.size(), 2u);
   EXPECT_EQ(s.jobs[0].label, "Current router");
@@ -260,21 +260,21 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   EXPECT_EQ(s.jobs[1].project.primarySource.pos, (PlanPoint{4.5f, 2.5f}));
   EXPECT_EQ(s.jobs[1].project.primarySource.id, "e1");
   EXPECT_FLOAT_EQ(s.studyBounds[2], 12.2f);  // the rectangle holds every target
-  app.cancelExploration();
+  cancelExploration(app);
 
   // The scenarios of the wall are the jobs of a material study, the original first.
   s.wall = 1;
-  app.startExploration(ExplorationStudy::materialScenarios);
+  startExploration(app, ExplorationStudy::materialScenarios);
   ASSERT_EQ(s.jobs.size(), 10u);
   EXPECT_EQ(s.jobs[0].label, "Original assumptions");
   EXPECT_TRUE(s.jobs[0].project.extraSources.empty());  // the selected emitter alone
-  app.cancelExploration();
+  cancelExploration(app);
 }
 
 TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
   ExplorationState& s = app.exploration;
   s.before = mapOf(app.document.project, -60.0f);
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
   testing::tickStudy(app);  // without a graphics device the map waits; the change test still runs
   EXPECT_EQ(s.jobs.size(), 3u);
   app.document.project.furniture[0].pos.x += 1.0f;
@@ -338,7 +338,7 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   ExplorationState& s = app.exploration;
   s.roomHeight = 1.0f;
   s.roomThreshold = -60.0f;
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
   ASSERT_EQ(s.jobs.size(), 2u);
 
   // A frame makes at most one map; on the CPU engine a map may take a few frames while the
@@ -394,13 +394,13 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
 TEST_F(GpuExploration, RemovingAWallOfTheApartmentGainsWhereItsShadowWas) {
   install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5)
   ExplorationState& s = app.exploration;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   ASSERT_EQ(s.beforeReceivers.size(), 1u);
 
   testing::removeApartmentPartition(app);  // the partition at x = 6, its door open
-  app.startExploration(ExplorationStudy::captureAfter);
+  startExploration(app, ExplorationStudy::captureAfter);
   testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
   EXPECT_EQ(s.status, kCompleted);
@@ -436,7 +436,7 @@ TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNever
   app.renderer.createCoverageTextures(512);  // the full slice from the workers
   install(apartmentSample());
   ExplorationState& s = app.exploration;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   const Project job = s.jobs[0].project;
 
   testing::tickStudy(app);
@@ -460,7 +460,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   app.renderer.createCoverageTextures(512);
   install(apartmentSample());
   ExplorationState& s = app.exploration;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   testing::tickStudy(app);
   ASSERT_TRUE(app.explorationView.studyMapDispatched);
   const std::weak_ptr<CpuCoverageRefinement> refinement = app.renderer.coverage.refinement;
@@ -468,7 +468,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   const std::shared_ptr<CpuCoverageRefinement> held = refinement.lock();
 
   app.coverage.fieldDirty = false;
-  app.cancelExploration();
+  cancelExploration(app);
   EXPECT_EQ(s.status, kCancelled);
   EXPECT_TRUE(s.jobs.empty());
   EXPECT_FALSE(app.explorationView.studyMapDispatched);
@@ -491,7 +491,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   ExplorationState& s = app.exploration;
   s.before = mapOf(app.document.project, -55.0f);
   s.beforeReceivers = {ReceiverSignal{}};
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   app.renderer.testFailureLabel = "Upload field";
   app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::runStudy(app));
@@ -507,7 +507,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   s.before = makeCoverageSnapshot(projectToJson(app.document.project), app.document.project,
                                   {-1.0f, -1.0f}, {11.0f, 9.0f},
                                   std::vector<float>(kSnapshotCells, -55.0f), "Before / A");
-  app.startExploration(ExplorationStudy::captureAfter);
+  startExploration(app, ExplorationStudy::captureAfter);
   s.before->high.x = 12.0f;  // as an inconsistent workspace could leave it
   testing::runStudy(app);
   EXPECT_EQ(s.status,
@@ -525,7 +525,7 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
   s.searchHigh = {10.0f, 8.0f};
   s.candidateSide = 4;
   const float before = receiversReception(app.document.project, false)[0].powerDbm;
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   EXPECT_EQ(s.jobs[0].label, "Current router");
   EXPECT_GE(s.jobs.size(), 10u);
   testing::runStudy(app);
@@ -576,7 +576,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   s.targets = {{8.0f, 6.5f}};
   app.document.project.lockedElements = {app.document.project.primarySource.id};
   discardEdit(app.document);
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
   EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }),
@@ -585,7 +585,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   app.document.project.lockedElements.clear();
   discardEdit(app.document);
   s.targets = {{8.0f, 6.5f}, {6.0f, 6.0f}};  // the second is inside the partition
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
   EXPECT_EQ(messageOf([&] { applyPlacementResult(app); }),
@@ -594,7 +594,7 @@ TEST_F(GpuExploration, APlacementRefusesToApplyWhatItCannot) {
   // Every location failing the protection completes without a map and says why.
   s.targets = {{8.0f, 6.5f}};
   s.protectedReceivers = {"nobody"};
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   EXPECT_FALSE(s.placementMap);
   EXPECT_TRUE(s.ranking.empty());
@@ -608,7 +608,7 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
   ExplorationState& s = app.exploration;
   s.walkAllSources = false;
   s.route = {{1.0f, 1.0f}, {4.0f, 6.5f}, {8.5f, 6.5f}};  // through the door to the receiver's room
-  app.startExploration(ExplorationStudy::routeWalk);
+  startExploration(app, ExplorationStudy::routeWalk);
   testing::runStudy(app);
   ASSERT_TRUE(s.walk) << s.status;
   ASSERT_EQ(s.routeSamples.size(), 256u);
@@ -654,7 +654,7 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   install(apartmentSample());
   ExplorationState& s = app.exploration;
   s.wall = 4;  // the plasterboard partition at x = 6
-  app.startExploration(ExplorationStudy::materialScenarios);
+  startExploration(app, ExplorationStudy::materialScenarios);
   ASSERT_EQ(s.jobs.size(), 10u);
   testing::runStudy(app);
   ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
@@ -696,7 +696,7 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   app.document.project.walls[4].layers = {board};
   changed(app);
   commitEdit(app.document);
-  app.startExploration(ExplorationStudy::materialScenarios);
+  startExploration(app, ExplorationStudy::materialScenarios);
   ASSERT_EQ(s.jobs.size(), 10u);
   EXPECT_EQ(s.jobs[9].label, "Dielectric contrast x1.2 / conductivity x1.2");
   testing::runStudy(app);
@@ -711,13 +711,13 @@ TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
   p.primarySource.pos = {2.0f, 2.0f};
   install(p);
   ExplorationState& s = app.exploration;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   const CoverageSnapshot cpu = *s.before;
 
   app.renderer.setComputeEngine(ComputeEngine::gpu);
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);  // the slice in the first frame, the snapshot from a worker
   ASSERT_TRUE(s.jobs.empty()) << s.status;
   ASSERT_TRUE(s.before);

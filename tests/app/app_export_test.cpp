@@ -84,7 +84,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
     testing::loadTestPlan(app);
     c.set(app);
     const bool running = app.video.exportRunning;
-    EXPECT_EQ(messageOf([&] { app.beginExport(folder.path / "walk.mp4"); }), c.message);
+    EXPECT_EQ(messageOf([&] { beginExport(app, folder.path / "walk.mp4"); }), c.message);
     EXPECT_EQ(app.video.exportRunning, running);
     EXPECT_EQ(app.video.videoExporter.status().state, VideoExportState::Idle);
     EXPECT_TRUE(app.video.exportStatus.empty());

@@ -68,9 +68,9 @@ TEST(AppFieldMeasurements, AStudyThatCannotStartSaysWhy) {
     const bool wasRunning =
         app.waveField.convergence.running || app.waveField.fieldScattering.running;
     if (c.convergence) {
-      app.beginConvergence();
+      beginConvergence(app);
     } else {
-      app.beginScattering(false, false);
+      beginScattering(app, false, false);
     }
     EXPECT_EQ(app.mainWindow.status, c.appStatus);
     const bool open = c.convergence ? app.waveField.convergence.windowOpen

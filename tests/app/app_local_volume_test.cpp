@@ -25,7 +25,7 @@ namespace {
 void finishBuild(App& app) {
   while (app.localVolume.constructing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    app.pollVolumeConstruction();
+    pollVolumeConstruction(app);
   }
 }
 
@@ -193,16 +193,16 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
     c.start(other);
     other.localVolume.radiationStatus = "kept";
     other.local3DOpen = false;
-    other.beginVolumeStudy();
+    beginVolumeStudy(other);
     EXPECT_EQ(other.localVolume.status,
               "Finish the current export or field measurement before rebuilding the volume.")
         << c.what;
     EXPECT_TRUE(other.local3DOpen) << c.what;  // the window opens to show why
     EXPECT_FALSE(other.localVolume.constructing) << c.what;
     EXPECT_EQ(other.localVolume.radiationStatus, "kept") << c.what;  // nothing was reset
-    EXPECT_TRUE(other.anyStudyRunning()) << c.what;
+    EXPECT_TRUE(anyStudyRunning(other)) << c.what;
     // The live view refuses with its own message.
-    other.buildLiveField();
+    buildLiveField(other);
     EXPECT_EQ(other.liveFieldDisplay.status, "Finish the running study before rebuilding.")
         << c.what;
   }
@@ -234,31 +234,31 @@ TEST(VolumeRadiationSettings, TheEnergyCheckTightensSettlingAndRunsEveryAudit) {
 
 TEST_F(LocalVolumeProtocol, ARadiationBeginWithoutABuiltVolumeDoesNothing) {
   app.localVolume.playing = true;
-  app.beginVolumeRadiation();
+  beginVolumeRadiation(app);
   EXPECT_FALSE(app.localVolume.radiation);
   EXPECT_TRUE(app.localVolume.playing);
   EXPECT_TRUE(app.localVolume.radiationStatus.empty());
-  EXPECT_THROW(app.buildRadiationPattern(), std::runtime_error);
-  EXPECT_THROW(app.applyRadiationPattern(), std::runtime_error);
+  EXPECT_THROW(buildRadiationPattern(app), std::runtime_error);
+  EXPECT_THROW(applyRadiationPattern(app), std::runtime_error);
 }
 
 TEST_F(LocalVolumeProtocol, ABuildRunsOnItsTaskAndASecondBeginWaitsForIt) {
   app.localVolume.radiationStatus = "old";
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   LocalVolumeState& v = app.localVolume;
   EXPECT_TRUE(v.constructing);
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   EXPECT_EQ(v.status, "Preparing the local field...");
   EXPECT_TRUE(v.radiationStatus.empty());  // a new build resets the studies
   EXPECT_TRUE(app.local3DOpen);
 
   app.local3DOpen = false;
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   EXPECT_EQ(v.status, "Field construction is already running.");
   EXPECT_FALSE(app.local3DOpen);
   finishBuild(app);
   EXPECT_FALSE(v.constructing);
-  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
 }
 
 TEST_F(LocalVolumeProtocol, ARebuildDropsTheReceivingResultButKeepsItsIncomingWaves) {
@@ -272,7 +272,7 @@ TEST_F(LocalVolumeProtocol, ARebuildDropsTheReceivingResultButKeepsItsIncomingWa
   r.receive.voltages = {{1.0, 0.0}};
   r.receiveGrid.cells.resize(8);
   r.receiveStatus = "measured";
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   finishBuild(app);
   EXPECT_FALSE(r.receive.complete);
   EXPECT_TRUE(r.receive.voltages.empty());
@@ -287,12 +287,12 @@ TEST_F(LocalVolumeProtocol, ARebuildDropsTheReceivingResultButKeepsItsIncomingWa
 TEST_F(LocalVolumeProtocol, WithoutAnEmitterTheEmitterToolIsChosen) {
   app.document.project.hasEmitter = false;
   app.document.project.extraSources.clear();
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   EXPECT_EQ(app.mainWindow.status, "Place an emitter first.");
   EXPECT_EQ(app.plan.tool, kToolEmitter);
   EXPECT_FALSE(app.local3DOpen);
   EXPECT_FALSE(app.localVolume.constructing);
-  app.buildLiveField();
+  buildLiveField(app);
   EXPECT_EQ(app.liveFieldDisplay.status, "Place an emitter inside the region.");
 }
 
@@ -304,13 +304,13 @@ TEST_F(LocalVolumeProtocol, AStaleOrCancelledBuildIsDiscarded) {
   const Case cases[] = {
       {"wall moved", [](App& a) { a.document.project.walls[0].b.x += 0.5f; }},
       {"setting edited", [](App& a) { a.volumeSettings.cpml = !a.volumeSettings.cpml; }},
-      {"region edited", [](App& a) { a.regionChanged(); }},
+      {"region edited", [](App& a) { regionChanged(a); }},
   };
   for (const Case& c : cases) {
     App other;
     testing::loadTestPlan(other);
     smallRegion(other);
-    other.beginVolumeStudy();
+    beginVolumeStudy(other);
     ASSERT_TRUE(other.localVolume.constructing) << other.localVolume.status;
     c.change(other);
     finishBuild(other);
@@ -328,7 +328,7 @@ TEST_F(LocalVolumeProtocol, AStaleOrCancelledBuildIsDiscarded) {
 TEST_F(LocalVolumeProtocol, MemoryRefusalsStartNoBuild) {
   LocalVolumeState& v = app.localVolume;
   v.availableMemory = [] { return uint64_t(1000); };
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   EXPECT_EQ(v.status,
             "This region needs more working memory than is currently available. Reduce Grid "
             "resolution or shorten one region dimension.");
@@ -343,7 +343,7 @@ TEST_F(LocalVolumeProtocol, MemoryRefusalsStartNoBuild) {
     info.local.currentUsage = 63u << 20;
     return info;
   };
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   EXPECT_EQ(v.status,
             "This field needs more GPU memory than is currently available. Reduce Grid "
             "resolution or shorten one region dimension, then rebuild.");
@@ -352,30 +352,30 @@ TEST_F(LocalVolumeProtocol, MemoryRefusalsStartNoBuild) {
 
 TEST_F(LocalVolumeProtocol, ReplacingTheWorkspaceStopsTheBuildFirst) {
   app.volumeSettings.resolution = 160;  // a build that takes a while
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   ASSERT_TRUE(app.localVolume.constructing);
   WorkspaceState defaults;
   applyWorkspace(app, defaults);
   EXPECT_FALSE(app.localVolume.constructing);
   EXPECT_FALSE(app.localVolume.construction.valid());
-  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
 }
 
 TEST_F(LocalVolumeProtocol, RebuildVariantsKeepTheirSettingsWhenRefused) {
   const VolumeStudySettings before = app.volumeSettings;
   app.video.exportRunning = true;
-  app.enlargeVolumeStudyBoundary();
+  enlargeVolumeStudyBoundary(app);
   EXPECT_EQ(app.localVolume.status,
             "Finish the current export or measurement before enlarging the study.");
-  app.thickenVolumeStudyAbsorber();
+  thickenVolumeStudyAbsorber(app);
   EXPECT_EQ(app.localVolume.status,
             "Finish the current export or measurement before thickening the absorber.");
   EXPECT_EQ(app.volumeSettings.resolution, before.resolution);
   app.video.exportRunning = false;
   // While a build runs the variant changes the settings, and the begin refuses.
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   ASSERT_TRUE(app.localVolume.constructing);
-  app.thickenVolumeStudyAbsorber();
+  thickenVolumeStudyAbsorber(app);
   EXPECT_EQ(app.volumeSettings.resolution, before.resolution + 16);
   EXPECT_EQ(app.localVolume.status, "Field construction is already running.");
   finishBuild(app);
@@ -403,7 +403,7 @@ class LiveFieldBatches : public LocalVolumeProtocol {
     buildAndPlay();
   }
   void buildAndPlay() {
-    app.buildLiveField();
+    buildLiveField(app);
     finishBuild(app);
     ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
     ASSERT_TRUE(app.localVolume.liveFieldActive && app.localVolume.playing);
@@ -415,7 +415,7 @@ class LiveFieldBatches : public LocalVolumeProtocol {
     for (int collected = 0, tick = 0; collected < batches; ++tick) {
       ASSERT_LE(tick, batches + 1) << "collected batches do not count their steps";
       const uint64_t before = v.liveStepper.stepCount;
-      app.tickLocalVolume();
+      tickLocalVolume(app);
       if (v.liveStepper.stepCount != before) ++collected;
       ASSERT_TRUE(v.liveBatch.runner.busy()) << "a playing field always has a batch running";
       const uint64_t shown = v.liveStepper.stepCount;
@@ -464,7 +464,7 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
     resetLocalVolume(app.localVolume);
     buildAndPlay();
     playBatches(1);
-    app.tickLocalVolume();  // collects and starts the next batch
+    tickLocalVolume(app);  // collects and starts the next batch
     ASSERT_TRUE(v.liveBatch.runner.busy());
     c.change(app);
     EXPECT_FALSE(v.liveBatch.runner.busy());
@@ -500,11 +500,11 @@ TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt)
     testing::loadTestPlan(other);
     resolvedRegion(other);
     other.renderer.computeEngine = ComputeEngine::cpu;
-    other.beginVolumeStudy();
+    beginVolumeStudy(other);
     LocalVolumeState& v = other.localVolume;
     while (!v.preparingLiveField && v.constructing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      other.pollVolumeConstruction();
+      pollVolumeConstruction(other);
     }
     ASSERT_TRUE(v.preparingLiveField) << v.status;
     // The build counts as running, and the live field is not there yet.
@@ -537,15 +537,15 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     bool recordKept;  // the study's record survives its end
   };
   const Case cases[] = {
-      {"radiation cancelled", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+      {"radiation cancelled", "radiation", [](App& a) { beginVolumeRadiation(a); },
        [](App& a) { cancelVolumeRadiation(a.localVolume); }, true},
-      {"radiation and a new build", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+      {"radiation and a new build", "radiation", [](App& a) { beginVolumeRadiation(a); },
        [](App& a) { resetVolumeStudies(a.localVolume); }, false},
-      {"radiation and a replaced project", "radiation", [](App& a) { a.beginVolumeRadiation(); },
+      {"radiation and a replaced project", "radiation", [](App& a) { beginVolumeRadiation(a); },
        [](App& a) { resetProject(a, a.document.project, false); }, false},
-      {"receiving cancelled", "receive", [](App& a) { a.beginVolumeReceive(); },
+      {"receiving cancelled", "receive", [](App& a) { beginVolumeReceive(a); },
        [](App& a) { cancelVolumeReceive(a.localVolume, "Receive measurement cancelled."); }, true},
-      {"receiving and a live field restart", "receive", [](App& a) { a.beginVolumeReceive(); },
+      {"receiving and a live field restart", "receive", [](App& a) { beginVolumeReceive(a); },
        [](App& a) {
          settleLiveField(a.localVolume);
          cancelVolumeReceive(a.localVolume, "Receive measurement cancelled.");
@@ -558,7 +558,7 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     SCOPED_TRACE(c.what);
     LocalVolumeState& v = app.localVolume;
     resetLocalVolume(app.localVolume);
-    app.buildLiveField();
+    buildLiveField(app);
     finishBuild(app);
     ASSERT_TRUE(v.ready) << v.status;
     v.playing = false;
@@ -572,7 +572,7 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     row->tick(app);
     ASSERT_TRUE(v.studyBatch.runner.busy());
     EXPECT_TRUE(row->running(app)) << "a running batch counts as the study running";
-    EXPECT_TRUE(app.localVolumeStudyRunning());
+    EXPECT_TRUE(localVolumeStudyRunning(app));
     c.end(app);
     EXPECT_FALSE(v.studyBatch.runner.busy());
     EXPECT_FALSE(v.studyBatch.pending);

@@ -70,7 +70,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     if (s.mode == "guide") {
       // Ready to run as it opens: two object regions, the "Balanced" detail.
       std::vector<VolumeStudySettings> settings;
-      EXPECT_NO_THROW(EXPECT_EQ(app.guidedFieldPreflight(settings).size(), 2u));
+      EXPECT_NO_THROW(EXPECT_EQ(guidedFieldPreflight(app, settings).size(), 2u));
       EXPECT_EQ(settings.size(), 2u);
       EXPECT_EQ(app.guidedField.quality, 1);
     }

@@ -152,7 +152,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
     if (std::string(c.id) == "d2") app.selection.selectedOpening = 1;
     if (std::string(c.id) == "f1") app.selection.selectedFurniture = 0;
     if (std::string(c.id) == "n1") app.selection.selectedNote = 0;
-    const auto anchor = app.selectedElementAnchor();
+    const auto anchor = selectedElementAnchor(app.selection, app.document);
     ASSERT_TRUE(anchor.has_value());
     EXPECT_NEAR(anchor->point.x, c.point.x, 1e-5f);
     EXPECT_NEAR(anchor->point.y, c.point.y, 1e-5f);
@@ -161,7 +161,7 @@ TEST(AppSelection, TheAnchorOfEachKindOfElement) {
     EXPECT_EQ(anchor->label, c.label);
   }
   clearSelection(app.selection, app.selector);
-  EXPECT_FALSE(app.selectedElementAnchor().has_value());
+  EXPECT_FALSE(selectedElementAnchor(app.selection, app.document).has_value());
 }
 
 TEST(AppSelection, FindElementNameByKindAndSlot) {

@@ -19,7 +19,7 @@ TEST(AppStudyCsv, RefusesWithoutACompletedResultAndWritesNothing) {
   const auto far = scratch.path / "volume-farfield.csv";
   EXPECT_EQ(messageOf([&] { saveGridComparisonCsv(app.localVolume, grid); }),
             "Complete a two-grid comparison before saving it");
-  EXPECT_EQ(messageOf([&] { app.saveFarFieldCsv(far); }),
+  EXPECT_EQ(messageOf([&] { saveFarFieldCsv(app, far); }),
             "Complete the radiation measurement before exporting far-field cuts");
   EXPECT_FALSE(std::filesystem::exists(grid));
   EXPECT_FALSE(std::filesystem::exists(far));

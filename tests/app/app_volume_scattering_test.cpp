@@ -316,20 +316,20 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     v.scene.grid.sources.push_back(VolumeSource{});
     v.scene.hasMaterial = k.material;
     v.ready = true;
-    app.beginVolumeScattering(k.fromTransmitter, k.savedObject);
+    beginVolumeScattering(app, k.fromTransmitter, k.savedObject);
     EXPECT_FALSE(v.scattering.active());
     EXPECT_NE(v.scatteringStatus.find(k.status), std::string::npos) << v.scatteringStatus;
     EXPECT_TRUE(v.scatteringPanel.openSection);
   }
   // Not ready, or ready while the radiation measurement runs: nothing happens, nothing is said.
   App idle;
-  idle.beginVolumeScattering(false, -1);
+  beginVolumeScattering(idle, false, -1);
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
   idle.localVolume.ready = true;
   idle.localVolume.radiation = std::make_shared<RadiationMeasurement>();
   idle.localVolume.radiation->running = true;
-  idle.beginVolumeScattering(false, -1);
+  beginVolumeScattering(idle, false, -1);
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
 }

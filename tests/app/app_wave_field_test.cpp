@@ -149,7 +149,7 @@ TEST(ContinuousField, SwitchingOnClearsOtherDisplaysAndRestarts) {
   app.document.project = planWithWall(0.2f);
   changed(app);
   ASSERT_TRUE(app.document.editChanged);
-  app.setContinuousField(true);
+  setContinuousField(app, true);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_FALSE(app.viewSettings.heightSlice);
   EXPECT_TRUE(app.coverage.fieldDirty);
@@ -164,7 +164,7 @@ TEST(ContinuousField, SwitchingOnClearsOtherDisplaysAndRestarts) {
 
   app.plan.tool = 5;  // the receiver tool stays
   app.waveField.fieldTime = 12.0f;
-  app.setContinuousField(false);
+  setContinuousField(app, false);
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_FALSE(app.waveField.fieldPlaying);
   EXPECT_EQ(app.waveField.fieldTime, 0.0f);
@@ -176,7 +176,7 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
   app.document.project = planWithWall(0.06f);
   app.waveField.fieldPlaying = true;
   app.waveField.fieldTime = 20.0f;
-  app.refine2DFieldStructures();
+  refine2DFieldStructures(app);
   EXPECT_GT(app.viewSettings.fieldSettings.resolution, 384);
   EXPECT_FALSE(app.waveField.fieldPlaying);
   EXPECT_EQ(app.waveField.fieldTime, 0.0f);
@@ -194,7 +194,7 @@ TEST(ThinStructureRefinement, RaisesTheGridOrSaysWhyNot) {
   app.document.project.walls[0].layers = {skin, core};
   const int32_t before = app.viewSettings.fieldSettings.resolution;
   app.waveField.fieldPlaying = true;
-  app.refine2DFieldStructures();
+  refine2DFieldStructures(app);
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, before);
   std::string refusal;
   try {

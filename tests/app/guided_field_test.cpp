@@ -56,7 +56,7 @@ void loadGuidePlan(App& app) {
 
 std::string preflightRefusal(const App& app) {
   std::vector<VolumeStudySettings> settings;
-  return refusalOf([&] { app.guidedFieldPreflight(settings); });
+  return refusalOf([&] { guidedFieldPreflight(app, settings); });
 }
 
 TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
@@ -158,7 +158,7 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
   // a wavelength and a half on each side. The second block only touches the area's edge.
   app.document.project.furniture[0] = block("a", {1.9f, 0.9f}, 0.3f);
   app.guidedField.high = {3.0f, 2.0f};
-  std::vector<HybridRegion> regions = app.guidedFieldPreflight(settings);
+  std::vector<HybridRegion> regions = guidedFieldPreflight(app, settings);
   ASSERT_EQ(regions.size(), 2u);
   ASSERT_EQ(settings.size(), 2u);
   EXPECT_FLOAT_EQ(settings[0].span, 0.675f);
@@ -172,7 +172,7 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
   EXPECT_NEAR(regions[1].low.z, 0.1 - 0.25, 1e-6);
   // A block raised onto a table at the transmitter's height: its cube is centred on it.
   app.document.project.furniture[1].elevation = 1.1f;
-  regions = app.guidedFieldPreflight(settings);
+  regions = guidedFieldPreflight(app, settings);
   ASSERT_EQ(regions.size(), 2u);
   EXPECT_EQ(regions[1].furniture, std::vector<std::string>{"b"});
   EXPECT_NEAR(regions[1].low.z, 1.15 - 0.25, 1e-6);
@@ -183,7 +183,7 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
   app.document.project.furniture.push_back(block("c", {2.0f, 2.5f}, 0.1f));
   app.document.project.furniture.push_back(block("d", {3.0f, 2.5f}, 0.1f));
   app.guidedField.high = {3.3f, 3.0f};
-  regions = app.guidedFieldPreflight(settings);
+  regions = guidedFieldPreflight(app, settings);
   ASSERT_EQ(regions.size(), 4u);
   for (const VolumeStudySettings& s : settings) EXPECT_EQ(s.resolution, 113);
 }
@@ -228,7 +228,7 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     loadGuidePlan(app);
     GuidedFieldState& g = app.guidedField;
     g.cubeIntervals = 56;
-    app.startGuidedField();
+    startGuidedField(app);
     ASSERT_EQ(g.stage, 1) << g.status;
     EXPECT_EQ(g.status, "Preparing the selected study...");
     ticksUntil(app, [&] { return g.prepared == 1 || g.stage == 0; });
@@ -312,7 +312,7 @@ std::vector<BoxRegion> boxRegions(App& app) {
   PlanPoint& router = app.document.project.primarySource.pos;
   const PlanPoint placed = router;
   router = {2.3f, -0.2f};
-  const std::vector<HybridRegion> keys = app.guidedFieldPreflight(settings);
+  const std::vector<HybridRegion> keys = guidedFieldPreflight(app, settings);
   router = placed;
   EXPECT_EQ(keys.size(), 2u);
   std::vector<BoxRegion> regions;

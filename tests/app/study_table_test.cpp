@@ -96,13 +96,13 @@ TEST(StudyTable, NothingRunningRefusesNothing) {
   App app;
   testing::loadTestPlan(app);
   for (const StudyRow& row : studyTable()) EXPECT_FALSE(row.running(app)) << row.key;
-  EXPECT_FALSE(app.anyStudyRunning());
-  EXPECT_FALSE(app.localVolumeStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
+  EXPECT_FALSE(localVolumeStudyRunning(app));
   EXPECT_FALSE(app.exchangeBusy());
-  EXPECT_FALSE(app.guidedFieldActive());
+  EXPECT_FALSE(guidedFieldActive(app));
   EXPECT_FALSE(app.activityRefused());
   EXPECT_FALSE(app.saveRefused());
-  EXPECT_NE(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }), kExportStudyRefusal);
+  EXPECT_NE(messageOf([&] { beginExport(app, "/nonexistent/out.mp4"); }), kExportStudyRefusal);
 }
 
 TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
@@ -110,12 +110,12 @@ TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
     ASSERT_TRUE(row.running(app));
     // The export asks for the coupled regions apart from the field studies.
     EXPECT_EQ(app.fieldStudyRunning(), c.refusesExport && !c.coupled);
-    EXPECT_EQ(messageOf([&] { app.beginExport("/nonexistent/out.mp4"); }) == kExportStudyRefusal,
+    EXPECT_EQ(messageOf([&] { beginExport(app, "/nonexistent/out.mp4"); }) == kExportStudyRefusal,
               c.refusesExport);
-    EXPECT_EQ(app.anyStudyRunning(), c.countsAsStudy);
-    EXPECT_EQ(app.localVolumeStudyRunning(), c.refusesRebuild);
+    EXPECT_EQ(anyStudyRunning(app), c.countsAsStudy);
+    EXPECT_EQ(localVolumeStudyRunning(app), c.refusesRebuild);
     EXPECT_EQ(app.exchangeBusy(), c.coupled);
-    EXPECT_EQ(app.guidedFieldActive(), c.guide);
+    EXPECT_EQ(guidedFieldActive(app), c.guide);
     // Every study holds back a new activity and a save; only the guide lets a 2D measurement
     // start beside it.
     EXPECT_TRUE(app.activityRefused());
@@ -133,7 +133,7 @@ TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
     EXPECT_EQ(row.running(app), c.onClose == StudyOnClose::kRunsOn);
     if (c.onClose != StudyOnClose::kRunsOn)
       EXPECT_NE(row.status(app).find("cancelled"), std::string::npos) << row.status(app);
-    EXPECT_EQ(app.anyStudyRunning() || app.exchangeBusy() || app.guidedFieldActive(),
+    EXPECT_EQ(anyStudyRunning(app) || app.exchangeBusy() || guidedFieldActive(app),
               c.onClose == StudyOnClose::kRunsOn);
   });
 }
@@ -160,7 +160,7 @@ TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   app.localVolume.exchange.running = true;
   endStudiesOfClosedWindow(app, true);
   EXPECT_TRUE(app.exchangeBusy());
-  EXPECT_TRUE(app.guidedFieldActive());
+  EXPECT_TRUE(guidedFieldActive(app));
   app.localVolume.exchange.running = false;
 }
 

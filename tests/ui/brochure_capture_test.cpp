@@ -27,7 +27,7 @@ class BrochureRun : public testing::GpuUiHarness {
   explicit BrochureRun(const fs::path& folder) : GpuUiHarness(ImVec2(1500, 940)) {
     app().brochure.brochureFolder = folder;
     draw = [this](App& a) {
-      driveBrochureCapture(a, frame_);
+      driveBrochureCapture(panelRecords(a), frame_);
       a.frame();
     };
   }
@@ -41,7 +41,7 @@ class BrochureRun : public testing::GpuUiHarness {
  protected:
   void afterRender() override {
     GpuUiHarness::afterRender();
-    captureBrochureFrame(app(), frame_);
+    captureBrochureFrame(panelRecords(app()), frame_);
   }
 
  private:
@@ -127,9 +127,9 @@ TEST_F(GpuBrochureCapture, AnOutputThatCannotBeWrittenEndsTheRun) {
   // A regular file where the brochure folder should be.
   replaceFileSafely(folder_ / "taken", "not a folder");
   run.app().brochure.brochureFolder = folder_ / "taken";
-  EXPECT_THROW(captureBrochureFrame(run.app(), 14), std::exception);
+  EXPECT_THROW(captureBrochureFrame(panelRecords(run.app()), 14), std::exception);
   // Other steps write nothing.
-  EXPECT_NO_THROW(captureBrochureFrame(run.app(), 13));
+  EXPECT_NO_THROW(captureBrochureFrame(panelRecords(run.app()), 13));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class ExplorationTabs : public ::testing::Test {
     discardEdit(app().document);
     ui.draw = [](App& a) {
       ++a.document.frameSerial;  // as the App's frame does
-      explorationWindow(a);
+      explorationWindow(panelRecords(a));
     };
     showExploration(app().exploration, app().explorationView, 0);
     ui.frames(2);
@@ -305,7 +305,7 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
   }
   ui.clickItem("Run material scenarios", kTitle);
   EXPECT_EQ(s().jobs.size(), 10u);
-  app().cancelExploration();
+  cancelExploration(app());
 
   WallLayer layer;
   layer.thickness = app().document.project.walls[2].thickness;
@@ -407,11 +407,11 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ExplorationState& s = app.exploration;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    explorationWindow(a);
+    explorationWindow(panelRecords(a));
   };
 
   s.route = {{1.0f, 1.0f}, {4.0f, 6.5f}, {8.5f, 6.5f}};
-  app.startExploration(ExplorationStudy::routeWalk);
+  startExploration(app, ExplorationStudy::routeWalk);
   testing::runStudy(app);
   ASSERT_TRUE(s.walk) << s.status;
   showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
@@ -421,7 +421,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
 
   s.targetReceiverIds = {app.document.project.currentReceiver.id};
   s.targets = {{8.0f, 6.5f}};
-  app.startExploration(ExplorationStudy::routerPlacement);
+  startExploration(app, ExplorationStudy::routerPlacement);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
   showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
@@ -433,7 +433,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ui.writeScreenshot("explore-placement");
 
   s.wall = 4;
-  app.startExploration(ExplorationStudy::materialScenarios);
+  startExploration(app, ExplorationStudy::materialScenarios);
   testing::runStudy(app);
   ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
   showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
@@ -455,7 +455,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
             testing::imageBytes(studyMapPixels(s.envelope.minimumDbm, s.envelope.valid,
                                                kSnapshotSide, StudyMapMode::levels)));
 
-  app.startExploration(ExplorationStudy::roomReport);
+  startExploration(app, ExplorationStudy::roomReport);
   testing::runStudy(app);
   ASSERT_TRUE(s.roomsMap) << s.status;
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
@@ -480,7 +480,7 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
   ASSERT_TRUE(openSample(app, apartment)) << app.sampleLibrary.sampleError;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    explorationWindow(a);
+    explorationWindow(panelRecords(a));
   };
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   ui.frames(2);

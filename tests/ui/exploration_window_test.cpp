@@ -63,7 +63,7 @@ class ExplorationWindow : public ::testing::Test {
         width = 0.0f;
       }
       ++app.document.frameSerial;  // as the App's frame does
-      explorationWindow(app);
+      explorationWindow(panelRecords(app));
     };
     showExploration(ui.app().exploration, ui.app().explorationView, 0);
     ui.frames(2);
@@ -117,12 +117,14 @@ TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
     SCOPED_TRACE(c.header);
     testing::InterfaceLanguage language{c.language};
     ui.app().renderer.computeEngine = c.engine;
-    ui.app().cancelExploration();
+    cancelExploration(ui.app());
     std::string text;
-    ui.draw = [&](App& app) { text = testing::loggedText([&] { explorationWindow(app); }); };
+    ui.draw = [&](App& app) {
+      text = testing::loggedText([&] { explorationWindow(panelRecords(app)); });
+    };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.header)) << text;
-    ui.app().startExploration(ExplorationStudy::captureBefore);
+    startExploration(ui.app(), ExplorationStudy::captureBefore);
     ui.frame();
     EXPECT_TRUE(testing::has(text, c.running)) << text;
   }
@@ -151,7 +153,9 @@ TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
     s.route.assign(c.points, PlanPoint{1.0f, 1.0f});
     s.targets.assign(c.points, PlanPoint{1.0f, 1.0f});
     std::string text;
-    ui.draw = [&](App& app) { text = testing::loggedText([&] { explorationWindow(app); }); };
+    ui.draw = [&](App& app) {
+      text = testing::loggedText([&] { explorationWindow(panelRecords(app)); });
+    };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.shown)) << text;
   }
@@ -217,7 +221,7 @@ TEST_F(ExplorationWindow, TheCompareTabShowsTheMapsItHasAndWarnsOfAnEarlierB) {
   EXPECT_NEAR(s.mapImageSize.x / s.mapImageSize.y, 1.2f, 0.01f);
   ui.clickItem("Capture After / B", kTitle);
   EXPECT_EQ(s.jobs.size(), 1u);
-  app.cancelExploration();
+  cancelExploration(app);
 
   s.after = flatMap(app.document.project, -55.0f, "After / B");
   s.difference = compareCoverage(*s.before, *s.after);
@@ -271,15 +275,15 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   app.document.project = apartmentSample();
   discardEdit(app.document);
   ExplorationState& s = app.exploration;
-  app.startExploration(ExplorationStudy::captureBefore);
+  startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   testing::removeApartmentPartition(app);
-  app.startExploration(ExplorationStudy::captureAfter);
+  startExploration(app, ExplorationStudy::captureAfter);
   testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
 
-  ui.draw = [](App& a) { explorationWindow(a); };
+  ui.draw = [](App& a) { explorationWindow(panelRecords(a)); };
   showExploration(app.exploration, app.explorationView, 0);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.

@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "temp_folder.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -25,7 +26,7 @@ struct ExportWindow : UiTest {
       ++dialogs;
       return std::optional<std::filesystem::path>(std::filesystem::path());  // cancelled
     };
-    ui.draw = [](App& a) { a.exportDialog(); };
+    ui.draw = [](App& a) { exportDialog(panelRecords(a)); };
     ui.frames(2);
   }
 };

@@ -29,7 +29,7 @@ void showApartmentField(GpuUiHarness& ui, int32_t cells) {
   app.mainWindow.viewMode = 0;
   app.viewSettings.fieldSettings.electromagnetic = true;
   app.viewSettings.fieldSettings.resolution = cells;
-  app.setContinuousField(true);
+  setContinuousField(app, true);
   app.inspector.inspectorTab = 1;
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(3);
@@ -141,7 +141,7 @@ TEST(GpuFieldMeasurements, AMeasurementThatCannotStartSaysWhyBeforeItIsClicked) 
   const std::string running = frameText(ui);
   EXPECT_TRUE(has(running, "Reference run")) << running;
   // While it runs no other measurement can start, and each button says why.
-  EXPECT_EQ(app.scatteringStartRefusal(true, true), "Another study is running.");
+  EXPECT_EQ(scatteringStartRefusal(app, true, true), "Another study is running.");
   ui.writeScreenshot("coherent-measurement-running");
 }
 

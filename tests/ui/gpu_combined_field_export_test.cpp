@@ -64,7 +64,7 @@ TEST(CombinedFieldExport, TheStartRefusesAFieldThatIsNotCurrentAndKeepsIt) {
     App app;
     installSlice(app, fixtureSlice());
     c.prepare(app);
-    EXPECT_EQ(messageOf([&] { app.beginExport("refused.mp4"); }), c.message);
+    EXPECT_EQ(messageOf([&] { beginExport(app, "refused.mp4"); }), c.message);
     EXPECT_FALSE(app.video.exportRunning);
     EXPECT_FALSE(app.video.exportJob.slice);
   }
@@ -85,7 +85,7 @@ struct GpuCombinedFieldExport : GpuUiTest {
     app.video.exportFitPlan = true;
   }
   void freezeJob() {
-    app.beginExport(folder.path / "combined.mp4");
+    beginExport(app, folder.path / "combined.mp4");
     app.video.videoExporter.cancel();
     app.video.videoExporter.join();
     app.video.exportRunning = false;

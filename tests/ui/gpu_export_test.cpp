@@ -20,6 +20,7 @@
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 #include "ui/export_frame.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -62,7 +63,7 @@ struct GpuExport : GpuUiTest {
     EXPECT_TRUE(updateField(app));
   }
   void freezeJob() {
-    app.beginExport(folder.path / "frozen.mp4");
+    beginExport(app, folder.path / "frozen.mp4");
     app.video.videoExporter.cancel();
     app.video.videoExporter.join();
     app.video.exportRunning = false;
@@ -71,7 +72,7 @@ struct GpuExport : GpuUiTest {
   void pump(bool withFrames) {
     while (app.video.exportRunning) {
       if (withFrames) ui.frame();
-      app.tickExport();
+      tickExport(panelRecords(app));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(app.video.exportRunning);
@@ -183,7 +184,7 @@ TEST_F(GpuExport, TheStartFreezesItsSettingsAndAFailedFrameEndsTheExport) {
   app.video.exportFrameRate = 1;
   app.video.exportSeconds = 30;
   app.waveField.fieldPlaying = true;
-  app.beginExport(folder.path / "long.mp4");
+  beginExport(app, folder.path / "long.mp4");
   EXPECT_TRUE(app.video.exportRunning);
   EXPECT_FALSE(app.waveField.fieldPlaying);
   EXPECT_EQ(app.video.exportStatus, "Rendering and encoding...");
@@ -192,7 +193,7 @@ TEST_F(GpuExport, TheStartFreezesItsSettingsAndAFailedFrameEndsTheExport) {
   EXPECT_EQ(app.video.exportSettings.framesPerSecond, 60);
   EXPECT_EQ(app.video.exportSettings.frameCount, 1800);
   EXPECT_EQ(app.video.exportSettings.bitrate, 16'000'000u);
-  EXPECT_EQ(messageOf([&] { app.beginExport(folder.path / "second.mp4"); }),
+  EXPECT_EQ(messageOf([&] { beginExport(app, folder.path / "second.mp4"); }),
             "An export is already running.");
 
   // A frame that cannot be drawn cancels the export at once; a close asked for meanwhile
@@ -246,7 +247,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   ui.writeScreenshot("export-window-running");
   while (app.video.exportRunning) {
     ui.frame();
-    app.tickExport();
+    tickExport(panelRecords(app));
   }
   ui.frames(2);
   EXPECT_EQ(app.video.exportStatus, "MP4 saved successfully.");

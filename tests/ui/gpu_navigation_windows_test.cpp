@@ -20,7 +20,7 @@ struct GpuNavigationWindows : GpuUiTest {
     app.help.helpDocumentsFolder = PELK_SOURCE_DIR;
     app.help.helpLinesLanguage = -1;
     ui.draw = [](App& a) {
-      sceneSelector(a);
+      sceneSelector(panelRecords(a));
       commandPalette(panelRecords(a));
       helpWindow(a.help);
     };

@@ -13,6 +13,7 @@
 #include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
 #include "ui/exchange_region_fixture.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
@@ -59,7 +60,7 @@ class GpuGuidedField : public GpuPlanEditing {
   std::string guideText() {
     const std::function<void(App&)> whole = ui.draw;
     std::string text;
-    ui.draw = [&text](App& a) { text = loggedText([&a] { a.guidedFieldWindow(); }); };
+    ui.draw = [&text](App& a) { text = loggedText([&a] { guidedFieldWindow(panelRecords(a)); }); };
     ui.frame();
     ui.draw = whole;
     return text;
@@ -247,7 +248,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   const glm::dvec3 a = test::kCurvedOrigin, b = a - glm::dvec3(0.0, 0.5, 0.0);
   for (const glm::dvec3& origin : {a, b}) {
     installBuiltVolume(app(), origin, test::kCurvedCellM);
-    app().keepExchangeRegion();
+    keepExchangeRegion(app());
   }
   ASSERT_EQ(app().localVolume.exchangeRegions.size(), 2u);
   installConvergedExchange(app(), a, b);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -37,7 +38,7 @@ inline void scrollIntoView(UiHarness& ui, std::string_view key, std::string_view
 inline void drawTallVolumeWindow(App& app) {
   ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
   ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-  app.volumeWindow();
+  volumeWindow(panelRecords(app));
 }
 
 // Builds the loaded project's local volume on the CPU engine in the tall window, cubes of
@@ -49,7 +50,7 @@ inline void buildCpuVolume(UiHarness& ui, int32_t resolution, float span) {
   app.volumeSettings.span = span;
   app.local3DOpen = true;
   ui.draw = drawTallVolumeWindow;
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   framesUntilBuilt(ui);
 }
 

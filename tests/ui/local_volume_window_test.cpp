@@ -153,7 +153,7 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   app.volumeSettings.span = 0.2f;
   app.local3DOpen = true;
   ui.draw = drawTallVolumeWindow;
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   framesUntilBuilt(ui);
   LocalVolumeState& v = app.localVolume;
   ASSERT_TRUE(v.ready) << v.status;
@@ -166,12 +166,12 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   // Without a measurement the saves refuse and write nothing.
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "early.csv"),
                std::runtime_error);
-  EXPECT_THROW(app.saveFarFieldCsv(folder.path / "early.csv"), std::runtime_error);
+  EXPECT_THROW(saveFarFieldCsv(app, folder.path / "early.csv"), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
 
   ui.clickItem("Measure closed-surface radiation", window);
   ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStatus;
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   EXPECT_TRUE(v.radiationPreview);
   EXPECT_FALSE(v.playing);
   ui.frame();
@@ -210,8 +210,8 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   const Save saves[] = {
       {[](App& a, const std::filesystem::path& p) { saveRadiationCutsCsv(a.localVolume, p); },
        "volume-radiation.csv", 363},
-      {&App::saveFarFieldCsv, "volume-farfield.csv", 363},
-      {&App::saveFullSphereCsv, "volume-full-sphere.csv", 97 * 192 + 1},
+      {saveFarFieldCsv, "volume-farfield.csv", 363},
+      {saveFullSphereCsv, "volume-full-sphere.csv", 97 * 192 + 1},
   };
   for (const Save& s : saves) {
     const std::filesystem::path path = folder.path / s.name;

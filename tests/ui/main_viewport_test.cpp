@@ -37,7 +37,7 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    scene(app, size);
+    scene(panelRecords(app), size);
   };
 }
 
@@ -46,9 +46,9 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
   ui.draw = [plan, scene](App& app) {
     TestWindow window("Main", ImVec2(plan.x + scene.x + 40.0f, std::max(plan.y, scene.y) + 40.0f),
                       ImVec2(0, 0), kHostFlags);
-    planView(app, plan);
+    planView(panelRecords(app), plan);
     ImGui::SameLine();
-    pelk::scene(app, scene);
+    pelk::scene(panelRecords(app), scene);
   };
 }
 
@@ -309,10 +309,10 @@ TEST_F(GpuMainViewport, APausedFieldRestsUntilItStepsOrIsShownOtherwise) {
   ui.draw = [](App& app) {
     TestWindow window("Main", ImVec2(640.0f, 440.0f), ImVec2(0, 0), kHostFlags);
     app.fieldStep();  // as the main window steps it before the views
-    scene(app, {600.0f, 400.0f});
+    scene(panelRecords(app), {600.0f, 400.0f});
   };
   App& a = app();
-  a.setContinuousField(true);
+  setContinuousField(a, true);
   a.waveField.fieldPlaying = false;
   ui.frame();  // the study, which starts its clock at 0
   // The field may take a few frames to reach its clock on a loaded machine.
@@ -402,7 +402,7 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   ui.frame();
   ui.clickItem("Move objects");
   EXPECT_FALSE(a.sceneView.moveObjectsMode);
-  toggleLocalField(a);
+  toggleLocalField(panelRecords(a));
   EXPECT_FALSE(a.liveFieldDisplay.volumetric);
   EXPECT_FALSE(a.volumetricOpen);
 }

@@ -133,7 +133,7 @@ TEST_F(PlanExplorationMarks, ALessonTakesNothingAndAStudyOnlyTheLocationsAndTheR
 
   // While a study runs the shell disables the whole main window; the marks' own rule is that
   // route and target clicks wait for the study while locations and the rectangle do not.
-  app().startExploration(ExplorationStudy::captureBefore);
+  startExploration(app(), ExplorationStudy::captureBefore);
   ASSERT_FALSE(s().jobs.empty());
   PlanPoint cursor{2.0f, 2.0f};
   ui.draw = [&cursor](App& a) {

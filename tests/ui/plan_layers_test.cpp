@@ -481,7 +481,7 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
   app.plan.planPan = {60.0f, 40.0f};
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    planView(a, {660.0f, 360.0f});
+    planView(panelRecords(a), {660.0f, 360.0f});
   };
   struct Case {
     const char* name;
@@ -562,7 +562,7 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
   app.tracing.tracingLayer.pixelsY = 2;
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    planView(a, {660.0f, 360.0f});
+    planView(panelRecords(a), {660.0f, 360.0f});
   };
   struct Case {
     const char* name;

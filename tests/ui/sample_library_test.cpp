@@ -29,8 +29,8 @@ void openLibrary(Harness& ui) {
   };
   showSamples(app.sampleLibrary);
   ui.draw = [](App& a) {
-    sampleWindow(a);
-    activityChooser(a);
+    sampleWindow(panelRecords(a));
+    activityChooser(panelRecords(a));
   };
   ui.frames(2);
 }
@@ -86,7 +86,7 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   app.sampleLibrary.selectedSample = -3;
   showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
-  ui.draw = [](App& a) { sampleWindow(a); };
+  ui.draw = [](App& a) { sampleWindow(panelRecords(a)); };
   ui.frames(2);
   EXPECT_EQ(ui.findItem(app.sampleLibrary.samples[1].title, "Samples"), nullptr);
   EXPECT_NE(ui.findItem(app.sampleLibrary.samples[2].title, "Samples"), nullptr);
@@ -142,7 +142,7 @@ TEST(SamplePreview, CentresAnEmptyProjectOnItsEmitter) {
   empty.primarySource.pos = {30.0f, -12.0f};
   ui.draw = [&](App& app) {
     testing::TestWindow window("Preview", ImVec2(500, 300));
-    samplePreview(app, empty);
+    samplePreview(panelRecords(app), empty);
   };
   ui.frames(2);
   const auto dots = ui.verticesOfColour(IM_COL32(77, 224, 190, 255));

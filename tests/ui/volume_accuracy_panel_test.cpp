@@ -14,6 +14,7 @@
 #include "logged_text.hpp"
 #include "materials/wall_materials.hpp"
 #include "temp_folder.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -43,11 +44,11 @@ struct AccuracyWindow {
     ui.draw = [this](App& a) {
       ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
       ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-      text = loggedText([&] { a.volumeWindow(); });
+      text = loggedText([&] { volumeWindow(panelRecords(a)); });
     };
   }
   void build() {
-    app.beginVolumeStudy();
+    beginVolumeStudy(app);
     framesUntilBuilt(ui);
     ASSERT_TRUE(v.ready) << v.status;
   }
@@ -69,7 +70,7 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
 
   ui.clickItem("Compare with finer grid", kWindow);
   ASSERT_TRUE(a.gridComparison.running) << a.accuracyStatus;
-  EXPECT_TRUE(w.app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(w.app));
   EXPECT_EQ(a.accuracyStatus,
             "Comparing the frozen scene at two resolutions; both radiation fields must settle.");
   ui.frame();

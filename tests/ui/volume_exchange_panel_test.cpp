@@ -12,6 +12,7 @@
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
 #include "ui/exchange_region_fixture.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/volume_panels.hpp"
@@ -27,13 +28,13 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   App app;
   loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   EXPECT_TRUE(v.exchangeRegions.empty());
   EXPECT_EQ(v.exchangeStatus, "");
 
   const glm::dvec3 a(3.5, 2.0, 1.0);
   installBuiltVolume(app, a);
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   ASSERT_EQ(v.exchangeRegions.size(), 1u);
   EXPECT_EQ(v.exchangeStatus, kSaved);
   const VolumeExchangeDomain& saved = *v.exchangeRegions[0];
@@ -80,7 +81,7 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
     installBuiltVolume(app, c.origin);
     c.edit(app);
     v.exchangeStatus.clear();
-    app.keepExchangeRegion();
+    keepExchangeRegion(app);
     EXPECT_EQ(v.exchangeRegions.size(), 1u);
     EXPECT_EQ(v.exchangeStatus, c.status);
     app.document.project = before;
@@ -88,15 +89,15 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   }
   // A box a hair beside the saved one joins it.
   installBuiltVolume(app, a - glm::dvec3(0.0, kSide + 0.0078125, 0.0));
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   EXPECT_EQ(v.exchangeRegions.size(), 2u);
   for (const double x : {2.0, 1.0}) {
     installBuiltVolume(app, {x, 2.0, 1.0});
-    app.keepExchangeRegion();
+    keepExchangeRegion(app);
   }
   EXPECT_EQ(v.exchangeRegions.size(), 4u);
   installBuiltVolume(app, {4.5, 2.0, 1.0});
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   EXPECT_EQ(v.exchangeRegions.size(), 4u);
   EXPECT_EQ(v.exchangeStatus, "Use two to four regions within the combined voxel budget.");
 
@@ -108,11 +109,11 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   added.elevation = 1.1f;
   added.height = 0.1f;
   app.document.project.furniture.push_back(added);
-  app.beginVolumeExchange();
+  beginVolumeExchange(app);
   EXPECT_FALSE(app.exchangeBusy());
   EXPECT_EQ(v.exchangeStatus, "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 
-  app.clearExchangeRegions();
+  clearExchangeRegions(app);
   EXPECT_TRUE(v.exchangeRegions.empty());
   EXPECT_TRUE(v.exchangeRegionKeys.empty());
   EXPECT_EQ(v.exchangeStatus, "");
@@ -146,28 +147,28 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   app.document.project.primarySource = test::curvedEmitter();
   app.document.project.primarySource.id = id;
   installBuiltVolume(app, {3.0, 1.4, 1.0}, 0.0025f, 129);
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   installBuiltVolume(app, test::kCurvedOrigin, test::kCurvedCellM);
-  app.keepExchangeRegion();
+  keepExchangeRegion(app);
   ASSERT_EQ(v.exchangeRegions.size(), 2u) << v.exchangeStatus;
   v.scene = VolumeScene{};
   v.ready = false;
 
   // Cancelled as soon as the worker sets up the first region's solve: the set-up of a 129^3
   // region takes longer than a prompt stop allows, so the stop ends it between its stages.
-  app.beginVolumeExchange();
+  beginVolumeExchange(app);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   while (app.exchangeBusy() && !v.exchange.regionStudy) {
     tickVolumeExchange(app.localVolume);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(v.exchange.preparing()) << v.exchangeStatus;
-  app.cancelExchangeStudies();
+  cancelExchangeStudies(app);
 
   EXPECT_FALSE(v.exchange.worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
-  app.beginVolumeExchange();
+  beginVolumeExchange(app);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   int ticks = 0;
   // Until the solve has stepped a while on the worker.
@@ -181,7 +182,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   EXPECT_FALSE(v.exchange.preparing());
   // The ticks only watch: the solve goes on on the worker, far from its end.
   EXPECT_LT(v.exchange.regionProgress(), 0.5) << ticks << " ticks";
-  app.cancelExchangeStudies();
+  cancelExchangeStudies(app);
   EXPECT_FALSE(app.exchangeBusy());
   EXPECT_FALSE(v.exchange.worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
@@ -195,7 +196,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // Loaded while the worker fits the transmitter's field: the run stops, the regions it read
   // go, the loaded one is saved.
   const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
-  app.beginVolumeExchange();
+  beginVolumeExchange(app);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   tickVolumeExchange(app.localVolume);
   WorkspaceState state;
@@ -347,7 +348,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   ui.draw = [window, &shown](App& a) {
     TestWindow w(window, ImVec2(880, 980), ImVec2(10, 10));
     shown = loggedText([&a] {
-      a.tickExchangeSlice();
+      tickExchangeSlice(a);
       volumeExchangeControls(a.localVolume, volumePanelCommands(a));
     });
   };
@@ -440,7 +441,7 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   convergedSliceFixture(app, 8, 1);
-  ui.draw = [](App& a) { a.volumeWindow(); };
+  ui.draw = [](App& a) { volumeWindow(panelRecords(a)); };
   struct Case {
     const char* name;
     bool local3D, combinedField, guide;
@@ -457,14 +458,14 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
     app.local3DOpen = c.local3D;
     app.waveField.combinedFieldOpen = c.combinedField;
     app.guidedField.stage = c.guide ? 1 : 0;
-    app.beginExchangeSlice();
+    beginExchangeSlice(app);
     ASSERT_TRUE(v.sliceJob.active()) << s.status;
     ui.frame();
     app.guidedField.stage = 0;
     EXPECT_EQ(!v.sliceJob.active(), c.cancelled);
     EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
     if (c.cancelled) EXPECT_FALSE(v.slice);
-    app.clearExchangeSlice();
+    clearExchangeSlice(app);
   }
 }
 

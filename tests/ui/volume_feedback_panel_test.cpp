@@ -60,7 +60,7 @@ void buildSmallVolume(UiHarness& ui, Project project) {
   app.volumeSettings.span = 0.3f;
   app.local3DOpen = true;
   ui.draw = drawTallVolumeWindow;
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   framesUntilBuilt(ui);
   ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
   ui.frame();
@@ -92,9 +92,9 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
        "Converge the building feedback before previewing it"},
       {&App::buildFeedbackPattern,
        "Complete and converge the feedback study before capturing its outgoing field"},
-      {&App::applyBuildingFeedback,
+      {applyBuildingFeedback,
        "Complete and converge the feedback study before capturing its outgoing field"},
-      {&App::beginFeedbackAudit,
+      {beginFeedbackAudit,
        "Complete and converge the feedback study before capturing its outgoing field"},
   };
   for (const auto& e : early) EXPECT_EQ(messageOf([&] { e.action(app); }), e.refusal);
@@ -107,7 +107,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   ui.clickItem("Solve building feedback", kWindow);
   ASSERT_TRUE(v.feedback.running) << v.feedbackStatus;
   EXPECT_EQ(v.feedbackStatus, "Solving repeated local scattering and coherent building returns.");
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   EXPECT_EQ(v.feedbackPathCount, v.feedback.paths.size());
   EXPECT_GE(v.feedbackPathCount, 3u);  // at least one reflection off each screen
   ui.frame();
@@ -186,7 +186,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   ui.clickItem("Check exterior radiated power", kWindow);
   ASSERT_EQ(v.exteriorAudit.status().state, ExteriorAuditState::running) << v.feedbackStatus;
   const auto running = v.exteriorAudit.shared;
-  app.beginVolumeFeedback();
+  beginVolumeFeedback(app);
   {
     const std::lock_guard<std::mutex> lock(running->lock);
     EXPECT_EQ(running->status.state, ExteriorAuditState::cancelled);
@@ -212,7 +212,7 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   App& app = ui.app();
   buildSmallVolume(ui, testPlan());
   LocalVolumeState& v = app.localVolume;
-  app.beginVolumeFeedback();
+  beginVolumeFeedback(app);
   framesWhile(ui, [&] { return v.feedback.running; });
   ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
   v.scrollToAudit = true;
@@ -254,10 +254,10 @@ TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
   std::vector<float> before;
   for (const PlanPoint at : receivers) before.push_back(combinedReceivedPower(reference, at, 1.2f));
 
-  app.beginVolumeFeedback();
+  beginVolumeFeedback(app);
   framesWhile(ui, [&] { return v.feedback.running; });
   ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
-  app.applyBuildingFeedback();
+  applyBuildingFeedback(app);
   const Source& bound = app.document.project.primarySource;
   ASSERT_TRUE(bound.radiationPattern) << v.feedbackStatus;
   EXPECT_NEAR(bound.power, 10.0 * std::log10(bound.radiationPattern->power / 1e-3), 1e-3);

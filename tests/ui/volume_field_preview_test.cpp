@@ -45,7 +45,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   EXPECT_EQ(v.shownField, &v.liveStepper);
 
   // The coupling measurement shows its own driven field until playback takes the live one back.
-  app.beginVolumePorts();
+  beginVolumePorts(app);
   ASSERT_TRUE(volumePortsRunning(app.localVolume)) << v.coupling.currentModeStatus;
   tickVolumePorts(app.localVolume);
   ui.frame();
@@ -61,7 +61,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.clickItem("Pause", kWindow);
 
   // The receiving measurement shows its incident-wave view, total or scattered.
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
   ASSERT_TRUE(volumeReceiveRunning(app.localVolume)) << r.receiveStatus;
   for (int k = 0; k < 4; ++k) tickVolumeReceive(app.localVolume);
   frameAfterStudyBatch(ui);

@@ -82,7 +82,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
             "Exporting the frozen local volume from a cleared field. Camera and display settings "
             "are held.");
   EXPECT_EQ(v.exportStepper.stepCount, 0u);  // a cleared field
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel volume export", kWindow));
   ui.writeScreenshot("local-3d-movie-export");
@@ -106,7 +106,7 @@ TEST_F(GpuVolumeMovie, TheMovieStepsItsOwnFieldFromClearToTheEndWithTheHeldView)
   EXPECT_EQ(decoded.frames, 30);
   EXPECT_EQ(decoded.width, 1280);
   EXPECT_EQ(decoded.height, 720);
-  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
 }
 
 TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
@@ -114,7 +114,7 @@ TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   std::ofstream(movie) << "the former movie";
   v.movieSeconds = 30;
   v.movieEndNs = 100.0f;
-  app.beginVolumeExport(movie);
+  beginVolumeExport(app, movie);
   ui.frames(5);
   ASSERT_TRUE(v.exporting) << v.status;
   scrollIntoView(ui, "Cancel volume export", kWindow);
@@ -126,7 +126,7 @@ TEST_F(GpuVolumeMovie, ACancelledMovieLeavesTheFormerFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 
   // A volume that goes away, with a new project, ends its movie the same way.
-  app.beginVolumeExport(movie);
+  beginVolumeExport(app, movie);
   ui.frames(3);
   ASSERT_TRUE(v.exporting) << v.status;
   resetProject(app, testPlan(), false);
@@ -163,7 +163,7 @@ TEST_F(GpuVolumeMovie, AMovieIsRefusedWhileAnythingElseRunsOrForABadTimeline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.set(true);
-    EXPECT_EQ(messageOf([&] { app.beginVolumeExport(folder.path / c.file); }), c.message);
+    EXPECT_EQ(messageOf([&] { beginVolumeExport(app, folder.path / c.file); }), c.message);
     c.set(false);
     EXPECT_FALSE(v.exporting);
   }

@@ -83,7 +83,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
   ui.clickItem("Measure current-mode coupling", kWindow);
   ASSERT_TRUE(volumePortsRunning(app.localVolume)) << c.currentModeStatus;
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   EXPECT_TRUE(v.portsPreview);
   EXPECT_EQ(c.currentModeStatus,
             "Driving each source current mode separately; up to 128 periods per mode.");
@@ -208,16 +208,16 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
 
   // Loads need a matrix of the same modes.
   c.currentModes.modeLengths[0] *= 2.0;
-  EXPECT_EQ(messageOf([&] { app.applyReceiveLoads(); }),
+  EXPECT_EQ(messageOf([&] { applyReceiveLoads(app); }),
             "Settle both receiving voltages and the same-carrier current-mode matrix first.");
 
   // A volume whose sources are gone says so instead of measuring.
   v.scene.grid.sources.clear();
-  app.beginVolumePorts();
+  beginVolumePorts(app);
   EXPECT_EQ(c.currentModeStatus, "Place an emitter first.");
-  app.beginVolumeReceive();
+  beginVolumeReceive(app);
   EXPECT_EQ(r.receiveStatus, "Place an emitter first.");
-  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
   ui.frame();
 }
 

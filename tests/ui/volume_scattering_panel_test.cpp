@@ -11,6 +11,7 @@
 #include "app/app_fixtures.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -61,7 +62,7 @@ struct ScatteringWindow : GpuUiHarness {
     draw = [](App& a) {
       ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(700, 4));
       ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(890, 990));
-      a.volumeWindow();
+      volumeWindow(panelRecords(a));
     };
   }
 };
@@ -73,7 +74,7 @@ bool buildCubeVolume(UiHarness& ui, bool cpml) {
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   cubeScene(app, cpml);
   app.local3DOpen = true;
-  app.beginVolumeStudy();
+  beginVolumeStudy(app);
   framesUntilBuilt(ui);
   if (!app.localVolume.ready) return false;
   ui.clickItem("Study setup", kWindow);
@@ -94,7 +95,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
 
   ui.clickItem("Capture from plan transmitter", kWindow);
   ASSERT_TRUE(v.scattering.active()) << v.scatteringStatus;
-  EXPECT_TRUE(app.localVolumeStudyRunning());
+  EXPECT_TRUE(localVolumeStudyRunning(app));
   // The incoming direction is the far router's, written back into the sliders.
   EXPECT_NEAR(p.azimuth, 0.0f, 0.01f);
   EXPECT_NEAR(p.elevation, 0.0f, 0.01f);
@@ -181,7 +182,7 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   EXPECT_FALSE(v.scattering.active());
   EXPECT_EQ(v.scatteringStatus, "");
   // A direct start says what to change.
-  app.beginVolumeScattering(false, -1);
+  beginVolumeScattering(app, false, -1);
   EXPECT_NE(v.scatteringStatus.find(kScatteringNeedsCpml), std::string::npos);
 
   Project& project = app.document.project;

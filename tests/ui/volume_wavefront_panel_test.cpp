@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "studies/curved_fixtures.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/volume_panels.hpp"
@@ -58,9 +59,9 @@ struct CurvedSection {
     ui.draw = [this](App& a) {
       ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
       ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-      text = loggedText([&] { a.volumeWindow(); });
+      text = loggedText([&] { volumeWindow(panelRecords(a)); });
     };
-    app.beginVolumeStudy();
+    beginVolumeStudy(app);
     while (app.localVolume.constructing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ui.frame();
@@ -96,7 +97,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   s.ui.clickItem("Capture curved illumination", kWindow);
   EXPECT_FALSE(v.curved.running);
   EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
-  app.beginVolumeWavefront();
+  beginVolumeWavefront(app);
   EXPECT_EQ(v.curvedStatus,
             "Curved illumination needs a second emitter outside the local volume. Place one, then "
             "choose it as the curved-wave transmitter.");
@@ -110,7 +111,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_EQ(v.curvedStatus, "Measuring material response to fitted curved illumination");
   EXPECT_EQ(p.curvedSourceId, "second");
   EXPECT_TRUE(p.curvedRegion);
-  EXPECT_TRUE(app.anyStudyRunning());
+  EXPECT_TRUE(anyStudyRunning(app));
   s.ui.frame();
   EXPECT_TRUE(s.ui.findItem("Cancel curved illumination", kWindow));
   EXPECT_TRUE(has(s.text, "Incident fit E / H:")) << s.text;
@@ -124,7 +125,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   ASSERT_TRUE(v.curved.complete) << v.curvedStatus;
   ASSERT_TRUE(v.curved.resolved) << v.curvedStatus;
   EXPECT_EQ(v.curvedStatus, "Curved illumination captured; local sampling and energy checks passed");
-  EXPECT_FALSE(app.anyStudyRunning());
+  EXPECT_FALSE(anyStudyRunning(app));
   p.curvedScrollRequest = true;
   s.ui.frames(2);
   EXPECT_EQ(v.shownField, &v.liveStepper);
@@ -260,7 +261,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   EXPECT_FALSE(ui.findItem("Capture curved illumination"));
   EXPECT_FALSE(ui.findItem("Curved-wave transmitter"));
   // The capture does nothing without a built volume.
-  app.beginVolumeWavefront();
+  beginVolumeWavefront(app);
   EXPECT_FALSE(app.localVolume.curved.running);
   EXPECT_EQ(app.localVolume.curvedStatus, "");
 }

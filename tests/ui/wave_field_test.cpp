@@ -118,7 +118,7 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     app.viewSettings.probes = true;
     app.viewSettings.fieldSettings.resolution = 160;  // llvmpipe runs the kernels on the CPU
     app.waveField.playbackSpeed = 40.0f;              // ns per second: 0.67 ns a frame
-    app.setContinuousField(true);
+    setContinuousField(app, true);
     ui.draw = [](App& a) { a.frame(); };
     // Until the carrier has turned on; the clock waits for the solver.
     for (int frame = 0; frame < 400 && app.waveField.fieldTime < 12.0f; ++frame) ui.frame();
@@ -156,7 +156,7 @@ TEST(GpuWaveField, AFieldThatFailsGivesWayToTheRadioPaths) {
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(2);
   app.viewSettings.fieldSettings.resolution = 2000;
-  app.setContinuousField(true);
+  setContinuousField(app, true);
   ui.frame();
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_FALSE(app.waveField.fieldPlaying);

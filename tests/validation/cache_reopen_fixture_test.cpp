@@ -28,13 +28,13 @@ void sampleCombinedField(App& app) {
   s.height = 1.1f;
   s.side = 8;
   s.layers = 1;
-  app.beginExchangeSlice();
+  beginExchangeSlice(app);
   ASSERT_TRUE(app.localVolume.sliceJob.active()) << s.status;
   while (app.localVolume.sliceJob.active()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    app.tickExchangeSlice();
+    tickExchangeSlice(app);
   }
-  app.tickExchangeSlice();
+  tickExchangeSlice(app);
   ASSERT_TRUE(app.localVolume.slice) << s.status;
 }
 
@@ -59,7 +59,7 @@ TEST_F(CacheReopenFixture, ACoupledProjectReopensWithItsCombinedFieldCurrent) {
   const glm::dvec3 a = test::kCurvedOrigin, b = test::kCurvedOrigin - glm::dvec3(0.0, 0.5, 0.0);
   for (const glm::dvec3& origin : {a, b}) {
     installBuiltVolume(app, origin, test::kCurvedCellM);
-    app.keepExchangeRegion();
+    keepExchangeRegion(app);
   }
   ASSERT_EQ(app.localVolume.exchangeRegions.size(), 2u) << app.localVolume.exchangeStatus;
   installConvergedExchange(app, a, b);

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace pelk {
+
+struct App;
+
+// Busy rules over the App's records (src/app/app_busy.cpp): which running activities refuse
+// which operation. The studies count in them by their rows of the study table.
+bool anyStudyRunning(const App& app);
+bool studyRunningBesideBuild(const App& app);  // what anyStudyRunning counts but a local build
+bool localVolumeStudyRunning(const App& app);  // what refuses a rebuild: exports and studies
+bool globalActionsDisabled(const App& app);    // top-bar global actions and the middle band
+bool guidedFieldActive(const App& app);
+
+}  // namespace pelk

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+namespace pelk {
+
+struct App;
+
+// The "Explore and improve" studies (src/app/app_exploration.cpp).
+// Validates and queues a study (an ExplorationStudy kind); throws the refusal's sentence.
+void startExploration(App& app, int32_t kind);
+void cancelExploration(App& app);
+// An export, the guided field, a study or a lesson runs: no exploration study may start.
+bool explorationBusy(const App& app);
+
+}  // namespace pelk

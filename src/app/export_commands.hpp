@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+
+namespace pelk {
+
+struct App;
+
+// The animation export (src/app/app_export.cpp; its window and tick are src/ui/export_ui.cpp).
+// Refuses while another activity would interfere, freezes the job and starts the exporter;
+// throws the refusal's sentence and then changes nothing that the next start reads.
+void beginExport(App& app, const std::filesystem::path& destination);
+
+}  // namespace pelk
