@@ -128,7 +128,7 @@ inline CoupledRun runCoupledFrames(App& app, const std::function<bool()>& runnin
     const auto frame = Clock::now();
     const CoupledPart at = part();
     const double processor = threadSeconds();
-    app.tickExchangeSlice();
+    tickExchangeSlice(app);
     tickStudies(app);
     const double busy = threadSeconds() - processor;
     run.slowestTick = std::max(run.slowestTick, secondsSince(frame));
@@ -224,7 +224,7 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
   {
     auto count = std::make_shared<RegionSolveCount>();
     bool counted = false;
-    app.startGuidedField();
+    startGuidedField(app);
     const CoupledRun run = runCoupledFrames(
         app, [&] { return app.guidedField.stage != 0 && within(); },
         [&] { return guidePart(app); }, [&] { return app.guidedField.status; },
@@ -236,14 +236,14 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
         });
     const bool running = app.guidedField.stage != 0;
     const std::string said = outcome(app.guidedField.status, running);
-    if (running) app.cancelGuidedField();
+    if (running) cancelGuidedField(app);
     reportCoupled("guided field", run, *count, engineRate, said);
   }
   if (v.exchangeRegions.size() < 2) return;
   {
     auto count = std::make_shared<RegionSolveCount>();
     app.local3DOpen = true;
-    app.beginVolumeExchange();
+    beginVolumeExchange(app);
     if (!v.exchange.active()) {
       fmt::print("coupled regions refused: {}\n", v.exchangeStatus);
       return;
@@ -255,7 +255,7 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
     const bool running = v.exchange.active();
     const std::string said = outcome(v.exchangeStatus, running);
     if (!v.exchange.previousCaptures.empty()) reportCaptureWork(v.exchange.previousCaptures);
-    if (running) app.cancelExchangeStudies();
+    if (running) cancelExchangeStudies(app);
     reportCoupled("coupled regions", run, *count, engineRate, said);
   }
 }
