@@ -99,7 +99,7 @@ inline CoupledPart guidePart(const App& app) {
   switch (app.guidedField.stage) {
     case 1: return kBuildingObjects;
     case 3: return kSampling;
-    default: return exchangePart(app.localVolume.exchange);
+    default: return exchangePart(*app.localVolume.exchange);
   }
 }
 
@@ -216,9 +216,9 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
   app.openGuide();
   setUp(app.guidedField);
   LocalVolumeState& v = app.localVolume;
-  const auto within = [&] { return iterations == 0 || v.exchange.iteration < iterations; };
+  const auto within = [&] { return iterations == 0 || v.exchange->iteration < iterations; };
   const auto outcome = [&](const std::string& status, bool running) {
-    return fmt::format("{} ({} exchange iterations{})", status, v.exchange.iteration,
+    return fmt::format("{} ({} exchange iterations{})", status, v.exchange->iteration,
                        running ? ", then cancelled" : "");
   };
   {
@@ -229,8 +229,8 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
         app, [&] { return app.guidedField.stage != 0 && within(); },
         [&] { return guidePart(app); }, [&] { return app.guidedField.status; },
         [&] {
-          if (!counted && v.exchange.active()) {
-            countRegionSolves(v.exchange, count);
+          if (!counted && v.exchange->active()) {
+            countRegionSolves(*v.exchange, count);
             counted = true;
           }
         });
@@ -244,17 +244,17 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
     auto count = std::make_shared<RegionSolveCount>();
     app.local3DOpen = true;
     beginVolumeExchange(app);
-    if (!v.exchange.active()) {
+    if (!v.exchange->active()) {
       fmt::print("coupled regions refused: {}\n", v.exchangeStatus);
       return;
     }
-    countRegionSolves(v.exchange, count);
+    countRegionSolves(*v.exchange, count);
     const CoupledRun run = runCoupledFrames(
-        app, [&] { return v.exchange.active() && within(); },
-        [&] { return exchangePart(v.exchange); }, [&] { return v.exchangeStatus; }, [] {});
-    const bool running = v.exchange.active();
+        app, [&] { return v.exchange->active() && within(); },
+        [&] { return exchangePart(*v.exchange); }, [&] { return v.exchangeStatus; }, [] {});
+    const bool running = v.exchange->active();
     const std::string said = outcome(v.exchangeStatus, running);
-    if (!v.exchange.previousCaptures.empty()) reportCaptureWork(v.exchange.previousCaptures);
+    if (!v.exchange->previousCaptures.empty()) reportCaptureWork(v.exchange->previousCaptures);
     if (running) cancelExchangeStudies(app);
     reportCoupled("coupled regions", run, *count, engineRate, said);
   }

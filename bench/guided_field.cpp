@@ -32,6 +32,7 @@
 
 #include "bench_timing.hpp"
 #include "guided_blocks.hpp"
+#include "studies/full_field_exchange.hpp"
 
 namespace {
 
@@ -77,13 +78,13 @@ bool run(pelk::App& app, const char* name) {
     tickExchangeSlice(app);
     const auto exchange = Clock::now();
     const double exchangeProcessor = pelk::threadSeconds();
-    if (fast && g.stage == 2 && app.localVolume.exchange.active()) {
+    if (fast && g.stage == 2 && app.localVolume.exchange->active()) {
       try {
-        app.localVolume.exchange.tick(128);
+        app.localVolume.exchange->tick(128);
       } catch (const std::exception&) {
         // The exchange keeps the failure as its status; the guide reads it next.
       }
-      app.localVolume.exchangeStatus = app.localVolume.exchange.status;
+      app.localVolume.exchangeStatus = app.localVolume.exchange->status;
     } else {
       tickVolumeExchange(app.localVolume);
     }
@@ -109,8 +110,8 @@ bool run(pelk::App& app, const char* name) {
       lastStatus = app.localVolume.exchangeStatus;
       fmt::print("    {:7.1f} s, frame {}: {} (exchange tick {:.1f} ms)\n", seconds(start),
                  frames, lastStatus, exchangeTick * 1e3);
-      if (app.localVolume.exchange.iteration > 1 && lastStatus.find("Full-field iteration") == 0)
-        fmt::print("      field change {:.5f}\n", app.localVolume.exchange.fieldUpdate);
+      if (app.localVolume.exchange->iteration > 1 && lastStatus.find("Full-field iteration") == 0)
+        fmt::print("      field change {:.5f}\n", app.localVolume.exchange->fieldUpdate);
     }
     if (g.stage != stage) {
       fmt::print("  stage {}: {:.1f} s\n", stage, seconds(stageStart));
@@ -132,7 +133,7 @@ bool run(pelk::App& app, const char* name) {
     fmt::print("  slice {} x {} x {}, {} of {} samples resolved, {} exchange iterations\n",
                app.localVolume.slice->side, app.localVolume.slice->side,
                app.localVolume.slice->layers, app.localVolume.slice->resolved,
-               app.localVolume.slice->fields.size(), app.localVolume.exchange.iteration);
+               app.localVolume.slice->fields.size(), app.localVolume.exchange->iteration);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/image_codec.hpp"
 #include "render/compute_engine.hpp"
+#include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_build_task.hpp"
 
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
                "image {:.2f} ({} images, {:.1f} ms each)\n",
                split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
                split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
-    const auto* cpu = std::get_if<pelk::VolumeCpuStepper>(&live.engine);
+    const pelk::VolumeCpuStepper* cpu = pelk::volumeCpuStepper(live);
     if (view == LiveView::scene && cpu && cpu->spriteListReady)
       fmt::print("  sprites drawn: {} of {} (the visible ones)\n", cpu->spriteListCount,
                  cpu->spriteListKey.lattice * cpu->spriteListKey.lattice * cpu->spriteListKey.lattice);

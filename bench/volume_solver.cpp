@@ -23,6 +23,7 @@
 #include "render/compute_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_engine/cpu_engine.hpp"
 
 namespace {
 

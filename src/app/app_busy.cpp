@@ -1,11 +1,12 @@
 #include "app/app.hpp"
 #include "app/study_table.hpp"
+#include "studies/exchange_jobs.hpp"
 
 namespace pelk {
 
 bool explorationRunning(const ExplorationState& exploration) { return !exploration.jobs.empty(); }
 
-bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob.active(); }
+bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob->active(); }
 
 bool anyStudyRunning(const App& app) {
   return app.localVolume.constructing || studyRunningBesideBuild(app);

@@ -16,6 +16,8 @@
 #include "files/project_json.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/exchange_domain.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 
 namespace pelk {
 namespace {
@@ -46,7 +48,7 @@ void beginExchangeSlice(App& app) {
     const double wavelength = freeSpaceWavelengthM(double(emitter->frequency));
     // A refused request must not cost the user the slice on screen: the job checks the request
     // before it cancels anything, and the old slice goes only once the new run has started.
-    v.sliceJob.start(v.exchange.bareCaptures(), low, high, s.side, wavelength, s.layers);
+    v.sliceJob->start(v.exchange->bareCaptures(), low, high, s.side, wavelength, s.layers);
     v.slice.reset();
     v.sliceIdentity.clear();
     s.visible = false;
@@ -85,11 +87,11 @@ void tickExchangeSlice(App& app) {
         s.phase = std::fmod(s.phase + 2.0 * double(ImGui::GetIO().DeltaTime), kTwoPi);
     }
   }
-  if (!v.sliceJob.active() && !v.slice) return;
+  if (!v.sliceJob->active() && !v.slice) return;
   try {
     validateExchangeRegions(app.localVolume, app.document, true);
-    if (!v.sliceJob.ready()) return;
-    ExchangeSlice taken = v.sliceJob.take();
+    if (!v.sliceJob->ready()) return;
+    ExchangeSlice taken = v.sliceJob->take();
     if (v.slice)
       *v.slice = std::move(taken);
     else
@@ -116,7 +118,7 @@ void tickExchangeSlice(App& app) {
 void clearExchangeSlice(App& app) {
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
-  v.sliceJob.cancel();
+  v.sliceJob->cancel();
   v.slice.reset();
   s.visible = false;
   if (s.active) {

@@ -6,6 +6,7 @@
 #include "app/combined_field_state.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
+#include "studies/exchange_jobs.hpp"
 
 namespace pelk {
 namespace {
@@ -60,7 +61,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
     validateExchangeRegions(app.localVolume, app.document, true);
     // A hidden slice is one the plan has moved away from; a running build has dropped it.
     const LocalVolumeState& v = app.localVolume;
-    if (!v.slice || v.sliceJob.active() || !v.sliceSettings.visible)
+    if (!v.slice || v.sliceJob->active() || !v.sliceSettings.visible)
       throw std::runtime_error(kNoCombinedFieldRefusal);
     if (!std::isfinite(app.video.exportPhaseSpeed) || app.video.exportPhaseSpeed < 0.0f ||
         app.video.exportPhaseSpeed > kMaxPhaseSpeed)

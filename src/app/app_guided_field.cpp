@@ -15,7 +15,9 @@
 #include "i18n/count_forms.hpp"
 #include "model/plan_analysis.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "studies/ideal_dipole.hpp"
 #include "volume/volume_build_task.hpp"
 
@@ -60,7 +62,7 @@ void App::openGuide() {
   }
   const LocalVolumeState& v = localVolume;
   if (explorationRunning(exploration) || lessons.activeLesson >= 0 || exchangeBusy() ||
-      v.sliceJob.active() || anyStudyRunning(*this)) {
+      v.sliceJob->active() || anyStudyRunning(*this)) {
     mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }
@@ -76,7 +78,7 @@ void App::openGuide() {
 void startGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage != 0 || app.exchangeBusy() || v.sliceJob.active() || anyStudyRunning(app)) return;
+  if (g.stage != 0 || app.exchangeBusy() || v.sliceJob->active() || anyStudyRunning(app)) return;
   try {
     std::vector<VolumeStudySettings> settings;
     g.plannedRegions = guidedFieldPreflight(app, settings);
@@ -92,7 +94,7 @@ void startGuidedField(App& app) {
     v.curvedPanel.curvedTransmitter = g.emitter;
     if (g.saved) {
       const Source& emitter = app.document.project.emitter(g.emitter);
-      bool reusable = v.exchange.complete && v.exchange.converged &&
+      bool reusable = v.exchange->complete && v.exchange->converged &&
                       v.exchangeSourceId == emitter.id;
       try {
         validateExchangeRegions(app.localVolume, app.document, true);
@@ -104,7 +106,7 @@ void startGuidedField(App& app) {
         return;
       }
       beginVolumeExchange(app);
-      if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
+      if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
     } else {
       g.stage = 1;
@@ -177,18 +179,19 @@ void App::tickGuidedField() {
       g.builtRegions.clear();
       v.exchangeRegionKeys = g.builtRegionKeys;
       beginVolumeExchange(*this);
-      if (!v.exchange.active()) throw std::runtime_error(v.exchangeStatus);
+      if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
       return;
     }
     if (g.stage == 2) {
       g.status = v.exchangeStatus;
-      if (v.exchange.active()) return;
-      if (!(v.exchange.complete && v.exchange.converged)) throw std::runtime_error(v.exchangeStatus);
+      if (v.exchange->active()) return;
+      if (!(v.exchange->complete && v.exchange->converged))
+        throw std::runtime_error(v.exchangeStatus);
       sampleGuidedField();
       return;
     }
-    if (v.sliceJob.active()) return;
+    if (v.sliceJob->active()) return;
     if (!v.slice) throw std::runtime_error(v.sliceSettings.status);
     g.stage = 0;
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
@@ -221,7 +224,7 @@ void App::sampleGuidedField() {
   s.animate = true;
   s.component = dominantComponent(document.project.emitter(g.emitter));
   beginExchangeSlice(*this);
-  if (!v.sliceJob.active()) throw std::runtime_error(s.status);
+  if (!v.sliceJob->active()) throw std::runtime_error(s.status);
   g.stage = 3;
   g.status = "Sampling the solved field...";
 }
@@ -234,8 +237,8 @@ void cancelGuidedField(App& app) {
   if (g.build.valid()) g.build.wait();
   g.build = {};
   if (g.stage == 2 || g.stage == 3) {
-    v.sliceJob.cancel();
-    v.exchange.reset();
+    v.sliceJob->cancel();
+    v.exchange->reset();
     clearExchangeSlice(app);
   }
   g.stage = 0;

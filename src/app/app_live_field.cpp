@@ -10,8 +10,10 @@
 #include "app/app.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_batch.hpp"
 #include "app/live_field_pace.hpp"
 #include "app/live_field_sprites.hpp"
+#include "app/study_batch.hpp"
 #include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
@@ -96,10 +98,10 @@ bool localFieldOutOfDate(const App& app) {
 void settleLiveField(LocalVolumeState& localVolume) {
   // A study's batch steps the study's own fields, but the users of the live field also reset,
   // replace or read the studies.
-  settleStudyBatch(localVolume.studyBatch);
+  settleStudyBatch(*localVolume.studyBatch);
   // A set-up on the runner never touches the live field.
   if (!localVolume.preparingLiveField)
-    settleLiveFieldBatch(localVolume.liveBatch, localVolume.liveStepper);
+    settleLiveFieldBatch(*localVolume.liveBatch, localVolume.liveStepper);
 }
 
 void advanceLocalField(App& app) {
@@ -109,7 +111,7 @@ void advanceLocalField(App& app) {
   v.liveFieldFrame = frame;
   if (v.preparingLiveField) return;
   // A finished batch is collected whether or not the field still plays.
-  collectLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer);
+  collectLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer);
   // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
   const bool shown = app.local3DOpen || (app.liveFieldDisplay.volumetric && v.liveFieldActive);
   if (!shown || !v.ready || !v.playing || v.exporting || app.video.exportRunning) return;
@@ -123,7 +125,7 @@ void advanceLocalField(App& app) {
                                             : v.liveStepper;
   if (!stepped.configured()) return;
   if (&stepped == &v.liveStepper && steppedByBatches(v.liveStepper)) {
-    if (v.liveBatch.runner.busy()) return;
+    if (v.liveBatch->runner.busy()) return;
     // The window draws its image from the field itself: it starts the batch after drawing.
     if (app.local3DOpen) {
       v.liveBatchAfterImage = true;
@@ -131,7 +133,7 @@ void advanceLocalField(App& app) {
     }
     // The scene draws sprites coloured here, before the batch changes the field.
     if (app.renderer.context) prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
-    launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
+    launchLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
     return;
   }
   // The GL engine steps on the context's thread, within the frame's budget.
@@ -150,11 +152,12 @@ void advanceLocalField(App& app) {
 void launchLiveFieldAfterImage(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (!std::exchange(v.liveBatchAfterImage, false)) return;
-  if (v.preparingLiveField || v.liveBatch.runner.busy() || !steppedByBatches(v.liveStepper)) return;
+  if (v.preparingLiveField || v.liveBatch->runner.busy() || !steppedByBatches(v.liveStepper))
+    return;
   // The 3D scene may show the field beside the window.
   if (app.renderer.context && app.liveFieldDisplay.volumetric && v.liveFieldActive)
     prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
-  launchLiveFieldBatch(v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
+  launchLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
 }
 
 void tickLocalVolume(App& app) {

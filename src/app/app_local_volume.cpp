@@ -7,12 +7,23 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_batch.hpp"
 #include "app/plan_editing.hpp"
+#include "app/study_batch.hpp"
+#include "app/volume_construction.hpp"
+#include "app/volume_movie_job.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/full_field_exchange.hpp"
+#include "studies/scattering_study.hpp"
 #include "volume/structural_sampling.hpp"
 #include "volume/volume_build_task.hpp"
 #include "volume/volume_grid_advice.hpp"
+#include "volume_engine/cpu_engine.hpp"
 
 namespace pelk {
 namespace {
@@ -41,19 +52,19 @@ constexpr const char* kThickened =
 void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A study's batch steps the records dropped here.
-  settleStudyBatch(v.studyBatch);
-  v.curved = CurvedIllumination{};
+  settleStudyBatch(*v.studyBatch);
+  *v.curved = CurvedIllumination{};
   v.curvedFit.reset();
   v.curvedStatus.clear();
   v.curvedPanel.curvedRegion.reset();
   v.curvedPanel.curvedReceiverValid = false;
-  v.scattering = ScatteringStudy{};
+  *v.scattering = ScatteringStudy{};
   v.scatteringStatus.clear();
   clearScatteringCapture(v.scatteringPanel);
   // Assigning the job stops and joins a worker that still runs.
-  v.exteriorAudit = ExteriorAuditJob{};
+  *v.exteriorAudit = ExteriorAuditJob{};
   v.auditShown = false;
-  v.feedback = FeedbackStudy{};
+  *v.feedback = FeedbackStudy{};
   v.feedbackSolve.reset();
   v.feedbackPreview = false;
   v.feedbackStatus.clear();
@@ -91,8 +102,8 @@ void stopVolumeConstruction(LocalVolumeState& localVolume) {
   v.constructionStop.request_stop();
   stopLiveFieldPreparation(localVolume);
   // The build polls its stop token, so this wait is short.
-  if (v.construction.valid()) v.construction.wait();
-  v.construction = {};
+  if (v.construction->scene.valid()) v.construction->scene.wait();
+  v.construction->scene = {};
   v.constructing = false;
 }
 
@@ -101,14 +112,14 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A movie of the volume that goes away ends first; the encoder keeps the former file.
   if (v.exporting) {
-    v.video.cancel();
-    v.video.join();
+    v.movie->video.cancel();
+    v.movie->video.join();
     v.exporting = false;
   }
   resetVolumeStudies(localVolume);
   // Their threads are joined before the records they read are replaced.
-  v.exchange.reset();
-  v.exchangeAudit.cancel();
+  v.exchange->reset();
+  v.exchangeAudit->cancel();
   v.scatteringPanel.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;
@@ -150,7 +161,7 @@ void beginVolumeStudy(App& app) {
     v.constructionStop = std::stop_source{};
     VolumeBuildOptions options;
     options.availableMemory = v.availableMemory;
-    v.construction =
+    v.construction->scene =
         launchVolumeBuild(v.sceneProject, v.builtSettings, v.constructionStop.get_token(), options);
     v.constructing = true;
     v.status = "Preparing the local field...";
@@ -162,14 +173,14 @@ void beginVolumeStudy(App& app) {
 void pollVolumeConstruction(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (v.preparingLiveField) {
-    if (v.liveBatch.runner.finished()) app.finishLiveFieldPreparation();
+    if (v.liveBatch->runner.finished()) app.finishLiveFieldPreparation();
     return;
   }
-  if (!v.constructing || !volumeBuildFinished(v.construction)) return;
+  if (!v.constructing || !volumeBuildFinished(v.construction->scene)) return;
   v.constructing = false;
   const std::string readyStatus = std::exchange(v.readyStatus, {});
   try {
-    VolumeScene scene = v.construction.get();
+    VolumeScene scene = v.construction->scene.get();
     if (app.volumeBuildStale()) {
       v.status = kStaleBuild;
       return;
@@ -228,7 +239,7 @@ void App::installVolumeScene(VolumeScene scene) {
     v.constructing = true;
     VolumeStepper& prepared = v.preparedStepper;
     const VolumeGrid& grid = v.scene.grid;
-    v.liveBatch.runner.start([&prepared, &grid, former = std::move(former),
+    v.liveBatch->runner.start([&prepared, &grid, former = std::move(former),
                               build = v.constructionStop.get_token()](std::stop_token stop) mutable {
       former.reset();
       std::stop_source either;
@@ -249,7 +260,7 @@ void App::finishLiveFieldPreparation() {
   v.preparingLiveField = false;
   v.constructing = false;
   if (volumeBuildStale()) {
-    v.liveBatch.runner.cancel();  // finished: joins it and drops a cancelled set-up's error
+    v.liveBatch->runner.cancel();  // finished: joins it and drops a cancelled set-up's error
     v.preparedStepper = VolumeStepper{};
     v.scene = VolumeScene{};
     v.readyStatus.clear();
@@ -258,7 +269,7 @@ void App::finishLiveFieldPreparation() {
     return;
   }
   try {
-    v.liveBatch.runner.collect();
+    v.liveBatch->runner.collect();
     v.liveStepper = std::move(v.preparedStepper);
     v.preparedStepper = VolumeStepper{};
     v.liveStepper.device = renderer.context;
@@ -274,7 +285,7 @@ void App::finishLiveFieldPreparation() {
 void stopLiveFieldPreparation(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.preparingLiveField) return;
-  v.liveBatch.runner.cancel();
+  v.liveBatch->runner.cancel();
   v.preparedStepper = VolumeStepper{};
   v.preparingLiveField = false;
   v.constructing = false;

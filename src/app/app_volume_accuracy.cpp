@@ -8,6 +8,7 @@
 #include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "solver/pulse_comparison_report.hpp"
 
 namespace pelk {
 namespace {
@@ -49,7 +50,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
       StudyBatchWork work = measurementWork(g.measurement);
       work.figures = [&g] { return StudyFigures{g.progress()}; };
       try {
-        if (!advanceStudyBatch(v.studyBatch, std::move(work), kStudyBatchSeconds)) return;
+        if (!advanceStudyBatch(*v.studyBatch, std::move(work), kStudyBatchSeconds)) return;
       } catch (...) {
         g.stop();
         throw;
@@ -72,7 +73,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
 
 void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
-  settleStudyBatch(localVolume.studyBatch);
+  settleStudyBatch(*localVolume.studyBatch);
   a.gridComparison.stop();
   a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
 }
@@ -107,12 +108,12 @@ StudyBatchWork pulseWork(PulseComparison& comparison) {
 
 bool volumeTransientRunning(const LocalVolumeState& localVolume) {
   const PulseComparison& p = localVolume.accuracy.pulseComparison;
-  return studyBatchHolds(localVolume.studyBatch, &p) || p.running;
+  return studyBatchHolds(*localVolume.studyBatch, &p) || p.running;
 }
 
 StudyFigures volumeTransientFigures(const LocalVolumeState& localVolume) {
   const PulseComparison& p = localVolume.accuracy.pulseComparison;
-  return studyFigures(localVolume.studyBatch, &p, [&p] { return pulseFigures(p); });
+  return studyFigures(*localVolume.studyBatch, &p, [&p] { return pulseFigures(p); });
 }
 
 void tickVolumeTransient(LocalVolumeState& localVolume) {
@@ -122,8 +123,8 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
   if (!volumeTransientRunning(v)) return;
   try {
     // A batch only ever steps a comparison on the CPU engine.
-    const bool onCpu = studyBatchHolds(v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
-    if (!stepStudy(v.studyBatch, onCpu, pulseWork(p),
+    const bool onCpu = studyBatchHolds(*v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
+    if (!stepStudy(*v.studyBatch, onCpu, pulseWork(p),
                    stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit), kStudyBatchSeconds))
       return;
     if (!p.complete) return;
@@ -137,7 +138,7 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
 
 void cancelVolumeTransient(LocalVolumeState& localVolume) {
   VolumeAccuracyState& a = localVolume.accuracy;
-  settleStudyBatch(localVolume.studyBatch);
+  settleStudyBatch(*localVolume.studyBatch);
   a.pulseComparison.cancel();
   a.pulseResult = false;
   a.pulseStatus = "Pulse comparison cancelled; no result is available.";
@@ -145,7 +146,7 @@ void cancelVolumeTransient(LocalVolumeState& localVolume) {
 
 void saveVolumeTransientReport(LocalVolumeState& localVolume, const std::filesystem::path& path) {
   VolumeAccuracyState& a = localVolume.accuracy;
-  a.pulseComparison.reportJson(path);
+  reportJson(a.pulseComparison, path);
   a.pulseStatus = "Pulse comparison report saved.";
 }
 

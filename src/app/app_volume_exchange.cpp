@@ -13,7 +13,9 @@
 #include "model/physical_constants.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
+#include "studies/full_field_exchange.hpp"
 
 namespace pelk {
 namespace {
@@ -75,7 +77,7 @@ RadiationSettings exchangeRegionSettings() {
 
 void keepExchangeRegion(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.ready || v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
+  if (!v.ready || v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
   try {
     const VolumeGrid& grid = v.scene.grid;
     const glm::dvec3 origin = sceneOrigin(v.scene), high = gridHigh(origin, grid);
@@ -104,7 +106,7 @@ void keepExchangeRegion(App& app) {
     v.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
     v.exchangeRegionKeys.push_back(built);
     clearExchangeSlice(app);
-    v.exchange.reset();
+    v.exchange->reset();
     v.exchangeEnergy.reset();
     v.exchangeReceiverField.reset();
     v.exchangeStatus = kSaved;
@@ -116,7 +118,7 @@ void keepExchangeRegion(App& app) {
 void clearExchangeRegions(App& app) {
   LocalVolumeState& v = app.localVolume;
   clearExchangeSlice(app);
-  v.exchange.reset();
+  v.exchange->reset();
   v.exchangeRegions.clear();
   v.exchangeRegionKeys.clear();
   v.exchangeReceiverField.reset();
@@ -126,7 +128,7 @@ void clearExchangeRegions(App& app) {
 
 void beginVolumeExchange(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
+  if (v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
   v.playing = false;
   clearExchangeSlice(app);
   v.exchangeEnergy.reset();
@@ -153,10 +155,10 @@ void beginVolumeExchange(App& app) {
       solve.anyThread = cpu;
       return solve;
     };
-    v.exchange.begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);
+    v.exchange->begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);
     v.exchangeSourceId = transmitter.id;
     v.exchangeSourceState = transmitterFingerprint(transmitter);
-    v.exchangeStatus = v.exchange.status;
+    v.exchangeStatus = v.exchange->status;
   } catch (const std::exception& failure) {
     v.exchangeStatus = reportError(failure.what(), std::source_location::current());
   }
@@ -165,35 +167,35 @@ void beginVolumeExchange(App& app) {
 void tickVolumeExchange(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   try {
-    if (v.exchange.active()) {
+    if (v.exchange->active()) {
       v.playing = false;
       // The batch is sized on the regions being solved, not on the live field's grid.
       uint64_t cells = 0;
       for (const SharedExchangeDomain& d : v.exchangeRegions)
         cells = std::max<uint64_t>(cells, d->grid.cells.size());
-      v.exchange.tick(exchangeStepBudget(cells));
-      v.exchangeStatus = v.exchange.status;
+      v.exchange->tick(exchangeStepBudget(cells));
+      v.exchangeStatus = v.exchange->status;
     }
-    if (v.exchangeAudit.ready()) {
-      const GlobalEnergyResult result = v.exchangeAudit.take();
+    if (v.exchangeAudit->ready()) {
+      const GlobalEnergyResult result = v.exchangeAudit->take();
       v.exchangeEnergy = result;
       v.exchangeStatus = result.passed ? "Sampled global energy balance resolved."
                                        : "Energy audit needs refinement. Increase grid "
                                          "resolution, surface sampling or clearance.";
     }
   } catch (const std::exception& failure) {
-    v.exchangeAudit.cancel();
+    v.exchangeAudit->cancel();
     v.exchangeStatus = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void beginExchangeAudit(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (v.exchange.active() || v.exchangeAudit.active() || anyStudyRunning(app)) return;
+  if (v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
   v.exchangeEnergy.reset();
   try {
     validateExchangeRegions(app.localVolume, app.document, true);
-    VolumeFieldExchange exchange = v.exchange.bareCaptures();
+    VolumeFieldExchange exchange = v.exchange->bareCaptures();
     const Project& project = app.document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
@@ -209,7 +211,7 @@ void beginExchangeAudit(App& app) {
         VolumeSurface{low - lambda, high + lambda, 16},
         VolumeSurface{low - lambda, high + lambda, 32},
         VolumeSurface{low - 0.9 * lambda, high + 0.9 * lambda, 32}};
-    v.exchangeAudit.start(std::move(exchange), surfaces, v.exchange.absorbedPower());
+    v.exchangeAudit->start(std::move(exchange), surfaces, v.exchange->absorbedPower());
     v.exchangeStatus = "Auditing total outward power, material loss and transmitter reaction.";
   } catch (const std::exception& failure) {
     v.exchangeStatus = reportError(failure.what(), std::source_location::current());
@@ -223,7 +225,7 @@ void evaluateExchangeReceiver(App& app) {
     validateExchangeRegions(app.localVolume, app.document, true);
     const glm::vec3 r = app.document.project.currentReceiver.position;
     v.exchangeReceiverPoint = {double(r.x), double(r.y), double(r.z)};
-    v.exchangeReceiverField = v.exchange.fieldAt({r.x, r.y, r.z});
+    v.exchangeReceiverField = v.exchange->fieldAt({r.x, r.y, r.z});
   } catch (const std::exception& failure) {
     v.exchangeStatus = reportError(failure.what(), std::source_location::current());
   }
@@ -231,9 +233,9 @@ void evaluateExchangeReceiver(App& app) {
 
 void cancelExchangeStudies(App& app) {
   LocalVolumeState& v = app.localVolume;
-  v.exchangeAudit.cancel();
+  v.exchangeAudit->cancel();
   clearExchangeSlice(app);
-  v.exchange.reset();
+  v.exchange->reset();
   v.exchangeReceiverField.reset();
   v.exchangeEnergy.reset();
   v.exchangeStatus = "Coupled study cancelled.";

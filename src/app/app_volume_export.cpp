@@ -9,7 +9,9 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/volume_movie_job.hpp"
 #include "export/volume_movie.hpp"
+#include "studies/feedback_study.hpp"
 
 namespace pelk {
 namespace {
@@ -32,7 +34,7 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
   settleLiveField(app.localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
   const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
-                           : v.feedbackPreview ? v.feedback.feedbackGrid
+                           : v.feedbackPreview ? v.feedback->feedbackGrid
                                                : v.scene.grid;
   v.exportStepper.attach(app.renderer.context, app.renderer.computeEngine);
   v.exportStepper.configure(grid);
@@ -41,12 +43,12 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
         v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
   else
     v.movieFieldView = v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
-  v.movieSettings = settings;
+  v.movie->settings = settings;
   v.movieView = {v.viewYaw, v.viewPitch, v.incomingWaveView ? v.incomingContrast : v.contrast,
                  v.displayComponent};
   v.movieTimeStep = double(v.scene.grid.dt);
   v.movieEnd = double(v.movieEndNs);
-  v.video.start(destination, settings);
+  v.movie->video.start(destination, settings);
   v.exporting = true;
   v.playing = false;
   v.status = kExporting;
@@ -56,10 +58,10 @@ void tickVolumeExport(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!v.exporting) return;
   try {
-    const VideoExportStatus before = v.video.status();
-    if (v.video.canAcceptFrame()) {
+    const VideoExportStatus before = v.movie->video.status();
+    if (v.movie->video.canAcceptFrame()) {
       VolumeStepper& stepper = v.exportStepper;
-      const int32_t count = v.movieSettings.frameCount;
+      const int32_t count = v.movie->settings.frameCount;
       const int64_t target =
           volumeMovieFrameStep(before.submittedFrames, count, v.movieEnd, v.movieTimeStep);
       // The stepper's own grid may step differently; both counts are in the held time step.
@@ -70,22 +72,23 @@ void tickVolumeExport(LocalVolumeState& localVolume) {
       if (need > 0) stepper.step(uint32_t(std::min(need, budget)));
       if (need <= budget) {
         const VolumeMovieView& view = v.movieView;
-        stepper.render(v.movieSettings.width, v.movieSettings.height, view.yaw, view.pitch,
+        stepper.render(v.movie->settings.width, v.movie->settings.height, view.yaw, view.pitch,
                    view.contrast, view.component, v.movieFieldView, nullptr);
-        if (!v.video.submitFrame(stepper.imageBgra())) throw std::runtime_error(kSubmissionFailed);
+        if (!v.movie->video.submitFrame(stepper.imageBgra()))
+          throw std::runtime_error(kSubmissionFailed);
       }
     }
-    const VideoExportStatus after = v.video.status();
+    const VideoExportStatus after = v.movie->video.status();
     if (videoExportFinal(after.state)) {
-      v.video.join();
+      v.movie->video.join();
       v.exporting = false;
       v.status = after.state == VideoExportState::Done        ? kSaved
                  : after.state == VideoExportState::Cancelled ? kCancelled
                                                               : after.message;
     }
   } catch (const std::exception& failure) {
-    v.video.cancel();
-    v.video.join();
+    v.movie->video.cancel();
+    v.movie->video.join();
     v.exporting = false;
     v.status = reportError(failure.what(), std::source_location::current());
   }

@@ -15,11 +15,14 @@
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
 #include "files/feedback_csv.hpp"
+#include "solver/far_field_projector.hpp"
 #include "solver/feedback_solver.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/captured_power.hpp"
+#include "studies/exterior_audit.hpp"
 #include "studies/exterior_return_paths.hpp"
 #include "studies/farthest_corner.hpp"
+#include "studies/feedback_study.hpp"
 #include "studies/measurement_surface.hpp"
 
 namespace pelk {
@@ -61,7 +64,7 @@ FeedbackSettings panelFeedbackSettings() {
 bool feedbackSettled(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
   const RadiationMeasurement* m = v.feedbackSolve.get();
-  return v.feedback.done && v.feedback.converged && !v.feedback.running && m && m->complete &&
+  return v.feedback->done && v.feedback->converged && !v.feedback->running && m && m->complete &&
          m->settled && !m->surfaceFields.empty();
 }
 
@@ -77,9 +80,9 @@ void beginVolumeFeedback(App& app) {
       v.liveStepper.clear();
     }
     // Assigning the job joins a worker that is still running.
-    v.exteriorAudit = ExteriorAuditJob{};
+    *v.exteriorAudit = ExteriorAuditJob{};
     v.auditShown = false;
-    v.feedback = FeedbackStudy{};
+    *v.feedback = FeedbackStudy{};
     v.feedbackPacer = StepPacer{};
     v.feedbackPattern.reset();
     v.feedbackSolve = std::make_shared<RadiationMeasurement>();
@@ -101,7 +104,7 @@ void beginVolumeFeedback(App& app) {
         v.sceneProject, region, emitterPoint(emitter), double(emitter.frequency), true);
     if (paths.empty()) throw std::runtime_error(kNoReturn);
     v.feedbackPathCount = paths.size();
-    v.feedback.begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
+    v.feedback->begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
                                       app.renderer.computeEngine, v.farField),
                      v.scene.grid, emitterPoint(emitter) - origin, std::move(paths),
                      panelFeedbackSettings(), {});
@@ -114,29 +117,29 @@ void beginVolumeFeedback(App& app) {
 
 void tickVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback.running) return;
+  if (!v.feedback->running) return;
   try {
     RadiationMeasurement& m = *v.feedbackSolve;
     if (volumeStepperEngine(m.stepper) == ComputeEngine::cpu) {
       // The local solve's steps go in batches; each feedback iteration between solves here.
       try {
-        if (!advanceStudyBatch(v.studyBatch, measurementWork(m), kStudyBatchSeconds)) return;
+        if (!advanceStudyBatch(*v.studyBatch, measurementWork(m), kStudyBatchSeconds)) return;
       } catch (const std::exception& failure) {
-        v.feedback.cancel();
-        v.feedback.status = failure.what();
+        v.feedback->cancel();
+        v.feedback->status = failure.what();
         throw;
       }
       if (m.running) return;
-      v.feedback.tick(1);
-      v.feedbackStatus = v.feedback.status;
+      v.feedback->tick(1);
+      v.feedbackStatus = v.feedback->status;
       return;
     }
     const uint32_t steps = studySteps(v.feedbackPacer, kFeedbackStepLimit, kFeedbackBudgetSeconds);
     const auto start = std::chrono::steady_clock::now();
-    v.feedback.tick(steps);
+    v.feedback->tick(steps);
     recordStepBatch(v.feedbackPacer, steps,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    v.feedbackStatus = v.feedback.status;
+    v.feedbackStatus = v.feedback->status;
   } catch (const std::exception& failure) {
     v.feedbackStatus = reportError(failure.what(), std::source_location::current());
   }
@@ -144,18 +147,18 @@ void tickVolumeFeedback(LocalVolumeState& localVolume) {
 
 void cancelVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback.running) return;
-  settleStudyBatch(v.studyBatch);
-  v.feedback.cancel();
+  if (!v.feedback->running) return;
+  settleStudyBatch(*v.studyBatch);
+  v.feedback->cancel();
   v.feedbackStatus = "Building feedback cancelled.";
 }
 
 void previewBuildingFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback.done || !v.feedback.converged || v.feedback.running || v.exporting)
+  if (!v.feedback->done || !v.feedback->converged || v.feedback->running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");
   settleLiveField(localVolume);
-  v.liveStepper.configure(v.feedback.feedbackGrid);
+  v.liveStepper.configure(v.feedback->feedbackGrid);
   v.feedbackPreview = true;
   v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
   v.playing = true;
@@ -252,12 +255,12 @@ void beginFeedbackAudit(App& app) {
   if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
       m.sourceWork - m.materialLoss > 0.0)
     expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale(app.localVolume);
-  v.exteriorAudit.begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
+  v.exteriorAudit->begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
   v.auditShown = true;
 }
 
 void saveFeedbackConvergenceCsv(LocalVolumeState& localVolume, const std::filesystem::path& path) {
-  writeFeedbackConvergenceCsv(path, localVolume.feedback, localVolume.feedbackPathCount);
+  writeFeedbackConvergenceCsv(path, *localVolume.feedback, localVolume.feedbackPathCount);
 }
 
 }  // namespace pelk

@@ -12,6 +12,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/captured_power.hpp"
@@ -63,7 +64,7 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
 
 bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
   const RadiationMeasurement* m = localVolume.radiation.get();
-  return m && (studyBatchHolds(localVolume.studyBatch, m) || m->running);
+  return m && (studyBatchHolds(*localVolume.studyBatch, m) || m->running);
 }
 
 void beginVolumeRadiation(App& app) {
@@ -95,8 +96,9 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
   RadiationMeasurement& m = *v.radiation;
   try {
-    if (!stepStudy(v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu, measurementWork(m),
-                   stepsPerFrame(v.scene.grid.cells.size(), 32), kStudyBatchSeconds))
+    if (!stepStudy(*v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
+                   measurementWork(m), stepsPerFrame(v.scene.grid.cells.size(), 32),
+                   kStudyBatchSeconds))
       return;
     if (!m.complete) return;
     if (v.checkEnergy) {
@@ -123,7 +125,7 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
 
 void cancelVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
-  settleStudyBatch(localVolume.studyBatch);
+  settleStudyBatch(*localVolume.studyBatch);
   localVolume.radiation->running = false;
   localVolume.radiationStatus = "Radiation measurement cancelled.";
 }

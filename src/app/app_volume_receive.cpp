@@ -41,7 +41,7 @@ double receiveProgress(const ReceiveMeasurement& m) {
 
 bool volumeReceiveRunning(const LocalVolumeState& localVolume) {
   const ReceiveMeasurement& m = localVolume.receiving.receive;
-  return studyBatchHolds(localVolume.studyBatch, &m) || m.running;
+  return studyBatchHolds(*localVolume.studyBatch, &m) || m.running;
 }
 
 void beginVolumeReceive(App& app) {
@@ -99,8 +99,9 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
     const StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
                               [&m] { return m.running; },
                               [&m] { return StudyFigures{receiveProgress(m)}; }};
-    if (!stepStudy(localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu, work,
-                   stepsPerFrame(localVolume.scene.grid.cells.size(), 32), kStudyBatchSeconds))
+    if (!stepStudy(*localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
+                   work, stepsPerFrame(localVolume.scene.grid.cells.size(), 32),
+                   kStudyBatchSeconds))
       return;
     if (m.running || !m.complete) return;
     r.scrollRequest = true;
@@ -113,7 +114,7 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
 
 void cancelVolumeReceive(LocalVolumeState& localVolume, const char* status) {
   if (!volumeReceiveRunning(localVolume)) return;
-  settleStudyBatch(localVolume.studyBatch);
+  settleStudyBatch(*localVolume.studyBatch);
   localVolume.receiving.receive.cancel();
   localVolume.receiving.receiveStatus = status;
 }

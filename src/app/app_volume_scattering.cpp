@@ -12,7 +12,9 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "model/physical_constants.hpp"
+#include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"
+#include "studies/scattering_study.hpp"
 #include "studies/transmitter_field.hpp"
 
 namespace pelk {
@@ -142,7 +144,7 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
       p.elevation = float(std::asin(std::clamp(d.z, -1.0, 1.0)) / kDegrees);
     }
     p.measurement = std::make_shared<RadiationMeasurement>();
-    v.scattering.begin(
+    v.scattering->begin(
         scatteringMeasurementOn(p.measurement, app.renderer.context, app.renderer.computeEngine),
         grid, f, centre, d, patternDirections(12, 24), scatteringCaptureSettings());
     v.scatteringStatus = "Capturing two incident polarizations in the frozen local architecture.";
@@ -153,7 +155,7 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
 
 void App::tickVolumeScattering(uint32_t steps) {
   LocalVolumeState& v = localVolume;
-  ScatteringStudy& study = v.scattering;
+  ScatteringStudy& study = *v.scattering;
   if (!study.active()) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
@@ -178,7 +180,7 @@ void App::tickVolumeScattering(uint32_t steps) {
 void App::processScatteringCaptures(int32_t order) {
   LocalVolumeState& v = localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  const ScatteringStudy& study = v.scattering;
+  const ScatteringStudy& study = *v.scattering;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   v.farField.attach(renderer.context, renderer.computeEngine);
   const std::array<PatternCapture, 2> patterns =
@@ -203,7 +205,7 @@ void App::processScatteringCaptures(int32_t order) {
 
 void refineVolumeScatteringAngles(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.scattering.complete || !v.scattering.resolved || localVolumeStudyRunning(app)) return;
+  if (!v.scattering->complete || !v.scattering->resolved || localVolumeStudyRunning(app)) return;
   try {
     app.processScatteringCaptures(kRefinedOrder);
     v.scatteringStatus =
@@ -235,7 +237,7 @@ void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& d
   try {
     const ScatteringResponse& response = *p.response;
     response.checkFresh(document.project);
-    ScatteringCapture capture = v.scattering.lossModes(sceneOrigin(v.scene));
+    ScatteringCapture capture = v.scattering->lossModes(sceneOrigin(v.scene));
     const auto match = std::find_if(p.objects.begin(), p.objects.end(), [&](const auto& o) {
       return !o.responses.empty() && sameStructures(o.responses.front().region, response.region);
     });

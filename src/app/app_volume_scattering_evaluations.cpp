@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -75,8 +76,9 @@ void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentSta
   try {
     const Project& project = document.project;
     const ScatteringIncidence incidence =
-        scatteringPreviewIncidence(*p.response, v.scattering.direction,
-                                   v.scattering.polarizations, p.mix, p.relativePhase, p.amplitude);
+        scatteringPreviewIncidence(*p.response, v.scattering->direction,
+                                   v.scattering->polarizations, p.mix, p.relativePhase,
+                                   p.amplitude);
     const glm::dvec3 receiver = projectReceiver(project);
     p.receiverResult = p.fullField
                            ? p.response->exteriorReceiverField(project, incidence, receiver)

@@ -13,6 +13,7 @@
 #include "app/error_report.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/curved_illumination.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/source_wavefront.hpp"
 #include "volume/volume_sources.hpp"
@@ -79,7 +80,7 @@ void beginVolumeWavefront(App& app) {
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   CurvedPanelState& p = v.curvedPanel;
   v.playing = false;
-  v.curved = CurvedIllumination{};
+  *v.curved = CurvedIllumination{};
   v.curvedFit.reset();
   p.curvedRegion.reset();
   p.curvedReceiverValid = false;
@@ -106,13 +107,13 @@ void beginVolumeWavefront(App& app) {
           "region.");
     RadiationSettings settings = curvedSettings();
     v.curvedMeasurement = std::make_shared<RadiationMeasurement>();
-    v.curved.solve =
+    v.curved->solve =
         harmonicSolveOn(v.curvedMeasurement, app.renderer.context, app.renderer.computeEngine);
-    v.curved.begin(app.renderer.context, grid, *v.curvedFit, settings);
+    v.curved->begin(app.renderer.context, grid, *v.curvedFit, settings);
     p.curvedSourceId = emitter.id;
     p.curvedSourceFingerprint = transmitterFingerprint(emitter);
     p.curvedRegion = std::move(region);
-    v.curvedStatus = v.curved.status;
+    v.curvedStatus = v.curved->status;
   } catch (const std::exception& failure) {
     v.curvedStatus = reportError(failure.what(), std::source_location::current());
   }
@@ -120,13 +121,13 @@ void beginVolumeWavefront(App& app) {
 
 void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
-  if (!v.curved.running) return;
+  if (!v.curved->running) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), 32);
   try {
-    v.curved.tick(steps);
-    v.curvedStatus = v.curved.status;
-    if (v.curved.complete) v.curvedPanel.curvedScrollRequest = true;
+    v.curved->tick(steps);
+    v.curvedStatus = v.curved->status;
+    if (v.curved->complete) v.curvedPanel.curvedScrollRequest = true;
   } catch (const std::exception& failure) {
     v.curvedStatus = reportError(failure.what(), std::source_location::current());
   }
@@ -137,7 +138,7 @@ void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentStat
   CurvedPanelState& p = v.curvedPanel;
   p.curvedReceiverValid = false;
   try {
-    if (!p.curvedRegion || !v.curved.resolved)
+    if (!p.curvedRegion || !v.curved->resolved)
       throw std::runtime_error("Complete a resolved curved illumination capture first.");
     const HybridRegion now = describeLocalRegion(document.project, p.curvedRegion->low,
                                                  p.curvedRegion->high);
@@ -154,7 +155,7 @@ void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentStat
     const glm::vec3 at = document.project.currentReceiver.position;
     p.curvedReceiverPosition = {at.x, at.y, at.z};
     const ExteriorPlacementAudit result =
-        v.curved.receiverField(glm::dvec3(at) - volumeOrigin(v.scene));
+        v.curved->receiverField(glm::dvec3(at) - volumeOrigin(v.scene));
     if (!result.passed)
       throw std::runtime_error(
           "Receiver sampling unresolved; increase boundary sampling or receiver separation.");

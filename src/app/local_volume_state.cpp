@@ -4,7 +4,33 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/live_field_batch.hpp"
+#include "app/study_batch.hpp"
+#include "app/volume_construction.hpp"
+#include "app/volume_movie_job.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/full_field_exchange.hpp"
+#include "studies/scattering_study.hpp"
+
 namespace pelk {
+
+LocalVolumeState::LocalVolumeState()
+    : construction(std::make_unique<VolumeConstruction>()),
+      liveBatch(std::make_unique<LiveFieldBatch>()),
+      scattering(std::make_unique<ScatteringStudy>()),
+      curved(std::make_unique<CurvedIllumination>()),
+      exchange(std::make_unique<FullFieldExchange>()),
+      exchangeAudit(std::make_unique<VolumeExchangeAuditJob>()),
+      sliceJob(std::make_unique<ExchangeSliceJob>()),
+      feedback(std::make_unique<FeedbackStudy>()),
+      exteriorAudit(std::make_unique<ExteriorAuditJob>()),
+      movie(std::make_unique<VolumeMovieJob>()),
+      studyBatch(std::make_unique<StudyBatch>()) {}
+
+LocalVolumeState::~LocalVolumeState() { constructionStop.request_stop(); }
 
 uint32_t stepsPerFrame(uint64_t cells, uint32_t limit) {
   const uint64_t budget = 2097152ull / std::max<uint64_t>(1, cells);

@@ -3,9 +3,13 @@
 // built scene with the project it came from, the steppers of the live field and the movie, one
 // record per study with its panel's state, and the window's view settings. Interface thread only;
 // the build task hands its scene back through `construction`.
+//
+// What runs (the build task, the studies with their solves and jobs, the step batches, the
+// movie's encoder) is held through pointers to records declared here and defined in their own
+// headers, which only the code that runs or shows them includes; the record creates them all,
+// so none is ever null.
 #include <array>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -16,32 +20,35 @@
 #include "app/source_coupling_state.hpp"
 #include "app/volume_scattering_state.hpp"
 #include "app/curved_panel_state.hpp"
-#include "app/live_field_batch.hpp"
-#include "app/study_batch.hpp"
-#include "export/video_exporter.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
 #include "render/gpu_profiler.hpp"
 #include "solver/far_field_gpu.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/volume_stepper.hpp"
-#include "studies/curved_illumination.hpp"
 #include "studies/exchange_domain.hpp"
-#include "studies/exchange_jobs.hpp"
 #include "studies/exchange_slice.hpp"
-#include "studies/exterior_audit.hpp"
-#include "studies/feedback_study.hpp"
-#include "studies/full_field_exchange.hpp"
 #include "studies/global_energy.hpp"
-#include "studies/pattern_capture.hpp"
-#include "studies/scattering_study.hpp"
+#include "studies/pattern_capture_result.hpp"
 #include "studies/surface_quadrature.hpp"
-#include "studies/wavefront_fit.hpp"
+#include "studies/wavefront_fit_result.hpp"
 #include "volume/volume_grid_budget.hpp"
 #include "volume/volume_scene.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
+
+struct CurvedIllumination;      // studies/curved_illumination.hpp
+struct ExchangeSliceJob;        // studies/exchange_jobs.hpp
+struct ExteriorAuditJob;        // studies/exterior_audit.hpp
+struct FeedbackStudy;           // studies/feedback_study.hpp
+struct FullFieldExchange;       // studies/full_field_exchange.hpp
+struct LiveFieldBatch;          // app/live_field_batch.hpp
+struct ScatteringStudy;         // studies/scattering_study.hpp
+struct StudyBatch;              // app/study_batch.hpp
+struct VolumeConstruction;      // app/volume_construction.hpp
+struct VolumeExchangeAuditJob;  // studies/exchange_jobs.hpp
+struct VolumeMovieJob;          // app/volume_movie_job.hpp
 
 // Steps of one per-frame batch on a grid of `cells` cells: about 2,097,152 cell updates, never
 // more than `limit` and never fewer than one.
@@ -92,16 +99,16 @@ struct VolumeMovieView {
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
 struct LocalVolumeState {
-  LocalVolumeState() = default;
+  LocalVolumeState();
   // A build still running is asked to stop before its future waits for it.
-  ~LocalVolumeState() { constructionStop.request_stop(); }
+  ~LocalVolumeState();
   LocalVolumeState(const LocalVolumeState&) = delete;
   LocalVolumeState& operator=(const LocalVolumeState&) = delete;
 
   VideoMemoryInfo gpuMemory;        // last queried for the window's memory lines
   double gpuMemoryRefreshTime = 0;  // s of interface time: query again from then
   VolumeStudySettings builtSettings;  // what `scene` was built with
-  std::future<VolumeScene> construction;
+  std::unique_ptr<VolumeConstruction> construction;
   std::stop_source constructionStop;
   bool constructing = false;
   VolumeAccuracyState accuracy;  // the grid and pulse comparisons and their sections
@@ -114,7 +121,7 @@ struct LocalVolumeState {
   bool preparingLiveField = false;
   // The live field's running steps on the CPU engine (or the set-up above); declared after the
   // steppers and the scene so that it is stopped and joined before they go.
-  LiveFieldBatch liveBatch;
+  std::unique_ptr<LiveFieldBatch> liveBatch;
   bool liveBatchAfterImage = false;  // the window starts the next batch after its image
   FarFieldGpu farField;
   // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
@@ -124,15 +131,15 @@ struct LocalVolumeState {
   bool checkSurface = false;
   // The radiation measurement; shared so that the scattering and curved studies can solve on it.
   std::shared_ptr<RadiationMeasurement> radiation;
-  ScatteringStudy scattering;
-  CurvedIllumination curved;
+  std::unique_ptr<ScatteringStudy> scattering;
+  std::unique_ptr<CurvedIllumination> curved;
   // The curved study's solve, kept so that the window can show its field while it runs.
   std::shared_ptr<RadiationMeasurement> curvedMeasurement;
   // The coupled-region exchange, its audit job and the combined field's sampling job.
-  FullFieldExchange exchange;
-  VolumeExchangeAuditJob exchangeAudit;
+  std::unique_ptr<FullFieldExchange> exchange;
+  std::unique_ptr<VolumeExchangeAuditJob> exchangeAudit;
   std::optional<ExchangeSlice> slice;  // the combined field
-  ExchangeSliceJob sliceJob;
+  std::unique_ptr<ExchangeSliceJob> sliceJob;
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.
   std::string sliceIdentity;
@@ -154,9 +161,9 @@ struct LocalVolumeState {
   // Scattering panel.
   std::string scatteringStatus;
   VolumeScatteringPanel scatteringPanel;
-  FeedbackStudy feedback;
+  std::unique_ptr<FeedbackStudy> feedback;
   std::shared_ptr<RadiationMeasurement> feedbackSolve;  // the study's local solve
-  ExteriorAuditJob exteriorAudit;
+  std::unique_ptr<ExteriorAuditJob> exteriorAudit;
   // Building-feedback panel and its exterior audit.
   bool auditShown = false;
   bool scrollToAudit = false;
@@ -190,12 +197,12 @@ struct LocalVolumeState {
   bool openRadiationHeader = false;
   bool scrollToRadiationCuts = false;
   bool radiationPreview = false;
-  VideoExporter video;
+  // The movie's encoder and the frame settings it was started with.
+  std::unique_ptr<VolumeMovieJob> movie;
   bool exporting = false;
   int32_t movieSeconds = 4;  // 1..30
   float movieEndNs = 4.0f;   // 0.01..100
   VolumeMovieView movieView;  // the window's view, held for the whole movie
-  VideoExportSettings movieSettings;
   VolumeFieldView movieFieldView = VolumeFieldView::stored;
   double movieTimeStep = 0.0;  // ns, the scene grid's, held at start
   double movieEnd = 0.0;       // ns, held at start
@@ -230,7 +237,7 @@ struct LocalVolumeState {
   VideoMemoryInfo (*videoMemory)(const GlContext* device) = queryVideoMemory;
   // The running study's steps on the CPU engine; declared last so that it is stopped and joined
   // before the records and steppers it steps go.
-  StudyBatch studyBatch;
+  std::unique_ptr<StudyBatch> studyBatch;
 };
 
 }  // namespace pelk

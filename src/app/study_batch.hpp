@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stop_token>
 
+#include "app/study_figures.hpp"
 #include "platform/step_batch_runner.hpp"
 #include "solver/volume_image_pixels.hpp"
 
@@ -29,13 +30,6 @@ struct VolumeStepper;
 constexpr double kStudyBatchSeconds = 0.040;
 // The least run of a batch before the window stops it to draw the field it steps.
 constexpr double kStudyImageSeconds = 0.25;
-
-// What a study's panel shows of its progress: the share done (0..1) and two counts of its own.
-struct StudyFigures {
-  double progress = 0.0;
-  double first = 0.0;
-  double second = 0.0;
-};
 
 // What a study hands to its batch.
 struct StudyBatchWork {
@@ -88,10 +82,6 @@ struct StudyBatch {
   StepBatchRunner runner;
 };
 
-// A settling measurement's ticks, up to its own largest tick; its figures are the carrier
-// periods stepped and the settling comparisons made.
-StudyFigures measurementFigures(const RadiationMeasurement& m);
-
 StudyBatchWork measurementWork(RadiationMeasurement& m);
 // `work` showing the field `m` steps while its batch runs; nothing without `m`.
 StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m);
@@ -99,11 +89,6 @@ StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m);
 // Steps of one tick on the batch thread at the measured cost: about `seconds` of work, 1 to
 // `limit`; one step until a step was measured.
 uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds);
-// A batch of the study owning `owner` runs or waits to start: its record must not be read.
-bool studyBatchHolds(const StudyBatch& batch, const void* owner);
-// The study's figures: copied while its batch holds its record, else `read()`.
-StudyFigures studyFigures(const StudyBatch& batch, const void* owner,
-                          const std::function<StudyFigures()>& read);
 // One frame of a study on the CPU engine: while its batch runs, takes the figures it published.
 // Else rethrows what its settled batch threw, collects its finished batch (rethrowing what the
 // ticks threw) and, while the study still runs, queues a batch of ticks of about `seconds` each,

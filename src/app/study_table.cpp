@@ -5,6 +5,11 @@
 #include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/full_field_exchange.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -15,32 +20,32 @@ constexpr uint32_t kFieldStudyRules = kFieldStudyRule | kStudyRule | kLocalStudy
 // The comparisons' records outlive the local volume's reset: a replaced project cancels them
 // as a closed window does.
 void cancelGridComparison(App& a) {
-  settleStudyBatch(a.localVolume.studyBatch);
+  settleStudyBatch(*a.localVolume.studyBatch);
   a.localVolume.accuracy.gridComparison.stop();
   a.localVolume.accuracy.accuracyStatus = "Grid comparison cancelled.";
 }
 
 void cancelPulseComparison(App& a) {
   VolumeAccuracyState& accuracy = a.localVolume.accuracy;
-  settleStudyBatch(a.localVolume.studyBatch);
+  settleStudyBatch(*a.localVolume.studyBatch);
   accuracy.pulseComparison.cancel();
   accuracy.pulseResult = false;
   accuracy.pulseStatus = "Pulse comparison cancelled.";
 }
 
 const StudyRow kStudies[] = {
-    {"curved", [](const App& a) { return a.localVolume.curved.running; },
+    {"curved", [](const App& a) { return a.localVolume.curved->running; },
      [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
      [](App& a) {
-       a.localVolume.curved.clear();
+       a.localVolume.curved->clear();
        a.localVolume.curvedStatus = "Curved illumination cancelled.";
      },
      [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
-    {"scattering", [](const App& a) { return a.localVolume.scattering.running; },
+    {"scattering", [](const App& a) { return a.localVolume.scattering->running; },
      [](App& a) { a.tickVolumeScattering(0); },
      [](App& a) {
-       a.localVolume.scattering.reset();
+       a.localVolume.scattering->reset();
        a.localVolume.scatteringStatus = "Scattering capture cancelled.";
      },
      [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
@@ -55,7 +60,7 @@ const StudyRow kStudies[] = {
      [](App& a) { cancelVolumeRadiation(a.localVolume); },
      [](const App& a) -> const std::string& { return a.localVolume.radiationStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
-    {"feedback", [](const App& a) { return a.localVolume.feedback.running; },
+    {"feedback", [](const App& a) { return a.localVolume.feedback->running; },
      [](App& a) { tickVolumeFeedback(a.localVolume); },
      [](App& a) { cancelVolumeFeedback(a.localVolume); },
      [](const App& a) -> const std::string& { return a.localVolume.feedbackStatus; },
@@ -83,7 +88,7 @@ const StudyRow kStudies[] = {
     // closed.
     {"coupled regions",
      [](const App& a) {
-       return a.localVolume.exchange.active() || a.localVolume.exchangeAudit.active();
+       return a.localVolume.exchange->active() || a.localVolume.exchangeAudit->active();
      },
      [](App& a) { tickVolumeExchange(a.localVolume); },
      [](App& a) {

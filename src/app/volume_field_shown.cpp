@@ -1,4 +1,7 @@
+#include "app/study_batch.hpp"
 #include "app/volume_field_shown.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -10,9 +13,9 @@ ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool 
 }
 
 ShownVolumeField studyField(LocalVolumeState& v, bool held) {
-  if (v.curved.running && v.curvedMeasurement)
+  if (v.curved->running && v.curvedMeasurement)
     return measurementField(*v.curvedMeasurement, v.contrast, held);
-  if (v.scattering.running && v.scatteringPanel.measurement)
+  if (v.scattering->running && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
     const VolumeFieldView view =
@@ -36,7 +39,7 @@ ShownVolumeField studyField(LocalVolumeState& v, bool held) {
 
 ShownVolumeField shownVolumeField(LocalVolumeState& v) {
   // While a study's batch runs, the field it steps keeps the time shown before it started.
-  StudyBatch& batch = v.studyBatch;
+  StudyBatch& batch = *v.studyBatch;
   const bool held = batch.runner.busy();
   ShownVolumeField shown = studyField(v, held);
   if (held) {

@@ -1,5 +1,6 @@
 // The far-field projector on the device or on the worker pool.
 #include "solver/far_field_gpu.hpp"
+#include "solver/far_field_projector.hpp"
 
 #include <glm/geometric.hpp>
 

@@ -11,7 +11,6 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
-#include "studies/pattern_capture.hpp"
 #include "studies/surface_quadrature.hpp"
 
 namespace pelk {
@@ -38,8 +37,5 @@ struct FarFieldGpu {
                                     std::span<const glm::dvec3> directions,
                                     const glm::dvec3& phaseCenter);
 };
-
-// A projector that pattern capture can call; the projector must outlive it.
-FarFieldProjector farFieldProjector(FarFieldGpu& gpu);
 
 }  // namespace pelk

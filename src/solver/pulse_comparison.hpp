@@ -5,7 +5,6 @@
 // run's scene is built synchronously when the run starts.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,11 +76,10 @@ struct PulseComparison {
   bool boundaryChecksRequired() const;
   // 1 once complete; otherwise the share of all steps done (0 before any step is planned).
   double progress() const;
-  // The report, replacing `path` in one step. Throws std::runtime_error.
-  void reportJson(const std::filesystem::path& path) const;
 };
 
-// The report's text: two-space indented JSON of sorted members, ending in a line feed.
+// The report's text (solver/pulse_comparison_report.hpp saves it): two-space indented JSON of
+// sorted members, ending in a line feed.
 std::string pulseComparisonReport(const PulseComparison& comparison);
 
 }  // namespace pelk

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/safe_file.hpp"
-#include "solver/pulse_comparison.hpp"
+#include "solver/pulse_comparison_report.hpp"
 
 namespace pelk {
 namespace {
@@ -81,10 +81,10 @@ std::string pulseComparisonReport(const PulseComparison& p) {
   return report.dump(2) + "\n";
 }
 
-void PulseComparison::reportJson(const std::filesystem::path& path) const {
-  if (!complete || running)
+void reportJson(const PulseComparison& comparison, const std::filesystem::path& path) {
+  if (!comparison.complete || comparison.running)
     throw std::runtime_error("Complete the pulse comparison before saving its report.");
-  const std::string text = pulseComparisonReport(*this);
+  const std::string text = pulseComparisonReport(comparison);
   try {
     replaceFileSafely(path, text);
   } catch (const std::exception&) {

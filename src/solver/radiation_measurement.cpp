@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -88,31 +89,37 @@ void RadiationMeasurement::reset() {
   for (std::vector<LatticeFluxValue>& v : fluxValues) v.clear();
 }
 
+namespace {
+
+// The stepper attached and configured by `configure`; the record runs from step 0, or not at
+// all when either throws.
+void startMeasurement(RadiationMeasurement& m, GlContext* device, ComputeEngine engine,
+                      const std::function<void()>& configure) {
+  try {
+    m.stepper.attach(device, engine);
+    configure();
+  } catch (...) {
+    m.running = false;
+    throw;
+  }
+  m.step = 0;
+  m.running = true;
+}
+
+}  // namespace
+
 void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, const VolumeGrid& grid,
                                  const RadiationSettings& measurement,
                                  std::vector<VolumePoint> probes, const std::stop_token& stop) {
   plan(grid, measurement, std::move(probes), stop);
-  start(device, engine, [&] { stepper.configure(grid, stop); });
+  startMeasurement(*this, device, engine, [&] { stepper.configure(grid, stop); });
 }
 
 void RadiationMeasurement::begin(GlContext* device, ComputeEngine engine, VolumeGrid&& grid,
                                  const RadiationSettings& measurement,
                                  std::vector<VolumePoint> probes, const std::stop_token& stop) {
   plan(grid, measurement, std::move(probes), stop);
-  start(device, engine, [&] { stepper.configure(std::move(grid), stop); });
-}
-
-void RadiationMeasurement::start(GlContext* device, ComputeEngine engine,
-                                 const std::function<void()>& configure) {
-  try {
-    stepper.attach(device, engine);
-    configure();
-  } catch (...) {
-    running = false;
-    throw;
-  }
-  step = 0;
-  running = true;
+  startMeasurement(*this, device, engine, [&] { stepper.configure(std::move(grid), stop); });
 }
 
 // Everything but the stepper: the surfaces, the sample chunks and the audits.

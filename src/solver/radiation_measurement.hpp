@@ -7,7 +7,6 @@
 #include <array>
 #include <complex>
 #include <cstdint>
-#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -153,7 +152,6 @@ struct RadiationMeasurement {
   // Parts of begin and tick.
   void plan(const VolumeGrid& grid, const RadiationSettings& measurement,
             std::vector<VolumePoint> probes, const std::stop_token& stop);
-  void start(GlContext* device, ComputeEngine engine, const std::function<void()>& configure);
   void reset();
   void advance(uint32_t& budget);
   void sampleAll();

@@ -8,6 +8,7 @@
 
 #include "platform/worker_pool.hpp"
 #include "render/embedded_shaders.hpp"
+#include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "solver/volume_sample_formulas.hpp"
 
@@ -155,12 +156,15 @@ void VolumeStepper::submitField(const std::vector<VolumePoint>& points, bool mag
                                 uint32_t slot) {
   checkSampleRequest(points);
   if (slot > 1) throw std::runtime_error("Invalid volume sample request");
-  std::visit([&](auto& e) { submitVolumeField(e, *this, points, magnetic, slot); }, engine);
+  std::visit([&](auto& e) { submitVolumeField(e, *this, points, magnetic, slot); },
+             engine->implementation);
 }
 
 std::vector<VolumePoint> VolumeStepper::collectField(size_t count, uint32_t slot) {
-  if (slot > 1) throw std::runtime_error("Invalid volume sample request");
-  return std::visit([&](auto& e) { return collectVolumeField(e, *this, count, slot); }, engine);
+  // No engine yet holds no samples, as an unconfigured one.
+  if (slot > 1 || !engine) throw std::runtime_error("Invalid volume sample request");
+  return std::visit([&](auto& e) { return collectVolumeField(e, *this, count, slot); },
+                    engine->implementation);
 }
 
 std::vector<VolumePoint> VolumeStepper::sampleElectric(const std::vector<VolumePoint>& points) {
@@ -172,7 +176,7 @@ VolumeFieldSamples VolumeStepper::sampleFields(const std::vector<VolumePoint>& p
   checkSampleRequest(points);
   VolumeFieldSamples s;
   s.step = stepCount;
-  std::visit([&](auto& e) { sampleVolumeFields(e, *this, points, s); }, engine);
+  std::visit([&](auto& e) { sampleVolumeFields(e, *this, points, s); }, engine->implementation);
   return s;
 }
 
@@ -189,7 +193,7 @@ VolumeComponentSamples VolumeStepper::sampleComponents(const std::vector<VolumeP
   VolumeComponentSamples s;
   s.step = stepCount;
   std::visit([&](auto& e) { sampleVolumeComponents(e, *this, points, electric, magnetic, s); },
-             engine);
+             engine->implementation);
   return s;
 }
 
@@ -201,7 +205,8 @@ void VolumeStepper::checkSampleRequest(const std::vector<VolumePoint>& points) c
 std::vector<double> VolumeStepper::sampleSourceFields() {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   if (grid.sources.empty()) return {};
-  return std::visit([&](auto& e) { return sampleVolumeSourceFields(e, *this); }, engine);
+  return std::visit([&](auto& e) { return sampleVolumeSourceFields(e, *this); },
+                    engine->implementation);
 }
 
 void submitVolumeField(VolumeCpuStepper& e, const VolumeStepper& s,

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/sysinfo.hpp"
 #include "render/gpu_error.hpp"
 #include "render/gpu_profiler.hpp"
+#include "solver/volume_engine.hpp"
 #include "volume/construction_stop.hpp"
 #include "volume/volume_grid_lists.hpp"
 
@@ -87,27 +89,41 @@ std::array<VolumeSourceRecord, kMaxVolumeSources> volumeSourceRecords(const Volu
   return records;
 }
 
+VolumeStepper::VolumeStepper() = default;
+VolumeStepper::~VolumeStepper() = default;
+VolumeStepper::VolumeStepper(VolumeStepper&&) noexcept = default;
+VolumeStepper& VolumeStepper::operator=(VolumeStepper&&) noexcept = default;
+
+VolumeCpuStepper* volumeCpuStepper(VolumeStepper& s) {
+  return s.engine ? std::get_if<VolumeCpuStepper>(&s.engine->implementation) : nullptr;
+}
+
+const VolumeCpuStepper* volumeCpuStepper(const VolumeStepper& s) {
+  return s.engine ? std::get_if<VolumeCpuStepper>(&s.engine->implementation) : nullptr;
+}
+
 void VolumeStepper::attach(GlContext* d, ComputeEngine e) {
   device = d;
+  if (!engine) engine = std::make_unique<VolumeEngine>();
   if (e == volumeStepperEngine(*this)) return;
   if (e == ComputeEngine::cpu)
-    engine.emplace<VolumeCpuStepper>();
+    engine->implementation.emplace<VolumeCpuStepper>();
   else
-    engine.emplace<VolumeGlEngine>();
+    engine->implementation.emplace<VolumeGlEngine>();
 }
 
 ComputeEngine volumeStepperEngine(const VolumeStepper& s) {
-  return std::holds_alternative<VolumeCpuStepper>(s.engine) ? ComputeEngine::cpu
-                                                            : ComputeEngine::gpu;
+  return volumeCpuStepper(s) ? ComputeEngine::cpu : ComputeEngine::gpu;
 }
 
 VolumeCpuEngine* volumeCpuEngine(VolumeStepper& s) {
-  VolumeCpuStepper* e = std::get_if<VolumeCpuStepper>(&s.engine);
+  VolumeCpuStepper* e = volumeCpuStepper(s);
   return e ? &e->cpu : nullptr;
 }
 
 bool VolumeStepper::configured() const {
-  return std::visit([](const auto& e) { return volumeEngineConfigured(e); }, engine);
+  return engine && std::visit([](const auto& e) { return volumeEngineConfigured(e); },
+                              engine->implementation);
 }
 
 void VolumeStepper::check(std::source_location where) const {
@@ -122,8 +138,17 @@ void VolumeStepper::check(std::source_location where) const {
   throw makeGpuError(code, reason, text);
 }
 
+namespace {
+
+// The part of both configures: `keepGrid` makes `grid` the new grid; from then on only the grid
+// it returns, the caller's or the taken `grid`, is sure to hold the cell lists.
+void configureFrom(VolumeStepper& s, const VolumeGrid& g, const std::stop_token& stop,
+                   const std::function<const VolumeGrid&()>& keepGrid);
+
+}  // namespace
+
 void VolumeStepper::configure(const VolumeGrid& g, const std::stop_token& stop) {
-  configureFrom(g, stop, [&]() -> const VolumeGrid& {
+  configureFrom(*this, g, stop, [&]() -> const VolumeGrid& {
     // The CPU engine builds from the caller's cell lists and keeps none: they are not copied.
     if (volumeStepperEngine(*this) == ComputeEngine::cpu)
       grid = volumeGridWithoutCellLists(g);
@@ -134,28 +159,29 @@ void VolumeStepper::configure(const VolumeGrid& g, const std::stop_token& stop) 
 }
 
 void VolumeStepper::configure(VolumeGrid&& g, const std::stop_token& stop) {
-  configureFrom(g, stop, [&]() -> const VolumeGrid& {
+  configureFrom(*this, g, stop, [&]() -> const VolumeGrid& {
     grid = std::move(g);
     return grid;
   });
 }
 
-// `keepGrid` makes `grid` the new grid; from then on only the grid it returns, the caller's or
-// the taken `grid`, is sure to hold the cell lists.
-void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& stop,
-                                  const std::function<const VolumeGrid&()>& keepGrid) {
+namespace {
+
+void configureFrom(VolumeStepper& s, const VolumeGrid& g, const std::stop_token& stop,
+                   const std::function<const VolumeGrid&()>& keepGrid) {
   validateVolumeGrid(g);
   pollSolveSetUpStop(stop);
+  if (!s.engine) s.engine = std::make_unique<VolumeEngine>();
   std::visit(
       [&](auto& e) {
         // The refusals come before anything changes.
-        admitVolumeEngine(e, *this, g);
+        admitVolumeEngine(e, s, g);
         uint64_t budget = 0, usage = 0;
-        memoryFigures(device, budget, usage);
+        memoryFigures(s.device, budget, usage);
         if (budget > 0) {
-          const VolumeStepperMemory m = memoryUsage();
+          const VolumeStepperMemory m = s.memoryUsage();
           const uint64_t held = m.textures.bytes + m.tensor.bytes + m.buffers.bytes +
-                                volumeEngineHostBytes(e, grid);
+                                volumeEngineHostBytes(e, s.grid);
           if (exceedsVolumeMemory(volumeStepperNeededBytes(g), budget, usage, held))
             throw std::runtime_error(
                 "This field needs more GPU memory than is currently available. Reduce Grid "
@@ -165,22 +191,24 @@ void VolumeStepper::configureFrom(const VolumeGrid& g, const std::stop_token& st
         try {
           const VolumeGrid& configured = keepGrid();
           pollSolveSetUpStop(stop);
-          stepCount = 0;
-          buildVolumeEngine(e, *this, configured, stop);
+          s.stepCount = 0;
+          buildVolumeEngine(e, s, configured, stop);
         } catch (...) {
           dropVolumeEngine(e);
-          stepCount = 0;
+          s.stepCount = 0;
           throw;
         }
       },
-      engine);
+      s.engine->implementation);
 }
+
+}  // namespace
 
 void VolumeStepper::clear() {
   ++fieldRevision;
   if (!configured()) return;
   stepCount = 0;
-  std::visit([&](auto& e) { clearVolumeEngine(e, *this); }, engine);
+  std::visit([&](auto& e) { clearVolumeEngine(e, *this); }, engine->implementation);
 }
 
 void VolumeStepper::countSteps(uint32_t count) {
@@ -193,12 +221,13 @@ void VolumeStepper::step(uint32_t count) {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
   if (count > kMaxVolumeStepsPerCall)
     throw std::runtime_error("Volume GPU batch exceeds bounded work limit");
-  std::visit([&](auto& e) { stepVolumeEngine(e, *this, count); }, engine);
+  std::visit([&](auto& e) { stepVolumeEngine(e, *this, count); }, engine->implementation);
 }
 
 std::vector<VolumeValue> VolumeStepper::read() const {
   if (!configured()) throw std::runtime_error("Volume GPU not configured");
-  return std::visit([&](const auto& e) { return readVolumeEngine(e, *this); }, engine);
+  return std::visit([&](const auto& e) { return readVolumeEngine(e, *this); },
+                    engine->implementation);
 }
 
 void VolumeStepper::reset(const std::vector<VolumeValue>& state,
@@ -214,12 +243,14 @@ void VolumeStepper::reset(const std::vector<VolumeValue>& state,
   // A non-finite value would spread over the whole field within a few steps.
   checkFiniteState(state, "Nonfinite initial volume state");
   stepCount = 0;
-  std::visit([&](auto& e) { resetVolumeEngine(e, *this, state, cpmlState); }, engine);
+  std::visit([&](auto& e) { resetVolumeEngine(e, *this, state, cpmlState); },
+             engine->implementation);
 }
 
 VolumeStepperMemory VolumeStepper::memoryUsage() const {
   VolumeStepperMemory m;
-  std::visit([&](const auto& e) { addVolumeEngineMemory(e, m); }, engine);
+  if (engine)
+    std::visit([&](const auto& e) { addVolumeEngineMemory(e, m); }, engine->implementation);
   addVolumeBuffer(m.buffers, viewConstants);
   addVolumeTexture(m.buffers, image);
   return m;

@@ -11,23 +11,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <source_location>
 #include <stop_token>
-#include <variant>
 #include <vector>
 
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
-#include "solver/volume_cpu_stepper.hpp"
-#include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper_records.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
+#include "volume_engine/volume_source_record.hpp"
 
 namespace pelk {
 
+struct VolumeCpuEngine;  // volume_engine/cpu_engine.hpp
+struct VolumeEngine;     // solver/volume_engine.hpp
 struct WorkerPool;
 
 constexpr uint32_t kMaxVolumeStepsPerCall = 4096;
@@ -55,13 +55,12 @@ struct VolumePlacement {
   bool fieldInUse = false;
 };
 
-// The engines by implementation; the GL engine until attach chooses.
-using VolumeEngine = std::variant<VolumeGlEngine, VolumeCpuStepper>;
-
 struct VolumeStepper {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   WorkerPool* pool = nullptr;   // the CPU engine's threads; null: the shared pool
-  VolumeEngine engine;
+  // The engine attach chose; null before the first attach or configure, which reads as an
+  // unconfigured GL engine.
+  std::unique_ptr<VolumeEngine> engine;
   // The configured grid. The CPU engine keeps it without its per-cell lists (the cell records
   // and the tensor lists): its own arrays hold what it needs of them, and whoever needs them reads
   // the grid it configured the stepper from.
@@ -84,9 +83,10 @@ struct VolumeStepper {
   int32_t latticeCap = 48;
   int32_t imageHeight = 0;
 
-  VolumeStepper() = default;
-  VolumeStepper(VolumeStepper&&) noexcept = default;
-  VolumeStepper& operator=(VolumeStepper&&) noexcept = default;
+  VolumeStepper();
+  ~VolumeStepper();
+  VolumeStepper(VolumeStepper&&) noexcept;
+  VolumeStepper& operator=(VolumeStepper&&) noexcept;
 
   // Keeps the device and chooses the engine (a new one when the choice changes); the solver
   // stays unconfigured until configure.
@@ -147,11 +147,6 @@ struct VolumeStepper {
   void prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis);
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
-
-  // The part of both configures; `keepGrid` makes `grid` the new grid and returns the one that
-  // holds its cell lists.
-  void configureFrom(const VolumeGrid& grid, const std::stop_token& stop,
-                     const std::function<const VolumeGrid&()>& keepGrid);
 };
 
 // The engine attach chose.

@@ -16,6 +16,7 @@
 #include "platform/gl/gl_point_sprites.hpp"
 #include "platform/worker_pool.hpp"
 #include "render/embedded_programs.hpp"
+#include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "solver/volume_image_cpu.hpp"
 #include "solver/volume_image_pixels.hpp"
@@ -225,12 +226,12 @@ FieldDrawing fieldDrawing(VolumeCpuStepper& e, VolumeStepper& s, const VolumePla
 }  // namespace
 
 void VolumeStepper::uploadCpuFieldTextures() {
-  if (VolumeCpuStepper* e = std::get_if<VolumeCpuStepper>(&engine))
+  if (VolumeCpuStepper* e = volumeCpuStepper(*this))
     pelk::uploadCpuFieldTextures(*e, *this);
 }
 
 void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis) {
-  if (VolumeCpuStepper* e = std::get_if<VolumeCpuStepper>(&engine))
+  if (VolumeCpuStepper* e = volumeCpuStepper(*this))
     pelk::prepareCpuSprites(*e, *this, scale, component, spritesPerAxis);
 }
 
@@ -286,7 +287,7 @@ VolumeViewConstants viewConstants(const VolumeStepper& s, int32_t width, int32_t
 }  // namespace
 
 bool volumeImageOnProcessor(const VolumeStepper& stepper, VolumeFieldView view) {
-  return stepper.configured() && std::holds_alternative<VolumeCpuStepper>(stepper.engine) &&
+  return stepper.configured() && volumeCpuStepper(stepper) &&
          !(stepper.grid.illuminationEnabled && view != VolumeFieldView::stored);
 }
 
@@ -301,7 +302,7 @@ void drawVolumeImagePixels(const VolumeStepper& stepper, const VolumeImageSettin
   const VolumeViewConstants c =
       viewConstants(stepper, pixels.width, pixels.height, settings.yaw, settings.pitch,
                     settings.scale, settings.component, nullptr, 0);
-  drawVolumeImageCpu(c, imageField(std::get<VolumeCpuStepper>(stepper.engine), stepper.grid),
+  drawVolumeImageCpu(c, imageField(*volumeCpuStepper(stepper), stepper.grid),
                      pixels.width, pixels.height, pixels.rgba,
                      stepper.pool ? *stepper.pool : sharedWorkerPool());
 }
@@ -339,7 +340,7 @@ const GlTexture* VolumeStepper::render(int32_t width, int32_t height, float yaw,
   const bool showsWave = grid.illuminationEnabled && view != VolumeFieldView::stored;
   const FieldDrawing drawing = std::visit(
       [&](auto& e) { return fieldDrawing(e, *this, placement, showsWave, scale, component); },
-      engine);
+      engine->implementation);
   if (!drawing.ready) return nullptr;
   const VolumeCpuStepper* sprites = drawing.sprites;
 

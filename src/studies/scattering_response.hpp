@@ -6,7 +6,7 @@
 
 #include "model/project.hpp"
 #include "studies/channel_power.hpp"
-#include "studies/pattern_capture.hpp"
+#include "studies/pattern_capture_result.hpp"
 #include "studies/scattering_capture.hpp"
 
 // A finished scattering study as values evaluated on the CPU: the two channels' patterns with

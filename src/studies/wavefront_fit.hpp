@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "studies/surface_quadrature.hpp"
+#include "studies/wavefront_fit_result.hpp"
 #include "volume/volume_grid.hpp"
 
 // A curved incident field (an emitter's near field, the field other regions radiate) replaced by
@@ -13,26 +14,6 @@
 // support box around the material; the grid injects them through its closed total-field box.
 // Points are grid-local metres from the grid's first node, frequencies in GHz.
 namespace pelk {
-
-struct VolumeWavefrontFit {
-  std::vector<VolumeIllumination> components;  // one per direction; 8 or 32 once fitted
-  glm::dvec3 supportMin{0.0, 0.0, 0.0};
-  glm::dvec3 supportMax{0.0, 0.0, 0.0};
-  std::array<int32_t, 3> gridCells{0, 0, 0};  // of the grid the fit was made for
-  std::array<float, 3> gridSpacing{0.0f, 0.0f, 0.0f};
-  float gridTimeStep = 0.0f;
-  double residual = 0.0;  // relative least-squares residual on the sample points
-  double pivotRatio = 0.0;
-  double coneParameter = 0.0;  // X - 10 for the two-hemisphere sets, else max(X, 0)
-  double amplification = 0.0;  // sqrt(N) x sum of the coefficient magnitudes
-  double electricError = 0.0;  // largest relative error on the verification points
-  double magneticError = 0.0;
-  bool resolved = false;     // both errors at most 0.005
-  bool evanescent = false;   // the set holds decaying modes
-  bool sphere = false;       // the spiral sphere set
-  bool hemispheres = false;  // a two-hemisphere set
-  double decay = 0.0;        // -X for a decaying set, else 0
-};
 
 // The target field at a grid-local point.
 using WavefrontTarget = std::function<VolumePhasor(const glm::dvec3&)>;

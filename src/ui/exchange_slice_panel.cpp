@@ -18,6 +18,8 @@
 #include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
@@ -78,14 +80,14 @@ void exchangeSliceWindow(const PanelRecords& r) {
     textTranslated("%u / 32768 samples", unsigned(samples));
     if (samples > kSampleBudget)
       wrappedText(translate("Reduce samples per side or height layers to fit the budget."));
-    const bool converged = v.exchange.complete && v.exchange.converged;
-    ui::Disabled blocked(samples > kSampleBudget || !converged || v.exchange.active() ||
-                         v.exchangeAudit.active());
+    const bool converged = v.exchange->complete && v.exchange->converged;
+    ui::Disabled blocked(samples > kSampleBudget || !converged || v.exchange->active() ||
+                         v.exchangeAudit->active());
     if (actionButton("Build combined field")) beginExchangeSlice(r.app);
   }
   if (open && v.slice) ImGui::TreePop();
-  if (v.sliceJob.active()) {
-    ImGui::ProgressBar(float(v.sliceJob.fraction()), ImVec2(-FLT_MIN, 0.0f),
+  if (v.sliceJob->active()) {
+    ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
     if (actionButton("Cancel field slice")) {
       clearExchangeSlice(r.app);
@@ -164,10 +166,10 @@ void exchangeSliceWindow(const PanelRecords& r) {
 void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
-  if (v.sliceJob.active())
+  if (v.sliceJob->active())
     colouredText({0.40f, 0.85f, 1.00f, 1.0f},
                  formatTranslated("Sampling %.0f%% - the previous slice has been cleared.",
-                                  v.sliceJob.fraction() * 100.0));
+                                  v.sliceJob->fraction() * 100.0));
   else if (!s.status.empty())
     wrappedText(translate(s.status.c_str()));
   if (!v.slice) return;

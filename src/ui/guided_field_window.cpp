@@ -19,6 +19,8 @@
 #include "app/video_export_window_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -138,11 +140,11 @@ void runProgress(const PanelRecords& r) {
     ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
                        translate("Preparing objects"));
   } else if (g.stage == 2) {
-    textTranslated("Solving: iteration %u", unsigned(v.exchange.iteration + 1));
-    const double solve = v.exchange.complete ? 1.0 : v.exchange.regionProgress();
+    textTranslated("Solving: iteration %u", unsigned(v.exchange->iteration + 1));
+    const double solve = v.exchange->complete ? 1.0 : v.exchange->regionProgress();
     ImGui::ProgressBar(float(solve), ImVec2(-FLT_MIN, 0.0f), translate("Current local solve"));
   } else if (g.stage == 3) {
-    ImGui::ProgressBar(float(v.sliceJob.fraction()), ImVec2(-FLT_MIN, 0.0f),
+    ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
   }
   if (actionButton("Cancel calculation")) cancelGuidedField(r.app);
@@ -162,8 +164,8 @@ void guideContent(const PanelRecords& r) {
     detailControls(g);
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
-    const bool free = passed && !v.exchange.active() && !v.exchangeAudit.active() &&
-                      !v.sliceJob.active() && !anyStudyRunning(r.app) && !g.drawing;
+    const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&
+                      !v.sliceJob->active() && !anyStudyRunning(r.app) && !g.drawing;
     ui::Disabled blocked(!free);
     g.runButtonPoint = buttonPoint();
     if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) startGuidedField(r.app);

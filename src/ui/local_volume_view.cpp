@@ -8,6 +8,7 @@
 
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_batch.hpp"
 #include "app/live_field_sprites.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -60,7 +61,7 @@ void renderLocalVolume(const PanelRecords& r) {
   if (!r.liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
   // A running batch owns the field: the sprites coloured before it began are drawn.
   const bool fieldInUse =
-      volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch.runner.busy();
+      volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch->runner.busy();
   try {
     VolumePlacement placement;
     placement.viewProjection = r.renderer.viewProjection;

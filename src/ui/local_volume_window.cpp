@@ -11,6 +11,7 @@
 #include "app/busy_rules.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/live_field_batch.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
@@ -25,6 +26,7 @@
 #include "model/fnv_hash.hpp"
 #include "render/imgui_renderer.hpp"
 #include "render/renderer.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
@@ -362,15 +364,15 @@ void localVolumeWindowContent(const PanelRecords& r) {
     const GlTexture* image = shown.stepper->image ? &shown.stepper->image : nullptr;
     // A running batch owns the field it steps: its image is drawn again once the batch is
     // collected. A study's batch steps the study's own fields, never the live one.
-    const bool stepping = shown.stepper == &v.liveStepper ? v.liveBatch.runner.busy()
-                                                          : v.studyBatch.runner.busy();
+    const bool stepping = shown.stepper == &v.liveStepper ? v.liveBatch->runner.busy()
+                                                          : v.studyBatch->runner.busy();
     // A study's batch steps on between frames: now and then it draws its field's image, or
     // stops so that the window draws it.
     if (stepping && shown.stepper != &v.liveStepper) {
       const VolumeImageSettings settings{int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
                                          shown.contrast, v.displayComponent, shown.view};
       VolumeImagePixels pixels;
-      if (askStudyImage(v.studyBatch, shown.stepper, settings, kStudyImageSeconds, pixels) &&
+      if (askStudyImage(*v.studyBatch, shown.stepper, settings, kStudyImageSeconds, pixels) &&
           r.renderer.context) {
         image = showVolumeImagePixels(*shown.stepper, pixels);
         v.shownImageKey = 0;
@@ -386,7 +388,7 @@ void localVolumeWindowContent(const PanelRecords& r) {
       }
     }
     launchLiveFieldAfterImage(r.app);
-    launchQueuedStudyBatch(v.studyBatch);
+    launchQueuedStudyBatch(*v.studyBatch);
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
     else
@@ -432,7 +434,7 @@ void volumeWindow(const PanelRecords& r) {
   if (!r.local3DOpen) {
     endStudiesOfClosedWindow(r.app, false);
     // The sampling serves the two windows and the guide: with none of them left it stops.
-    if (!r.waveField.combinedFieldOpen && !guidedFieldActive(r.app) && v.sliceJob.active()) {
+    if (!r.waveField.combinedFieldOpen && !guidedFieldActive(r.app) && v.sliceJob->active()) {
       clearExchangeSlice(r.app);
       v.sliceSettings.status = "Field sampling cancelled on close.";
     }
@@ -446,7 +448,7 @@ void volumeWindow(const PanelRecords& r) {
     if (window) localVolumeWindowContent(r);
   }
   // A study's next batch starts after the window drew its field, or at once without it.
-  launchQueuedStudyBatch(v.studyBatch);
+  launchQueuedStudyBatch(*v.studyBatch);
 }
 
 }  // namespace pelk

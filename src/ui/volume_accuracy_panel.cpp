@@ -10,8 +10,8 @@
 
 #include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
-#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
+#include "app/study_figures.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -125,7 +125,7 @@ void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelComm
            "sampling before interpreting differences.");
   if (g.running) {
     // A batch of the run's steps may hold its measurement: the progress is then a copy.
-    const StudyFigures shown = studyFigures(v.studyBatch, &g.measurement,
+    const StudyFigures shown = studyFigures(*v.studyBatch, &g.measurement,
                                             [&g] { return StudyFigures{g.progress()}; });
     ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f));
     recordItem("grid_comparison_progress", "");

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "i18n/translation.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/field_exchange.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -38,8 +40,8 @@ void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelComm
            "Save separate local volumes around two to four objects, then solve their mutual "
            "interaction. Uses the curved-wave transmitter selected above. Saved volumes last for "
            "this session.");
-  const FullFieldExchange& x = v.exchange;
-  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeAudit.active();
+  const FullFieldExchange& x = *v.exchange;
+  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeAudit->active();
   {
     ui::Disabled disabled(busy);
     const bool keep = actionButton("Save local region");
@@ -64,12 +66,12 @@ void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelComm
     else
       ImGui::ProgressBar(float(x.regionProgress()), ImVec2(-FLT_MIN, 0.0f));
   }
-  if (v.exchangeAudit.active() && v.exchangeAudit.state) {
-    const VolumeExchangeAuditJob::State& s = *v.exchangeAudit.state;
+  if (v.exchangeAudit->active() && v.exchangeAudit->state) {
+    const VolumeExchangeAuditJob::State& s = *v.exchangeAudit->state;
     const float fraction = s.total ? float(double(s.progress.load()) / double(s.total)) : 0.0f;
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), translate("Energy audit"));
   }
-  if (x.active() || v.exchangeAudit.active())
+  if (x.active() || v.exchangeAudit->active())
     if (actionButton("Cancel coupled study")) commands.cancelExchangeStudies();
   const bool converged = x.complete && x.converged;
   if (converged)

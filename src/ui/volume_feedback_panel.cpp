@@ -9,10 +9,12 @@
 #include <source_location>
 
 #include "app/local_volume_commands.hpp"
-#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
+#include "app/study_figures.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -63,7 +65,7 @@ void auditBlock(ExteriorAuditJob& job, const ExteriorAuditStatus& audit) {
 
 void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
-  const FeedbackStudy& f = v.feedback;
+  const FeedbackStudy& f = *v.feedback;
   const auto reported = [&v](const std::function<void()>& action) {
     try {
       action();
@@ -81,7 +83,7 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
     // A batch of the solve's steps may hold it: the progress is then a copy.
     const RadiationMeasurement* m = v.feedbackSolve.get();
     const double progress =
-        m ? studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); }).progress : 0.0;
+        m ? studyFigures(*v.studyBatch, m, [m] { return measurementFigures(*m); }).progress : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));
     if (actionButton("Cancel building feedback")) cancelVolumeFeedback(localVolume);
   }
@@ -114,7 +116,7 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
   if (v.feedbackPattern)
     textTranslated("Outgoing %.6g W | angular %.3f%% | flux %.3f%%", v.feedbackPattern->power,
                    v.feedbackPattern->angularError * 100.0, v.feedbackPattern->fluxError * 100.0);
-  const ExteriorAuditStatus audit = v.exteriorAudit.status();
+  const ExteriorAuditStatus audit = v.exteriorAudit->status();
   {
     ui::Disabled auditBusy(audit.state == ExteriorAuditState::running || !f.converged ||
                            v.exporting);
@@ -126,7 +128,7 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
     v.auditButtonPoint = pastLastItem();
     scrollHereTo(v.scrollToAudit, 0.5f);
   }
-  if (v.auditShown) auditBlock(v.exteriorAudit, audit);
+  if (v.auditShown) auditBlock(*v.exteriorAudit, audit);
   csvSaveButton(
       commands.chooseFile, "Export feedback convergence / CSV", "building-feedback.csv", "CSV",
       [&localVolume](const std::filesystem::path& path) {

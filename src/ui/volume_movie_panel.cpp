@@ -2,6 +2,7 @@
 // export button and, while it runs, its progress and cancel.
 #include <imgui.h>
 
+#include "app/volume_movie_job.hpp"
 #include "i18n/translation.hpp"
 #include "ui/csv_save_button.hpp"
 #include "ui/volume_panels.hpp"
@@ -24,10 +25,10 @@ void volumeMovieControls(LocalVolumeState& localVolume, const VolumePanelCommand
                    "*.mp4", "mp4", commands.beginExport, v.status);
   }
   if (!v.exporting) return;
-  const VideoExportStatus progress = v.video.status();
+  const VideoExportStatus progress = v.movie->video.status();
   textTranslated("Encoding %d / %d frames", progress.encodedFrames, progress.totalFrames);
   ImGui::SameLine();
-  if (actionButton("Cancel volume export")) v.video.cancel();
+  if (actionButton("Cancel volume export")) v.movie->video.cancel();
 }
 
 }  // namespace pelk

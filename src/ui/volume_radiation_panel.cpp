@@ -8,8 +8,8 @@
 #include <source_location>
 
 #include "app/local_volume_commands.hpp"
-#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
+#include "app/study_figures.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -77,7 +77,7 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
   if (volumeRadiationRunning(localVolume)) {
     // A batch of steps may hold the record: the figures are copied when it was queued.
     const StudyFigures shown =
-        studyFigures(v.studyBatch, m, [m] { return measurementFigures(*m); });
+        studyFigures(*v.studyBatch, m, [m] { return measurementFigures(*m); });
     ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum measurement budget"));
     textTranslated("%.1f / 128 carrier periods | %u settling [[comparison|comparisons]]",

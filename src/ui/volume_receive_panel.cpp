@@ -8,8 +8,8 @@
 
 #include "app/local_volume_commands.hpp"
 #include "app/receive_progress.hpp"
-#include "app/study_batch.hpp"
 #include "app/error_report.hpp"
+#include "app/study_figures.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"
@@ -136,7 +136,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
   const bool measuring = volumeReceiveRunning(localVolume);
   if (measuring) {
     const StudyFigures shown =
-        studyFigures(v.studyBatch, &m, [&m] { return StudyFigures{receiveProgress(m)}; });
+        studyFigures(*v.studyBatch, &m, [&m] { return StudyFigures{receiveProgress(m)}; });
     ImGui::ProgressBar(float(shown.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum receiving budget"));
     if (actionButton("Cancel receiving measurement"))

@@ -17,6 +17,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "studies/scattering_study.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -94,7 +95,7 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     moved |= ui::SliderFloat("Incoming elevation", &p.elevation, -89.0f, 89.0f, "%.1f deg");
     if (moved) {
       dropScatteringCapture(p);
-      v.scattering.reset();
+      v.scattering->reset();
       v.scatteringStatus =
           "Incoming direction changed. Capture the new response to update the preview.";
     }
@@ -118,14 +119,14 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     p.captureAnchor = anchorOfLastItem();
     scrollIfAsked(p.scrollToCapture, 0.25f);
   }
-  const ScatteringStudy& study = v.scattering;
+  const ScatteringStudy& study = *v.scattering;
   if (study.active()) {
     const double progress = p.measurement ? p.measurement->progress() : 0.0;
     const float fraction =
         study.complete ? 1.0f : float((progress + double(study.channel)) / 2.0);
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), translate("Capturing two polarizations"));
     if (actionButton("Cancel scattered-wave capture")) {
-      v.scattering.reset();
+      v.scattering->reset();
       v.scatteringStatus = "Capture cancelled.";
     }
   }
@@ -244,7 +245,7 @@ void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState&
            "Keep captures for each object: one from the transmitter and one from every other "
            "object. Rebuild the local study around the next object to capture it. Saved captures "
            "remain in this session.");
-  const bool capturing = v.scattering.active();
+  const bool capturing = v.scattering->active();
   const bool noEmitter = document.project.emitterCount() == 0;
   {
     ui::Disabled nothingToKeep(!p.response);

@@ -10,6 +10,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "studies/curved_illumination.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -91,11 +92,11 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
                    v.curvedFit->evanescent ? translate(" (includes decaying near-field modes)")
                                            : "");
   }
-  const CurvedIllumination& c = v.curved;
+  const CurvedIllumination& c = *v.curved;
   if (c.running) {
     ImGui::ProgressBar(float(c.progress()), ImVec2(-FLT_MIN, 0.0f), "");
     if (actionButton("Cancel curved illumination")) {
-      v.curved.clear();
+      v.curved->clear();
       v.curvedStatus = "Curved illumination cancelled.";
     }
   }

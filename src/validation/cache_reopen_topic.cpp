@@ -7,6 +7,8 @@
 
 #include "app/app.hpp"
 #include "app/project_commands.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -58,7 +60,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
 void cacheReopenAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame != 2504) return;
   // The solver must not have run at any frame of the run.
-  expect(!app.localVolume.exchange.active() && !app.localVolume.sliceJob.active(),
+  expect(!app.localVolume.exchange->active() && !app.localVolume.sliceJob->active(),
          "A solver ran during the cache reopen");
   printSummaryLine("PASS: cached combined field reopened as current, saved again exactly and "
                    "marked historical after an emitter edit.\n");

@@ -14,6 +14,10 @@
 #include "app/command_line.hpp"
 #include "app/edit_commands.hpp"
 #include "app/view_commands.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
+#include "studies/scattering_study.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -93,7 +97,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.exchangeRegions.size() == 2, v.exchangeStatus);
       project.furniture[0].epsilon = 4.0f;
       beginVolumeExchange(app);
-      dumpUiFailure(app, frame, !v.exchange.active(), "Stale region accepted");
+      dumpUiFailure(app, frame, !v.exchange->active(), "Stale region accepted");
       project.furniture[0].epsilon = 3.0f;
       askForSection(v);
       return true;
@@ -104,22 +108,22 @@ bool regionFrames(App& app, std::int32_t& frame) {
 // The solve's frame: while it runs the shared studies refuse; the complete variant steps it.
 void solveFrame(App& app, std::int32_t& frame, bool complete) {
   LocalVolumeState& v = app.localVolume;
-  if (complete && v.exchange.complete) {
-    dumpUiFailure(app, frame, v.exchange.converged, v.exchangeStatus);
+  if (complete && v.exchange->complete) {
+    dumpUiFailure(app, frame, v.exchange->converged, v.exchangeStatus);
     moveReceiverTo(app, {0.3f, 0.3f}, 0.1f);
     askForSection(v);
     return;
   }
-  dumpUiFailure(app, frame, v.exchange.active(), v.exchangeStatus);
+  dumpUiFailure(app, frame, v.exchange->active(), v.exchangeStatus);
   beginVolumeWavefront(app);
-  dumpUiFailure(app, frame, !v.curved.running, "Concurrent curved study accepted");
+  dumpUiFailure(app, frame, !v.curved->running, "Concurrent curved study accepted");
   beginVolumeScattering(app, false, -1);
-  dumpUiFailure(app, frame, !v.scattering.active(), "Concurrent scattering accepted");
+  dumpUiFailure(app, frame, !v.scattering->active(), "Concurrent scattering accepted");
   beginConvergence(app);
   dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence accepted");
   askForSection(v);
   if (!complete) return;
-  v.exchange.tick(kExchangeSteps);
+  v.exchange->tick(kExchangeSteps);
   holdWhileSolving(exchangeHold, frame, true, "The coupled-region solve");
 }
 
@@ -127,12 +131,12 @@ void plainFrame(App& app, std::int32_t frame) {
   LocalVolumeState& v = app.localVolume;
   if (frame == 1615) app.local3DOpen = false;
   if (frame != 1617) return;
-  dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange.complete,
+  dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange->complete,
                 "Closing retained coupled work");
   app.local3DOpen = true;
   beginVolumeExchange(app);
-  dumpUiFailure(app, frame, v.exchange.active(), "Restart after cancellation failed");
-  v.exchange.reset();
+  dumpUiFailure(app, frame, v.exchange->active(), "Restart after cancellation failed");
+  v.exchange->reset();
   writeResultFile("exchange-ui.txt",
                   "Saved two regions through UI; overlap/stale geometry refused; solve button, "
                   "shared-job exclusion, close cancellation and restart passed.\n");
@@ -153,14 +157,14 @@ void completeFrame(App& app, std::int32_t& frame) {
       askForSection(v);
       break;
     case 1621: {
-      if (holdWhile(exchangeHold, frame, v.exchangeAudit.active(), "The coupled energy audit"))
+      if (holdWhile(exchangeHold, frame, v.exchangeAudit->active(), "The coupled energy audit"))
         return;
       dumpUiFailure(app, frame, v.exchangeEnergy.has_value(), v.exchangeStatus);
       const GlobalEnergyResult& e = *v.exchangeEnergy;
       writeResultFile("exchange-complete-ui.txt",
                       fmt::format("iterations {} residual {:.17g} closure {:.17g} quadrature "
                                   "{:.17g} placement {:.17g}\n",
-                                  v.exchange.iteration, v.exchange.fieldUpdate, e.balance,
+                                  v.exchange->iteration, v.exchange->fieldUpdate, e.balance,
                                   e.quadratureSpread, e.placementSpread));
       dumpUiFailure(app, frame, e.passed, v.exchangeStatus);
       askForSection(v);
@@ -172,10 +176,10 @@ void completeFrame(App& app, std::int32_t& frame) {
       s.height = 0.1f;
       s.side = kSliceSide;
       beginExchangeSlice(app);
-      dumpUiFailure(app, frame, v.sliceJob.active(), s.status);
+      dumpUiFailure(app, frame, v.sliceJob->active(), s.status);
       break;
     case 1623:
-      if (holdWhile(exchangeHold, frame, v.sliceJob.active(), "The combined-field slice")) return;
+      if (holdWhile(exchangeHold, frame, v.sliceJob->active(), "The combined-field slice")) return;
       dumpUiFailure(app, frame, v.slice.has_value(), s.status);
       dumpUiFailure(app, frame, v.slice->resolved > 0 && v.slice->resolved < kSliceSamples,
                     "Slice must contain both resolved and masked receivers");
@@ -231,12 +235,12 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, !v.slice && !s.visible, "Stale slice survived source edit");
       remote.power += 3.0f;
       beginVolumeExchange(app);
-      dumpUiFailure(app, frame, v.exchange.active(), "Completed study could not restart");
+      dumpUiFailure(app, frame, v.exchange->active(), "Completed study could not restart");
       app.local3DOpen = false;
       break;
     }
     case 1633:
-      dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange.complete,
+      dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange->complete,
                     "Close retained restarted coupled job");
       break;
     default: break;

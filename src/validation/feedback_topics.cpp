@@ -19,6 +19,8 @@
 #include "model/project.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -73,14 +75,14 @@ void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
 
 // Holds while the study runs.
 bool holdFeedback(App& app, std::int32_t& frame) {
-  const FeedbackStudy& f = app.localVolume.feedback;
+  const FeedbackStudy& f = *app.localVolume.feedback;
   return holdFrame(feedbackHold, frame, f.running, kFeedbackLimitSeconds,
                    "The building feedback did not finish");
 }
 
 void previewConverged(App& app, std::int32_t frame, const char* failed, const char* csv) {
   LocalVolumeState& v = app.localVolume;
-  dumpUiFailure(app, frame, v.feedback.done && v.feedback.converged, failed + v.feedbackStatus);
+  dumpUiFailure(app, frame, v.feedback->done && v.feedback->converged, failed + v.feedbackStatus);
   saveFeedbackConvergenceCsv(app.localVolume, validationPath(csv));
   previewBuildingFeedback(app.localVolume);
 }
@@ -187,7 +189,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       startFeedback(app, frame, "Local material with exterior building feedback",
                     fixtureWall("external-wall", {2, -2}, {2, 2}, 0.1f, 2.7f, 1),
                     "Feedback local scene failed: ", "building-feedback.pelk");
-      dumpUiFailure(app, frame, v.feedback.running, "Feedback did not start: " + v.feedbackStatus);
+      dumpUiFailure(app, frame, v.feedback->running, "Feedback did not start: " + v.feedbackStatus);
       break;
     case 1421:
       if (holdFeedback(app, frame)) return;
@@ -199,7 +201,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
     case 1422:
       dumpUiFailure(app, frame,
                     v.feedbackSolve && v.feedbackSolve->sourceWorkDone &&
-                        std::isfinite(v.feedback.iterations.back().sourceSuppliedW),
+                        std::isfinite(v.feedback->iterations.back().sourceSuppliedW),
                     "Feedback source power was not measured");
       openFeedbackResults(app);
       break;
@@ -247,7 +249,7 @@ void writeAuditCsv(App& app, std::int32_t frame, const ExteriorAuditResult& r,
 
 bool checkAudit(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
-  const ExteriorAuditStatus audit = v.exteriorAudit.status();
+  const ExteriorAuditStatus audit = v.exteriorAudit->status();
   dumpUiFailure(app, frame, v.auditShown, "Exterior power button did not launch the worker");
   if (holdFrame(feedbackHold, frame, audit.state == ExteriorAuditState::running,
                 kDefaultHoldLimitSeconds, "The exterior power audit did not finish"))
@@ -279,7 +281,7 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
       screen.rfOpaqueScreen = true;
       startFeedback(app, frame, "Conducting screen with reciprocal top-edge return",
                     std::move(screen), "Edge feedback scene failed: ", "edge-feedback.pelk");
-      dumpUiFailure(app, frame, v.feedback.running && v.feedbackPathCount == 2,
+      dumpUiFailure(app, frame, v.feedback->running && v.feedbackPathCount == 2,
                     "Edge feedback paths missing: " + v.feedbackStatus);
       break;
     }

@@ -14,6 +14,8 @@
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/edit_commands.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -105,7 +107,7 @@ void checkCompletedResult(App& app, std::int32_t frame) {
   const GuidedFieldState& g = app.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchange.converged && app.mainWindow.viewMode == 2 && !g.open &&
+                v.exchange->converged && app.mainWindow.viewMode == 2 && !g.open &&
                     !app.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   dumpUiFailure(app, frame, v.slice->side == 32 && v.slice->layers == 1,
@@ -119,18 +121,18 @@ void checkCompletedResult(App& app, std::int32_t frame) {
 bool guidedWorkerBusy(const App& app) {
   const GuidedFieldState& g = app.guidedField;
   const LocalVolumeState& v = app.localVolume;
-  const FullFieldExchange& x = v.exchange;
+  const FullFieldExchange& x = *v.exchange;
   switch (g.stage) {
     case 1: return g.build.valid();
     case 2: return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
-    case 3: return v.sliceJob.active();
+    case 3: return v.sliceJob->active();
     default: return false;
   }
 }
 
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
   GuidedFieldState& g = app.guidedField;
-  FullFieldExchange& exchange = app.localVolume.exchange;
+  FullFieldExchange& exchange = *app.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == 2 && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
@@ -191,7 +193,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
         app.tickGuidedField();
         dumpUiFailure(
             app, frame,
-            !guidedFieldActive(app) && !app.exchangeBusy() && !app.localVolume.sliceJob.active(),
+            !guidedFieldActive(app) && !app.exchangeBusy() && !app.localVolume.sliceJob->active(),
             "Closing guide left work active");
       }
       break;
@@ -200,7 +202,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       const std::string text =
           complete ? fmt::format("{}converged {} iterations; {}/{} samples; automatic split-view "
                                  "result.\n",
-                                 kIntro, v.exchange.iteration, v.slice->resolved,
+                                 kIntro, v.exchange->iteration, v.slice->resolved,
                                  v.slice->fields.size())
                    : fmt::format("{}close cancellation passed.\n", kIntro);
       if (complete) {

@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/volume_movie_job.hpp"
 #include "files/project_file.hpp"
 #include "render/compute_engine.hpp"
 #include "validation/failure_capture.hpp"
@@ -119,7 +120,7 @@ void exportMovie(App& app, std::string_view file) {
 }
 
 void checkMovie(App& app, int32_t frame, std::string_view message) {
-  check(app, frame, app.localVolume.video.status().state == VideoExportState::Done, message);
+  check(app, frame, app.localVolume.movie->video.status().state == VideoExportState::Done, message);
 }
 
 // Frame 1048 once the radiation measurement has ended.

@@ -12,6 +12,7 @@
 #include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/edit_commands.hpp"
+#include "solver/pulse_comparison_report.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -183,7 +184,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
                     c.complete && c.mode == PulseComparisonMode::AbsorberThickness && converged(app),
                     "Thickness comparison failed: " + pulseStatus(app));
       const std::filesystem::path report = validationPath("pulse-editor-report.json");
-      c.reportJson(report);
+      reportJson(c, report);
       dumpUiFailure(app, frame, std::filesystem::exists(report), "Editor report missing");
       break;
     }

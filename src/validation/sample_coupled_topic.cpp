@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -67,7 +68,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2303:
       if (holdGuidedRun(app, runHold, frame, "The coupled sample's study did not end")) break;
-      dumpUiFailure(app, frame, v.slice && v.exchange.converged, g.status);
+      dumpUiFailure(app, frame, v.slice && v.exchange->converged, g.status);
       dumpUiFailure(app, frame, v.slice->layers == 8 && availableSliceSamples(*v.slice) > 0,
                     "Coupled sample volume is empty");
       v.slice->showVolume = v.slice->smooth = true;
@@ -76,7 +77,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       writeResultFile("samples/coupled-result.txt",
                       fmt::format("Converged {} iterations; {} / {} valid samples; 8 height "
                                   "layers.\n",
-                                  v.exchange.iteration, availableSliceSamples(*v.slice),
+                                  v.exchange->iteration, availableSliceSamples(*v.slice),
                                   v.slice->fields.size()));
       break;
     case 2306:

@@ -16,6 +16,7 @@
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
+#include "studies/scattering_study.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -52,7 +53,7 @@ void scatteringFixture(App& app, const char* name, float emitterHeight, Furnitur
 
 // The capture steps itself while it runs: the frame holds until it ends.
 bool holdWhileCapturing(App& app, std::int32_t& frame) {
-  if (!app.localVolume.scattering.active()) return false;
+  if (!app.localVolume.scattering->active()) return false;
   app.tickVolumeScattering(kCaptureSteps);
   return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
 }
@@ -97,7 +98,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       saveProjectFile(project, validationPath("scattering-preview.pelk"), std::string());
       break;
     case 1504:
-      dumpUiFailure(app, frame, v.scattering.active() || v.scattering.complete,
+      dumpUiFailure(app, frame, v.scattering->active() || v.scattering->complete,
                     "Capture button failed: " + v.scatteringStatus);
       if (holdWhileCapturing(app, frame)) return;
       dumpUiFailure(app, frame, p.previewResult.has_value(),
@@ -127,13 +128,14 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Angular refinement did not complete");
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
                     "Angular refinement did not improve the preview");
-      dumpUiFailure(app, frame, !v.scattering.active(), "Angular refinement restarted time stepping");
+      dumpUiFailure(app, frame, !v.scattering->active(),
+                    "Angular refinement restarted time stepping");
       evaluateScatteringLink(app.localVolume, app.document);
       break;
     }
     case 1508:
       app.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
-      dumpUiFailure(app, frame, !v.scattering.active(), "Polarization edit restarted the solver");
+      dumpUiFailure(app, frame, !v.scattering->active(), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
       evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
@@ -189,7 +191,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       beginVolumeStudy(app);
       dumpUiFailure(app, frame,
                     !(p.response && p.response->exteriorModes) && !p.previewResult &&
-                        !v.scattering.complete,
+                        !v.scattering->complete,
                     "Rebuild retained stale scattering response");
       break;
     case 1513:
@@ -197,7 +199,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.ready, "Scattering rebuild failed: " + v.status);
       v.playing = false;
       beginVolumeScattering(app, false, -1);
-      dumpUiFailure(app, frame, v.scattering.active(), "Restart capture failed");
+      dumpUiFailure(app, frame, v.scattering->active(), "Restart capture failed");
       beginVolumeRadiation(app);
       dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
                     "Concurrent radiation measurement started");
@@ -210,7 +212,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1514: app.local3DOpen = false; break;
     case 1515:
-      dumpUiFailure(app, frame, !v.scattering.active(),
+      dumpUiFailure(app, frame, !v.scattering->active(),
                     "Closing volume did not cancel scattering capture");
       writeResultFile("scattering-preview-ui.txt",
                       "Capture button, architectural snapshot, coherent polarization, 2D/3D "

@@ -17,6 +17,7 @@
 #include "app/app.hpp"
 #include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/volume_construction.hpp"
 #include "files/project_file.hpp"
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
@@ -239,7 +240,7 @@ void teardownCancelsConstruction() {
     {
       auto second = std::make_unique<App>();
       *token = second->localVolume.constructionStop.get_token();
-      second->localVolume.construction =
+      second->localVolume.construction->scene =
           std::async(std::launch::async, blockedConstructionTask, *token);
       second->localVolume.constructing = true;
     }

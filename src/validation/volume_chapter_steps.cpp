@@ -12,6 +12,8 @@
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/volume_construction.hpp"
+#include "app/volume_movie_job.hpp"
 #include "validation/failure_capture.hpp"
 
 namespace pelk {
@@ -61,7 +63,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {
   LocalVolumeState& v = app.localVolume;
-  waitForResult(v.construction, limitSeconds, what);
+  waitForResult(v.construction->scene, limitSeconds, what);
   pollVolumeConstruction(app);
   const double limit = holdLimitFor(limitSeconds);
   const auto start = std::chrono::steady_clock::now();
@@ -96,7 +98,7 @@ bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool star
   if (!started) return false;
   LocalVolumeState& v = app.localVolume;
   if (holdWhile(hold, frame, v.exporting, "The local movie")) return true;
-  dumpUiFailure(app, frame, v.video.status().state == VideoExportState::Done, message);
+  dumpUiFailure(app, frame, v.movie->video.status().state == VideoExportState::Done, message);
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/volume_movie_job.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
@@ -117,7 +118,7 @@ bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float end
 bool localMovieRunning(const App& app) { return app.localVolume.exporting; }
 
 bool localMovieDone(App& app) {
-  return app.localVolume.video.status().state == VideoExportState::Done;
+  return app.localVolume.movie->video.status().state == VideoExportState::Done;
 }
 
 bool holdLocalMovie(App& app, FrameHold& hold, int32_t& frame, std::string_view failed) {

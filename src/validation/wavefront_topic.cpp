@@ -11,6 +11,8 @@
 #include "app/command_line.hpp"
 #include "app/edit_commands.hpp"
 #include "files/project_file.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/scattering_study.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -47,7 +49,7 @@ bool receiverValue(App& app) {
 // While the capture runs the shared studies refuse to start, and the frame steps it and holds.
 bool holdWhileCurved(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.curved.running) return false;
+  if (!v.curved->running) return false;
   beginConvergence(app);
   dumpUiFailure(app, frame, !app.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
@@ -55,7 +57,7 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
   dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
   beginVolumeScattering(app, false, -1);
-  dumpUiFailure(app, frame, !v.scattering.active(),
+  dumpUiFailure(app, frame, !v.scattering->active(),
                 "Concurrent volume scattering during curved capture");
   tickVolumeWavefront(app.localVolume, kCaptureSteps);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
@@ -80,10 +82,10 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
       break;
     case 1584: {
-      dumpUiFailure(app, frame, v.curved.running || v.curved.complete,
+      dumpUiFailure(app, frame, v.curved->running || v.curved->complete,
                     "Curved capture button failed: " + v.curvedStatus);
       if (holdWhileCurved(app, frame)) return;
-      dumpUiFailure(app, frame, v.curved.resolved, "Curved capture unresolved: " + v.curvedStatus);
+      dumpUiFailure(app, frame, v.curved->resolved, "Curved capture unresolved: " + v.curvedStatus);
       const std::size_t directions = close ? 32 : 8;
       dumpUiFailure(app, frame, v.curvedFit && v.curvedFit->components.size() == directions,
                     "Unexpected source basis size");
@@ -97,7 +99,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       app.renderer.captureScreenshot(validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
-           << v.curved.energy.energyResidual << '\n';
+           << v.curved->energy.energyResidual << '\n';
       writeResultFile("wavefront-ui.txt", text.str());
       moveReceiverTo(app, {0.0f, 0.0f});
       dumpUiFailure(app, frame, !receiverValue(app), "Interior curved receiver accepted");
@@ -116,7 +118,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       project.furniture[0].epsilon = 3.0f;
       changed(app);
       beginVolumeStudy(app);
-      dumpUiFailure(app, frame, !v.curved.complete && !p.curvedReceiverValid,
+      dumpUiFailure(app, frame, !v.curved->complete && !p.curvedReceiverValid,
                     "Rebuild kept curved snapshot");
       break;
     case 1590:
@@ -124,11 +126,11 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       dumpUiFailure(app, frame, v.ready, "Curved rebuild failed: " + v.status);
       v.playing = false;
       beginVolumeWavefront(app);
-      dumpUiFailure(app, frame, v.curved.running, "Curved recapture did not start");
+      dumpUiFailure(app, frame, v.curved->running, "Curved recapture did not start");
       break;
     case 1591: app.local3DOpen = false; break;
     case 1592:
-      dumpUiFailure(app, frame, !v.curved.running && !v.curved.resolved,
+      dumpUiFailure(app, frame, !v.curved->running && !v.curved->resolved,
                     "Closing did not invalidate curved capture");
       break;
     default: break;

@@ -5,6 +5,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "message_of.hpp"
+#include "studies/curved_illumination.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -53,12 +54,12 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
       {"another export, and a curved illumination",
        [](App& a) {
          a.video.exportRunning = true;
-         a.localVolume.curved.running = true;
+         a.localVolume.curved->running = true;
        },
        "An export is already running."},
       {"a curved illumination, and a split view",
        [](App& a) {
-         a.localVolume.curved.running = true;
+         a.localVolume.curved->running = true;
          a.video.exportView = 2;
        },
        "Finish or cancel the running field study before exporting."},

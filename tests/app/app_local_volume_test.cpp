@@ -12,11 +12,16 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/live_field_batch.hpp"
 #include "app/plan_editing.hpp"
 #include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
+#include "app/volume_construction.hpp"
 #include "solver/radiation_measurement.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -178,9 +183,9 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
       {"2D convergence study", [](App& a) { a.waveField.convergence.running = true; }},
       {"2D scattering study", [](App& a) { a.waveField.fieldScattering.running = true; }},
       {"local movie export", [](App& a) { a.localVolume.exporting = true; }},
-      {"scattering capture", [](App& a) { a.localVolume.scattering.running = true; }},
-      {"curved illumination", [](App& a) { a.localVolume.curved.running = true; }},
-      {"building feedback", [](App& a) { a.localVolume.feedback.running = true; }},
+      {"scattering capture", [](App& a) { a.localVolume.scattering->running = true; }},
+      {"curved illumination", [](App& a) { a.localVolume.curved->running = true; }},
+      {"building feedback", [](App& a) { a.localVolume.feedback->running = true; }},
       {"radiation measurement",
        [](App& a) {
          a.localVolume.radiation = std::make_shared<RadiationMeasurement>();
@@ -357,7 +362,7 @@ TEST_F(LocalVolumeProtocol, ReplacingTheWorkspaceStopsTheBuildFirst) {
   WorkspaceState defaults;
   applyWorkspace(app, defaults);
   EXPECT_FALSE(app.localVolume.constructing);
-  EXPECT_FALSE(app.localVolume.construction.valid());
+  EXPECT_FALSE(app.localVolume.construction->scene.valid());
   EXPECT_FALSE(anyStudyRunning(app));
 }
 
@@ -417,9 +422,9 @@ class LiveFieldBatches : public LocalVolumeProtocol {
       const uint64_t before = v.liveStepper.stepCount;
       tickLocalVolume(app);
       if (v.liveStepper.stepCount != before) ++collected;
-      ASSERT_TRUE(v.liveBatch.runner.busy()) << "a playing field always has a batch running";
+      ASSERT_TRUE(v.liveBatch->runner.busy()) << "a playing field always has a batch running";
       const uint64_t shown = v.liveStepper.stepCount;
-      while (!v.liveBatch.runner.finished()) std::this_thread::yield();
+      while (!v.liveBatch->runner.finished()) std::this_thread::yield();
       // The frame that collects a batch counts its steps, not the batch.
       EXPECT_EQ(v.liveStepper.stepCount, shown);
     }
@@ -430,7 +435,7 @@ TEST_F(LiveFieldBatches, TheFieldStepsOffTheFrameToTheSameValues) {
   LocalVolumeState& v = app.localVolume;
   playBatches(4);
   settleLiveField(app.localVolume);
-  EXPECT_FALSE(v.liveBatch.runner.busy());
+  EXPECT_FALSE(v.liveBatch->runner.busy());
   const uint64_t steps = v.liveStepper.stepCount;
   ASSERT_GT(steps, 0u);
   VolumeStepper reference;
@@ -465,9 +470,9 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
     buildAndPlay();
     playBatches(1);
     tickLocalVolume(app);  // collects and starts the next batch
-    ASSERT_TRUE(v.liveBatch.runner.busy());
+    ASSERT_TRUE(v.liveBatch->runner.busy());
     c.change(app);
-    EXPECT_FALSE(v.liveBatch.runner.busy());
+    EXPECT_FALSE(v.liveBatch->runner.busy());
     EXPECT_EQ(v.liveStepper.configured(), c.fieldKept);
     if (c.fieldKept) EXPECT_EQ(v.liveStepper.stepCount, 0u);
   }
@@ -512,7 +517,7 @@ TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt)
     EXPECT_FALSE(v.ready || v.liveStepper.configured());
     c.meanwhile(other);
     finishBuild(other);
-    EXPECT_FALSE(v.preparingLiveField || v.liveBatch.runner.busy());
+    EXPECT_FALSE(v.preparingLiveField || v.liveBatch->runner.busy());
     EXPECT_EQ(v.ready, c.ready);
     EXPECT_EQ(v.liveStepper.configured(), c.ready);
     EXPECT_EQ(v.scene.grid.cells.empty(), !c.ready);
@@ -568,14 +573,14 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     ASSERT_TRUE(row->running(app)) << row->status(app);
     // The first frame queues a batch, the next starts it (no window draws an image here).
     row->tick(app);
-    EXPECT_FALSE(v.studyBatch.runner.busy());
+    EXPECT_FALSE(v.studyBatch->runner.busy());
     row->tick(app);
-    ASSERT_TRUE(v.studyBatch.runner.busy());
+    ASSERT_TRUE(v.studyBatch->runner.busy());
     EXPECT_TRUE(row->running(app)) << "a running batch counts as the study running";
     EXPECT_TRUE(localVolumeStudyRunning(app));
     c.end(app);
-    EXPECT_FALSE(v.studyBatch.runner.busy());
-    EXPECT_FALSE(v.studyBatch.pending);
+    EXPECT_FALSE(v.studyBatch->runner.busy());
+    EXPECT_FALSE(v.studyBatch->pending);
     EXPECT_FALSE(row->running(app));
     if (c.recordKept && std::string(c.row) == "radiation") EXPECT_TRUE(v.radiation);
     if (!c.recordKept) EXPECT_FALSE(v.radiation);

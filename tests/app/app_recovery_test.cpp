@@ -19,6 +19,9 @@
 #include "i18n/project_name.hpp"
 #include "scoped_environment.hpp"
 #include "shell/process_entry.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/scattering_study.hpp"
 #include "temp_folder.hpp"
 #include "ui/recovery_window.hpp"
 #include "ui/ui_harness.hpp"
@@ -203,9 +206,9 @@ TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
       {"2D grid comparison", [](App& a, bool on) { a.waveField.convergence.running = on; }},
       {"2D scattering", [](App& a, bool on) { a.waveField.fieldScattering.running = on; }},
       {"guided field", [](App& a, bool on) { a.guidedField.stage = on ? 2 : 0; }},
-      {"building feedback", [](App& a, bool on) { a.localVolume.feedback.running = on; }},
-      {"curved illumination", [](App& a, bool on) { a.localVolume.curved.running = on; }},
-      {"scattering capture", [](App& a, bool on) { a.localVolume.scattering.running = on; }},
+      {"building feedback", [](App& a, bool on) { a.localVolume.feedback->running = on; }},
+      {"curved illumination", [](App& a, bool on) { a.localVolume.curved->running = on; }},
+      {"scattering capture", [](App& a, bool on) { a.localVolume.scattering->running = on; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "studies/scattering_fixtures.hpp"
+#include "studies/scattering_study.hpp"
 #include "volume/material_signature.hpp"
 
 namespace pelk {
@@ -54,8 +55,8 @@ struct CapturedCube {
     app.document.project = project;
     const ScatteringResponse r =
         scattererResponse(project, box, cubeCentre(box) - emitterAt(project), kA);
-    app.localVolume.scattering.direction = r.incidence;
-    app.localVolume.scattering.polarizations = r.polarizations;
+    app.localVolume.scattering->direction = r.incidence;
+    app.localVolume.scattering->polarizations = r.polarizations;
     panel.response = r;
   }
 };
@@ -210,7 +211,7 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
 // A study as a finished capture of the current response leaves it: complete, resolved, with the
 // loss model of a small lossy grid.
 void finishStudy(App& app) {
-  ScatteringStudy& s = app.localVolume.scattering;
+  ScatteringStudy& s = *app.localVolume.scattering;
   const ScatteringResponse& r = *app.localVolume.scatteringPanel.response;
   s.grid = makeVolumeGrid({6, 6, 6}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
   s.grid.cells[2 + 6 * (2 + 6 * 2)].sigma = {0.2f, 0.4f, 0.1f};
@@ -317,7 +318,7 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     v.scene.hasMaterial = k.material;
     v.ready = true;
     beginVolumeScattering(app, k.fromTransmitter, k.savedObject);
-    EXPECT_FALSE(v.scattering.active());
+    EXPECT_FALSE(v.scattering->active());
     EXPECT_NE(v.scatteringStatus.find(k.status), std::string::npos) << v.scatteringStatus;
     EXPECT_TRUE(v.scatteringPanel.openSection);
   }

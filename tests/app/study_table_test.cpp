@@ -9,6 +9,10 @@
 #include "app/study_table.hpp"
 #include "message_of.hpp"
 #include "solver/radiation_measurement.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/feedback_study.hpp"
+#include "studies/full_field_exchange.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -29,9 +33,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"curved", [](App& a) { a.localVolume.curved.running = true; }, true, true, true, false, false,
+    {"curved", [](App& a) { a.localVolume.curved->running = true; }, true, true, true, false, false,
      StudyOnClose::kEndsWhileClosed},
-    {"scattering", [](App& a) { a.localVolume.scattering.running = true; }, true, true, true,
+    {"scattering", [](App& a) { a.localVolume.scattering->running = true; }, true, true, true,
      false, false, StudyOnClose::kEndsWhileClosed},
     {"movie", [](App& a) { a.localVolume.exporting = true; }, true, true, true, false, false,
      StudyOnClose::kRunsOn},
@@ -41,7 +45,7 @@ const Case kCases[] = {
        a.localVolume.radiation->running = true;
      },
      true, true, true, false, false, StudyOnClose::kEndsWhileClosed},
-    {"feedback", [](App& a) { a.localVolume.feedback.running = true; }, true, true, true, false,
+    {"feedback", [](App& a) { a.localVolume.feedback->running = true; }, true, true, true, false,
      false, StudyOnClose::kEndsOnClose},
     {"ports", [](App& a) { a.localVolume.coupling.currentModes.running = true; }, true, true, true,
      false, false, StudyOnClose::kEndsOnClose},
@@ -51,7 +55,7 @@ const Case kCases[] = {
      false, true, true, false, false, StudyOnClose::kEndsOnClose},
     {"pulse comparison", [](App& a) { a.localVolume.accuracy.pulseComparison.running = true; },
      false, true, true, false, false, StudyOnClose::kEndsOnClose},
-    {"coupled regions", [](App& a) { a.localVolume.exchange.running = true; }, true, false, true,
+    {"coupled regions", [](App& a) { a.localVolume.exchange->running = true; }, true, false, true,
      true, false, StudyOnClose::kEndsWhileClosed},
     {"guided field", [](App& a) { a.guidedField.stage = 2; }, false, false, false, false, true,
      StudyOnClose::kRunsOn},
@@ -157,11 +161,11 @@ TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   App app;
   testing::loadTestPlan(app);
   app.guidedField.stage = 2;
-  app.localVolume.exchange.running = true;
+  app.localVolume.exchange->running = true;
   endStudiesOfClosedWindow(app, true);
   EXPECT_TRUE(app.exchangeBusy());
   EXPECT_TRUE(guidedFieldActive(app));
-  app.localVolume.exchange.running = false;
+  app.localVolume.exchange->running = false;
 }
 
 }  // namespace

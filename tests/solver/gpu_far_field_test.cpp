@@ -9,6 +9,7 @@
 
 #include "message_of.hpp"
 #include "render/gpu_context.hpp"
+#include "solver/far_field_projector.hpp"
 #include "studies/dipole_fields.hpp"
 #include "studies/surface_projection.hpp"
 

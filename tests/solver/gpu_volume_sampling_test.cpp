@@ -6,6 +6,7 @@
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
+#include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume_stepper_fixture.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
@@ -181,7 +182,8 @@ TEST_F(GpuVolumeSampling, RequestsAreBoundedToTheInterior) {
   const std::pair<size_t, uint64_t> growth[] = {{65, 128}, {100, 128}, {129, 256}, {3, 256}};
   for (const auto& [count, capacity] : growth) {
     solver.sampleElectric(std::vector<VolumePoint>(count, {0.05f, 0.05f, 0.05f}));
-    EXPECT_EQ(std::get<VolumeGlEngine>(solver.engine).sampleCapacity, capacity) << count;
+    EXPECT_EQ(std::get<VolumeGlEngine>(solver.engine->implementation).sampleCapacity, capacity)
+        << count;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "../render/gpu_context.hpp"
 #include "message_of.hpp"
+#include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
@@ -84,7 +85,7 @@ TEST_F(GpuVolumeStepper, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtl
     const VolumeGrid g = dispersiveClasses(c.classes);
     VolumeStepper solver = make(ComputeEngine::gpu);
     solver.configure(g);
-    const VolumeGlEngine& gl = std::get<VolumeGlEngine>(solver.engine);
+    const VolumeGlEngine& gl = std::get<VolumeGlEngine>(solver.engine->implementation);
     EXPECT_EQ(bool(gl.materialCache), c.cached);
     EXPECT_EQ(bool(gl.poleSusceptibility), !c.cached);
     EXPECT_TRUE(gl.materialClassRecords.empty());

@@ -1,4 +1,5 @@
 #include "solver/pulse_comparison.hpp"
+#include "solver/pulse_comparison_report.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -246,7 +247,7 @@ TEST(PulseComparison, ObservationTimeRepeatsItsRunsBitForBitOnAnyThreadCount) {
   EXPECT_FALSE(alone.running);
   EXPECT_TRUE(alone.clippedEntities.empty());
   EXPECT_TRUE(alone.traces[0].empty());
-  EXPECT_EQ(messageOf([&] { alone.reportJson("never.json"); }),
+  EXPECT_EQ(messageOf([&] { reportJson(alone, "never.json"); }),
             "Complete the pulse comparison before saving its report.");
 
   runToCompletion(shared);
@@ -263,7 +264,7 @@ TEST(PulseComparison, ObservationTimeRepeatsItsRunsBitForBitOnAnyThreadCount) {
   // every save, and a failed save keeps the previous file.
   test::TempFolder folder;
   const std::filesystem::path path = folder.path / "report.json";
-  shared.reportJson(path);
+  reportJson(shared, path);
   const std::string text = fileText(path);
   EXPECT_EQ(text, pulseComparisonReport(shared));
   const nlohmann::json report = nlohmann::json::parse(text);
@@ -288,10 +289,10 @@ TEST(PulseComparison, ObservationTimeRepeatsItsRunsBitForBitOnAnyThreadCount) {
   EXPECT_EQ(run["duration_ns"], 4 * shared.observation);
   EXPECT_EQ(run["boundary_faces"][5]["face"], "+Z");
   EXPECT_EQ(run["cell_spacing_m"], double(0.15f) / 35.0);
-  shared.reportJson(path);
+  reportJson(shared, path);
   EXPECT_EQ(fileText(path), text);
   test::withFileSizeLimit(1024, [&] {
-    EXPECT_EQ(messageOf([&] { shared.reportJson(path); }),
+    EXPECT_EQ(messageOf([&] { reportJson(shared, path); }),
               "Could not save the pulse comparison report.");
   });
   EXPECT_EQ(fileText(path), text);

@@ -22,6 +22,7 @@
 #include "temp_folder.hpp"
 #include "studies/surface_projection.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_engine/cpu_engine.hpp"
 
 namespace pelk {
 namespace {

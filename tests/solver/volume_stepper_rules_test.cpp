@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "message_of.hpp"
+#include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume_engine/cpu_engine.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
@@ -119,6 +120,38 @@ TEST(VolumeStepperAttach, TheSameEngineKeepsItsBuildAndAnotherStartsUnconfigured
   EXPECT_EQ(volumeCpuEngine(s), nullptr);
   EXPECT_EQ(messageOf([&] { s.configure(cubeGrid(18, 4)); }), "Volume GPU is not attached");
   EXPECT_EQ(s.grid.size, g.size);
+}
+
+// A stepper that holds no engine, new or moved from, reads as an unattached GL engine: nothing
+// configured, every use refused with the unconfigured stepper's sentence, and no memory held;
+// the stepper it moved to goes on with the engine and its field.
+TEST(VolumeStepperAttach, AStepperWithoutEngineReadsAsAnUnattachedOne) {
+  const VolumeGrid g = cubeGrid(16, 0);
+  VolumeStepper fresh;
+  VolumeStepper built;
+  built.attach(nullptr, ComputeEngine::cpu);
+  built.configure(g);
+  built.step(2);
+  const std::vector<VolumeValue> stepped = built.read();
+  VolumeStepper taken = std::move(built);
+  EXPECT_EQ(volumeStepperEngine(taken), ComputeEngine::cpu);
+  EXPECT_EQ(unequalCells(taken.read(), stepped), 0u);
+  for (VolumeStepper* s : {&fresh, &built}) {
+    SCOPED_TRACE(s == &fresh ? "new" : "moved from");
+    EXPECT_FALSE(s->configured());
+    EXPECT_EQ(volumeStepperEngine(*s), ComputeEngine::gpu);
+    EXPECT_EQ(volumeCpuEngine(*s), nullptr);
+    const VolumeStepperMemory m = s->memoryUsage();
+    EXPECT_EQ(m.textures.bytes + m.tensor.bytes + m.buffers.bytes + m.readback.bytes, 0u);
+    EXPECT_EQ(messageOf([&] { s->step(1); }), "Volume GPU not configured");
+    EXPECT_EQ(messageOf([&] { (void)s->read(); }), "Volume GPU not configured");
+    EXPECT_EQ(messageOf([&] { (void)s->collectField(1, 0); }), "Invalid volume sample request");
+    EXPECT_EQ(messageOf([&] { (void)s->sampleElectric({{0.05f, 0.05f, 0.05f}}); }),
+              "Invalid volume sample request");
+    EXPECT_EQ(messageOf([&] { s->configure(g); }), "Volume GPU is not attached");
+    s->clear();
+    EXPECT_FALSE(s->configured());
+  }
 }
 
 // Once built, the CPU engine holds what it needs of the per-cell lists: the stepper keeps its grid

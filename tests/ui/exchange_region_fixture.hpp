@@ -7,6 +7,7 @@
 #include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
+#include "studies/full_field_exchange.hpp"
 
 namespace pelk::testing {
 
@@ -31,7 +32,7 @@ inline void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM =
 // A converged exchange of two captured absorbers lit by the plan's emitter, as a solve leaves it.
 inline void installConvergedExchange(App& app, const glm::dvec3& a, const glm::dvec3& b) {
   LocalVolumeState& v = app.localVolume;
-  FullFieldExchange& x = v.exchange;
+  FullFieldExchange& x = *v.exchange;
   x.reset();
   x.transmitter = app.document.project.emitter(0);
   x.previousCaptures = {test::absorberCapture(a, 12), test::absorberCapture(b, 12)};

@@ -12,6 +12,8 @@
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
@@ -155,7 +157,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ASSERT_EQ(g.stage, 2) << g.status;
   ui.frames(3);
   const LocalVolumeState& v = app().localVolume;
-  EXPECT_TRUE(v.exchange.active()) << g.status;
+  EXPECT_TRUE(v.exchange->active()) << g.status;
   EXPECT_EQ(v.exchangeRegions.size(), 2u);
   EXPECT_EQ(g.status, v.exchangeStatus);
   EXPECT_GT(buildTicks, 1) << "the guide waited for the build";
@@ -164,7 +166,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.writeScreenshot("guided-field-solving");
   ui.clickItem("Cancel calculation", kGuide);
   EXPECT_EQ(g.stage, 0);
-  EXPECT_FALSE(app().exchangeBusy() || v.sliceJob.active());
+  EXPECT_FALSE(app().exchangeBusy() || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
 }
@@ -195,11 +197,11 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   ASSERT_EQ(g.stage, 1) << g.status;
   const LocalVolumeState& v = app().localVolume;
   // Until the coupled solve steps or the run ends; a stall is the test's time-out.
-  while (g.stage != 0 && !v.exchange.regionStepping.load()) ui.frame();
+  while (g.stage != 0 && !v.exchange->regionStepping.load()) ui.frame();
   EXPECT_EQ(g.stage, 2) << g.status;
-  EXPECT_TRUE(v.exchange.active()) << g.status;
-  ASSERT_EQ(v.exchange.initialFits.size(), 2u) << g.status;
-  for (const VolumeWavefrontFit& fit : v.exchange.initialFits) EXPECT_TRUE(fit.resolved);
+  EXPECT_TRUE(v.exchange->active()) << g.status;
+  ASSERT_EQ(v.exchange->initialFits.size(), 2u) << g.status;
+  for (const VolumeWavefrontFit& fit : v.exchange->initialFits) EXPECT_TRUE(fit.resolved);
   ui.clickItem("Cancel calculation", kGuide);
   EXPECT_EQ(g.stage, 0);
 }
@@ -274,7 +276,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   ASSERT_EQ(g.stage, 0) << g.status;
   const LocalVolumeState& v = app().localVolume;
   ASSERT_TRUE(v.slice) << g.status;
-  EXPECT_EQ(v.exchange.iteration, 4u);  // the solution was reused
+  EXPECT_EQ(v.exchange->iteration, 4u);  // the solution was reused
   EXPECT_EQ(v.slice->side, 32);
   EXPECT_EQ(v.slice->layers, 1);
   EXPECT_EQ(v.sliceSettings.mode, 1);

@@ -10,7 +10,9 @@
 #include "app/project_commands.hpp"
 #include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
@@ -158,33 +160,33 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // region takes longer than a prompt stop allows, so the stop ends it between its stages.
   beginVolumeExchange(app);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
-  while (app.exchangeBusy() && !v.exchange.regionStudy) {
+  while (app.exchangeBusy() && !v.exchange->regionStudy) {
     tickVolumeExchange(app.localVolume);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(v.exchange.preparing()) << v.exchangeStatus;
+  ASSERT_TRUE(v.exchange->preparing()) << v.exchangeStatus;
   cancelExchangeStudies(app);
 
-  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_FALSE(v.exchange->worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
   beginVolumeExchange(app);
   ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
   int ticks = 0;
   // Until the solve has stepped a while on the worker.
-  while (app.exchangeBusy() && v.exchange.regionProgress() < 0.002) {
+  while (app.exchangeBusy() && v.exchange->regionProgress() < 0.002) {
     tickVolumeExchange(app.localVolume);
     ++ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
-  EXPECT_GE(v.exchange.regionProgress(), 0.002);
-  EXPECT_FALSE(v.exchange.preparing());
+  EXPECT_GE(v.exchange->regionProgress(), 0.002);
+  EXPECT_FALSE(v.exchange->preparing());
   // The ticks only watch: the solve goes on on the worker, far from its end.
-  EXPECT_LT(v.exchange.regionProgress(), 0.5) << ticks << " ticks";
+  EXPECT_LT(v.exchange->regionProgress(), 0.5) << ticks << " ticks";
   cancelExchangeStudies(app);
   EXPECT_FALSE(app.exchangeBusy());
-  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_FALSE(v.exchange->worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
   // The "local" section of large regions is written on a worker: the calling thread only takes
@@ -205,7 +207,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   state.regions = {HybridRegion{}};
   applyWorkspace(app, state);
   EXPECT_FALSE(app.exchangeBusy());
-  EXPECT_FALSE(v.exchange.worker.joinable());
+  EXPECT_FALSE(v.exchange->worker.joinable());
   EXPECT_TRUE(large.expired());
   ASSERT_EQ(v.exchangeRegions.size(), 1u);
   EXPECT_EQ(v.exchangeRegions[0]->grid.size[0], 4);
@@ -291,13 +293,13 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   ui.frame();
 
   ui.clickItem("Audit coupled energy", window);
-  ASSERT_TRUE(v.exchangeAudit.active()) << v.exchangeStatus;
-  const std::shared_ptr<VolumeExchangeAuditJob::State> state = v.exchangeAudit.state;
+  ASSERT_TRUE(v.exchangeAudit->active()) << v.exchangeStatus;
+  const std::shared_ptr<VolumeExchangeAuditJob::State> state = v.exchangeAudit->state;
   EXPECT_EQ(state->total, 13824u);
   EXPECT_EQ(v.exchangeStatus, "Auditing total outward power, material loss and transmitter reaction.");
   ui.frame();
   EXPECT_TRUE(has(shown, "Energy audit")) << shown;
-  framesWhile(ui, [&] { return v.exchangeAudit.active(); });
+  framesWhile(ui, [&] { return v.exchangeAudit->active(); });
   EXPECT_EQ(state->progress.load(), 13824u);
   ASSERT_TRUE(v.exchangeEnergy) << v.exchangeStatus;
   EXPECT_TRUE(v.exchangeStatus == "Sampled global energy balance resolved." ||
@@ -309,10 +311,10 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   ui.writeScreenshot("coupled-regions-audited");
 
   ui.clickItem("Audit coupled energy", window);
-  ASSERT_TRUE(v.exchangeAudit.active());
+  ASSERT_TRUE(v.exchangeAudit->active());
   ui.frame();
   ui.clickItem("Cancel coupled study", window);
-  EXPECT_FALSE(v.exchangeAudit.active());
+  EXPECT_FALSE(v.exchangeAudit->active());
   EXPECT_FALSE(v.exchangeEnergy);
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 }
@@ -357,7 +359,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   // Nothing to sample before a converged solve.
   ASSERT_TRUE(ui.findItem("Build combined field", window));
   ui.clickItem("Build combined field", window);
-  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_FALSE(v.sliceJob->active());
   EXPECT_TRUE(has(shown, "1024 / 32768 samples")) << shown;
 
   const std::string id = app.document.project.primarySource.id;
@@ -366,18 +368,18 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   EXPECT_TRUE(has(shown, "36864 / 32768 samples")) << shown;
   EXPECT_TRUE(has(shown, "Reduce samples per side or height layers to fit the budget.")) << shown;
   ui.clickItem("Build combined field", window);
-  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_FALSE(v.sliceJob->active());
 
   s.side = 8;
   s.layers = 1;
   ui.frame();
   ui.clickItem("Build combined field", window);
-  ASSERT_TRUE(v.sliceJob.active()) << s.status;
+  ASSERT_TRUE(v.sliceJob->active()) << s.status;
   EXPECT_TRUE(sliceJobPending(app.localVolume));
   EXPECT_EQ(s.status, "Sampling the coherent incident + scattered field...");
   ui.frame();
   EXPECT_TRUE(has(shown, "the previous slice has been cleared.")) << shown;
-  framesWhile(ui, [&] { return v.sliceJob.active(); });
+  framesWhile(ui, [&] { return v.sliceJob->active(); });
   ASSERT_TRUE(v.slice) << s.status;
   EXPECT_EQ(s.status, "Combined field cache ready.");
   EXPECT_TRUE(s.visible);
@@ -403,7 +405,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   ui.frame();
   EXPECT_TRUE(has(shown, "Settings changed: build the slice to apply them.")) << shown;
   ui.clickItem("Build combined field", window);
-  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_FALSE(v.sliceJob->active());
   ASSERT_TRUE(v.slice);
   EXPECT_EQ(v.slice->fields.size(), before.fields.size());
   EXPECT_EQ(v.slice->low, before.low);
@@ -423,10 +425,10 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   s.layers = 1;
   ui.frame();
   ui.clickItem("Build combined field", window);
-  ASSERT_TRUE(v.sliceJob.active()) << s.status;
+  ASSERT_TRUE(v.sliceJob->active()) << s.status;
   ui.frame();
   ui.clickItem("Cancel field slice", window);
-  EXPECT_FALSE(v.sliceJob.active());
+  EXPECT_FALSE(v.sliceJob->active());
   EXPECT_FALSE(v.slice);
   EXPECT_EQ(s.status, "Slice cancelled.");
 }
@@ -459,10 +461,10 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
     app.waveField.combinedFieldOpen = c.combinedField;
     app.guidedField.stage = c.guide ? 1 : 0;
     beginExchangeSlice(app);
-    ASSERT_TRUE(v.sliceJob.active()) << s.status;
+    ASSERT_TRUE(v.sliceJob->active()) << s.status;
     ui.frame();
     app.guidedField.stage = 0;
-    EXPECT_EQ(!v.sliceJob.active(), c.cancelled);
+    EXPECT_EQ(!v.sliceJob->active(), c.cancelled);
     EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
     if (c.cancelled) EXPECT_FALSE(v.slice);
     clearExchangeSlice(app);

@@ -18,6 +18,8 @@
 #include "local_volume_fixture.hpp"
 #include "message_of.hpp"
 #include "radio/reception.hpp"
+#include "studies/exterior_audit.hpp"
+#include "studies/feedback_study.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -105,17 +107,17 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   EXPECT_FALSE(v.auditShown);
 
   ui.clickItem("Solve building feedback", kWindow);
-  ASSERT_TRUE(v.feedback.running) << v.feedbackStatus;
+  ASSERT_TRUE(v.feedback->running) << v.feedbackStatus;
   EXPECT_EQ(v.feedbackStatus, "Solving repeated local scattering and coherent building returns.");
   EXPECT_TRUE(anyStudyRunning(app));
-  EXPECT_EQ(v.feedbackPathCount, v.feedback.paths.size());
+  EXPECT_EQ(v.feedbackPathCount, v.feedback->paths.size());
   EXPECT_GE(v.feedbackPathCount, 3u);  // at least one reflection off each screen
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel building feedback", kWindow));
   EXPECT_FALSE(ui.findItem("Preview converged building feedback", kWindow));
-  framesWhile(ui, [&] { return v.feedback.running; });
-  ASSERT_TRUE(v.feedback.done) << v.feedbackStatus;
-  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  framesWhile(ui, [&] { return v.feedback->running; });
+  ASSERT_TRUE(v.feedback->done) << v.feedbackStatus;
+  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
   EXPECT_EQ(v.feedbackStatus, "Exterior feedback converged for the supplied paths");
   ui.frame();
   for (const char* shown :
@@ -127,7 +129,7 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   // The convergence record: one row per local solve, the study's flag and path count in each.
   saveFeedbackConvergenceCsv(app.localVolume, csv);
   const std::vector<std::string> lines = linesOf(csv);
-  ASSERT_EQ(lines.size(), v.feedback.iterations.size() + 1);
+  ASSERT_EQ(lines.size(), v.feedback->iterations.size() + 1);
   EXPECT_EQ(lines[0], kFeedbackCsvHeader);
   for (size_t i = 1; i < lines.size(); ++i)
     EXPECT_EQ(lines[i].rfind(std::to_string(i - 1) + ",1," +
@@ -172,8 +174,8 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   ui.clickItem("Check exterior radiated power", kWindow);
   ASSERT_TRUE(v.auditShown) << v.feedbackStatus;
   EXPECT_FALSE(app.document.project.coherentPaths);  // the audit's copy only
-  framesWhile(ui, [&] { return v.exteriorAudit.status().state == ExteriorAuditState::running; });
-  const ExteriorAuditStatus audit = v.exteriorAudit.status();
+  framesWhile(ui, [&] { return v.exteriorAudit->status().state == ExteriorAuditState::running; });
+  const ExteriorAuditStatus audit = v.exteriorAudit->status();
   ASSERT_EQ(audit.state, ExteriorAuditState::done) << audit.message;
   EXPECT_TRUE(audit.result.hasResult);
   EXPECT_GT(audit.result.outerPower, 0.0);
@@ -184,8 +186,8 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   // A new begin while an audit runs stops and joins its worker first.
   v.auditOrder = 512;
   ui.clickItem("Check exterior radiated power", kWindow);
-  ASSERT_EQ(v.exteriorAudit.status().state, ExteriorAuditState::running) << v.feedbackStatus;
-  const auto running = v.exteriorAudit.shared;
+  ASSERT_EQ(v.exteriorAudit->status().state, ExteriorAuditState::running) << v.feedbackStatus;
+  const auto running = v.exteriorAudit->shared;
   beginVolumeFeedback(app);
   {
     const std::lock_guard<std::mutex> lock(running->lock);
@@ -194,12 +196,12 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   EXPECT_FALSE(v.auditShown);
   EXPECT_FALSE(v.feedbackPreview);
   EXPECT_FALSE(v.feedbackPattern);
-  ASSERT_TRUE(v.feedback.running) << v.feedbackStatus;
+  ASSERT_TRUE(v.feedback->running) << v.feedbackStatus;
 
   // Closing the window cancels the study; the record stays refused until a study is done.
   app.local3DOpen = false;
   ui.frame();
-  EXPECT_FALSE(v.feedback.running);
+  EXPECT_FALSE(v.feedback->running);
   EXPECT_EQ(v.feedbackStatus, "Building feedback cancelled.");
   EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
@@ -213,8 +215,8 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   buildSmallVolume(ui, testPlan());
   LocalVolumeState& v = app.localVolume;
   beginVolumeFeedback(app);
-  framesWhile(ui, [&] { return v.feedback.running; });
-  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  framesWhile(ui, [&] { return v.feedback->running; });
+  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
   v.scrollToAudit = true;
   ui.frames(2);
   ui.clickItem("Use feedback in building visualization", kWindow);
@@ -255,8 +257,8 @@ TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
   for (const PlanPoint at : receivers) before.push_back(combinedReceivedPower(reference, at, 1.2f));
 
   beginVolumeFeedback(app);
-  framesWhile(ui, [&] { return v.feedback.running; });
-  ASSERT_TRUE(v.feedback.converged) << v.feedbackStatus;
+  framesWhile(ui, [&] { return v.feedback->running; });
+  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
   applyBuildingFeedback(app);
   const Source& bound = app.document.project.primarySource;
   ASSERT_TRUE(bound.radiationPattern) << v.feedbackStatus;
@@ -290,7 +292,7 @@ TEST(GpuFeedbackPanel, ABeginWithoutExteriorReturnsSaysSoAndStaysIdle) {
   app.document.project.reflections = false;
   v.sceneProject.reflections = false;
   ui.clickItem("Solve building feedback", kWindow);
-  EXPECT_FALSE(v.feedback.running);
+  EXPECT_FALSE(v.feedback->running);
   EXPECT_EQ(v.feedbackStatus,
             "No supported exterior return reaches this local region; enable reflections or add an "
             "exterior wall.");

@@ -27,7 +27,7 @@ void buildVolume(GpuUiHarness& ui) {
 // asks for the record, and the window draws that field once the batch stopped after its tick
 // and the next frame collected it.
 void frameAfterStudyBatch(GpuUiHarness& ui) {
-  StudyBatch& batch = ui.app().localVolume.studyBatch;
+  StudyBatch& batch = *ui.app().localVolume.studyBatch;
   askStudyRecord(batch, 0.0);
   while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
   ui.frame();

@@ -11,6 +11,7 @@
 #include "app/app_fixtures.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"
+#include "studies/scattering_study.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -94,7 +95,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ASSERT_TRUE(ui.findItem("Capture from plan transmitter", kWindow));
 
   ui.clickItem("Capture from plan transmitter", kWindow);
-  ASSERT_TRUE(v.scattering.active()) << v.scatteringStatus;
+  ASSERT_TRUE(v.scattering->active()) << v.scatteringStatus;
   EXPECT_TRUE(localVolumeStudyRunning(app));
   // The incoming direction is the far router's, written back into the sliders.
   EXPECT_NEAR(p.azimuth, 0.0f, 0.01f);
@@ -105,9 +106,9 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ASSERT_TRUE(p.measurement);
   EXPECT_EQ(v.shownField, &p.measurement->stepper);
   EXPECT_GT(p.measurement->stepper.stepCount, 0u);
-  while (v.scattering.active()) app.tickVolumeScattering(128);
-  ASSERT_TRUE(v.scattering.complete) << v.scatteringStatus;
-  ASSERT_TRUE(v.scattering.resolved) << v.scattering.status;
+  while (v.scattering->active()) app.tickVolumeScattering(128);
+  ASSERT_TRUE(v.scattering->complete) << v.scatteringStatus;
+  ASSERT_TRUE(v.scattering->resolved) << v.scattering->status;
   EXPECT_EQ(v.scatteringStatus,
             "Captured. Polarization and amplitude now update without rerunning the solver.");
   ASSERT_TRUE(p.patternSet && p.response && p.previewResult);
@@ -133,7 +134,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ui.clickItem("Evaluate at plan receiver", kWindow);
   ASSERT_TRUE(p.receiverResult) << p.receiverStatus;
   const ScatteringIncidence incidence = scatteringPreviewIncidence(
-      *p.response, v.scattering.direction, v.scattering.polarizations, p.mix, p.relativePhase,
+      *p.response, v.scattering->direction, v.scattering->polarizations, p.mix, p.relativePhase,
       p.amplitude);
   const ScatteredReceiverField engine =
       p.response->farReceiverField(app.document.project, incidence, receiver);
@@ -166,7 +167,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   const ImVec2 knob = UiHarness::centre(ui.item("Incoming azimuth", kWindow));
   ui.drag(knob, ImVec2(knob.x + 80.0f, knob.y));
   EXPECT_FALSE(p.response || p.patternSet || p.previewResult || p.linkResult || p.receiverResult);
-  EXPECT_FALSE(v.scattering.complete);
+  EXPECT_FALSE(v.scattering->complete);
   EXPECT_EQ(v.scatteringStatus,
             "Incoming direction changed. Capture the new response to update the preview.");
   EXPECT_EQ(p.objects.size(), 1u);
@@ -179,7 +180,7 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   ASSERT_TRUE(buildCubeVolume(ui, false)) << app.localVolume.status;
   LocalVolumeState& v = app.localVolume;
   ui.clickItem("Capture scattered waves", kWindow);
-  EXPECT_FALSE(v.scattering.active());
+  EXPECT_FALSE(v.scattering->active());
   EXPECT_EQ(v.scatteringStatus, "");
   // A direct start says what to change.
   beginVolumeScattering(app, false, -1);
@@ -191,7 +192,7 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   ui.frame();
   EXPECT_FALSE(ui.findItem("Plan transmitter", kWindow));
   ui.clickItem("Capture from plan transmitter", kWindow);
-  EXPECT_FALSE(v.scattering.active());
+  EXPECT_FALSE(v.scattering->active());
   ui.writeScreenshot("local-3d-scattering-no-emitter");
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "studies/curved_fixtures.hpp"
+#include "studies/curved_illumination.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
@@ -95,7 +96,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
                           "Place one, then choose it as the curved-wave transmitter."))
       << s.text;
   s.ui.clickItem("Capture curved illumination", kWindow);
-  EXPECT_FALSE(v.curved.running);
+  EXPECT_FALSE(v.curved->running);
   EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
   beginVolumeWavefront(app);
   EXPECT_EQ(v.curvedStatus,
@@ -105,7 +106,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   p.curvedTransmitter = 1;
   const auto start = Clock::now();
   s.ui.clickItem("Capture curved illumination", kWindow);
-  ASSERT_TRUE(v.curved.running) << v.curvedStatus;
+  ASSERT_TRUE(v.curved->running) << v.curvedStatus;
   ASSERT_TRUE(v.curvedFit);
   EXPECT_TRUE(v.curvedFit->resolved);
   EXPECT_EQ(v.curvedStatus, "Measuring material response to fitted curved illumination");
@@ -119,11 +120,11 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   ASSERT_TRUE(v.curvedMeasurement);
   EXPECT_EQ(v.shownField, &v.curvedMeasurement->stepper);
   EXPECT_GT(v.curvedMeasurement->stepper.stepCount, 0u);
-  while (v.curved.running) s.ui.frame();
+  while (v.curved->running) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
-  ASSERT_TRUE(v.curved.complete) << v.curvedStatus;
-  ASSERT_TRUE(v.curved.resolved) << v.curvedStatus;
+  ASSERT_TRUE(v.curved->complete) << v.curvedStatus;
+  ASSERT_TRUE(v.curved->resolved) << v.curvedStatus;
   EXPECT_EQ(v.curvedStatus, "Curved illumination captured; local sampling and energy checks passed");
   EXPECT_FALSE(anyStudyRunning(app));
   p.curvedScrollRequest = true;
@@ -157,11 +158,11 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
 
   // A new capture cancelled from the section keeps its fit and says so.
   s.ui.clickItem("Capture curved illumination", kWindow);
-  ASSERT_TRUE(v.curved.running) << v.curvedStatus;
+  ASSERT_TRUE(v.curved->running) << v.curvedStatus;
   s.ui.frame();
   s.ui.clickItem("Cancel curved illumination", kWindow);
-  EXPECT_FALSE(v.curved.running);
-  EXPECT_FALSE(v.curved.complete);
+  EXPECT_FALSE(v.curved->running);
+  EXPECT_FALSE(v.curved->complete);
   EXPECT_EQ(v.curvedStatus, "Curved illumination cancelled.");
   EXPECT_TRUE(v.curvedFit);
 }
@@ -227,7 +228,7 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     ui.frame();
     EXPECT_TRUE(has(text, c.missing)) << text;
     ui.clickItem("Capture curved illumination");
-    EXPECT_FALSE(v.curved.running);
+    EXPECT_FALSE(v.curved->running);
     EXPECT_EQ(v.curvedStatus, "");
   }
 }
@@ -262,7 +263,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   EXPECT_FALSE(ui.findItem("Curved-wave transmitter"));
   // The capture does nothing without a built volume.
   beginVolumeWavefront(app);
-  EXPECT_FALSE(app.localVolume.curved.running);
+  EXPECT_FALSE(app.localVolume.curved->running);
   EXPECT_EQ(app.localVolume.curvedStatus, "");
 }
 

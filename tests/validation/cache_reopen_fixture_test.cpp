@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/project_commands.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "temp_folder.hpp"
 #include "ui/exchange_region_fixture.hpp"
 
@@ -29,8 +30,8 @@ void sampleCombinedField(App& app) {
   s.side = 8;
   s.layers = 1;
   beginExchangeSlice(app);
-  ASSERT_TRUE(app.localVolume.sliceJob.active()) << s.status;
-  while (app.localVolume.sliceJob.active()) {
+  ASSERT_TRUE(app.localVolume.sliceJob->active()) << s.status;
+  while (app.localVolume.sliceJob->active()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     tickExchangeSlice(app);
   }

@@ -3,6 +3,8 @@
 #include <future>
 
 #include "app/app.hpp"
+#include "studies/exchange_jobs.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "validation/topic_steps.hpp"
 
 namespace pelk {
@@ -24,24 +26,24 @@ TEST(GuidedHold, FramesWaitOnlyForWorkOnAWorker) {
   g.build = {};
 
   g.stage = 2;
-  v.exchange.regionStudy = std::make_unique<CurvedIllumination>();
+  v.exchange->regionStudy = std::make_unique<CurvedIllumination>();
   EXPECT_FALSE(guidedWorkerBusy(app)) << "a region stepping in the ticks";
   std::promise<std::optional<CurvedIlluminationSetup>> region;
-  v.exchange.pendingRegion = region.get_future();
+  v.exchange->pendingRegion = region.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app)) << "a region set up or solved on the worker";
-  v.exchange.pendingRegion = {};
+  v.exchange->pendingRegion = {};
   std::promise<VolumeWavefrontFit> fit;
-  v.exchange.pendingFit = fit.get_future();
+  v.exchange->pendingFit = fit.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app)) << "an incoming field fitted on the worker";
-  v.exchange.pendingFit = {};
-  v.exchange.regionStudy.reset();
+  v.exchange->pendingFit = {};
+  v.exchange->regionStudy.reset();
 
   g.stage = 3;
   EXPECT_FALSE(guidedWorkerBusy(app));
   std::promise<ExchangeSlice> slice;
-  v.sliceJob.result = slice.get_future();
+  v.sliceJob->result = slice.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app));
-  v.sliceJob.result = {};
+  v.sliceJob->result = {};
   g.stage = 0;
 }
 
