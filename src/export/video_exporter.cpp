@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "export/video_export_worker.hpp"
 #include "export/video_frames.hpp"
 #include "model/identifiers.hpp"
 #include "platform/safe_file.hpp"
@@ -68,6 +69,8 @@ std::filesystem::path temporaryVideoPath(const std::filesystem::path& destinatio
   return destination.parent_path() / (name + suffix);
 }
 
+VideoExporter::VideoExporter() : worker(std::make_unique<VideoExportWorker>()) {}
+
 VideoExporter::~VideoExporter() {
   cancel();
   join();
@@ -75,71 +78,80 @@ VideoExporter::~VideoExporter() {
 
 void VideoExporter::start(const std::filesystem::path& destination,
                           const VideoExportSettings& requested) {
+  VideoExportWorker& w = *worker;
   if (busy()) throw std::runtime_error(kExportAlreadyRunning);
   join();
   checkVideoExportSettings(requested);
   checkVideoDestination(destination);
   {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(w.mutex);
     settings = requested;
-    published = {VideoExportState::Starting, 0, 0, requested.frameCount, {}};
-    frameQueue.clear();
-    cancelRequested = false;
+    w.published = {VideoExportState::Starting, 0, 0, requested.frameCount, {}};
+    w.frameQueue.clear();
+    w.cancelRequested = false;
   }
   try {
-    worker = std::thread(&VideoExporter::run, this, destination, requested);
+    w.thread = std::thread(&VideoExporter::run, this, destination, requested);
   } catch (const std::system_error& failure) {
-    std::lock_guard lock(mutex);
-    published.state = VideoExportState::Failed;
-    published.message = failure.what();
+    std::lock_guard lock(w.mutex);
+    w.published.state = VideoExportState::Failed;
+    w.published.message = failure.what();
     throw;
   }
 }
 
 bool VideoExporter::canAcceptFrame() {
-  std::lock_guard lock(mutex);
-  return published.state == VideoExportState::Encoding && !cancelRequested &&
-         published.submittedFrames < published.totalFrames && frameQueue.size() <= 2;
+  VideoExportWorker& w = *worker;
+  std::lock_guard lock(w.mutex);
+  return w.published.state == VideoExportState::Encoding && !w.cancelRequested &&
+         w.published.submittedFrames < w.published.totalFrames && w.frameQueue.size() <= 2;
 }
 
 bool VideoExporter::submitFrame(std::vector<std::uint8_t> frame) {
-  std::lock_guard lock(mutex);
-  if (published.state != VideoExportState::Encoding || cancelRequested ||
-      published.submittedFrames >= published.totalFrames || frameQueue.size() >= kMaxQueuedFrames)
+  VideoExportWorker& w = *worker;
+  std::lock_guard lock(w.mutex);
+  if (w.published.state != VideoExportState::Encoding || w.cancelRequested ||
+      w.published.submittedFrames >= w.published.totalFrames ||
+      w.frameQueue.size() >= kMaxQueuedFrames)
     return false;
   const std::uint64_t expected =
       std::uint64_t(settings.height) * std::uint64_t(settings.width) * 4u;
   if (frame.size() != expected) throw std::runtime_error(kExportFrameSizeChanged);
-  frameQueue.push_back(std::move(frame));
-  ++published.submittedFrames;
-  wakeup.notify_one();
+  w.frameQueue.push_back(std::move(frame));
+  ++w.published.submittedFrames;
+  w.wakeup.notify_one();
   return true;
 }
 
 void VideoExporter::cancel() {
-  std::lock_guard lock(mutex);
-  if (!videoExportActive(published.state)) return;
-  cancelRequested = true;
-  wakeup.notify_all();
+  VideoExportWorker& w = *worker;
+  std::lock_guard lock(w.mutex);
+  if (!videoExportActive(w.published.state)) return;
+  w.cancelRequested = true;
+  w.wakeup.notify_all();
 }
 
 VideoExportStatus VideoExporter::status() {
-  std::lock_guard lock(mutex);
-  return published;
+  VideoExportWorker& w = *worker;
+  std::lock_guard lock(w.mutex);
+  return w.published;
 }
 
 bool VideoExporter::busy() { return videoExportActive(status().state); }
 
 void VideoExporter::join() {
-  if (worker.joinable()) worker.join();
+  VideoExportWorker& w = *worker;
+  if (w.thread.joinable()) w.thread.join();
 }
 
 void VideoExporter::setState(VideoExportState state) {
-  std::lock_guard lock(mutex);
-  published.state = state;
+  VideoExportWorker& w = *worker;
+  std::lock_guard lock(w.mutex);
+  w.published.state = state;
 }
 
 void VideoExporter::run(std::filesystem::path destination, VideoExportSettings s) {
+  VideoExportWorker& w = *worker;
   const std::filesystem::path temporary = temporaryVideoPath(destination, newUuid());
   bool created = false;  // the temporary file is ours to remove
   bool moved = false;
@@ -152,47 +164,48 @@ void VideoExporter::run(std::filesystem::path destination, VideoExportSettings s
     VideoFile file = createVideoFile(temporary, fileSettings);
     created = true;
     setState(VideoExportState::Encoding);
-    for (int32_t i = 0; i < s.frameCount && !cancelRequested; ++i) {
+    for (int32_t i = 0; i < s.frameCount && !w.cancelRequested; ++i) {
       std::vector<std::uint8_t> frame;
       {
-        std::unique_lock lock(mutex);
-        wakeup.wait(lock, [&] { return cancelRequested || !frameQueue.empty(); });
-        if (cancelRequested) break;
-        frame = std::move(frameQueue.front());
-        frameQueue.pop_front();
+        std::unique_lock lock(w.mutex);
+        w.wakeup.wait(lock, [&] { return w.cancelRequested || !w.frameQueue.empty(); });
+        if (w.cancelRequested) break;
+        frame = std::move(w.frameQueue.front());
+        w.frameQueue.pop_front();
       }
       const std::vector<std::uint8_t> nv12 = convertBgraToNv12(frame, s.width, s.height);
       const VideoSampleTime time = videoSampleTime(i, s.framesPerSecond);
       writeVideoFrame(file, nv12, time.start, time.duration);
-      std::lock_guard lock(mutex);
-      published.encodedFrames = i + 1;
+      std::lock_guard lock(w.mutex);
+      w.published.encodedFrames = i + 1;
     }
-    if (!cancelRequested) {
+    if (!w.cancelRequested) {
       setState(VideoExportState::Finalizing);
       // The file reaches the disk before the lock is taken; under it only the rename runs, so
       // a cancellation cannot come between the decision to move and the move.
-      if (finishVideoFile(file, [&] { return cancelRequested.load(); })) {
-        std::lock_guard lock(mutex);
-        if (!cancelRequested) {
+      if (finishVideoFile(file, [&] { return w.cancelRequested.load(); })) {
+        std::lock_guard lock(w.mutex);
+        if (!w.cancelRequested) {
           if (!moveVideoIntoPlace(temporary, destination))
             throw std::runtime_error(kDestinationNotReplaced);
           moved = true;
-          published.state = VideoExportState::Done;
+          w.published.state = VideoExportState::Done;
         }
       }
       if (moved) syncFolder(destination.parent_path());
     }
     closeVideoFile(file);
-    if (cancelRequested && !moved) {
-      std::lock_guard lock(mutex);
-      published.state = VideoExportState::Cancelled;
-      frameQueue.clear();
+    if (w.cancelRequested && !moved) {
+      std::lock_guard lock(w.mutex);
+      w.published.state = VideoExportState::Cancelled;
+      w.frameQueue.clear();
     }
   } catch (const std::exception& failure) {
-    std::lock_guard lock(mutex);
-    published.state = cancelRequested ? VideoExportState::Cancelled : VideoExportState::Failed;
-    published.message = failure.what();
-    frameQueue.clear();
+    std::lock_guard lock(w.mutex);
+    w.published.state =
+        w.cancelRequested ? VideoExportState::Cancelled : VideoExportState::Failed;
+    w.published.message = failure.what();
+    w.frameQueue.clear();
   }
   if (created && !moved) {
     std::error_code ignored;

@@ -4,59 +4,16 @@
 // into a temporary file beside the destination and, once that file is complete and on the disk,
 // moves it over the destination. A cancelled or failed export leaves the destination as it was
 // and no temporary file.
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <mutex>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "export/video_export_settings.hpp"
 
 namespace pelk {
 
-struct VideoExportSettings {
-  int32_t width = 1280;          // px, 64..1920, even
-  int32_t height = 720;          // px, 64..1080, even
-  int32_t framesPerSecond = 30;  // 1..60
-  int32_t frameCount = 120;      // frames in the file, 2..1800
-  uint32_t bitrate = 8'000'000;  // bits per second, 100,000..40,000,000
-};
-
-enum class VideoExportState : int32_t {
-  Idle = 0,        // never started
-  Starting = 1,    // accepted; the worker sets up the encoder
-  Encoding = 2,    // frames are accepted
-  Finalizing = 3,  // all frames written; the file is finished and moved into place
-  Done = 4,        // the destination holds the new video
-  Cancelled = 5,   // stopped on request; the destination is untouched
-  Failed = 6,      // stopped by an error; `message` says which
-};
-
-struct VideoExportStatus {
-  VideoExportState state = VideoExportState::Idle;
-  int32_t submittedFrames = 0;
-  int32_t encodedFrames = 0;
-  int32_t totalFrames = 0;
-  std::string message;  // empty unless the export failed (or was cancelled while failing)
-};
-
-inline constexpr const char* kExportAlreadyRunning = "An export is already running.";
-inline constexpr const char* kInvalidVideoSettings =
-    "Invalid video settings (even dimensions up to 1920 x 1080, 1-60 fps, 2-1800 frames).";
-inline constexpr const char* kChooseMp4Destination = "Choose an MP4 file in an existing folder.";
-inline constexpr const char* kExportFrameSizeChanged = "Export frame size changed.";
-inline constexpr const char* kDestinationNotReplaced =
-    "Video encoded but destination could not be replaced. Existing file is unchanged.";
-
-// True for the states 1 to 3.
-bool videoExportActive(VideoExportState state);
-bool videoExportFinal(VideoExportState state);
-
-// Throws kInvalidVideoSettings unless every setting lies in its range.
-void checkVideoExportSettings(const VideoExportSettings& settings);
 // Throws kChooseMp4Destination unless the file name ends in ".mp4" (any letter case) and its
 // folder exists; an error other than a missing file while looking at the folder propagates.
 void checkVideoDestination(const std::filesystem::path& destination);
@@ -66,8 +23,10 @@ void checkVideoDestination(const std::filesystem::path& destination);
 std::filesystem::path temporaryVideoPath(const std::filesystem::path& destination,
                                          std::string_view id);
 
+struct VideoExportWorker;
+
 struct VideoExporter {
-  VideoExporter() = default;
+  VideoExporter();
   ~VideoExporter();
   VideoExporter(const VideoExporter&) = delete;
   VideoExporter& operator=(const VideoExporter&) = delete;
@@ -89,13 +48,9 @@ struct VideoExporter {
   // Waits for the worker of a finished export; the owner calls it once the state is final.
   void join();
 
-  std::mutex mutex;
-  std::condition_variable wakeup;
-  std::deque<std::vector<std::uint8_t>> frameQueue;  // never more than 3
-  VideoExportStatus published;  // the current status, read through status()
-  std::atomic<bool> cancelRequested{false};
   VideoExportSettings settings;
-  std::thread worker;
+  // The worker thread and what it shares with the owner (export/video_export_worker.hpp).
+  std::unique_ptr<VideoExportWorker> worker;
 
  private:
   void run(std::filesystem::path destination, VideoExportSettings settings);

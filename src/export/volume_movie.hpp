@@ -4,7 +4,7 @@
 // frame steps the volume by a bounded number of steps.
 #include <cstdint>
 
-#include "export/video_exporter.hpp"
+#include "export/video_export_settings.hpp"
 
 namespace pelk {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "field2d/diagnostic_tile.hpp"
+#include "field2d/field_state.hpp"
 #include "field2d/field_study.hpp"
-#include "field2d/field_update.hpp"
 
 namespace pelk {
 

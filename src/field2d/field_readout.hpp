@@ -3,14 +3,15 @@
 // wave probes, the measurement samples on a contour, and the surface's cut-away near walls.
 // shaders/field_formulas.glsl holds the same formulas for the kernels.
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "field2d/field_state.hpp"
 #include "field2d/field_study.hpp"
-#include "field2d/field_update.hpp"
 
 namespace pelk {
 

@@ -8,9 +8,10 @@
 
 #include "field2d/field_settings.hpp"
 #include "model/physical_constants.hpp"
-#include "model/project.hpp"
 
 namespace pelk {
+
+struct Project;
 
 constexpr int32_t kMinFieldCells = 32;
 constexpr int32_t kMaxFieldCells = 1024;

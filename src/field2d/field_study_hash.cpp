@@ -3,6 +3,7 @@
 
 #include "field2d/field_study.hpp"
 #include "model/fnv_hash.hpp"
+#include "model/project.hpp"
 
 namespace pelk {
 namespace {

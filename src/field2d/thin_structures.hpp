@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "model/project.hpp"
-
 namespace pelk {
+
+struct Project;
 
 // The members of a 2D field study that the thin-structure rule reads: cells per side, the study
 // rectangle (empty: the whole plan counts) and the cell sizes in m.

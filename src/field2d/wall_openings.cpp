@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/project.hpp"
+
 namespace pelk {
 namespace {
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/project.hpp"
-
 namespace pelk {
+
+struct Opening;
+struct Project;
+struct Wall;
 
 // The grid spacing measured along the wall's normal, for grid spacings dx and dy.
 double normalSpacing(const Wall& wall, double dx, double dy);

@@ -26,18 +26,19 @@
 #include <optional>
 #include <vector>
 
-#include "field2d/field_diagnostics.hpp"
+#include "field2d/diagnostic_tile.hpp"
 #include "field2d/field_readout.hpp"
 #include "field2d/field_settings.hpp"
+#include "field2d/field_state.hpp"
 #include "field2d/field_study.hpp"
-#include "field2d/field_update.hpp"
 #include "field2d/step_threads.hpp"
-#include "model/project.hpp"
-#include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
 
 namespace pelk {
+
+struct GlContext;
+struct Project;
 
 constexpr int32_t kFieldGroupSize = 16;
 constexpr int32_t kSampleGroupSize = 64;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <limits>
 
+#include "field2d/field_diagnostics.hpp"
 #include "field2d/field_readout.hpp"
+#include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
 #include "platform/worker_pool.hpp"
 #include "render/field_gpu.hpp"

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "field2d/field_diagnostics.hpp"
 #include "field2d/field_readout.hpp"
 #include "render/embedded_shaders.hpp"
 #include "render/field_gpu.hpp"

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "platform/gl/gl_context.hpp"
 #include "profiling/profile_counters.hpp"
 
 namespace pelk {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 
 namespace pelk {
+
+struct GlContext;
 
 constexpr int kProfilerSlots = 64;
 constexpr int kProfiledPasses = 7;

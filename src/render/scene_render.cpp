@@ -7,6 +7,7 @@
 #include "model/furniture_catalogue.hpp"
 #include "platform/clock.hpp"
 #include "render/renderer.hpp"
+#include "render/scene_overlays.hpp"
 #include "render/scene_passes.hpp"
 #include "render/translucent_walls.hpp"
 #include "render/wall_fades.hpp"

@@ -14,9 +14,10 @@
 #include "radio/radio_map_settings.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/scene_meshes.hpp"
-#include "render/scene_overlays.hpp"
 
 namespace pelk {
+
+struct SceneSlice;  // render/scene_overlays.hpp
 
 // The display settings a scene frame reads (a render-side copy of the view settings, with the
 // process-wide coverage palette).

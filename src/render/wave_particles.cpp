@@ -14,6 +14,7 @@
 #include "radio/wave_visuals.hpp"
 #include "radio/wavefront_timing.hpp"
 #include "render/scene_meshes.hpp"
+#include "render/scene_overlays.hpp"
 
 namespace pelk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/export_job.hpp"
 #include "app/plan_transform.hpp"
-#include "export/video_exporter.hpp"
+#include "export/video_export_settings.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/renderer.hpp"
 

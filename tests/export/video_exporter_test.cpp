@@ -1,3 +1,4 @@
+#include "export/video_export_worker.hpp"
 #include "export/video_exporter.hpp"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ TEST(VideoExporter, QueueHoldsAtMostThreeFramesAndNoneBeyondTheVideo) {
   // No worker takes frames: the queue is as the owner's thread leaves it.
   VideoExporter exporter;
   exporter.settings = {2, 2, 30, 4, 1'000'000};
-  exporter.published = {VideoExportState::Encoding, 0, 0, 4, {}};
+  exporter.worker->published = {VideoExportState::Encoding, 0, 0, 4, {}};
   const std::vector<std::uint8_t> frame(16, 0);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(exporter.canAcceptFrame());
@@ -172,18 +173,18 @@ TEST(VideoExporter, QueueHoldsAtMostThreeFramesAndNoneBeyondTheVideo) {
   EXPECT_FALSE(exporter.canAcceptFrame());
   EXPECT_FALSE(exporter.submitFrame(frame));
   EXPECT_EQ(exporter.status().submittedFrames, 3);
-  EXPECT_EQ(exporter.frameQueue.size(), 3u);
+  EXPECT_EQ(exporter.worker->frameQueue.size(), 3u);
 
-  exporter.frameQueue.pop_front();  // the worker took one
+  exporter.worker->frameQueue.pop_front();  // the worker took one
   EXPECT_EQ(messageOf([&] { exporter.submitFrame(std::vector<std::uint8_t>(12, 0)); }),
             kExportFrameSizeChanged);
-  EXPECT_EQ(exporter.frameQueue.size(), 2u);
+  EXPECT_EQ(exporter.worker->frameQueue.size(), 2u);
   EXPECT_TRUE(exporter.submitFrame(frame));  // the fourth and last
-  exporter.frameQueue.clear();
+  exporter.worker->frameQueue.clear();
   EXPECT_FALSE(exporter.canAcceptFrame());
   EXPECT_FALSE(exporter.submitFrame(frame));
   EXPECT_EQ(exporter.status().submittedFrames, 4);
-  exporter.published.state = VideoExportState::Idle;  // nothing to cancel
+  exporter.worker->published.state = VideoExportState::Idle;  // nothing to cancel
 }
 
 TEST(VideoExporter, TwoSecondVideoDecodesAsEncoded) {
@@ -287,13 +288,13 @@ TEST(VideoExporter, CancelInEveryActiveStateLeavesTheDestinationAndNoTemporary) 
       }
       for (bool looking = true; looking;) {
         {
-          std::lock_guard lock(exporter.mutex);
-          if (exporter.published.state == VideoExportState::Finalizing) {
-            exporter.cancelRequested = true;
-            exporter.wakeup.notify_all();
+          std::lock_guard lock(exporter.worker->mutex);
+          if (exporter.worker->published.state == VideoExportState::Finalizing) {
+            exporter.worker->cancelRequested = true;
+            exporter.worker->wakeup.notify_all();
             caught = true;
           }
-          looking = !caught && !videoExportFinal(exporter.published.state);
+          looking = !caught && !videoExportFinal(exporter.worker->published.state);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
       }

@@ -11,6 +11,7 @@
 #include "materials/layer_stack.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
+#include "model/project.hpp"
 #include "platform/worker_pool.hpp"
 
 namespace pelk {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/project.hpp"
+
 namespace pelk {
 namespace {
 

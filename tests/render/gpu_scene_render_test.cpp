@@ -7,6 +7,7 @@
 
 #include "files/builtin_projects.hpp"
 #include "profiling/profile_counters.hpp"
+#include "render/scene_overlays.hpp"
 #include "scene_fixture.hpp"
 
 namespace pelk {

@@ -15,6 +15,7 @@
 #include "radio/path_delay.hpp"
 #include "radio/wave_visuals.hpp"
 #include "radio/wavefront_timing.hpp"
+#include "render/scene_overlays.hpp"
 
 namespace pelk {
 namespace {
