@@ -213,7 +213,7 @@ inline void reportCaptureWork(const std::vector<VolumeExchangeCapture>& captures
 // completed that many iterations; the figures are those of the part it ran.
 inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFieldState&)>& setUp,
                                    const EngineRate& engineRate, uint32_t iterations) {
-  app.openGuide();
+  openGuide(app);
   setUp(app.guidedField);
   LocalVolumeState& v = app.localVolume;
   const auto within = [&] { return iterations == 0 || v.exchange->iteration < iterations; };

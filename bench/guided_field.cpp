@@ -98,7 +98,7 @@ bool run(pelk::App& app, const char* name) {
     const auto guide = Clock::now();
     const double guideProcessor = pelk::threadSeconds();
     const int32_t before = g.stage;
-    app.tickGuidedField();
+    tickGuidedField(app);
     if (seconds(guide) > slowest) {
       slowest = seconds(guide);
       slowestAt = fmt::format("frame {}, processor {:.1f} ms, stage {} to {}", frames + 1,
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   // The apartment: its four field-enabled pieces under one square over the flat.
   if (wanted('a')) {
     app.document.project = pelk::apartmentSample();
-    app.openGuide();
+    openGuide(app);
     app.guidedField.hasArea = true;
     app.guidedField.low = {0.0f, 0.0f};
     app.guidedField.high = {10.0f, 10.0f};
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
 
   if (wanted('b')) {
     app.document.project = pelk::guidedBlocksProject();
-    app.openGuide();
+    openGuide(app);
     pelk::guideOverBlocks(app.guidedField, quality >= 0 ? quality : 0, intervals);
     run(app, "two small blocks");
   }
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
       p.furniture.push_back(o);
     }
     app.document.project = p;
-    app.openGuide();
+    openGuide(app);
     pelk::GuidedFieldState& g = app.guidedField;
     g.hasArea = true;
     g.low = {1.215f, 0.765f};

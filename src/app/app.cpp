@@ -1,7 +1,10 @@
 #include "app/app.hpp"
+#include "app/new_app.hpp"
 #include "app/preference_commands.hpp"
 
 namespace pelk {
+
+std::shared_ptr<App> makeApp() { return std::make_shared<App>(); }
 
 std::vector<WindowFlag> windowFlags(App& app) {
   return {

@@ -155,12 +155,11 @@ struct App {
   bool volumetricOpen = false;
 
   // Busy rules: which running activities refuse which operation (the others, with the guided
-  // field's, are in app/busy_rules.hpp). The studies count in them by their rows of the study table
-  // (app/study_table.hpp).
+  // field's and the coupled regions', are in app/busy_rules.hpp). The studies count in them by
+  // their rows of the study table (app/study_table.hpp).
   // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
   // export: the field studies an export must wait for.
   bool fieldStudyRunning() const;
-  bool exchangeBusy() const;           // the coupled regions or their audit
   bool activityRefused() const;        // choosing an activity
   bool saveRefused() const;            // saving the project
   bool recoveryCopyRefused() const;    // the automatic recovery copy, beyond "not modified"
@@ -174,10 +173,8 @@ struct App {
   void writeLocalRecordsLater();
   void settleLocalRecords() const;
   void dropLocalRecordsLater();
-  // The guided field (src/app/app_guided_field.cpp; its start, preflight and cancel are in
-  // app/guided_field_commands.hpp): open, advance once a frame and sample; interface thread only.
-  void openGuide();
-  void tickGuidedField();
+  // The guided field's sampling (src/app/app_guided_field.cpp; its other commands are in
+  // app/guided_field_commands.hpp); interface thread only.
   void sampleGuidedField();
 
   // The main window (src/ui/app_frame.cpp): runs once per interface frame between the interface
@@ -213,8 +210,8 @@ struct App {
   // playback and at most one map.
   void tickExploration(float dt);
 
-  // The scattering capture of the local volume (src/app/app_volume_scattering*.cpp).
-  void tickVolumeScattering(uint32_t steps);
+  // The scattering capture's results (src/app/app_volume_scattering*.cpp; its tick is in
+  // app/local_volume_commands.hpp).
   void processScatteringCaptures(int32_t order);
   // The building feedback's pattern (src/app/app_volume_feedback.cpp); throws before a settled
   // study.

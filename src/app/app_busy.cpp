@@ -19,7 +19,7 @@ bool studyRunningBesideBuild(const App& app) {
 
 bool App::fieldStudyRunning() const { return studyRuleHolds(*this, kFieldStudyRule); }
 
-bool App::exchangeBusy() const { return studyRuleHolds(*this, kCoupledRule); }
+bool exchangeBusy(const App& app) { return studyRuleHolds(app, kCoupledRule); }
 
 bool guidedFieldActive(const App& app) { return studyRuleHolds(app, kGuideRule); }
 
@@ -27,15 +27,15 @@ bool localVolumeStudyRunning(const App& app) {
   return studyRuleHolds(app, kLocalStudyRule) || app.video.exportRunning;
 }
 
-bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(); }
+bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(*this); }
 
 bool App::activityRefused() const {
   return explorationRunning(exploration) || guidedFieldActive(*this) || anyStudyRunning(*this) ||
-         exchangeBusy();
+         exchangeBusy(*this);
 }
 
 bool App::saveRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive(*this) || exchangeBusy() ||
+  return explorationRunning(exploration) || guidedFieldActive(*this) || exchangeBusy(*this) ||
          sliceJobPending(localVolume) || anyStudyRunning(*this) || lessons.activeLesson >= 0;
 }
 

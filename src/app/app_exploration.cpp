@@ -219,7 +219,7 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool explorationBusy(const App& app) {
-  return app.video.exportRunning || app.guidedField.stage != 0 || app.exchangeBusy() ||
+  return app.video.exportRunning || app.guidedField.stage != 0 || exchangeBusy(app) ||
          sliceJobPending(app.localVolume) || anyStudyRunning(app) || app.lessons.activeLesson >= 0;
 }
 

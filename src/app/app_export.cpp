@@ -55,7 +55,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
   if (app.video.exportRunning || app.video.videoExporter.busy())
     throw std::runtime_error(kExportAlreadyRunning);
   // The grid and pulse comparisons step grids of their own: an export may run beside them.
-  if (app.exchangeBusy() || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
+  if (exchangeBusy(app) || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
   if (!combinedField && app.video.exportView == 2) throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
     validateExchangeRegions(app.localVolume, app.document, true);

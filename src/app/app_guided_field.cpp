@@ -53,32 +53,32 @@ int32_t dominantComponent(const Source& emitter) {
 
 }  // namespace
 
-void App::openGuide() {
-  GuidedFieldState& g = guidedField;
-  if (document.project.emitterCount() == 0) {
-    mainWindow.status = "Place an emitter first.";
-    plan.tool = kToolEmitter;
+void openGuide(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  if (app.document.project.emitterCount() == 0) {
+    app.mainWindow.status = "Place an emitter first.";
+    app.plan.tool = kToolEmitter;
     return;
   }
-  const LocalVolumeState& v = localVolume;
-  if (explorationRunning(exploration) || lessons.activeLesson >= 0 || exchangeBusy() ||
-      v.sliceJob->active() || anyStudyRunning(*this)) {
-    mainWindow.status = "Finish or cancel the running study before opening the guide.";
+  const LocalVolumeState& v = app.localVolume;
+  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0 || exchangeBusy(app) ||
+      v.sliceJob->active() || anyStudyRunning(app)) {
+    app.mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }
-  g.emitter = document.project.activeEmitter;
+  g.emitter = app.document.project.activeEmitter;
   g.drawing = g.dragging = false;
   g.open = true;
-  mainWindow.viewMode = 0;
-  local3DOpen = false;
-  plan.fitPlanRequested = true;
+  app.mainWindow.viewMode = 0;
+  app.local3DOpen = false;
+  app.plan.fitPlanRequested = true;
   g.saved = v.exchangeRegions.size() > 1;
 }
 
 void startGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage != 0 || app.exchangeBusy() || v.sliceJob->active() || anyStudyRunning(app)) return;
+  if (g.stage != 0 || exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) return;
   try {
     std::vector<VolumeStudySettings> settings;
     g.plannedRegions = guidedFieldPreflight(app, settings);
@@ -118,16 +118,16 @@ void startGuidedField(App& app) {
   }
 }
 
-void App::tickGuidedField() {
-  GuidedFieldState& g = guidedField;
-  LocalVolumeState& v = localVolume;
+void tickGuidedField(App& app) {
+  GuidedFieldState& g = app.guidedField;
+  LocalVolumeState& v = app.localVolume;
   if (g.stage == 0) return;
   if (!g.open) {
-    cancelGuidedField(*this);
+    cancelGuidedField(app);
     return;
   }
   try {
-    const Project& now = document.project;
+    const Project& now = app.document.project;
     if (wallGeometryHash(now) != wallGeometryHash(g.snapshot) || g.emitter < 0 ||
         g.emitter >= now.emitterCount() || g.emitter >= g.snapshot.emitterCount() ||
         transmitterFingerprint(now.emitter(g.emitter)) !=
@@ -149,8 +149,9 @@ void App::tickGuidedField() {
         project.primarySource.pos = {float(centre.x), float(centre.y)};
         project.primarySource.height = float(centre.z);
         const VolumeStudySettings& settings = g.regionSettings[index];
-        checkVolumeBuildMemory(planVolumeGrid(settings), v.availableMemory ? v.availableMemory() : 0,
-                               v.videoMemory ? v.videoMemory(renderer.context) : VideoMemoryInfo{});
+        checkVolumeBuildMemory(
+            planVolumeGrid(settings), v.availableMemory ? v.availableMemory() : 0,
+            v.videoMemory ? v.videoMemory(app.renderer.context) : VideoMemoryInfo{});
         g.buildStop = std::stop_source{};
         VolumeBuildOptions options;
         options.availableMemory = v.availableMemory;
@@ -174,11 +175,11 @@ void App::tickGuidedField() {
       if (g.prepared < g.plannedRegions.size()) return;
       // The regions move to the coupled-regions panel and are shared with the exchange: copying
       // grids of millions of cells would cost the interface a long frame.
-      clearExchangeRegions(*this);
+      clearExchangeRegions(app);
       v.exchangeRegions = std::move(g.builtRegions);
       g.builtRegions.clear();
       v.exchangeRegionKeys = g.builtRegionKeys;
-      beginVolumeExchange(*this);
+      beginVolumeExchange(app);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
       return;
@@ -186,25 +187,24 @@ void App::tickGuidedField() {
     if (g.stage == 2) {
       g.status = v.exchangeStatus;
       if (v.exchange->active()) return;
-      if (!(v.exchange->complete && v.exchange->converged))
-        throw std::runtime_error(v.exchangeStatus);
-      sampleGuidedField();
+      if (!(v.exchange->complete && v.exchange->converged)) throw std::runtime_error(v.exchangeStatus);
+      app.sampleGuidedField();
       return;
     }
     if (v.sliceJob->active()) return;
     if (!v.slice) throw std::runtime_error(v.sliceSettings.status);
     g.stage = 0;
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
-    mainWindow.viewMode = g.resultView;
-    plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField(*this);
-    waveField.combinedFieldOpen = false;
+    app.mainWindow.viewMode = g.resultView;
+    app.plan.fitPlanRequested = true;
+    if (g.resultView != 0) focusCombinedField(app);
+    app.waveField.combinedFieldOpen = false;
     g.open = false;
-    mainWindow.status =
+    app.mainWindow.status =
         "Combined field ready. Use Field controls to inspect sampling and unavailable regions.";
   } catch (const std::exception& failure) {
     const std::string text = reportError(failure.what(), std::source_location::current());
-    cancelGuidedField(*this);
+    cancelGuidedField(app);
     g.status = text;
   }
 }

@@ -206,7 +206,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
       g.resultView = 2;
       g.base = 0.1f;
       g.depth = 0.2f;
-      app.openGuide();
+      openGuide(app);
       app.plan.planFitBox = {low.x - 0.1f, low.y - 0.1f, high.x + 0.1f, high.y + 0.1f};
       app.plan.planFitBoxPending = true;
       app.plan.showCoverage = false;

@@ -29,7 +29,7 @@ constexpr const char* kCancelled = "Export cancelled. Destination preserved.";
 
 void beginVolumeExport(App& app, const std::filesystem::path& destination) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.ready || anyStudyRunning(app) || app.exchangeBusy())
+  if (!v.ready || anyStudyRunning(app) || exchangeBusy(app))
     throw std::runtime_error(kExportRefused);
   settleLiveField(app.localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);

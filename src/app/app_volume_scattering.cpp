@@ -153,8 +153,8 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
   }
 }
 
-void App::tickVolumeScattering(uint32_t steps) {
-  LocalVolumeState& v = localVolume;
+void tickVolumeScattering(App& app, uint32_t steps) {
+  LocalVolumeState& v = app.localVolume;
   ScatteringStudy& study = *v.scattering;
   if (!study.active()) return;
   v.playing = false;
@@ -163,7 +163,7 @@ void App::tickVolumeScattering(uint32_t steps) {
     study.tick(steps);
     if (!study.complete) return;
     if (study.resolved) {
-      processScatteringCaptures(kCapturedOrder);
+      app.processScatteringCaptures(kCapturedOrder);
       v.scatteringStatus =
           "Captured. Polarization and amplitude now update without rerunning the solver.";
     } else {

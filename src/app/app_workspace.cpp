@@ -311,7 +311,7 @@ void chooseActivity(App& app, int32_t activity) {
         "coverage.";
   } else if (activity == 2) {
     app.waveField.fieldPlaying = false;
-    app.openGuide();
+    openGuide(app);
   }
   app.document.modified = true;
   app.coverage.fieldDirty = true;

@@ -11,5 +11,6 @@ bool studyRunningBesideBuild(const App& app);  // what anyStudyRunning counts bu
 bool localVolumeStudyRunning(const App& app);  // what refuses a rebuild: exports and studies
 bool globalActionsDisabled(const App& app);    // top-bar global actions and the middle band
 bool guidedFieldActive(const App& app);
+bool exchangeBusy(const App& app);  // the coupled regions or their audit
 
 }  // namespace pelk

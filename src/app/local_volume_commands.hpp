@@ -151,6 +151,7 @@ void openExchangeControls(App& app);
 // The scattering capture with its objects (src/app/app_volume_scattering*.cpp). Refusals land in
 // `LocalVolumeState::scatteringStatus`.
 void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject);
+void tickVolumeScattering(App& app, uint32_t steps);  // steps 0: the frame's share
 void refineVolumeScatteringAngles(App& app);
 // The building feedback study (src/app/app_volume_feedback.cpp). Begin reports in
 // `feedbackStatus`; the transfer and the audit start throw.

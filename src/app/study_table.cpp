@@ -43,7 +43,7 @@ const StudyRow kStudies[] = {
      [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     {"scattering", [](const App& a) { return a.localVolume.scattering->running; },
-     [](App& a) { a.tickVolumeScattering(0); },
+     [](App& a) { tickVolumeScattering(a, 0); },
      [](App& a) {
        a.localVolume.scattering->reset();
        a.localVolume.scatteringStatus = "Scattering capture cancelled.";
@@ -97,7 +97,7 @@ const StudyRow kStudies[] = {
      [](const App& a) -> const std::string& { return a.localVolume.exchangeStatus; },
      kCoupledRule | kLocalStudyRule, StudyOnClose::kEndsWhileClosed},
     {"guided field", [](const App& a) { return a.guidedField.stage != 0; },
-     [](App& a) { a.tickGuidedField(); }, nullptr,
+     [](App& a) { tickGuidedField(a); }, nullptr,
      [](const App& a) -> const std::string& { return a.guidedField.status; }, kGuideRule,
      StudyOnClose::kRunsOn},
     // The 2D measurements tick only while their own windows are open.

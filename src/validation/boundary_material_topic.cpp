@@ -5,12 +5,17 @@
 // leaves the ready field as it was.
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_topic_fixtures.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -19,21 +24,22 @@ float d0 = 0.0f;       // cell spacing along x before a rebuild variant, m
 int32_t a0 = 0;        // absorber cells before it
 double inner0 = 0.0;   // x of the inner absorber boundary before it, m
 
-const VolumeScene& scene(const App& app) { return app.localVolume.scene; }
-float spacing(const App& app) { return scene(app).grid.spacing[0]; }
-int32_t absorberCells(const App& app) { return scene(app).grid.pmlCells; }
+const VolumeScene& scene(App& app) { return panelRecords(app).localVolume.scene; }
+float spacing(App& app) { return scene(app).grid.spacing[0]; }
+int32_t absorberCells(App& app) { return scene(app).grid.pmlCells; }
 
 void boundaryFixture(App& app) {
+  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 1.0f);
-  app.document.project.primarySource.fieldPulseCycles = 2.0f;
-  app.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f},
-                                                   0.03f, 0.4f, 0, {plainLayer(0.03f, 2.0f)}));
+  r.document.project.primarySource.fieldPulseCycles = 2.0f;
+  r.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f}, 0.03f,
+                                                 0.4f, 0, {plainLayer(0.03f, 2.0f)}));
   stop2DField(app);
   writeStudySettings(app, 64, 0.3f, 0.008f, true);
 }
 
-bool anyFace(const App& app, bool (*holds)(const VolumeBoundaryFace&)) {
+bool anyFace(App& app, bool (*holds)(const VolumeBoundaryFace&)) {
   for (const VolumeBoundaryFace& face : scene(app).boundaryFaces)
     if (holds(face)) return true;
   return false;
@@ -42,21 +48,24 @@ bool anyFace(const App& app, bool (*holds)(const VolumeBoundaryFace&)) {
 // A rebuild variant asked while an export runs must change nothing.
 template <typename Variant>
 void whileExporting(App& app, Variant variant) {
-  app.localVolume.exporting = true;
+  const PanelRecords r = panelRecords(app);
+  r.localVolume.exporting = true;
   variant(app);
-  app.localVolume.exporting = false;
+  r.localVolume.exporting = false;
 }
 
 // After an accepted variant: 128 steps of the paused field, the window back at its status.
 void settle(App& app) {
-  app.localVolume.playing = false;
+  const PanelRecords r = panelRecords(app);
+  r.localVolume.playing = false;
   stepLiveField(app, 128);
-  app.localVolume.scrollToTop = true;
+  r.localVolume.scrollToTop = true;
 }
 
 void boundaryFrame(App& app, std::int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
-  VolumeStudySettings& s = app.volumeSettings;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  VolumeStudySettings& s = r.volumeSettings;
   switch (frame) {
     case 1320:
       boundaryFixture(app);
@@ -71,8 +80,8 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1322: {
       dumpUiFailure(app, frame, summarizeBoundaryFaces(scene(app).boundaryFaces).changing != 0,
                     "Material warning summary missing");
-      app.renderer.captureScreenshot(validationPath("boundary-material-ui.bmp"));
-      app.document.project.walls.clear();
+      r.renderer.captureScreenshot(validationPath("boundary-material-ui.bmp"));
+      r.document.project.walls.clear();
       changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Air audit rebuild failed");
@@ -99,7 +108,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1325:
-      app.renderer.captureScreenshot(validationPath("boundary-clearance-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("boundary-clearance-ui.bmp"));
       s.resolution = 512;
       enlargeVolumeStudyBoundary(app);
       dumpUiFailure(app, frame,
@@ -130,7 +139,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1327:
-      app.renderer.captureScreenshot(validationPath("boundary-thickness-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("boundary-thickness-ui.bmp"));
       s.fixedAbsorberCells = 48;
       thickenVolumeStudyAbsorber(app);
       dumpUiFailure(app, frame, v.ready && absorberCells(app) == 32 && contains(v.status, "48"),

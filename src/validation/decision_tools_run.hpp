@@ -12,9 +12,9 @@ struct App;
 
 void decisionShot(App& app, const char* name);
 // True (and the frame repeats) while the study queue is not empty.
-bool decisionStudyQueued(const App& app, std::int32_t& frame);
+bool decisionStudyQueued(App& app, std::int32_t& frame);
 // The workspace as saved now, read back without applying it.
-WorkspaceState decisionSavedWorkspace(const App& app);
+WorkspaceState decisionSavedWorkspace(App& app);
 
 // Frames 3162 to 3184: focus and overlapping labels, the obstruction explanation, recovery
 // copies in both languages, and router placement with marked points, a room and priorities.

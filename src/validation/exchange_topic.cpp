@@ -10,14 +10,23 @@
 
 #include <exception>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
 #include "app/command_line.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
+#include "render/renderer.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "studies/scattering_study.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -39,12 +48,13 @@ FrameHold exchangeHold;
 enum ExchangeButton { kSave = 0, kSolve = 1, kEvaluate = 2, kAudit = 3 };
 
 void exchangeFixture(App& app) {
+  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   project.name = "Coupled regions lifecycle";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "exchange-source", "External dipole", {-2.0f, 0.0f});
-  app.localVolume.curvedPanel.curvedTransmitter = 1;
+  r.localVolume.curvedPanel.curvedTransmitter = 1;
   for (int i = 0; i < 2; ++i)
     project.furniture.push_back(lossySpecimen(fmt::format("exchange-{}", i), "Lossy object",
                                               {float(i) - 0.03125f, -0.03125f}, 0.0625f, 0.125f));
@@ -55,12 +65,13 @@ void exchangeFixture(App& app) {
 void askForSection(LocalVolumeState& v) { v.scrollToExchangeControls = true; }
 
 void clickButton(App& app, std::int32_t frame, std::int32_t first, ExchangeButton button) {
-  clickAt(app, frame, first, app.localVolume.exchangeButtonPoints[button]);
+  clickAt(app, frame, first, panelRecords(app).localVolume.exchangeButtonPoints[button]);
 }
 
 bool regionsRefuseTransmitterEdit(App& app) {
+  const PanelRecords r = panelRecords(app);
   try {
-    validateExchangeRegions(app.localVolume, app.document, true);
+    validateExchangeRegions(r.localVolume, r.document, true);
   } catch (const std::exception&) {
     return true;
   }
@@ -69,8 +80,9 @@ bool regionsRefuseTransmitterEdit(App& app) {
 
 // Frames 1600 to 1611: the regions saved and the solve started, as both variants share them.
 bool regionFrames(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
-  Project& project = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  Project& project = r.document.project;
   clickButton(app, frame, 1602, kSave);
   clickButton(app, frame, 1606, kSave);
   clickButton(app, frame, 1610, kSolve);
@@ -107,7 +119,8 @@ bool regionFrames(App& app, std::int32_t& frame) {
 
 // The solve's frame: while it runs the shared studies refuse; the complete variant steps it.
 void solveFrame(App& app, std::int32_t& frame, bool complete) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   if (complete && v.exchange->complete) {
     dumpUiFailure(app, frame, v.exchange->converged, v.exchangeStatus);
     moveReceiverTo(app, {0.3f, 0.3f}, 0.1f);
@@ -120,7 +133,7 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
   beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering->active(), "Concurrent scattering accepted");
   beginConvergence(app);
-  dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence accepted");
+  dumpUiFailure(app, frame, !r.waveField.convergence.running, "Concurrent convergence accepted");
   askForSection(v);
   if (!complete) return;
   v.exchange->tick(kExchangeSteps);
@@ -128,12 +141,13 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
 }
 
 void plainFrame(App& app, std::int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
-  if (frame == 1615) app.local3DOpen = false;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  if (frame == 1615) r.local3DOpen = false;
   if (frame != 1617) return;
-  dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange->complete,
+  dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchange->complete,
                 "Closing retained coupled work");
-  app.local3DOpen = true;
+  r.local3DOpen = true;
   beginVolumeExchange(app);
   dumpUiFailure(app, frame, v.exchange->active(), "Restart after cancellation failed");
   v.exchange->reset();
@@ -143,11 +157,12 @@ void plainFrame(App& app, std::int32_t frame) {
 }
 
 void screenshot(App& app, const char* name) {
-  app.renderer.captureScreenshot(validationPath(name));
+  panelRecords(app).renderer.captureScreenshot(validationPath(name));
 }
 
 void completeFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   clickButton(app, frame, 1615, kEvaluate);
   clickButton(app, frame, 1619, kAudit);
@@ -183,9 +198,9 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.slice.has_value(), s.status);
       dumpUiFailure(app, frame, v.slice->resolved > 0 && v.slice->resolved < kSliceSamples,
                     "Slice must contain both resolved and masked receivers");
-      app.plan.fitPlanRequested = true;
-      app.mainWindow.viewMode = 0;
-      app.local3DOpen = false;
+      r.plan.fitPlanRequested = true;
+      r.mainWindow.viewMode = 0;
+      r.local3DOpen = false;
       screenshot(app, "exchange-complete-ui.bmp");
       writeResultFile("exchange-slice-ui.txt",
                       fmt::format("Resolved {}/1024; mixed masks and cached field integration "
@@ -204,14 +219,13 @@ void completeFrame(App& app, std::int32_t& frame) {
       break;
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
-      app.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = 1;
       focusCombinedField(app);
       s.mode = 0;
       break;
     case 1627:
       dumpUiFailure(app, frame,
-                    uint64_t(app.renderer.sceneStatistics.availableSliceSamples) ==
-                        v.slice->resolved,
+                    uint64_t(r.renderer.sceneStatistics.availableSliceSamples) == v.slice->resolved,
                     "Coupled 3D particle count differs from the solved cache");
       screenshot(app, "exchange-slice-3d-magnitude.bmp");
       s.mode = 1;
@@ -221,13 +235,13 @@ void completeFrame(App& app, std::int32_t& frame) {
       s.mode = 2;
       break;
     case 1631:
-      dumpUiFailure(app, frame, app.renderer.sceneStatistics.energyFlowArrows >= 1,
+      dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows >= 1,
                     "Coupled 3D energy arrows are missing");
       screenshot(app, "exchange-slice-3d-flow.bmp");
       break;
     case 1632: {
-      app.local3DOpen = true;
-      Source& remote = app.document.project.extraSources[0];
+      r.local3DOpen = true;
+      Source& remote = r.document.project.extraSources[0];
       remote.power -= 3.0f;
       dumpUiFailure(app, frame, regionsRefuseTransmitterEdit(app),
                     "Changed transmitter reused coupled snapshot");
@@ -236,11 +250,11 @@ void completeFrame(App& app, std::int32_t& frame) {
       remote.power += 3.0f;
       beginVolumeExchange(app);
       dumpUiFailure(app, frame, v.exchange->active(), "Completed study could not restart");
-      app.local3DOpen = false;
+      r.local3DOpen = false;
       break;
     }
     case 1633:
-      dumpUiFailure(app, frame, !app.exchangeBusy() && !v.exchange->complete,
+      dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchange->complete,
                     "Close retained restarted coupled job");
       break;
     default: break;

@@ -7,12 +7,22 @@
 
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lessons_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_json.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -54,33 +64,37 @@ Project explorationFixture() {
 }
 
 // The frame drawn last, before this frame's actions change it.
-void shot(App& app, const char* name) { app.renderer.captureScreenshot(validationPath(name)); }
+void shot(App& app, const char* name) {
+  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+}
 
 void changePower(App& app, float db) {
-  beginEdit(app.document);
-  app.document.project.primarySource.power += db;
+  const PanelRecords r = panelRecords(app);
+  beginEdit(r.document);
+  r.document.project.primarySource.power += db;
   changed(app);
-  commitEdit(app.document);
+  commitEdit(r.document);
 }
 
 FrameHold hold;
 
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  return holdFrame(hold, frame, explorationRunning(app.exploration), kDefaultHoldLimitSeconds,
-                   "Exploration study did not finish");
+  return holdFrame(hold, frame, explorationRunning(panelRecords(app).exploration),
+                   kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
 // Holds the frame until the 2D field has simulated 40 ns towards the requested 42.
 bool holdLessonField(App& app, std::int32_t& frame) {
-  app.waveField.fieldTime = 42.0f;
-  const FieldGpu& field = app.renderer.field;
+  const PanelRecords r = panelRecords(app);
+  r.waveField.fieldTime = 42.0f;
+  const FieldGpu& field = r.renderer.field;
   return holdFrame(hold, frame, double(field.stepCount) * double(field.study.dt) < 40.0,
                    kDefaultHoldLimitSeconds, "Lesson field did not reach 40 ns");
 }
 
 void checkComparison(App& app, std::int32_t frame) {
-  const ExplorationState& e = app.exploration;
+  const ExplorationState& e = panelRecords(app).exploration;
   dumpUiFailure(app, frame, e.after.has_value(), e.status);
   int finite = 0;
   for (const float v : e.difference) {
@@ -102,7 +116,8 @@ void checkComparison(App& app, std::int32_t frame) {
 }
 
 void checkUncertainty(App& app, std::int32_t frame) {
-  const ExplorationState& e = app.exploration;
+  const PanelRecords r = panelRecords(app);
+  const ExplorationState& e = r.exploration;
   dumpUiFailure(app, frame, e.uncertainty.size() == 7, e.status);
   const std::vector<float>& nominal = e.uncertainty.front().dbm;
   float spread = 0.0f;
@@ -114,12 +129,12 @@ void checkUncertainty(App& app, std::int32_t frame) {
     spread = std::max(spread, e.envelope.maximumDbm[j] - e.envelope.minimumDbm[j]);
   }
   dumpUiFailure(app, frame, spread > 1.0f, "Material scenarios produced no physical variation");
-  dumpUiFailure(app, frame, projectToJson(app.document.project) == projectToJson(e.studyProject),
+  dumpUiFailure(app, frame, projectToJson(r.document.project) == projectToJson(e.studyProject),
                 "Material study modified project");
 }
 
 void checkPlacement(App& app, std::int32_t frame) {
-  const ExplorationState& e = app.exploration;
+  const ExplorationState& e = panelRecords(app).exploration;
   dumpUiFailure(app, frame, e.ranking.size() == 17 && e.placementMap.has_value(), e.status);
   dumpUiFailure(app, frame, !betterTargetReception(e.originalScore, e.ranking.front()),
                 "Placement recommendation is worse than baseline");
@@ -128,15 +143,17 @@ void checkPlacement(App& app, std::int32_t frame) {
 }
 
 void applyPlacement(App& app, std::int32_t frame) {
-  placementJson = projectToJson(app.document.project);
+  const PanelRecords r = panelRecords(app);
+  placementJson = projectToJson(r.document.project);
   applyPlacementResult(app);
-  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson,
+  dumpUiFailure(app, frame, projectToJson(r.document.project) != placementJson,
                 "Apply placement did not move source");
   undo(app);
-  dumpUiFailure(app, frame, projectToJson(app.document.project) == placementJson,
+  dumpUiFailure(app, frame, projectToJson(r.document.project) == placementJson,
                 "Placement undo did not restore project");
   redo(app);
-  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson, "Placement redo failed");
+  dumpUiFailure(app, frame, projectToJson(r.document.project) != placementJson,
+                "Placement redo failed");
   undo(app);
   changePower(app, 1.0f);
   bool refused = false;
@@ -151,45 +168,47 @@ void applyPlacement(App& app, std::int32_t frame) {
 }
 
 bool lessons(App& app, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2022:
       dumpUiFailure(app, frame,
-                    !explorationRunning(app.exploration) &&
-                        app.exploration.status.find("changed") != std::string::npos,
+                    !explorationRunning(r.exploration) &&
+                        r.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
-      showExploration(app.exploration, app.explorationView, ExplorationTab::lessons);
-      app.document.modified = true;
-      app.document.projectPath = validationPath("original-project.pelk");
+      showExploration(r.exploration, r.explorationView, ExplorationTab::lessons);
+      r.document.modified = true;
+      r.document.projectPath = validationPath("original-project.pelk");
       startLesson(app, 0);
       break;
     case 2023:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-reflection.bmp");
-      dumpUiFailure(app, frame, app.viewSettings.field && app.lessons.activeLesson == 0,
+      dumpUiFailure(app, frame, r.viewSettings.field && r.lessons.activeLesson == 0,
                     "Reflection lesson failed");
-      lessonJson = projectToJson(app.lessons.lessonSandbox.project);
+      lessonJson = projectToJson(r.lessons.lessonSandbox.project);
       endLessonSandbox(app);
       dumpUiFailure(app, frame,
-                    projectToJson(app.document.project) == lessonJson && app.document.modified &&
-                        app.document.projectPath.filename() == "original-project.pelk",
+                    projectToJson(r.document.project) == lessonJson && r.document.modified &&
+                        r.document.projectPath.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
-      app.document.project.applyBrochureFrenchNames();
+      r.document.project.applyBrochureFrenchNames();
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-diffraction.bmp");
-      dumpUiFailure(app, frame, app.document.project.openings.size() == 1, "Doorway lesson missing aperture");
+      dumpUiFailure(app, frame, r.document.project.openings.size() == 1,
+                    "Doorway lesson missing aperture");
       endLessonSandbox(app);
       startLesson(app, 2);
-      app.document.project.applyBrochureFrenchNames();
+      r.document.project.applyBrochureFrenchNames();
       break;
     case 2025:
       if (holdLessonField(app, frame)) return true;
-      dumpUiFailure(app, frame, app.document.project.emitterCount() == 2,
+      dumpUiFailure(app, frame, r.document.project.emitterCount() == 2,
                     "Interference lesson missing second source");
-      app.viewSettings.fieldSettings.alternatePhase = true;
+      r.viewSettings.fieldSettings.alternatePhase = true;
       break;
     case 2026:
       if (holdLessonField(app, frame)) return true;
@@ -201,18 +220,19 @@ bool lessons(App& app, std::int32_t& frame) {
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-absorption.bmp");
       dumpUiFailure(app, frame,
-                    app.viewSettings.fieldSettings.electromagnetic && !app.document.project.walls.empty() &&
-                        !app.document.project.walls[0].layers.empty(),
+                    r.viewSettings.fieldSettings.electromagnetic &&
+                        !r.document.project.walls.empty() &&
+                        !r.document.project.walls[0].layers.empty(),
                     "Absorption lesson did not use layered EM model");
       endLessonSandbox(app);
       break;
     case 2028:
       dumpUiFailure(app, frame,
-                    app.lessons.activeLesson == -1 && app.document.project.name == "Exploration validation" &&
-                        app.document.modified,
+                    r.lessons.activeLesson == -1 &&
+                        r.document.project.name == "Exploration validation" && r.document.modified,
                     "Lesson sequence lost original session");
-      app.document.modified = false;
-      app.exploration.visible = false;
+      r.document.modified = false;
+      r.exploration.visible = false;
       writeSummaryFile("exploration-ui.txt",
                        "Five tools passed: fixed-grid GPU comparison +6 dB; CPU reference parity; "
                        "drawn route and playback; material envelope; ranked placement, undo/redo "
@@ -237,15 +257,16 @@ bool lessons(App& app, std::int32_t& frame) {
 }
 
 void studies(App& app, std::int32_t& frame) {
-  ExplorationState& e = app.exploration;
+  const PanelRecords r = panelRecords(app);
+  ExplorationState& e = r.exploration;
   switch (frame) {
     case 2000:
       resetProject(app, explorationFixture(), false);
       changed(app);
-      commitEdit(app.document);
-      app.mainWindow.viewMode = 0;
-      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
-      app.plan.fitPlanRequested = true;
+      commitEdit(r.document);
+      r.mainWindow.viewMode = 0;
+      showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
+      r.plan.fitPlanRequested = true;
       break;
     case 2002:
       pressMouseAt(app, e.uiAnchors[1]);
@@ -263,18 +284,18 @@ void studies(App& app, std::int32_t& frame) {
       if (holdStudy(app, frame)) return;
       checkComparison(app, frame);
       e.mapMode = 0;
-      clearComparisonCaptures(app.explorationView);
+      clearComparisonCaptures(r.explorationView);
       break;
     case 2006:
       shot(app, "explore-comparison.bmp");
       e.mapMode = 2;
-      clearComparisonCaptures(app.explorationView);
+      clearComparisonCaptures(r.explorationView);
       break;
     case 2007:
       shot(app, "explore-difference.bmp");
-      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::walkthrough);
       e.drawingRoute = true;
-      app.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
+      r.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
       break;
     case 2008:
     case 2010:
@@ -292,7 +313,8 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.route.size() == 3,
                     "Route pointer capture did not add three waypoints");
       dumpUiFailure(app, frame,
-                    app.document.project.walls.size() == 1 && app.document.project.currentReceiver.position.x == 7.0f,
+                    r.document.project.walls.size() == 1 &&
+                        r.document.project.currentReceiver.position.x == 7.0f,
                     "Drawing a route edited architecture or receiver");
       e.drawingRoute = false;
       startExploration(app, ExplorationStudy::routeWalk);
@@ -302,21 +324,22 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.walk.has_value() && e.routeSamples.size() == 256, e.status);
       e.walkDistance = 5.0f;
       e.walking = true;
-      app.mainWindow.viewMode = 2;
-      app.plan.fitPlanRequested = true;
+      r.mainWindow.viewMode = 2;
+      r.plan.fitPlanRequested = true;
       break;
     case 2016:
       shot(app, "explore-walkthrough.bmp");
-      dumpUiFailure(app, frame,
-                    e.walkDistance > 5.0f &&
-                        walkthroughPosition(app.exploration, app.document).has_value(),
-                    "Receiver playback failed");
+      dumpUiFailure(
+          app, frame,
+          e.walkDistance > 5.0f && walkthroughPosition(r.exploration, r.document).has_value(),
+          "Receiver playback failed");
       e.walking = false;
-      showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::uncertainty);
       e.presets = {false, true, true, false, false};
       e.variation = 0.2f;
       startExploration(app, ExplorationStudy::materialScenarios);
-      app.explorationView.explorationPlacement = std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
+      r.explorationView.explorationPlacement =
+          std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
       break;
     case 2017:
       if (holdStudy(app, frame)) return;
@@ -324,7 +347,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2018:
       shot(app, "explore-uncertainty.bmp");
-      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
       e.targets = {{8.0f, 2.0f}, {8.0f, 6.0f}, {7.0f, 4.0f}};
       e.threshold = -50.0f;
       e.candidateSide = 4;
@@ -340,7 +363,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2021:
       cancelExploration(app);
-      dumpUiFailure(app, frame, !explorationRunning(app.exploration) && e.ranking.size() == 17,
+      dumpUiFailure(app, frame, !explorationRunning(r.exploration) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
       startExploration(app, ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);

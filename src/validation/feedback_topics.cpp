@@ -12,8 +12,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
 #include "files/project_file.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
@@ -21,11 +25,13 @@
 #include "render/renderer.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_topic_fixtures.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -54,58 +60,61 @@ FurnitureObject specimen() {
 // The fixture of both chapters: built, saved, and the feedback study started.
 void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
                    const char* sceneFailed, const char* projectFile) {
+  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& p = app.document.project;
+  Project& p = r.document.project;
   p.name = name;
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   p.furniture.push_back(specimen());
   wall.assemblyPriority = 1;
   p.walls.push_back(std::move(wall));
   writeStudySettings(app, 96, 0.48f, 0.008f, true);
-  app.volumeSettings.currentMoment = 1e-4f;
+  r.volumeSettings.currentMoment = 1e-4f;
   stop2DField(app);
-  app.local3DOpen = true;
+  r.local3DOpen = true;
   changed(app);
   buildVolumeNow(app);
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = r.localVolume;
   dumpUiFailure(app, frame, v.ready, sceneFailed + v.status);
-  saveProjectFile(app.document.project, validationPath(projectFile), std::string());
+  saveProjectFile(r.document.project, validationPath(projectFile), std::string());
   beginVolumeFeedback(app);
 }
 
 // Holds while the study runs.
 bool holdFeedback(App& app, std::int32_t& frame) {
-  const FeedbackStudy& f = *app.localVolume.feedback;
+  const FeedbackStudy& f = *panelRecords(app).localVolume.feedback;
   return holdFrame(feedbackHold, frame, f.running, kFeedbackLimitSeconds,
                    "The building feedback did not finish");
 }
 
 void previewConverged(App& app, std::int32_t frame, const char* failed, const char* csv) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   dumpUiFailure(app, frame, v.feedback->done && v.feedback->converged, failed + v.feedbackStatus);
-  saveFeedbackConvergenceCsv(app.localVolume, validationPath(csv));
-  previewBuildingFeedback(app.localVolume);
+  saveFeedbackConvergenceCsv(r.localVolume, validationPath(csv));
+  previewBuildingFeedback(r.localVolume);
 }
 
 void showPreview(App& app) {
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   v.contrast = 40.0f;
   v.displayComponent = 2;
   stepLiveField(app, 256);
 }
 
 void openFeedbackResults(App& app) {
-  app.localVolume.openRadiationHeader = true;
-  app.localVolume.scrollToFeedbackResults = true;
+  const PanelRecords r = panelRecords(app);
+  r.localVolume.openRadiationHeader = true;
+  r.localVolume.scrollToFeedbackResults = true;
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
   return holdLocalMovie(app, feedbackHold, frame, failed);
 }
 
-const Source& primaryEmitter(const App& app) { return app.document.project.primarySource; }
+const Source& primaryEmitter(App& app) { return panelRecords(app).document.project.primarySource; }
 
-bool boundToBuilding(const App& app) {
+bool boundToBuilding(App& app) {
   const Source& s = primaryEmitter(app);
   return s.localRegion && !s.localRegion->environmentState.empty();
 }
@@ -119,8 +128,9 @@ struct Agreement {
 // The GPU coverage against the path model on a sparse lattice of the 256 x 256 map, over cells
 // where either is above -150 dBm.
 void compareCoverage(App& app, std::int32_t frame, Agreement& out) {
-  Renderer& r = app.renderer;
-  const Project& p = app.document.project;
+  const PanelRecords records = panelRecords(app);
+  Renderer& r = records.renderer;
+  const Project& p = records.document.project;
   r.dispatchCoverage(p, std::nullopt);
   const std::vector<float> map = r.readCoverage(kCoverageSide);
   const auto [xmin, ymin, xmax, ymax] = r.coverageBounds;
@@ -140,16 +150,17 @@ void compareCoverage(App& app, std::int32_t frame, Agreement& out) {
 }
 
 void compareParticles(App& app, Agreement& out) {
-  const Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const Project& p = r.document.project;
   const PlanGeometry plan = analyzePlan(p);
   SceneRenderInputs in;
   in.width = 640;
   in.height = 480;
   in.pulseTimeNs = kParticleTimeNs;
-  app.renderer.renderScene(p, plan, in);
-  out.particles = app.renderer.validateParticles(singleEmitterProject(p, 0), kParticleTimeNs,
-                                                 in.view.density, 0, 1.0f, in.view.direct,
-                                                 in.view.reflected);
+  r.renderer.renderScene(p, plan, in);
+  out.particles =
+      r.renderer.validateParticles(singleEmitterProject(p, 0), kParticleTimeNs, in.view.density, 0,
+                                   1.0f, in.view.direct, in.view.reflected);
 }
 
 void checkBuildingAgreement(App& app, std::int32_t frame) {
@@ -165,9 +176,10 @@ void checkBuildingAgreement(App& app, std::int32_t frame) {
 }
 
 void transferAndReopen(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   applyBuildingFeedback(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer did not bind the building");
-  const Project& p = app.document.project;
+  const Project& p = r.document.project;
   dumpUiFailure(app, frame, p.coherentPaths && p.polarizedAntennas,
                 "Feedback transfer lost coherent polarization");
   undo(app);
@@ -175,15 +187,16 @@ void transferAndReopen(App& app, std::int32_t frame) {
   redo(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer redo failed");
   const std::filesystem::path captured = validationPath("building-feedback-captured.pelk");
-  saveProjectFile(app.document.project, captured, std::string());
-  app.document.project = loadProjectFile(captured);
-  app.local3DOpen = false;
-  app.mainWindow.viewMode = 2;
-  app.coverage.fieldDirty = true;
+  saveProjectFile(r.document.project, captured, std::string());
+  r.document.project = loadProjectFile(captured);
+  r.local3DOpen = false;
+  r.mainWindow.viewMode = 2;
+  r.coverage.fieldDirty = true;
 }
 
 void feedbackFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   switch (frame) {
     case 1420:
       startFeedback(app, frame, "Local material with exterior building feedback",
@@ -206,11 +219,11 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1424:
-      app.renderer.captureScreenshot(validationPath("feedback-power-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1425:
-      app.renderer.captureScreenshot(validationPath("building-feedback-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("building-feedback-ui.bmp"));
       beginLocalMovie(app, "building-feedback-export.mp4", 1, 12.0f);
       break;
     case 1426:
@@ -219,7 +232,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       break;
     case 1427:
       checkBuildingAgreement(app, frame);
-      app.renderer.captureScreenshot(validationPath("feedback-building-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("feedback-building-ui.bmp"));
       break;
     default: break;
   }
@@ -248,7 +261,7 @@ void writeAuditCsv(App& app, std::int32_t frame, const ExteriorAuditResult& r,
 }
 
 bool checkAudit(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   const ExteriorAuditStatus audit = v.exteriorAudit->status();
   dumpUiFailure(app, frame, v.auditShown, "Exterior power button did not launch the worker");
   if (holdFrame(feedbackHold, frame, audit.state == ExteriorAuditState::running,
@@ -274,7 +287,8 @@ bool checkAudit(App& app, std::int32_t& frame) {
 }
 
 void edgeFeedbackFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   switch (frame) {
     case 1440: {
       Wall screen = fixtureWall("external-screen", {2, -2}, {2, 2}, 0.1f, 0.6f, 1);
@@ -298,11 +312,11 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1444:
-      app.renderer.captureScreenshot(validationPath("edge-feedback-power-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("edge-feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1446:
-      app.renderer.captureScreenshot(validationPath("edge-feedback-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("edge-feedback-ui.bmp"));
       beginLocalMovie(app, "edge-feedback-export.mp4", 1, 12.0f);
       break;
     case 1447:
@@ -324,7 +338,7 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
     case 1452:
       if (checkAudit(app, frame)) return;
       break;
-    case 1454: app.renderer.captureScreenshot(validationPath("exterior-power-ui.bmp")); break;
+    case 1454: r.renderer.captureScreenshot(validationPath("exterior-power-ui.bmp")); break;
     default: break;
   }
 }

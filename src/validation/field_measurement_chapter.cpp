@@ -8,12 +8,19 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "files/project_file.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
@@ -28,10 +35,10 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
   dumpUiFailure(app, frame, condition, message);
 }
 
-const FieldStudy& liveStudy(const App& app) { return app.renderer.field.study; }
+const FieldStudy& liveStudy(App& app) { return panelRecords(app).renderer.field.study; }
 
 void capture(App& app, std::string_view name) {
-  app.renderer.captureScreenshot(validationPath(name));
+  panelRecords(app).renderer.captureScreenshot(validationPath(name));
 }
 
 Project measurementWallProject() {
@@ -79,21 +86,24 @@ Project heterogeneousProject() {
 
 // The fixture replaces the project with wall 0 selected and the field settings at their defaults.
 FieldSettings& install(App& app, Project fixture) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, std::move(fixture), true);
-  select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
-  app.viewSettings.fieldSettings = FieldSettings{};
-  return app.viewSettings.fieldSettings;
+  select(app, ElementKind::wall, 0, r.document.project.walls[0].id);
+  r.viewSettings.fieldSettings = FieldSettings{};
+  return r.viewSettings.fieldSettings;
 }
 
 bool caughtUpTo(App& app, double ns) {
   return std::abs(liveFieldTime(app) - ns) < double(liveStudy(app).dt);
 }
 
-const ClosedFluxBudget& budget(const App& app) { return app.waveField.fieldScattering.budgets[1]; }
+const ClosedFluxBudget& budget(App& app) {
+  return panelRecords(app).waveField.fieldScattering.budgets[1];
+}
 
-std::string budgetFields(const App& app) {
+std::string budgetFields(App& app) {
   const ClosedFluxBudget& b = budget(app);
-  const FieldScatteringState& s = app.waveField.fieldScattering;
+  const FieldScatteringState& s = panelRecords(app).waveField.fieldScattering;
   return fmt::format(
       " scattered={:g} absorption={:g} extinction={:g} reference={:g} residual={:g} "
       "field_drift={:g} unexplained_ac={:g}\n",
@@ -102,9 +112,10 @@ std::string budgetFields(const App& app) {
 }
 
 void physicalFrequencyFrames(App& app, int32_t frame) {
-  WaveFieldState& w = app.waveField;
-  Project& project = app.document.project;
-  FieldSettings& s = app.viewSettings.fieldSettings;
+  const PanelRecords r = panelRecords(app);
+  WaveFieldState& w = r.waveField;
+  Project& project = r.document.project;
+  FieldSettings& s = r.viewSettings.fieldSettings;
   switch (frame) {
     case 441: {
       primaryFrequency = project.emitter(0).frequency;
@@ -124,8 +135,8 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
       s.sourceRadius = 0.006f;
       project.emitter(0).frequency = 5.0f;
       changed(app);
-      app.mainWindow.viewMode = 0;
-      app.plan.fitPlanRequested = true;
+      r.mainWindow.viewMode = 0;
+      r.plan.fitPlanRequested = true;
       break;
     }
     case 443:
@@ -148,13 +159,14 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
 }
 
 void singleWallFrames(App& app, int32_t frame) {
-  FieldScatteringState& m = app.waveField.fieldScattering;
+  const PanelRecords r = panelRecords(app);
+  FieldScatteringState& m = r.waveField.fieldScattering;
   if (frame == 466) {
     FieldSettings& s = install(app, measurementWallProject());
     s.electromagnetic = true;
     s.resolution = 256;
     s.wavelength = 3.0f;
-    app.viewSettings.field = false;
+    r.viewSettings.field = false;
     s.sourceRadius = 2.0f;
     beginScattering(app, false, false);
     check(app, frame, !m.running && m.status.find("source radius") != std::string::npos,
@@ -168,7 +180,7 @@ void singleWallFrames(App& app, int32_t frame) {
           "Scattering air control did not finish");
     check(app, frame, std::abs(late.reflected) < 1e-8, "Air control produced reflection");
     check(app, frame, std::abs(late.absorbed) < 0.02, "Air control lost closed-surface power");
-    WallLayer& l = app.document.project.walls[0].layers[0];
+    WallLayer& l = r.document.project.walls[0].layers[0];
     l = fieldLayer(0.2f, 2.5f, 0.002f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = 0.5f;
@@ -193,8 +205,9 @@ void singleWallFrames(App& app, int32_t frame) {
 }
 
 void lineAndTensorFrames(App& app, int32_t frame) {
-  WaveFieldState& w = app.waveField;
-  FieldSettings& s = app.viewSettings.fieldSettings;
+  const PanelRecords r = panelRecords(app);
+  WaveFieldState& w = r.waveField;
+  FieldSettings& s = r.viewSettings.fieldSettings;
   switch (frame) {
     case 821:
       w.fieldScattering.windowOpen = false;
@@ -206,7 +219,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       s.convolutionPml = true;
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
-      app.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = 0;
       break;
     case 823: w.fieldTime = 30.0f; break;
     case 848:
@@ -217,7 +230,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       break;
     case 849: {
       loadExperiment(app, 0);
-      Wall& tensorWall = app.document.project.walls[0];
+      Wall& tensorWall = r.document.project.walls[0];
       WallLayer l = fieldLayer(0.6f, 2.0f, 0.02f);
       l.debyeDelta = 3.0f;
       l.epsilonX = 3.0f;
@@ -233,7 +246,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
       changed(app);
-      app.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = 0;
       break;
     }
     case 851: w.fieldTime = 40.0f; break;
@@ -244,14 +257,15 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       break;
     case 912:
       capture(app, "tensor-ui-2d.bmp");
-      app.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = 1;
       break;
     case 918: capture(app, "tensor-ui-3d.bmp"); break;
   }
 }
 
 void heterogeneousResult(App& app, int32_t frame) {
-  FieldScatteringState& m = app.waveField.fieldScattering;
+  const PanelRecords r = panelRecords(app);
+  FieldScatteringState& m = r.waveField.fieldScattering;
   const ClosedFluxBudget& b = budget(app);
   check(app, frame, m.complete && !m.running, "Heterogeneous coherent scene incomplete");
   const Project& measured = m.structureProject;
@@ -267,18 +281,18 @@ void heterogeneousResult(App& app, int32_t frame) {
         "Heterogeneous scattering has not settled");
   check(app, frame, m.settled, "Surface phase or unexplained AC did not settle");
   m.settled = false;
-  projectScatteringPattern(app.waveField);
+  projectScatteringPattern(r.waveField);
   check(app, frame, m.pattern.empty() && m.patternDb.empty(),
         "Unsettled scattering was projected");
   m.settled = true;
-  projectScatteringPattern(app.waveField);
+  projectScatteringPattern(r.waveField);
   check(app, frame,
         m.pattern.size() == size_t(kPatternDirections) &&
             m.patternDb.size() == size_t(kPatternDirections) + 1,
         "Scattered angular projection failed");
   check(app, frame, std::abs(m.farCircleFlux / b.scatteredFlux - 1.0) < 0.15,
         "Projected field lost near/far flux consistency");
-  saveScatteredFieldCsv(app.waveField, validationPath("scene-scattered-pattern.csv"));
+  saveScatteredFieldCsv(r.waveField, validationPath("scene-scattered-pattern.csv"));
   capture(app, "scene-scattering-ui.bmp");
   writeResultFile("scene-scattering-ui.txt",
                   "Two coherent sources, heterogeneous rotated TEz walls, aperture and "
@@ -286,15 +300,16 @@ void heterogeneousResult(App& app, int32_t frame) {
 }
 
 void coherentFrames(App& app, int32_t frame) {
-  Project& project = app.document.project;
-  FieldScatteringState& m = app.waveField.fieldScattering;
+  const PanelRecords r = panelRecords(app);
+  Project& project = r.document.project;
+  FieldScatteringState& m = r.waveField.fieldScattering;
   const auto complete = [&] { return m.complete && !m.running; };
   if (frame == 919) {
     FieldSettings& s = install(app, coherentWallProject());
     s.electromagnetic = true;
     s.resolution = 128;
     s.wavelength = 3.0f;
-    app.viewSettings.field = false;
+    r.viewSettings.field = false;
     Source& second = project.emitter(1);
     second.frequency = 5.0f;
     beginScattering(app, true, false);
@@ -342,17 +357,18 @@ void coherentFrames(App& app, int32_t frame) {
 }
 
 void coherentRadioFrames(App& app, int32_t frame) {
-  Project& project = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project& project = r.document.project;
   if (frame == 1016) {
-    app.waveField.fieldScattering.windowOpen = false;
+    r.waveField.fieldScattering.windowOpen = false;
     loadExperiment(app, 5);
-    app.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = 2;
   } else if (frame == 1025) {
     capture(app, "coherent-rf-ui.bmp");
     saveProjectFile(project, validationPath("coherent-rf.pelk"), std::string());
     const Project& p = project;
     check(app, frame,
-          p.coherentPaths && p.polarizedAntennas && !p.rfClutter && !app.viewSettings.field,
+          p.coherentPaths && p.polarizedAntennas && !p.rfClutter && !r.viewSettings.field,
           "Coherent RF experiment failed");
   }
 }

@@ -11,11 +11,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
 #include "app/command_line.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
+#include "render/renderer.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -50,7 +60,7 @@ Project twoObjectFixture() {
 }
 
 // True when the preflight refused the set-up as it stands.
-bool preflightRefuses(const App& app) {
+bool preflightRefuses(App& app) {
   std::vector<VolumeStudySettings> settings;
   try {
     guidedFieldPreflight(app, settings);
@@ -61,8 +71,9 @@ bool preflightRefuses(const App& app) {
 }
 
 void checkDrawnAreaAndRefusals(App& app, std::int32_t frame) {
-  const GuidedFieldState& g = app.guidedField;
-  Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const GuidedFieldState& g = r.guidedField;
+  Project& p = r.document.project;
   dumpUiFailure(app, frame, g.hasArea && !g.drawing && std::fabs(g.high.x - g.low.x - 1.6f) < 0.01f,
                 "Guide did not draw the square study area");
   dumpUiFailure(app, frame, p.furniture.size() == 2 && p.walls.empty(),
@@ -103,12 +114,13 @@ void checkDrawnAreaAndRefusals(App& app, std::int32_t frame) {
 }
 
 void checkCompletedResult(App& app, std::int32_t frame) {
-  const LocalVolumeState& v = app.localVolume;
-  const GuidedFieldState& g = app.guidedField;
+  const PanelRecords r = panelRecords(app);
+  const LocalVolumeState& v = r.localVolume;
+  const GuidedFieldState& g = r.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchange->converged && app.mainWindow.viewMode == 2 && !g.open &&
-                    !app.waveField.combinedFieldOpen,
+                v.exchange->converged && r.mainWindow.viewMode == 2 && !g.open &&
+                    !r.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   dumpUiFailure(app, frame, v.slice->side == 32 && v.slice->layers == 1,
                 "Quick preview settings not applied");
@@ -118,9 +130,10 @@ void checkCompletedResult(App& app, std::int32_t frame) {
 
 }  // namespace
 
-bool guidedWorkerBusy(const App& app) {
-  const GuidedFieldState& g = app.guidedField;
-  const LocalVolumeState& v = app.localVolume;
+bool guidedWorkerBusy(App& app) {
+  const PanelRecords r = panelRecords(app);
+  const GuidedFieldState& g = r.guidedField;
+  const LocalVolumeState& v = r.localVolume;
   const FullFieldExchange& x = *v.exchange;
   switch (g.stage) {
     case 1: return g.build.valid();
@@ -131,8 +144,9 @@ bool guidedWorkerBusy(const App& app) {
 }
 
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
-  GuidedFieldState& g = app.guidedField;
-  FullFieldExchange& exchange = *app.localVolume.exchange;
+  const PanelRecords r = panelRecords(app);
+  GuidedFieldState& g = r.guidedField;
+  FullFieldExchange& exchange = *r.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == 2 && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
@@ -145,19 +159,20 @@ bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_v
 }
 
 void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   const bool complete = options.has("--ui-test-guided-complete");
-  GuidedFieldState& g = app.guidedField;
+  GuidedFieldState& g = r.guidedField;
   beginInputStep(app);
   switch (frame) {
     case 1900:
-      app.document.project = twoObjectFixture();
+      r.document.project = twoObjectFixture();
       changed(app);
-      app.waveField.fieldPlaying = false;
-      app.viewSettings.field = false;
-      app.openGuide();
-      app.plan.fitPlanRequested = false;
-      app.plan.planZoom = 260.0f;
-      app.plan.planPan = {400.0f, 130.0f};
+      r.waveField.fieldPlaying = false;
+      r.viewSettings.field = false;
+      openGuide(app);
+      r.plan.fitPlanRequested = false;
+      r.plan.planZoom = 260.0f;
+      r.plan.planPan = {400.0f, 130.0f};
       g.quality = 0;
       g.base = 0.1f;
       g.resultView = 2;
@@ -190,15 +205,15 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       } else {
         dumpUiFailure(app, frame, guidedFieldActive(app), g.status);
         g.open = false;
-        app.tickGuidedField();
+        tickGuidedField(app);
         dumpUiFailure(
             app, frame,
-            !guidedFieldActive(app) && !app.exchangeBusy() && !app.localVolume.sliceJob->active(),
+            !guidedFieldActive(app) && !exchangeBusy(app) && !r.localVolume.sliceJob->active(),
             "Closing guide left work active");
       }
       break;
     case 1912: {
-      const LocalVolumeState& v = app.localVolume;
+      const LocalVolumeState& v = r.localVolume;
       const std::string text =
           complete ? fmt::format("{}converged {} iterations; {}/{} samples; automatic split-view "
                                  "result.\n",
@@ -220,9 +235,10 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
 }
 
 void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
-  if (frame == 1907) app.renderer.captureScreenshot(validationPath("guided-setup.bmp"));
+  const PanelRecords r = panelRecords(app);
+  if (frame == 1907) r.renderer.captureScreenshot(validationPath("guided-setup.bmp"));
   if (frame == 1911)
-    app.renderer.captureScreenshot(validationPath(
+    r.renderer.captureScreenshot(validationPath(
         options.has("--ui-test-guided-complete") ? "guided-result.bmp" : "guided-cancelled.bmp"));
 }
 

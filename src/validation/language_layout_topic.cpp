@@ -11,14 +11,35 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/furniture_editing_state.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/help_window_state.hpp"
+#include "app/inspector_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
+#include "app/reception_state.hpp"
+#include "app/recovery_state.hpp"
+#include "app/sample_library_state.hpp"
+#include "app/scene_selector_state.hpp"
 #include "app/shell_state.hpp"
+#include "app/tracing_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
+#include "app/workspace_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "platform/window/window_events.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "validation/language_run.hpp"
@@ -58,15 +79,17 @@ struct LanguageRun {
 };
 LanguageRun run;
 
-void shot(App& app, const std::string& name) { app.renderer.captureScreenshot(validationPath(name)); }
+void shot(App& app, const std::string& name) {
+  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+}
 
 // The panel sweep keeps only the window it looks at: 92 whole screens would fill the disk.
 void windowShot(App& app, const std::string& name, const ImGuiWindow* window) {
   if (!window) return shot(app, name);
-  app.renderer.captureScreenshot(validationPath(name),
-                                 PixelRect{int(window->Pos.x), int(window->Pos.y),
-                                           int(std::ceil(window->Size.x)),
-                                           int(std::ceil(window->Size.y))});
+  panelRecords(app).renderer.captureScreenshot(
+      validationPath(name),
+      PixelRect{int(window->Pos.x), int(window->Pos.y), int(std::ceil(window->Size.x)),
+                int(std::ceil(window->Size.y))});
 }
 
 const char* languageCode() { return interfaceLanguage == 1 ? "EN" : "FR"; }
@@ -82,58 +105,62 @@ void pressFlag(App& app, std::int32_t frame) {
 }
 
 void hideFields(App& app) {
-  if (app.viewSettings.field) setContinuousField(app, false);
-  app.viewSettings.fieldSettings.electromagnetic = false;
-  app.liveFieldDisplay.volumetric = false;
+  const PanelRecords r = panelRecords(app);
+  if (r.viewSettings.field) setContinuousField(app, false);
+  r.viewSettings.fieldSettings.electromagnetic = false;
+  r.liveFieldDisplay.volumetric = false;
 }
 
 void closePanels(App& app) {
+  const PanelRecords r = panelRecords(app);
   for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
-  app.mainWindow.paletteOpen = false;
-  app.recovery.recoveryWindowOpen = false;
+  r.mainWindow.paletteOpen = false;
+  r.recovery.recoveryWindowOpen = false;
   hideFields(app);
 }
 
 void showField(App& app, bool electromagnetic) {
-  app.viewSettings.fieldSettings.electromagnetic = electromagnetic;
+  const PanelRecords r = panelRecords(app);
+  r.viewSettings.fieldSettings.electromagnetic = electromagnetic;
   setContinuousField(app, true);
-  app.waveField.fieldPlaying = false;
+  r.waveField.fieldPlaying = false;
 }
 
 void openPanel(App& app, int panel) {
+  const PanelRecords r = panelRecords(app);
   switch (panel) {
-    case 0: app.help.helpWindowOpen = true; break;
-    case 1: showSamples(app.sampleLibrary); break;
-    case 2: app.selector.sceneSelectorOpen = true; break;
-    case 3: app.coverage.receiverPathsOpen = true; break;
-    case 4: app.video.exportWindowOpen = true; break;
+    case 0: r.help.helpWindowOpen = true; break;
+    case 1: showSamples(r.sampleLibrary); break;
+    case 2: r.selector.sceneSelectorOpen = true; break;
+    case 3: r.coverage.receiverPathsOpen = true; break;
+    case 4: r.video.exportWindowOpen = true; break;
     case 5:
-      app.volumetricOpen = true;
-      app.liveFieldDisplay.volumetric = true;
+      r.volumetricOpen = true;
+      r.liveFieldDisplay.volumetric = true;
       break;
-    case 6: app.local3DOpen = true; break;
-    case 7: app.waveField.combinedFieldOpen = true; break;
-    case 8: app.guidedField.open = true; break;
-    case 9: app.waveField.convergence.windowOpen = true; break;
-    case 10: app.waveField.fieldScattering.windowOpen = true; break;
-    case 11: app.exploration.visible = true; break;
-    case 12: app.reception.receptionOpen = true; break;
+    case 6: r.local3DOpen = true; break;
+    case 7: r.waveField.combinedFieldOpen = true; break;
+    case 8: r.guidedField.open = true; break;
+    case 9: r.waveField.convergence.windowOpen = true; break;
+    case 10: r.waveField.fieldScattering.windowOpen = true; break;
+    case 11: r.exploration.visible = true; break;
+    case 12: r.reception.receptionOpen = true; break;
     case 13:
       showField(app, false);
-      app.viewSettings.probes = true;
+      r.viewSettings.probes = true;
       break;
     case 14:
       showField(app, true);
-      app.waveField.energyDiagnosticsOpen = true;
+      r.waveField.energyDiagnosticsOpen = true;
       break;
-    case 15: app.mainWindow.activityChooserOpen = true; break;
-    case 16: app.furnitureEditing.furnitureLibraryOpen = true; break;
-    case 17: app.viewTools.viewToolsOpen = true; break;
-    case 18: app.mainWindow.workspaceWindowOpen = true; break;
-    case 19: app.mainWindow.historyWindowOpen = true; break;
-    case 20: app.mainWindow.paletteOpen = true; break;
-    case 21: app.tracing.tracingLayer.windowOpen = true; break;
-    default: app.recovery.recoveryWindowOpen = true; break;
+    case 15: r.mainWindow.activityChooserOpen = true; break;
+    case 16: r.furnitureEditing.furnitureLibraryOpen = true; break;
+    case 17: r.viewTools.viewToolsOpen = true; break;
+    case 18: r.mainWindow.workspaceWindowOpen = true; break;
+    case 19: r.mainWindow.historyWindowOpen = true; break;
+    case 20: r.mainWindow.paletteOpen = true; break;
+    case 21: r.tracing.tracingLayer.windowOpen = true; break;
+    default: r.recovery.recoveryWindowOpen = true; break;
   }
 }
 
@@ -144,18 +171,20 @@ bool drawnLastFrame(const ImGuiWindow* window) {
 }
 
 void firstFrame(App& app, const StartupOptions& options) {
+  const PanelRecords r = panelRecords(app);
   writeResultFile(kLayoutFile, "");
   labelAuditActive = true;
   labelAuditChecked = 0;
   labelAuditClipped = 0;
   run.preferences = validationPath("preferences-" + newUuid() + ".json");
   checkLanguagePreferences(app, run.preferences);
-  if (options.has("--brochure-fr")) app.document.project.applyBrochureFrenchNames();
-  app.mainWindow.viewMode = 2;
-  app.waveField.fieldPlaying = false;
+  if (options.has("--brochure-fr")) r.document.project.applyBrochureFrenchNames();
+  r.mainWindow.viewMode = 2;
+  r.waveField.fieldPlaying = false;
 }
 
 void flagSwitchedToEnglish(App& app) {
+  const PanelRecords r = panelRecords(app);
   expect(interfaceLanguage == 1, "Flag did not switch to English");
   interfaceLanguage = 0;
   loadPreferences(app, run.preferences);
@@ -166,27 +195,30 @@ void flagSwitchedToEnglish(App& app) {
   interfaceLanguage = 0;
   preferencesTestWindow(true);
   interfaceLanguage = 1;
-  expect(app.mainWindow.viewMode == 2 && !app.waveField.fieldPlaying,
+  expect(r.mainWindow.viewMode == 2 && !r.waveField.fieldPlaying,
          "Language toggle changed simulation state");
   shot(app, "interface-en.bmp");
-  app.help.helpWindowOpen = true;
-  app.mainWindow.activityChooserOpen = true;
+  r.help.helpWindowOpen = true;
+  r.mainWindow.activityChooserOpen = true;
 }
 
 void selectFurniture(App& app) {
-  const Project& project = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  const Project& project = r.document.project;
   expect(!project.furniture.empty(), "The project has no furniture to inspect");
   select(app, ElementKind::furniture, 0, project.furniture[0].id);
-  app.inspector.openFurnitureSection = true;
+  r.inspector.openFurnitureSection = true;
 }
 
 void placeWindow(App& app, const WindowRect& place) {
-  expect(app.shell.mainWindow && placeMainWindow(*app.shell.mainWindow, place),
+  const PanelRecords r = panelRecords(app);
+  expect(r.shell.mainWindow && placeMainWindow(*r.shell.mainWindow, place),
          "Native window resize failed");
 }
 
 // Frames 1 to 34: the flag, help, samples, inspector and the large-text layouts.
 void languageFrames(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 5: {
       const ImFont* font = ImGui::GetFont();
@@ -205,16 +237,16 @@ void languageFrames(App& app, std::int32_t frame) {
       break;
     case 16:
       expect(interfaceLanguage == 0, "Flag did not switch back to French");
-      expect(app.help.helpWindowOpen, "Language toggle closed help");
+      expect(r.help.helpWindowOpen, "Language toggle closed help");
       shot(app, "help-fr.bmp");
-      app.help.helpWindowOpen = false;
-      app.mainWindow.activityChooserOpen = false;
-      showSamples(app.sampleLibrary);
+      r.help.helpWindowOpen = false;
+      r.mainWindow.activityChooserOpen = false;
+      showSamples(r.sampleLibrary);
       break;
     case 20:
       shot(app, "samples-fr.bmp");
-      app.sampleLibrary.samplesOpen = false;
-      app.selector.sceneSelectorOpen = true;
+      r.sampleLibrary.samplesOpen = false;
+      r.selector.sceneSelectorOpen = true;
       selectFurniture(app);
       break;
     case 24:
@@ -223,19 +255,19 @@ void languageFrames(App& app, std::int32_t frame) {
       placeWindow(app, WindowRect{0, 0, 1100, 850});
       break;
     case 25:
-      app.selector.sceneSelectorOpen = false;
-      app.coverage.receiverPathsOpen = true;
-      app.document.project.currentReceiver.name = "Bureau / Office";
-      app.plan.revealSelectedNote = true;
+      r.selector.sceneSelectorOpen = false;
+      r.coverage.receiverPathsOpen = true;
+      r.document.project.currentReceiver.name = "Bureau / Office";
+      r.plan.revealSelectedNote = true;
       break;
     case 28:
       shot(app, "receiver-paths-named-fr.bmp");
-      app.coverage.receiverPathsOpen = false;
+      r.coverage.receiverPathsOpen = false;
       break;
     case 29:
       shot(app, "interface-fr-large-text.bmp");
       interfaceLanguage = 1;
-      app.mainWindow.sidebarContentWidth = 0.0f;
+      r.mainWindow.sidebarContentWidth = 0.0f;
       break;
     case 34:
       expect(labelAuditChecked > 100 && labelAuditClipped == 0, "A button label was truncated");
@@ -258,7 +290,7 @@ void panelSweep(App& app, std::int32_t frame) {
     case 0:
       closePanels(app);
       setLanguageAndScale(variant % 2, scale);
-      app.mainWindow.sidebarContentWidth = 0.0f;
+      panelRecords(app).mainWindow.sidebarContentWidth = 0.0f;
       openPanel(app, panel);
       break;
     case 1:
@@ -301,26 +333,27 @@ const ImGuiWindow* drawnWindowNamed(const char* part) {
 }
 
 void footerSweep(App& app, std::int32_t frame) {
+  const PanelRecords r = panelRecords(app);
   const int k = frame - kFooterFirst;
   const int d = k / 6;
   if (k % 6 == 0) {
     closePanels(app);
     setLanguageAndScale(d % 2, d >= 6 ? 1.25f : 1.0f);
-    app.viewSettings = ViewSettings{};
-    app.viewSettings.pulseIntervalNs = 8.0f;
-    app.waveField.fieldPlaying = false;
-    app.plan.showCoverage = true;
-    app.mainWindow.sidebarContentWidth = 0.0f;
+    r.viewSettings = ViewSettings{};
+    r.viewSettings.pulseIntervalNs = 8.0f;
+    r.waveField.fieldPlaying = false;
+    r.plan.showCoverage = true;
+    r.mainWindow.sidebarContentWidth = 0.0f;
     const FooterConfiguration c = footerConfiguration(d);
-    setFullscreen(app.shell, c.width == 0);
+    setFullscreen(r.shell, c.width == 0);
     if (c.width > 0) {
-      expect(app.shell.mainWindow && resizeMainWindow(*app.shell.mainWindow, c.width, c.height),
+      expect(r.shell.mainWindow && resizeMainWindow(*r.shell.mainWindow, c.width, c.height),
              "Native window resize failed");
     }
   } else if (k % 6 == 5) {
     const ImGuiWindow* footer = drawnWindowNamed("Simulation controls");
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float height = app.mainWindow.controlsHeight;
+    const float height = r.mainWindow.controlsHeight;
     appendResultLine(kFooterFile, fmt::format("{} | {} | {}x{} | font {} | content height {}\n", d,
                                               languageCode(), display.x, display.y,
                                               ImGui::GetIO().FontGlobalScale, height));

@@ -13,17 +13,22 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/volume_movie_job.hpp"
 #include "files/project_file.hpp"
 #include "render/compute_engine.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -38,7 +43,7 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
 }
 
 void capture(App& app, std::string_view name) {
-  app.renderer.captureScreenshot(validationPath(name));
+  panelRecords(app).renderer.captureScreenshot(validationPath(name));
 }
 
 // The default project with the primary emitter at the plan's origin.
@@ -86,33 +91,38 @@ VolumeStudySettings baseSettings(bool cpml = false) {
 
 void install(App& app, Project fixture) {
   resetProject(app, std::move(fixture), false);
-  app.local3DOpen = true;  // the window steps the live field
+  panelRecords(app).local3DOpen = true;  // the window steps the live field
 }
 
 // Writes the settings and builds the volume, waiting for the build task (bounded) and taking its
 // scene in as the frame's poll would.
 void build(App& app, const VolumeStudySettings& settings) {
-  app.volumeSettings = settings;
+  const PanelRecords r = panelRecords(app);
+  r.volumeSettings = settings;
   changed(app);
   beginVolumeStudy(app);
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = r.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 void liveSteps(App& app, uint32_t steps) {
-  if (!app.localVolume.ready) return;
-  settleLiveField(app.localVolume);
-  app.localVolume.liveStepper.step(steps);
+  const PanelRecords r = panelRecords(app);
+  if (!r.localVolume.ready) return;
+  settleLiveField(r.localVolume);
+  r.localVolume.liveStepper.step(steps);
 }
 
-bool builtAndPlaying(const App& app) { return app.localVolume.ready && app.localVolume.playing; }
+bool builtAndPlaying(App& app) {
+  const LocalVolumeState& v = panelRecords(app).localVolume;
+  return v.ready && v.playing;
+}
 
-std::string status(const App& app) { return app.localVolume.status; }
+std::string status(App& app) { return panelRecords(app).localVolume.status; }
 
 // A 1 s movie of 4 ns from the playing field.
 void exportMovie(App& app, std::string_view file) {
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   v.playing = false;
   v.movieSeconds = 1;
   v.movieEndNs = 4.0f;
@@ -120,38 +130,41 @@ void exportMovie(App& app, std::string_view file) {
 }
 
 void checkMovie(App& app, int32_t frame, std::string_view message) {
-  check(app, frame, app.localVolume.movie->video.status().state == VideoExportState::Done, message);
+  check(app, frame, panelRecords(app).localVolume.movie->video.status().state == VideoExportState::Done,
+        message);
 }
 
 // Frame 1048 once the radiation measurement has ended.
 void radiationResults(App& app, int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   const RadiationMeasurement* m = v.radiation.get();
   check(app, frame, m && m->complete && m->outwardPower > 0.0 && m->surfaceChange < 0.03,
         "Radiation measurement did not settle: " + v.radiationStatus);
   check(app, frame, v.cutXY.size() == 181 && v.cutXZ.size() == 181,
         "3D radiation angular cuts missing");
-  saveRadiationCutsCsv(app.localVolume, validationPath("volume-radiation-pattern.csv"));
+  saveRadiationCutsCsv(r.localVolume, validationPath("volume-radiation-pattern.csv"));
   saveFarFieldCsv(app, validationPath("volume-farfield-cuts.csv"));
   saveFullSphereCsv(app, validationPath("volume-full-sphere.csv"));
   if (!v.radiationPattern || v.radiationPattern->angularError > 0.02 ||
       v.radiationPattern->fluxError > 0.1)
     throw std::runtime_error("Full-sphere radiation capture did not converge");
   applyRadiationPattern(app);
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   check(app, frame, project.primarySource.radiationPattern != nullptr,
         "Local pattern RF transfer failed");
   project.currentReceiver.position = {3.0f, 1.0f, 0.5f};
   changed(app);
   const std::filesystem::path file = validationPath("volume-pattern-rf.pelk");
-  saveProjectFile(app.document.project, file, std::string());
+  saveProjectFile(r.document.project, file, std::string());
   check(app, frame, loadProjectFile(file).primarySource.radiationPattern != nullptr,
         "Local pattern did not persist");
 }
 
 void fieldFrames(App& app, int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
-  Project& project = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  Project& project = r.document.project;
   switch (frame) {
     case 1026:
       install(app, defaultFixture(0.5f));
@@ -202,7 +215,7 @@ void fieldFrames(App& app, int32_t frame) {
       beginVolumeRadiation(app);
       v.playing = true;
       check(app, frame,
-            !volumeRadiationRunning(app.localVolume) &&
+            !volumeRadiationRunning(r.localVolume) &&
                 v.radiationStatus.find("air shell") != std::string::npos,
             "Invalid exterior material boundary was accepted");
       break;
@@ -218,13 +231,14 @@ void fieldFrames(App& app, int32_t frame) {
 }
 
 void radiationAndTensorFrames(App& app, int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   switch (frame) {
     case 1047:
       install(app, defaultFixture(0.5f));
       build(app, baseSettings(true));
       beginVolumeRadiation(app);
-      check(app, frame, volumeRadiationRunning(app.localVolume),
+      check(app, frame, volumeRadiationRunning(r.localVolume),
             "Radiation measurement failed: " + v.radiationStatus);
       break;
     case 1048:
@@ -255,7 +269,8 @@ void radiationAndTensorFrames(App& app, int32_t frame) {
 }
 
 void modeFrames(App& app, int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
   switch (frame) {
@@ -271,9 +286,9 @@ void modeFrames(App& app, int32_t frame) {
       build(app, baseSettings(true));
       beginVolumePorts(app);
       beginVolumeRadiation(app);
-      check(app, frame, volumePortsRunning(app.localVolume),
+      check(app, frame, volumePortsRunning(r.localVolume),
             "Current-mode measurement failed: " + c.currentModeStatus);
-      check(app, frame, !volumeRadiationRunning(app.localVolume),
+      check(app, frame, !volumeRadiationRunning(r.localVolume),
             "Overlapping local measurements started");
       break;
     }
@@ -281,7 +296,7 @@ void modeFrames(App& app, int32_t frame) {
       check(app, frame, m.complete && m.allSettled && m.impedance.size() == 4,
             "Current modes did not settle: " + c.currentModeStatus);
       check(app, frame, m.reciprocityError() < 0.001, "UI current-mode reciprocity failed");
-      saveCurrentModesCsv(app.localVolume, validationPath("volume-current-modes-ui.csv"));
+      saveCurrentModesCsv(r.localVolume, validationPath("volume-current-modes-ui.csv"));
       break;
     case 1060:
       capture(app, "volume-current-modes-ui.bmp");
@@ -313,7 +328,8 @@ void modeFrames(App& app, int32_t frame) {
 }
 
 void interfaceFrames(App& app, int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   switch (frame) {
     case 1066: {
       Project p = defaultFixture(0.5f, 20.0f, 30.0f);
@@ -338,7 +354,7 @@ void interfaceFrames(App& app, int32_t frame) {
           "PASS: local 3D field on the {} engine: build, live field and MP4 export, PEC floor, "
           "Debye wall and refused air shell, radiation cuts, full sphere and pattern transfer, "
           "rotated tensor wall, current modes with reciprocity and loads, planar averaging.\n",
-          computeEngineName(app.renderer.computeEngine)));
+          computeEngineName(r.renderer.computeEngine)));
       break;
   }
 }
@@ -346,7 +362,8 @@ void interfaceFrames(App& app, int32_t frame) {
 }  // namespace
 
 bool localVolumeChapterWaits(App& app, int32_t& frame) {
-  const LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  const LocalVolumeState& v = r.localVolume;
   const double limit = validationSettings().holdLimitSeconds;
   switch (frame) {
     case 1037:
@@ -356,10 +373,10 @@ bool localVolumeChapterWaits(App& app, int32_t& frame) {
     case kLastFrame:
       return holdFrame(hold, frame, v.exporting, limit, "The local volume movie did not finish");
     case 1048:
-      return holdFrame(hold, frame, volumeRadiationRunning(app.localVolume), limit,
+      return holdFrame(hold, frame, volumeRadiationRunning(r.localVolume), limit,
                        "The radiation measurement did not finish");
     case 1057:
-      return holdFrame(hold, frame, volumePortsRunning(app.localVolume), limit,
+      return holdFrame(hold, frame, volumePortsRunning(r.localVolume), limit,
                        "The current-mode measurement did not finish");
     default:
       return false;

@@ -8,10 +8,18 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/busy_rules.hpp"
+#include "app/document_state.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/guided_field_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/sample_library_state.hpp"
+#include "render/renderer.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -24,7 +32,8 @@ constexpr std::int32_t kCoupledSample = 28;
 FrameHold runHold;
 
 void saveAndReopen(App& app, std::int32_t frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   saveProjectTo(app, validationPath("samples/coupled-saved.pelk"));
   const std::string saved = compactWorkspaceText(app);
   openWorkspace(app, validationPath("samples/coupled-saved.pelk"));
@@ -34,17 +43,17 @@ void saveAndReopen(App& app, std::int32_t frame) {
                 "Reopened field cache missing");
   tickExchangeSlice(app);
   dumpUiFailure(app, frame, combinedFieldShownAsCurrent(app), "Valid reopened field was hidden");
-  app.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
+  r.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
   writeResultFile("samples/coupled-reopened.txt",
                   "PASS: real converged 8-layer field and local grids reopen exactly; cache "
                   "renders without rerunning the solver.\n");
 
-  app.document.project.primarySource.power += 1.0f;
+  r.document.project.primarySource.power += 1.0f;
   tickExchangeSlice(app);
   dumpUiFailure(app, frame, v.slice && !combinedFieldShownAsCurrent(app),
                 "Historical field was presented as current or discarded");
-  app.document.modified = false;
-  dumpUiFailure(app, frame, openSample(app, 0), app.sampleLibrary.sampleError);
+  r.document.modified = false;
+  dumpUiFailure(app, frame, openSample(app, 0), r.sampleLibrary.sampleError);
   dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeRegions.empty(),
                 "Completed local field survived sample replacement");
   printSummaryLine("PASS: coupled sample solved, saved and reopened exactly, historical after an "
@@ -54,13 +63,14 @@ void saveAndReopen(App& app, std::int32_t frame) {
 }  // namespace
 
 void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
-  const GuidedFieldState& g = app.guidedField;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
+  const GuidedFieldState& g = r.guidedField;
   switch (frame) {
     case 2300:
       std::filesystem::create_directories(validationPath("samples"));
-      showSamples(app.sampleLibrary);
-      dumpUiFailure(app, frame, openSample(app, kCoupledSample), app.sampleLibrary.sampleError);
+      showSamples(r.sampleLibrary);
+      dumpUiFailure(app, frame, openSample(app, kCoupledSample), r.sampleLibrary.sampleError);
       break;
     case 2302:
       startGuidedField(app);
@@ -89,7 +99,8 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void sampleCoupledAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  if (frame == 2305) app.renderer.captureScreenshot(validationPath("samples/coupled-result.bmp"));
+  if (frame == 2305)
+    panelRecords(app).renderer.captureScreenshot(validationPath("samples/coupled-result.bmp"));
 }
 
 }  // namespace pelk

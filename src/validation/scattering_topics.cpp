@@ -13,10 +13,18 @@
 #include <exception>
 #include <utility>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/export_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
+#include "render/renderer.hpp"
 #include "studies/scattering_study.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -33,7 +41,7 @@ constexpr float kSpecimenEpsilon = 3.0f;
 
 FrameHold scatteringHold;
 
-VolumeScatteringPanel& panel(App& app) { return app.localVolume.scatteringPanel; }
+VolumeScatteringPanel& panel(App& app) { return panelRecords(app).localVolume.scatteringPanel; }
 
 // A 3 m wall of one isotropic layer, as the link and network fixtures place them.
 Wall exteriorWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float epsilon,
@@ -44,7 +52,7 @@ Wall exteriorWall(std::string id, PlanPoint a, PlanPoint b, float thickness, flo
 
 void scatteringFixture(App& app, const char* name, float emitterHeight, FurnitureObject object) {
   useDefaultProject(app);
-  Project& p = app.document.project;
+  Project& p = panelRecords(app).document.project;
   p.name = name;
   placeEmitter(app, {0.0f, 0.0f}, emitterHeight, 2.4f);
   p.furniture.push_back(std::move(object));
@@ -53,8 +61,8 @@ void scatteringFixture(App& app, const char* name, float emitterHeight, Furnitur
 
 // The capture steps itself while it runs: the frame holds until it ends.
 bool holdWhileCapturing(App& app, std::int32_t& frame) {
-  if (!app.localVolume.scattering->active()) return false;
-  app.tickVolumeScattering(kCaptureSteps);
+  if (!panelRecords(app).localVolume.scattering->active()) return false;
+  tickVolumeScattering(app, kCaptureSteps);
   return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
 }
 
@@ -68,15 +76,16 @@ bool startsGlobalExport(App& app) {
   try {
     beginExport(app, validationPath("forbidden-overlap.mp4"));
   } catch (const std::exception&) {
-    return app.video.exportRunning;
+    return panelRecords(app).video.exportRunning;
   }
   return true;
 }
 
 void previewFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   clickAt(app, frame, 1502, p.transmitterAnchor);
   switch (frame) {
     case 1500:
@@ -113,7 +122,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1506:
       releaseMouse(app);
-      app.renderer.captureScreenshot(validationPath("scattering-preview-3d.bmp"));
+      r.renderer.captureScreenshot(validationPath("scattering-preview-3d.bmp"));
       break;
     case 1507: {
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
@@ -121,51 +130,50 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.shell = false;
       p.mix = 45.0f;
       p.relativePhase = 90.0f;
-      updateScatteringPreview(app.localVolume);
+      updateScatteringPreview(r.localVolume);
       const double before = p.previewResult ? p.previewResult->angularError : 0.0;
       refineVolumeScatteringAngles(app);
       dumpUiFailure(app, frame, p.angularOrder == 96 && p.previewResult.has_value(),
                     "Angular refinement did not complete");
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
                     "Angular refinement did not improve the preview");
-      dumpUiFailure(app, frame, !v.scattering->active(),
-                    "Angular refinement restarted time stepping");
-      evaluateScatteringLink(app.localVolume, app.document);
+      dumpUiFailure(app, frame, !v.scattering->active(), "Angular refinement restarted time stepping");
+      evaluateScatteringLink(r.localVolume, r.document);
       break;
     }
     case 1508:
-      app.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
+      r.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
       dumpUiFailure(app, frame, !v.scattering->active(), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
-      evaluateScatteringLink(app.localVolume, app.document);
+      evaluateScatteringLink(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->incidence.planar,
                     "Transmitter wavefront mismatch was ignored");
       project.walls.push_back(exteriorWall("link-incoming", {-2, -3}, {-2, 3}, 0.08f, 4, 0.003f));
       project.walls.push_back(exteriorWall("link-outgoing", {10, -3}, {10, 3}, 0.06f, 2.5f, 0.002f));
       moveReceiverTo(app, {20.0f, 0.0f});
-      evaluateScatteringLink(app.localVolume, app.document);
+      evaluateScatteringLink(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.linkResult, "Vacuum mode accepted exterior walls");
       p.linkThroughWalls = true;
-      evaluateScatteringLink(app.localVolume, app.document);
+      evaluateScatteringLink(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Wall link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->background == 1, "UI did not select wall transmission");
       dumpUiFailure(app, frame, p.linkResult->incidence.planar, "Wall illumination unresolved");
       break;
     case 1510:
-      app.renderer.captureScreenshot(validationPath("scattering-wall-link.bmp"));
+      r.renderer.captureScreenshot(validationPath("scattering-wall-link.bmp"));
       project.walls.clear();
       p.linkThroughWalls = false;
       moveReceiverTo(app, {20.0f, 15.0f});
-      evaluateScatteringReceiver(app.localVolume, app.document);
+      evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "World receiver failed: " + p.receiverStatus);
       moveReceiverTo(app, {0.0f, 0.0f});
-      evaluateScatteringReceiver(app.localVolume, app.document);
+      evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Near-field receiver bypassed far-field guard");
       p.fullField = true;
       moveReceiverTo(app, {0.3f, 0.0f}, 0.1f);
-      evaluateScatteringReceiver(app.localVolume, app.document);
+      evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "Near receiver failed: " + p.receiverStatus);
       dumpUiFailure(app, frame, p.receiverResult->resolved && p.receiverResult->fromExteriorFields,
@@ -173,9 +181,9 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.scrollToResults = true;
       break;
     case 1512:
-      app.renderer.captureScreenshot(validationPath("scattering-exterior-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("scattering-exterior-ui.bmp"));
       moveReceiverTo(app, {0.0f, 0.0f});
-      evaluateScatteringReceiver(app.localVolume, app.document);
+      evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Interior receiver accepted by full-field mode");
       p.fullField = false;
       moveReceiverTo(app, {20.0f, 15.0f});
@@ -185,7 +193,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       changed(app);
       dumpUiFailure(app, frame, p.previewResult.has_value(),
                     "Frozen preview unexpectedly changed with live plan");
-      evaluateScatteringReceiver(app.localVolume, app.document);
+      evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.receiverResult && contains(p.receiverStatus, "stale"),
                     "Changed local geometry reused bound receiver response");
       beginVolumeStudy(app);
@@ -201,16 +209,17 @@ void previewFrame(App& app, std::int32_t& frame) {
       beginVolumeScattering(app, false, -1);
       dumpUiFailure(app, frame, v.scattering->active(), "Restart capture failed");
       beginVolumeRadiation(app);
-      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
+      dumpUiFailure(app, frame, !volumeRadiationRunning(r.localVolume),
                     "Concurrent radiation measurement started");
       beginConvergence(app);
-      dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence job started");
+      dumpUiFailure(app, frame, !r.waveField.convergence.running,
+                    "Concurrent convergence job started");
       beginScattering(app, false, false);
-      dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
+      dumpUiFailure(app, frame, !r.waveField.fieldScattering.running,
                     "Concurrent 2D scattering job started");
       dumpUiFailure(app, frame, !startsGlobalExport(app), "Concurrent global export started");
       break;
-    case 1514: app.local3DOpen = false; break;
+    case 1514: r.local3DOpen = false; break;
     case 1515:
       dumpUiFailure(app, frame, !v.scattering->active(),
                     "Closing volume did not cancel scattering capture");
@@ -225,18 +234,20 @@ void previewFrame(App& app, std::int32_t& frame) {
 
 // Holds while the capture runs, then checks it bound its architecture, refines and keeps it.
 bool keepCapture(App& app, std::int32_t& frame) {
+  const PanelRecords r = panelRecords(app);
   if (holdWhileCapturing(app, frame)) return true;
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = r.localVolume;
   dumpUiFailure(app, frame, captureBound(v.scatteringPanel), v.scatteringStatus);
   refineVolumeScatteringAngles(app);
-  keepScatteringCapture(app.localVolume, app.document);
+  keepScatteringCapture(r.localVolume, r.document);
   return false;
 }
 
 void networkFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   switch (frame) {
     case 1540:
       scatteringFixture(app, "Coupled architectural objects", 0.125f,
@@ -282,7 +293,7 @@ void networkFrame(App& app, std::int32_t& frame) {
     case 1545: {
       if (keepCapture(app, frame)) return;
       dumpUiFailure(app, frame, p.objects.size() == 2, "Second object capture not retained");
-      evaluateScatteringNetwork(app.localVolume, app.document);
+      evaluateScatteringNetwork(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       const ScatteringNetworkResult& n = *p.networkResult;
       dumpUiFailure(app, frame, n.iterations > 1, "UI omitted repeated scattering");
@@ -294,18 +305,16 @@ void networkFrame(App& app, std::int32_t& frame) {
                                   n.iterations, n.errorBound, n.planarity));
       break;
     }
-    case 1546:
-      app.renderer.captureScreenshot(validationPath("scattering-network-ui.bmp"));
-      break;
+    case 1546: r.renderer.captureScreenshot(validationPath("scattering-network-ui.bmp")); break;
     case 1547:
       project.walls = {
           exteriorWall("network-incoming", {-16, -3}, {-16, 3}, 0.08f, 4, 0.003f),
           exteriorWall("network-between", {16, -3}, {16, 3}, 0.06f, 2.5f, 0.002f),
           exteriorWall("network-outgoing", {48, -3}, {48, 3}, 0.08f, 3, 0.003f)};
-      evaluateScatteringNetwork(app.localVolume, app.document);
+      evaluateScatteringNetwork(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.networkResult, "Vacuum network accepted exterior walls");
       p.exteriorWalls = true;
-      evaluateScatteringNetwork(app.localVolume, app.document);
+      evaluateScatteringNetwork(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       dumpUiFailure(app, frame, p.networkResult->background == 1, "UI lost network wall selection");
       dumpUiFailure(app, frame, p.networkResult->audits.size() == 2,
@@ -314,7 +323,7 @@ void networkFrame(App& app, std::int32_t& frame) {
         dumpUiFailure(app, frame, audit.passed, "Wall network local audit unresolved");
       break;
     case 1549:
-      app.renderer.captureScreenshot(validationPath("scattering-network-walls-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("scattering-network-walls-ui.bmp"));
       break;
     case 1550: {
       project.walls.clear();
@@ -324,14 +333,14 @@ void networkFrame(App& app, std::int32_t& frame) {
       ScatteringCapture capture = std::move(first.captures.back());
       first.responses.pop_back();
       first.captures.pop_back();
-      evaluateScatteringNetwork(app.localVolume, app.document);
+      evaluateScatteringNetwork(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.networkResult, "Missing direction accepted in UI");
       first.responses.push_back(std::move(response));
       first.captures.push_back(std::move(capture));
       project.furniture[0].epsilon = kSpecimenEpsilon + 1.0f;
-      evaluateScatteringNetwork(app.localVolume, app.document);
+      evaluateScatteringNetwork(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.networkResult, "Changed captured body reused in network UI");
-      app.local3DOpen = false;
+      r.local3DOpen = false;
       break;
     }
     default: break;

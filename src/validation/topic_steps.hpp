@@ -152,7 +152,7 @@ void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t fram
 struct FrameHold;
 // Whether a worker thread does the guided run's current work (a region build, a fit, a CPU
 // region solve, the sampling) rather than the frame's ticks.
-bool guidedWorkerBusy(const App& app);
+bool guidedWorkerBusy(App& app);
 // Holds the frame while a guided run is active, adding 113 solver steps to its coupled exchange
 // each time; false once the run has ended. Held frames only poll a busy worker, ten times a
 // second.

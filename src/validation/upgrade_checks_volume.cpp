@@ -14,18 +14,29 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/export_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/new_app.hpp"
 #include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/view_tools_state.hpp"
 #include "app/volume_construction.hpp"
 #include "files/project_file.hpp"
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
+#include "render/renderer.hpp"
 #include "solver/volume_stepper.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"
 #include "validation/validation_run.hpp"
+#include "volume/volume_study_settings.hpp"
 #include "volume_engine/reference_step.hpp"
 
 namespace pelk {
@@ -80,7 +91,7 @@ double relativeL2(const std::vector<VolumeValue>& candidate,
 
 std::vector<VolumeValue> solverSteps(App& app, ComputeEngine engine, const VolumeGrid& grid,
                                      const std::vector<VolumeValue>& initial, VolumeStepper& solver) {
-  solver.attach(app.renderer.context, engine);
+  solver.attach(panelRecords(app).renderer.context, engine);
   solver.configure(grid);
   solver.reset(initial, nullptr);
   solver.step(4);
@@ -122,11 +133,12 @@ void maxwellParity(App& app, int32_t nx) {
 
 // Three interface frames without input; the third is saved before it is presented.
 void renderUpgradeFrame(App& app, const char* name) {
-  expect(bool(app.shell.oneShotInterfaceFrame), "Interface frames are not available");
+  const PanelRecords r = panelRecords(app);
+  expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
   for (int i = 0; i < 3; ++i) {
-    app.shell.oneShotInterfaceFrame(app, {});
-    if (i == 2) app.renderer.captureScreenshot(validationPath(name));
-    app.renderer.present();
+    r.shell.oneShotInterfaceFrame(app, {});
+    if (i == 2) r.renderer.captureScreenshot(validationPath(name));
+    r.renderer.present();
   }
 }
 
@@ -138,80 +150,82 @@ void bilingualFrames(App& app, const char* french, const char* english) {
 }
 
 void sampleMapAndVideo(App& app) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
-  app.viewSettings = upgradeViewSettings();
-  app.mainWindow.viewMode = 2;
-  app.coverage.fieldDirty = true;
-  app.renderer.camera.yaw = 0.75f;
-  app.renderer.camera.pitch = 0.8f;
-  app.renderer.camera.distance = 20.0f;
-  app.mainWindow.activityChooserOpen = false;
+  r.viewSettings = upgradeViewSettings();
+  r.mainWindow.viewMode = 2;
+  r.coverage.fieldDirty = true;
+  r.renderer.camera.yaw = 0.75f;
+  r.renderer.camera.pitch = 0.8f;
+  r.renderer.camera.distance = 20.0f;
+  r.mainWindow.activityChooserOpen = false;
   waitForMap(app);
-  app.viewSettings.radioMapSettings.paused = false;
+  r.viewSettings.radioMapSettings.paused = false;
   saveProjectTo(app, validationPath("carte-radio-3d.pelk"));
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
-  app.video.exportView = 1;
-  app.video.exportResolution = 0;
-  app.video.exportFrameRate = 0;
-  app.video.exportSeconds = 1;
-  app.video.exportCameraTour = true;
+  r.video.exportView = 1;
+  r.video.exportResolution = 0;
+  r.video.exportFrameRate = 0;
+  r.video.exportSeconds = 1;
+  r.video.exportCameraTour = true;
   Viewpoint general;
   general.name = "Vue générale";
   Viewpoint other;
   other.name = "Autre angle";
   other.yaw = 2.2f;
   other.pitch = 0.6f;
-  app.viewTools.tourViewpoints = {general, other};
+  r.viewTools.tourViewpoints = {general, other};
   const std::filesystem::path video = validationPath("radio-map.mp4");
   beginExport(app, video);
   const auto start = Clock::now();
-  while (app.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
+  while (r.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
     tickExport(panelRecords(app));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::error_code error;
   const auto bytes = std::filesystem::file_size(video, error);
-  expect(!app.video.exportRunning && !error && bytes > 8000, "Radio map video export failed");
+  expect(!r.video.exportRunning && !error && bytes > 8000, "Radio map video export failed");
   writeUpgradeLine("Completed 3D radio map MP4 export passed.");
 
-  app.viewSettings.radioMapSettings.quality = 3;
-  app.renderer.resetRadioMap();
+  r.viewSettings.radioMapSettings.quality = 3;
+  r.renderer.resetRadioMap();
   const auto mapStart = Clock::now();
   waitForMap(app);
-  const RadioMapReadback cells = app.renderer.readRadioMapVolume(0);
+  const RadioMapReadback cells = r.renderer.readRadioMapVolume(0);
   expect(cells.size() > 100000, "Very high map detail did not expand sampling");
   for (const auto& c : cells)
     expect(c[1] == 1.0f && std::isfinite(c[0]), "Very high map has missing or invalid samples");
   writeUpgradeLine(fmt::format("Very high map: {} points in {:.2f} seconds.", cells.size(),
                                secondsSince(mapStart)));
-  app.renderer.resetRadioMap();
-  app.viewSettings.radioMap = false;
+  r.renderer.resetRadioMap();
+  r.viewSettings.radioMap = false;
 }
 
 void pollConstruction(App& app, Clock::time_point deadline) {
-  while (app.localVolume.constructing && Clock::now() < deadline) {
+  while (panelRecords(app).localVolume.constructing && Clock::now() < deadline) {
     pollVolumeConstruction(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
 void constructions(App& app) {
-  VolumeStudySettings& s = app.volumeSettings;
+  const PanelRecords r = panelRecords(app);
+  VolumeStudySettings& s = r.volumeSettings;
   s.resolution = 96;
   s.radius = kConstructionCurrentWidth;
   s.currentMoment = 0.004f;
   s.proportions = {1.0f, 0.5f, 0.5f};
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = r.localVolume;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(kConstructionLimitSeconds));
   buildLiveField(app);
   pollConstruction(app, deadline);
   expect(v.ready && v.liveFieldActive,
          "Background rectangular construction did not install its live field");
-  app.volumetricOpen = true;
+  r.volumetricOpen = true;
   v.playing = false;
-  settleLiveField(app.localVolume);
+  settleLiveField(r.localVolume);
   v.liveStepper.step(96);
   saveProjectTo(app, validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");
@@ -238,11 +252,11 @@ void teardownCancelsConstruction() {
   std::future<void> done = destroyed.get_future();
   std::thread([token, destroyed = std::move(destroyed)]() mutable {
     {
-      auto second = std::make_unique<App>();
-      *token = second->localVolume.constructionStop.get_token();
-      second->localVolume.construction->scene =
-          std::async(std::launch::async, blockedConstructionTask, *token);
-      second->localVolume.constructing = true;
+      const std::shared_ptr<App> second = makeApp();
+      LocalVolumeState& v = panelRecords(*second).localVolume;
+      *token = v.constructionStop.get_token();
+      v.construction->scene = std::async(std::launch::async, blockedConstructionTask, *token);
+      v.constructing = true;
     }
     destroyed.set_value();
   }).detach();

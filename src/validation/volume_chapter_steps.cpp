@@ -9,11 +9,13 @@
 #include <thread>
 #include <utility>
 
-#include "app/app.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 
 namespace pelk {
@@ -51,7 +53,7 @@ VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius,
 void buildLocalVolume(App& app) {
   changed(app);
   beginVolumeStudy(app);
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
@@ -62,7 +64,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 }
 
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   waitForResult(v.construction->scene, limitSeconds, what);
   pollVolumeConstruction(app);
   const double limit = holdLimitFor(limitSeconds);
@@ -77,7 +79,7 @@ void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) 
 
 double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message) {
-  settleLiveField(app.localVolume);
+  settleLiveField(panelRecords(app).localVolume);
   double largest = 0.0;
   for (const VolumeValue& value : field.read()) {
     const std::array<float, 3> e = sumVolumeValuePair(value);
@@ -96,7 +98,7 @@ bool startLocalMovie(App& app, std::string_view name) {
 bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
                        std::string_view message) {
   if (!started) return false;
-  LocalVolumeState& v = app.localVolume;
+  LocalVolumeState& v = panelRecords(app).localVolume;
   if (holdWhile(hold, frame, v.exporting, "The local movie")) return true;
   dumpUiFailure(app, frame, v.movie->video.status().state == VideoExportState::Done, message);
   return false;

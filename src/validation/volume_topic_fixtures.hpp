@@ -41,7 +41,7 @@ void buildVolumeNow(App& app);
 void finishVolumeBuild(App& app);
 
 void stepLiveField(App& app, uint32_t steps);
-double liveFieldTimeNs(const App& app);
+double liveFieldTimeNs(App& app);
 
 // Whether every component of every cell's electric field of the live field is finite.
 bool liveFieldFinite(App& app);
@@ -52,7 +52,7 @@ bool fieldScalarStateCleared(App& app);
 // and end time (ns), then the export (true: the chapter waits for it).
 bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float endNs);
 // While the local movie is being written; its check after it: state 4 (done).
-bool localMovieRunning(const App& app);
+bool localMovieRunning(App& app);
 bool localMovieDone(App& app);
 // Holds the frame while the local movie is written, then requires it done with `failed` as the
 // message; true while holding.

@@ -5,10 +5,16 @@
 // receiving CSV, the receive preview and the local movie.
 #include <complex>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/selection_state.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -20,7 +26,9 @@ namespace {
 
 constexpr const char* kJunctionPriority = "Junction priority";
 
-int32_t firstWallPriority(const App& app) { return app.document.project.walls[0].assemblyPriority; }
+int32_t firstWallPriority(App& app) {
+  return panelRecords(app).document.project.walls[0].assemblyPriority;
+}
 
 Wall assemblyWall(std::string id, PlanPoint a, PlanPoint b, float thickness, int32_t material) {
   Wall wall = fixtureWall(std::move(id), a, b, thickness, 2.7f, material);
@@ -31,17 +39,18 @@ Wall assemblyWall(std::string id, PlanPoint a, PlanPoint b, float thickness, int
 glm::vec2 junctionAnchor;
 
 void junctionFrame(App& app, std::int32_t frame) {
-  Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project& p = r.document.project;
   switch (frame) {
     case 1340:
       useDefaultProject(app);
       p.primarySource.enabled = false;
       p.walls.push_back(assemblyWall("junction-host", {-1.0f, 0.0f}, {1.0f, 0.0f}, 0.18f, 0));
       p.walls.push_back(assemblyWall("junction-branch", {0.0f, -1.0f}, {0.0f, 1.0f}, 0.12f, 1));
-      app.selection.selectedWall = 0;
-      app.selection.selectedOpening = -1;
-      app.waveField.fieldPlaying = false;
-      app.selection.revealJunctionPriority = true;
+      r.selection.selectedWall = 0;
+      r.selection.selectedOpening = -1;
+      r.waveField.fieldPlaying = false;
+      r.selection.revealJunctionPriority = true;
       changed(app);
       break;
     case 1342:
@@ -54,14 +63,14 @@ void junctionFrame(App& app, std::int32_t frame) {
       break;
     case 1344:
       sendCtrlKey(app, kScancodeA, false);
-      app.input.text += "7";
+      r.input.text += "7";
       break;
-    case 1345: setKey(app.input, kScancodeReturn, true); break;
+    case 1345: setKey(r.input, kScancodeReturn, true); break;
     case 1346:
-      setKey(app.input, kScancodeReturn, false);
+      setKey(r.input, kScancodeReturn, false);
       dumpUiFailure(app, frame, firstWallPriority(app) == 7,
                     "Junction priority input did not update wall");
-      app.renderer.captureScreenshot(validationPath("junction-priority-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("junction-priority-ui.bmp"));
       undo(app);
       dumpUiFailure(app, frame, firstWallPriority(app) == 1, "Junction priority undo failed");
       break;
@@ -82,7 +91,7 @@ void junctionFrame(App& app, std::int32_t frame) {
 FrameHold receiveHold;
 bool movieStarted = false;
 
-ReceivingState& receiving(App& app) { return app.localVolume.receiving; }
+ReceivingState& receiving(App& app) { return panelRecords(app).localVolume.receiving; }
 
 // The magnitude of component c of a frozen wave's polarization.
 double polarizationMagnitude(const VolumeIllumination& wave, int c) {
@@ -90,14 +99,15 @@ double polarizationMagnitude(const VolumeIllumination& wave, int c) {
 }
 
 void ellipticalFrame(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords records = panelRecords(app);
+  LocalVolumeState& v = records.localVolume;
   ReceivingState& r = receiving(app);
   switch (frame) {
     case 1360:
       useDefaultProject(app);
       placeEmitter(app, {0.0f, 0.0f}, 1.0f, 2.4f);
       writeStudySettings(app, 64, 0.315f, 0.01f, true);
-      app.local3DOpen = true;
+      records.local3DOpen = true;
       r.incidentWave.polarizationDeg = 0.0f;
       r.incidentWave.ellipticityDeg = 0.0f;
       r.incidentWave.phaseDeg = 25.0f;
@@ -117,19 +127,19 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       beginVolumeReceive(app);
       break;
     case 1366:
-      if (holdFrame(receiveHold, frame, volumeReceiveRunning(app.localVolume), kDefaultHoldLimitSeconds,
-                    "The receiving measurement did not finish"))
+      if (holdFrame(receiveHold, frame, volumeReceiveRunning(records.localVolume),
+                    kDefaultHoldLimitSeconds, "The receiving measurement did not finish"))
         return;
       dumpUiFailure(app, frame, r.receive.complete && r.receive.settled,
                     "Elliptical receiving did not settle");
-      app.renderer.captureScreenshot(validationPath("elliptical-controls-ui.bmp"));
+      records.renderer.captureScreenshot(validationPath("elliptical-controls-ui.bmp"));
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Circular quadrature missing from frozen field");
       dumpUiFailure(app, frame,
                     !r.receiveGrid.compositeWaves.empty() &&
                         polarizationMagnitude(r.receiveGrid.compositeWaves[0], 0) > 0.05,
                     "Additional ellipse quadrature missing");
-      saveReceiveCsv(app.localVolume, validationPath("elliptical-receive.csv"));
+      saveReceiveCsv(records.localVolume, validationPath("elliptical-receive.csv"));
       r.incidentWave.ellipticityDeg = 0.0f;
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Control edit changed frozen wave");
@@ -139,7 +149,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       break;
     case 1370:
       dumpUiFailure(app, frame, r.receive.time() > 0.0, "Elliptical preview did not advance");
-      app.renderer.captureScreenshot(validationPath("elliptical-field-ui.bmp"));
+      records.renderer.captureScreenshot(validationPath("elliptical-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "elliptical-export.mp4", 1, 2.4f);
       break;
     case 1371:

@@ -7,12 +7,18 @@
 // invalidates a running recapture.
 #include <sstream>
 
-#include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/wave_field_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
+#include "render/renderer.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/scattering_study.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -29,12 +35,13 @@ constexpr uint32_t kCaptureSteps = 113;
 FrameHold wavefrontHold;
 
 void wavefrontFixture(App& app, bool close) {
+  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   project.name = "Curved illumination specimen";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "curved-remote", "Remote short dipole", {close ? -0.5f : -2.0f, 0.0f});
-  app.localVolume.curvedPanel.curvedTransmitter = 1;
+  r.localVolume.curvedPanel.curvedTransmitter = 1;
   project.furniture.push_back(
       lossySpecimen("curved-body", "Lossy specimen", {-0.03125f, -0.03125f}, 0.0625f, 0.125f));
   writeCoupledSettings(app, 129, 0.5f, true);
@@ -42,31 +49,34 @@ void wavefrontFixture(App& app, bool close) {
 }
 
 bool receiverValue(App& app) {
-  evaluateWavefrontReceiver(app.localVolume, app.document);
-  return app.localVolume.curvedPanel.curvedReceiverValid;
+  const PanelRecords r = panelRecords(app);
+  evaluateWavefrontReceiver(r.localVolume, r.document);
+  return r.localVolume.curvedPanel.curvedReceiverValid;
 }
 
 // While the capture runs the shared studies refuse to start, and the frame steps it and holds.
 bool holdWhileCurved(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   if (!v.curved->running) return false;
   beginConvergence(app);
-  dumpUiFailure(app, frame, !app.waveField.convergence.running,
+  dumpUiFailure(app, frame, !r.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
   beginScattering(app, false, false);
-  dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
+  dumpUiFailure(app, frame, !r.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
   beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering->active(),
                 "Concurrent volume scattering during curved capture");
-  tickVolumeWavefront(app.localVolume, kCaptureSteps);
+  tickVolumeWavefront(r.localVolume, kCaptureSteps);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
 }
 
 void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
-  LocalVolumeState& v = app.localVolume;
+  const PanelRecords r = panelRecords(app);
+  LocalVolumeState& v = r.localVolume;
   CurvedPanelState& p = v.curvedPanel;
-  Project& project = app.document.project;
+  Project& project = r.document.project;
   clickAt(app, frame, 1582, p.curvedCaptureAnchor);
   clickAt(app, frame, 1586, p.curvedEvaluateAnchor);
   switch (frame) {
@@ -96,7 +106,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     case 1588: {
       dumpUiFailure(app, frame, p.curvedReceiverValid,
                     "Curved receiver button failed: " + v.curvedStatus);
-      app.renderer.captureScreenshot(validationPath("wavefront-ui.bmp"));
+      r.renderer.captureScreenshot(validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
            << v.curved->energy.energyResidual << '\n';
@@ -128,7 +138,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       beginVolumeWavefront(app);
       dumpUiFailure(app, frame, v.curved->running, "Curved recapture did not start");
       break;
-    case 1591: app.local3DOpen = false; break;
+    case 1591: r.local3DOpen = false; break;
     case 1592:
       dumpUiFailure(app, frame, !v.curved->running && !v.curved->resolved,
                     "Closing did not invalidate curved capture");

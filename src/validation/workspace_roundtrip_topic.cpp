@@ -11,11 +11,19 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/exploration_state.hpp"
+#include "app/guided_field_state.hpp"
+#include "app/main_window_state.hpp"
 #include "app/plan_editing.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/preferences_state.hpp"
 #include "app/project_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_settings.hpp"
+#include "app/wave_field_state.hpp"
 #include "app/workspace_json.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
@@ -24,6 +32,8 @@
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "platform/window/window_events.hpp"
+#include "render/renderer.hpp"
+#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -44,7 +54,7 @@ struct RoundTrip {
 };
 RoundTrip run;
 
-std::string workspaceDump(const App& app) { return workspaceToJson(app).dump(); }
+std::string workspaceDump(App& app) { return workspaceToJson(app).dump(); }
 
 template <typename Call>
 bool throws(Call&& call) {
@@ -57,92 +67,96 @@ bool throws(Call&& call) {
 }
 
 void annotations(App& app) {
+  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  const PlanGeometry& g = refreshPlanGeometry(r.document.planGeometry, r.document.project);
   expect(!g.rooms.empty(), "The apartment has no room");
-  beginEdit(app.document);
-  Project& p = app.document.project;
+  beginEdit(r.document);
+  Project& p = r.document.project;
   p.notes.push_back({newUuid(), "Living room", g.rooms[0].label, true});
   p.notes.push_back({newUuid(), "Concrete partition", {2.0f, 3.0f}, false});
   p.dimensions.push_back({newUuid(), {0.0f, 0.0f}, {10.0f, 0.0f}, -0.4f});
   p.imperial = true;
   changed(app);
-  commitEdit(app.document);
+  commitEdit(r.document);
   undo(app);
-  expect(app.document.project.notes.empty(), "Annotations did not undo");
+  expect(r.document.project.notes.empty(), "Annotations did not undo");
   redo(app);
-  const Project& q = app.document.project;
+  const Project& q = r.document.project;
   expect(q.notes.size() == 2 && q.dimensions.size() == 1, "Annotations did not redo");
   expect(q.imperial, "Feet conversion incorrect");
-  const PlanGeometry& h = refreshPlanGeometry(app.document.planGeometry, q);
+  const PlanGeometry& h = refreshPlanGeometry(r.document.planGeometry, q);
   expect(roomLabel(q, h.rooms.at(0), 0, translate).find("Living room") != std::string::npos,
          "Room name not displayed");
 }
 
 void wallLengths(App& app) {
-  const std::string before = projectToJson(app.document.project);
-  const Wall first = app.document.project.walls.at(0);
+  const PanelRecords r = panelRecords(app);
+  const std::string before = projectToJson(r.document.project);
+  const Wall first = r.document.project.walls.at(0);
   const float wanted = wallLength(first) + 0.25f;
   resizeWall(app, first, wanted);
-  expect(std::fabs(wallLength(app.document.project.walls.at(0)) - wanted) < 1e-5f,
+  expect(std::fabs(wallLength(r.document.project.walls.at(0)) - wanted) < 1e-5f,
          "Exact wall length not applied");
   undo(app);
-  expect(projectToJson(app.document.project) == before, "Exact wall length undo failed");
+  expect(projectToJson(r.document.project) == before, "Exact wall length undo failed");
 
-  const Project kept = app.document.project;
+  const Project kept = r.document.project;
   Project edge;
   const Wall w = fixtureWall("edge-wall", {99.0f, 0.0f}, {100.0f, 0.0f}, 0.18f, 2.7f);
   edge.walls = {w};
-  app.document.project = edge;
+  r.document.project = edge;
   const std::string text = projectToJson(edge);
-  app.document.deferLockRollback = true;
+  r.document.deferLockRollback = true;
   expect(!resizeWall(app, w, 2.0f), "Invalid endpoint accepted");
-  expect(projectToJson(app.document.project) == text && !app.document.editPending &&
-             !app.document.lockRollbackDeferred,
+  expect(projectToJson(r.document.project) == text && !r.document.editPending &&
+             !r.document.lockRollbackDeferred,
          "Rejected wall length left an invalid transaction");
-  app.document.deferLockRollback = false;
-  app.document.project = kept;
+  r.document.deferLockRollback = false;
+  r.document.project = kept;
 }
 
 void setUp(App& app) {
+  const PanelRecords r = panelRecords(app);
   annotations(app);
   wallLengths(app);
   chooseActivity(app, 0);
-  expect(!app.viewSettings.visible && app.plan.showCoverage, "Coverage workflow defaults");
+  expect(!r.viewSettings.visible && r.plan.showCoverage, "Coverage workflow defaults");
   startExploration(app, ExplorationStudy::captureBefore);
 }
 
 bool holdStudies(App& app, std::int32_t& frame) {
-  return holdFrame(run.hold, frame, !app.exploration.jobs.empty(), kDefaultHoldLimitSeconds,
-                   "Exploration study did not finish");
+  return holdFrame(run.hold, frame, !panelRecords(app).exploration.jobs.empty(),
+                   kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
 void roundTrip(App& app) {
-  ExplorationState& e = app.exploration;
+  const PanelRecords r = panelRecords(app);
+  ExplorationState& e = r.exploration;
   run.placements = e.ranking.size();
-  app.viewSettings.fieldSettings.wavelength = 2.1f;
-  app.viewSettings.fieldSettings.transverseElectric = true;
-  app.guidedField.low = {1.0f, 1.0f};
-  app.guidedField.high = {2.0f, 2.0f};
-  app.guidedField.hasArea = true;
-  app.guidedField.quality = 1;
-  app.mainWindow.viewMode = 2;
-  app.renderer.camera.yaw = 1.2f;
-  app.renderer.camera.distance = 18.0f;
+  r.viewSettings.fieldSettings.wavelength = 2.1f;
+  r.viewSettings.fieldSettings.transverseElectric = true;
+  r.guidedField.low = {1.0f, 1.0f};
+  r.guidedField.high = {2.0f, 2.0f};
+  r.guidedField.hasArea = true;
+  r.guidedField.quality = 1;
+  r.mainWindow.viewMode = 2;
+  r.renderer.camera.yaw = 1.2f;
+  r.renderer.camera.distance = 18.0f;
   const std::filesystem::path file = validationPath(kProjectFile);
   saveProjectTo(app, file);
   run.workspace = workspaceDump(app);
-  run.project = projectToJson(app.document.project);
+  run.project = projectToJson(r.document.project);
   resetProject(app, Project{}, false);
-  expect(!app.exploration.before.has_value(), "New leaked prior studies");
+  expect(!r.exploration.before.has_value(), "New leaked prior studies");
   openWorkspace(app, file);
-  expect(projectToJson(app.document.project) == run.project,
+  expect(projectToJson(r.document.project) == run.project,
          "Project roundtrip changed annotations or physics");
   expect(workspaceDump(app) == run.workspace, "Workspace roundtrip changed saved state");
   expect(e.ranking.size() == run.placements && e.routeSamples.size() == 256 &&
              !e.envelope.minimumDbm.empty(),
          "Derived study data not restored");
-  expect(!app.document.modified && !app.waveField.fieldPlaying, "Reopened state dirty or advancing");
+  expect(!r.document.modified && !r.waveField.fieldPlaying, "Reopened state dirty or advancing");
 }
 
 nlohmann::json readJson(const std::filesystem::path& path) {
@@ -153,12 +167,13 @@ nlohmann::json readJson(const std::filesystem::path& path) {
 }
 
 void damagedAndLegacy(App& app) {
+  const PanelRecords r = panelRecords(app);
   nlohmann::json file = readJson(validationPath(kProjectFile));
   file["workspace"]["explore"]["before"]["side"] = 999999;
   writeResultFile(kDamagedFile, file.dump());
   expect(throws([&] { openWorkspace(app, validationPath(kDamagedFile)); }),
          "Malformed cache changed current project");
-  expect(projectToJson(app.document.project) == run.project && workspaceDump(app) == run.workspace,
+  expect(projectToJson(r.document.project) == run.project && workspaceDump(app) == run.workspace,
          "Malformed cache changed current project");
   nlohmann::json legacy = nlohmann::json::parse(run.project);
   legacy["version"] = 23;
@@ -170,7 +185,7 @@ void damagedAndLegacy(App& app) {
   nlohmann::json unknown = workspaceToJson(app);
   unknown["version"] = 999;
   expect(throws([&] { workspaceFromJson(unknown); }), "Unknown workspace accepted");
-  app.mainWindow.activityChooserOpen = true;
+  r.mainWindow.activityChooserOpen = true;
 }
 
 void saveAndReopen(App& app) {
@@ -181,44 +196,46 @@ void saveAndReopen(App& app) {
 // Without a display the run is headless, its window of a fixed size: there the resize and its
 // check are left out with a note.
 void resizeWindow(App& app, int width, int height) {
-  if (app.shell.mainWindow == nullptr)
+  const PanelRecords r = panelRecords(app);
+  if (r.shell.mainWindow == nullptr)
     std::printf("Window size %dx%d left out: this run has no window without a display.\n", width,
                 height);
   else
-    expect(resizeMainWindow(*app.shell.mainWindow, width, height), "Native window resize failed");
-  app.plan.fitPlanRequested = true;
+    expect(resizeMainWindow(*r.shell.mainWindow, width, height), "Native window resize failed");
+  r.plan.fitPlanRequested = true;
 }
 
 // The interface laid out for the size asked of the window, before its capture.
-void checkWindowSize(const App& app, int width, int height) {
-  if (app.shell.mainWindow == nullptr) return;
+void checkWindowSize(App& app, int width, int height) {
+  if (panelRecords(app).shell.mainWindow == nullptr) return;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   expect(display.x == float(width) && display.y == float(height),
          fmt::format("Window size {} x {} did not reach the interface", width, height));
 }
 
 void tools(App& app, std::int32_t frame) {
-  Project& p = app.document.project;
+  const PanelRecords r = panelRecords(app);
+  Project& p = r.document.project;
   switch (frame) {
     case 2408:
       captureValidationImage(app, "v1-activity.bmp");
-      app.mainWindow.activityChooserOpen = false;
+      r.mainWindow.activityChooserOpen = false;
       chooseActivity(app, 1);
-      expect(app.viewSettings.visible && app.viewSettings.field &&
-                 !app.viewSettings.fieldSettings.physicalFrequency,
+      expect(r.viewSettings.visible && r.viewSettings.field &&
+                 !r.viewSettings.fieldSettings.physicalFrequency,
              "Teaching workflow not illustrative");
       break;
     case 2410:
       captureValidationImage(app, "v1-waves.bmp");
       chooseActivity(app, 2);
-      expect(app.guidedField.open, "Local guide did not open");
+      expect(r.guidedField.open, "Local guide did not open");
       break;
     case 2412:
       captureValidationImage(app, "v1-local-guide.bmp");
-      app.guidedField.open = false;
+      r.guidedField.open = false;
       chooseActivity(app, 0);
-      app.mainWindow.viewMode = 0;
-      app.exploration.visible = false;
+      r.mainWindow.viewMode = 0;
+      r.exploration.visible = false;
       break;
     case 2414:
       captureValidationImage(app, "v1-drafting.bmp");
@@ -226,8 +243,8 @@ void tools(App& app, std::int32_t frame) {
       break;
     case 2416:
       p.imperial = false;
-      app.plan.tool = kToolMeasure;
-      app.plan.measureStarted = false;
+      r.plan.tool = kToolMeasure;
+      r.plan.measureStarted = false;
       break;
     case 2417: pressMouseAt(app, planToScreen(app, {1.0f, 1.0f})); break;
     case 2419: pressMouseAt(app, planToScreen(app, {3.0f, 1.0f})); break;
@@ -236,7 +253,7 @@ void tools(App& app, std::int32_t frame) {
                  std::fabs(glm::distance(p.dimensions.back().a, p.dimensions.back().b) - 2.0f) <=
                      0.01f,
              "Two-click dimension tool failed");
-      app.plan.tool = kToolNote;
+      r.plan.tool = kToolNote;
       break;
     case 2422: pressMouseAt(app, planToScreen(app, {2.0f, 2.0f})); break;
     case 2418:
@@ -251,14 +268,14 @@ void tools(App& app, std::int32_t frame) {
       checkWindowSize(app, 1280, 800);
       captureValidationImage(app, "v1-1280.bmp");
       resizeWindow(app, 1920, 1080);
-      app.preferences.textScale = 1.25f;
-      app.preferences.textScaleChanged = true;
+      r.preferences.textScale = 1.25f;
+      r.preferences.textScaleChanged = true;
       break;
     case 2428:
       checkWindowSize(app, 1920, 1080);
       captureValidationImage(app, "v1-1920-large-text.bmp");
-      app.preferences.textScale = 1.0f;
-      app.preferences.textScaleChanged = true;
+      r.preferences.textScale = 1.0f;
+      r.preferences.textScaleChanged = true;
       break;
     case 2430:
       writeSummaryFile("v1-workspace-tests.txt",
@@ -273,12 +290,13 @@ void tools(App& app, std::int32_t frame) {
 }
 
 void studies(App& app, std::int32_t& frame) {
-  ExplorationState& e = app.exploration;
+  const PanelRecords r = panelRecords(app);
+  ExplorationState& e = r.exploration;
   if (holdStudies(app, frame)) return;
   switch (frame) {
     case 2401:
       expect(e.before.has_value(), "Baseline did not complete");
-      app.document.project.primarySource.pos.x += 0.3f;
+      r.document.project.primarySource.pos.x += 0.3f;
       changed(app);
       startExploration(app, ExplorationStudy::captureAfter);
       break;

@@ -47,7 +47,7 @@ void loadGuidePlan(App& app) {
   p.primarySource.height = 1.0f;
   p.furniture = {block("a", {2.0f, 1.0f}, 0.1f), block("b", {3.0f, 1.0f}, 0.1f)};
   app.document.project = p;
-  app.openGuide();
+  openGuide(app);
   GuidedFieldState& g = app.guidedField;
   g.hasArea = true;
   g.low = {1.9f, 0.9f};
@@ -191,7 +191,7 @@ TEST(GuidedFieldPreflight, SizesEachObjectCubeFromTheWavelength) {
 // Frames of the guide until `done` holds.
 void ticksUntil(App& app, const std::function<bool()>& done) {
   while (!done()) {
-    app.tickGuidedField();
+    tickGuidedField(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -242,7 +242,7 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     EXPECT_EQ(g.builtRegionKeys[0].furniture, std::vector<std::string>{"a"});
 
     c.edit(app);
-    app.tickGuidedField();
+    tickGuidedField(app);
     EXPECT_EQ(g.stage, 0);
     EXPECT_EQ(g.status, c.status);
     EXPECT_TRUE(g.builtRegions.empty());
@@ -262,7 +262,7 @@ void loadRaisedBoxesPlan(App& app, PlanPoint router = {0.6f, 2.0f}) {
     p.furniture.push_back(o);
   }
   app.document.project = p;
-  app.openGuide();
+  openGuide(app);
   GuidedFieldState& g = app.guidedField;
   g.hasArea = true;
   g.low = {1.5f, 1.5f};

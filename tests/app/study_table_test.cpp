@@ -102,7 +102,7 @@ TEST(StudyTable, NothingRunningRefusesNothing) {
   for (const StudyRow& row : studyTable()) EXPECT_FALSE(row.running(app)) << row.key;
   EXPECT_FALSE(anyStudyRunning(app));
   EXPECT_FALSE(localVolumeStudyRunning(app));
-  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(exchangeBusy(app));
   EXPECT_FALSE(guidedFieldActive(app));
   EXPECT_FALSE(app.activityRefused());
   EXPECT_FALSE(app.saveRefused());
@@ -118,7 +118,7 @@ TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
               c.refusesExport);
     EXPECT_EQ(anyStudyRunning(app), c.countsAsStudy);
     EXPECT_EQ(localVolumeStudyRunning(app), c.refusesRebuild);
-    EXPECT_EQ(app.exchangeBusy(), c.coupled);
+    EXPECT_EQ(exchangeBusy(app), c.coupled);
     EXPECT_EQ(guidedFieldActive(app), c.guide);
     // Every study holds back a new activity and a save; only the guide lets a 2D measurement
     // start beside it.
@@ -137,7 +137,7 @@ TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
     EXPECT_EQ(row.running(app), c.onClose == StudyOnClose::kRunsOn);
     if (c.onClose != StudyOnClose::kRunsOn)
       EXPECT_NE(row.status(app).find("cancelled"), std::string::npos) << row.status(app);
-    EXPECT_EQ(anyStudyRunning(app) || app.exchangeBusy() || guidedFieldActive(app),
+    EXPECT_EQ(anyStudyRunning(app) || exchangeBusy(app) || guidedFieldActive(app),
               c.onClose == StudyOnClose::kRunsOn);
   });
 }
@@ -163,7 +163,7 @@ TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   app.guidedField.stage = 2;
   app.localVolume.exchange->running = true;
   endStudiesOfClosedWindow(app, true);
-  EXPECT_TRUE(app.exchangeBusy());
+  EXPECT_TRUE(exchangeBusy(app));
   EXPECT_TRUE(guidedFieldActive(app));
   app.localVolume.exchange->running = false;
 }

@@ -82,7 +82,7 @@ class GpuGuidedField : public GpuPlanEditing {
   }
   // Opens the guide and draws its study area on the plan from `from` to `to`.
   void drawGuideArea(PlanPoint from, PlanPoint to) {
-    app().openGuide();
+    openGuide(app());
     ASSERT_TRUE(app().guidedField.open);
     setView();
     app().plan.planPan = {560.0f, 60.0f};
@@ -151,7 +151,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   // The objects' volumes build on the worker over many frames, then the exchange starts.
   int buildTicks = 0;
   for (; g.stage == 1; ++buildTicks) {
-    app().tickGuidedField();
+    tickGuidedField(app());
     ui.frame();
   }
   ASSERT_EQ(g.stage, 2) << g.status;
@@ -166,7 +166,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.writeScreenshot("guided-field-solving");
   ui.clickItem("Cancel calculation", kGuide);
   EXPECT_EQ(g.stage, 0);
-  EXPECT_FALSE(app().exchangeBusy() || v.sliceJob->active());
+  EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
 }
@@ -254,7 +254,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   }
   ASSERT_EQ(app().localVolume.exchangeRegions.size(), 2u);
   installConvergedExchange(app(), a, b);
-  app().openGuide();
+  openGuide(app());
   GuidedFieldState& g = app().guidedField;
   ASSERT_TRUE(g.open);
   EXPECT_TRUE(g.saved);
@@ -270,7 +270,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   ASSERT_EQ(g.stage, 3) << g.status;
   EXPECT_EQ(g.status, "Sampling the solved field...");
   while (g.stage != 0) {
-    app().tickGuidedField();
+    tickGuidedField(app());
     ui.frame();
   }
   ASSERT_EQ(g.stage, 0) << g.status;

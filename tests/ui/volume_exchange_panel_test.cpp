@@ -112,7 +112,7 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   added.height = 0.1f;
   app.document.project.furniture.push_back(added);
   beginVolumeExchange(app);
-  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(exchangeBusy(app));
   EXPECT_EQ(v.exchangeStatus, "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 
   clearExchangeRegions(app);
@@ -159,8 +159,8 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // Cancelled as soon as the worker sets up the first region's solve: the set-up of a 129^3
   // region takes longer than a prompt stop allows, so the stop ends it between its stages.
   beginVolumeExchange(app);
-  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
-  while (app.exchangeBusy() && !v.exchange->regionStudy) {
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
+  while (exchangeBusy(app) && !v.exchange->regionStudy) {
     tickVolumeExchange(app.localVolume);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -171,10 +171,10 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
   beginVolumeExchange(app);
-  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
   int ticks = 0;
   // Until the solve has stepped a while on the worker.
-  while (app.exchangeBusy() && v.exchange->regionProgress() < 0.002) {
+  while (exchangeBusy(app) && v.exchange->regionProgress() < 0.002) {
     tickVolumeExchange(app.localVolume);
     ++ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -185,7 +185,7 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // The ticks only watch: the solve goes on on the worker, far from its end.
   EXPECT_LT(v.exchange->regionProgress(), 0.5) << ticks << " ticks";
   cancelExchangeStudies(app);
-  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(exchangeBusy(app));
   EXPECT_FALSE(v.exchange->worker.joinable());
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
 
@@ -199,14 +199,14 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   // go, the loaded one is saved.
   const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
   beginVolumeExchange(app);
-  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
   tickVolumeExchange(app.localVolume);
   WorkspaceState state;
   state.domains = {shareExchangeDomain(
       {makeVolumeGrid({4, 4, 4}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0), {1.0, 1.0, 0.5}})};
   state.regions = {HybridRegion{}};
   applyWorkspace(app, state);
-  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(exchangeBusy(app));
   EXPECT_FALSE(v.exchange->worker.joinable());
   EXPECT_TRUE(large.expired());
   ASSERT_EQ(v.exchangeRegions.size(), 1u);
@@ -256,7 +256,7 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   EXPECT_GT(v.exchangeButtonPoints[0][0], 10.0f);
 
   ui.clickItem("Solve coupled regions", window);
-  ASSERT_TRUE(app.exchangeBusy()) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
   // The worker fits the transmitter's field over both regions while the frames go on.
   while (v.exchangeStatus == "Full-field exchange started") {
     ui.frame();
@@ -269,7 +269,7 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
   ui.writeScreenshot("coupled-regions-solving");
   ui.clickItem("Cancel coupled study", window);
   ui.frame();
-  EXPECT_FALSE(app.exchangeBusy());
+  EXPECT_FALSE(exchangeBusy(app));
   EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
   EXPECT_FALSE(ui.findItem("Cancel coupled study", window));
 

@@ -106,7 +106,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ASSERT_TRUE(p.measurement);
   EXPECT_EQ(v.shownField, &p.measurement->stepper);
   EXPECT_GT(p.measurement->stepper.stepCount, 0u);
-  while (v.scattering->active()) app.tickVolumeScattering(128);
+  while (v.scattering->active()) tickVolumeScattering(app, 128);
   ASSERT_TRUE(v.scattering->complete) << v.scatteringStatus;
   ASSERT_TRUE(v.scattering->resolved) << v.scattering->status;
   EXPECT_EQ(v.scatteringStatus,
