@@ -194,7 +194,7 @@ void App::tickGuidedField() {
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     mainWindow.viewMode = g.resultView;
     plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField(*this);
+    if (g.resultView != 0) focusCombinedField(renderer, localVolume);
     waveField.combinedFieldOpen = false;
     g.open = false;
     mainWindow.status =
