@@ -85,8 +85,6 @@ namespace pelk {
 
 struct SceneHit;
 
-inline constexpr const char* kLockedElementStatus =
-    "This element is locked. Unlock it in the scene selector first.";
 inline constexpr const char* kSaveRefusedWhileBusy =
     "Finish or cancel the active study before saving.";
 inline constexpr const char* kActivityRefusedWhileBusy =

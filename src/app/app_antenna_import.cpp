@@ -1,25 +1,28 @@
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/import_commands.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "i18n/translation.hpp"
 #include "radio/antenna_pattern_file.hpp"
 
 namespace pelk {
 
-void importPatternFile(App& app, const std::filesystem::path& path) {
-  Project copy = app.document.project;
+void importPatternFile(DocumentState& document, PlanViewState& plan, MainWindowState& mainWindow,
+                       CoverageState& coverage, const std::filesystem::path& path) {
+  Project copy = document.project;
   attachAntennaPattern(copy, readAntennaPattern(path));
 
-  commitEdit(app.document);
-  beginEdit(app.document);
-  app.plan.armedObjectKind = -1;
-  app.document.project = std::move(copy);
-  app.document.project.refreshAutomaticNames(translate);
-  changed(app);
-  if (!app.document.editPending || app.document.lockRollbackDeferred)
-    return;      // refused: changed set its own status
-  commitEdit(app.document);  // the import is one undo step
-  app.mainWindow.status = "Antenna pattern imported. Feed power and losses are unchanged.";
+  commitEdit(document);
+  beginEdit(document);
+  plan.armedObjectKind = -1;
+  document.project = std::move(copy);
+  document.project.refreshAutomaticNames(translate);
+  changed(document, mainWindow, coverage);
+  if (!document.editPending || document.lockRollbackDeferred)
+    return;             // refused: changed set its own status
+  commitEdit(document);  // the import is one undo step
+  mainWindow.status = "Antenna pattern imported. Feed power and losses are unchanged.";
 }
 
 }  // namespace pelk

@@ -1,43 +1,45 @@
 #include <exception>
 #include <source_location>
 
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/main_window_state.hpp"
 #include "studies/project_validation.hpp"
 
 namespace pelk {
 
-void changed(App& app) {
+void changed(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage) {
   // Refused edits roll back at once, or after the inspector panel while it is being drawn.
-  const auto refuse = [&app] {
-    if (app.document.deferLockRollback) {
-      app.document.lockRollbackDeferred = true;
-    } else if (app.document.editPending) {
-      app.document.project = std::move(app.document.editBefore);
-      discardEdit(app.document);
+  const auto refuse = [&document] {
+    if (document.deferLockRollback) {
+      document.lockRollbackDeferred = true;
+    } else if (document.editPending) {
+      document.project = std::move(document.editBefore);
+      discardEdit(document);
     }
   };
   try {
     // A change made outside an edit still gets the lock check and can be rolled back: it joins
     // an edit that starts from the last valid state.
-    if (!app.document.editPending) {
-      app.document.editBefore = app.document.lastValidProject;
-      app.document.editPending = true;
-      app.document.editChanged = false;
+    if (!document.editPending) {
+      document.editBefore = document.lastValidProject;
+      document.editPending = true;
+      document.editChanged = false;
     }
-    validateProject(app.document.project);
-    if (touchesLockedElement(app.document.editBefore, app.document.project)) {
+    validateProject(document.project);
+    if (touchesLockedElement(document.editBefore, document.project)) {
       refuse();
-      app.document.editChanged = false;
-      app.mainWindow.status = kLockedElementStatus;
+      document.editChanged = false;
+      mainWindow.status = kLockedElementStatus;
       return;
     }
-    app.coverage.fieldDirty = true;
-    app.document.editChanged = true;
+    coverage.fieldDirty = true;
+    document.editChanged = true;
   } catch (const std::exception& failure) {
     refuse();
-    app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+    mainWindow.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

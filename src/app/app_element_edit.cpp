@@ -11,6 +11,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
+#include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"
 #include "model/selection_edit.hpp"
 #include "model/validation.hpp"
@@ -350,6 +351,35 @@ bool resizeWall(App& app, const Wall& wall, float length) {
   const bool accepted = changeAccepted(app);
   commitEdit(app.document);
   return accepted;
+}
+
+void placeObject(App& app, PlanPoint q) {
+  if (!catalogObjectPending(app.plan)) {
+    app.plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
+    return;
+  }
+  if (!canAddElement(app.document.project, ElementKind::furniture)) return;
+  commitEdit(app.document);
+  beginEdit(app.document);
+  const int32_t index =
+      placeCatalogObject(app.document.project, app.plan.armedObjectKind, q, translate);
+  changed(app);
+  const bool accepted = app.document.editPending;
+  commitEdit(app.document);
+  app.selection.multiSelection.clear();
+  clearSelectionIndices(app.selection);
+  app.selection.selectedId.clear();
+  if (accepted && index >= 0) {
+    app.selection.selectedFurniture = index;
+    app.selection.selectedId = app.document.project.furniture[index].id;
+    app.inspector.openFurnitureSection = true;
+  }
+  app.plan.tool = kToolSelect;
+  app.plan.wallChainActive = false;
+  app.plan.measureStarted = false;
+  app.plan.canvasDrag = kDragNone;
+  app.plan.showFurniture = true;
+  app.plan.armedObjectKind = -1;
 }
 
 }  // namespace pelk

@@ -1,4 +1,7 @@
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
 
 namespace pelk {
@@ -10,29 +13,30 @@ constexpr int32_t kLastFurnitureDrag = 10;
 
 }  // namespace
 
-void cancelInteraction(App& app) {
-  app.plan.armedObjectKind = -1;
-  if (app.plan.selectionDrag.dragging && app.plan.selectionDrag.start) {
-    app.document.project = std::move(*app.plan.selectionDrag.start);
-    discardEdit(app.document);
-    app.document.editChanged = false;
-    app.coverage.fieldDirty = true;
+void cancelInteraction(PlanViewState& plan, DocumentState& document, SelectionState& selection,
+                       SceneSelectorState& selector, CoverageState& coverage) {
+  plan.armedObjectKind = -1;
+  if (plan.selectionDrag.dragging && plan.selectionDrag.start) {
+    document.project = std::move(*plan.selectionDrag.start);
+    discardEdit(document);
+    document.editChanged = false;
+    coverage.fieldDirty = true;
   }
-  app.plan.selectionDrag.dragging = false;
-  app.plan.selectionDrag.marquee = false;
-  app.plan.selectionDrag.start.reset();
-  if (app.plan.canvasDrag == 0) clearSelection(app.selection, app.selector);
+  plan.selectionDrag.dragging = false;
+  plan.selectionDrag.marquee = false;
+  plan.selectionDrag.start.reset();
+  if (plan.canvasDrag == 0) clearSelection(selection, selector);
   // Emitters, receivers, wall ends and openings stay where the drag left them.
-  if (app.plan.canvasDrag >= kFirstFurnitureDrag && app.plan.canvasDrag <= kLastFurnitureDrag) {
-    if (app.document.editPending) app.document.project = std::move(app.document.editBefore);
-    discardEdit(app.document);
-    app.document.editChanged = false;
-    app.coverage.fieldDirty = true;
-    app.plan.canvasDrag = 0;
+  if (plan.canvasDrag >= kFirstFurnitureDrag && plan.canvasDrag <= kLastFurnitureDrag) {
+    if (document.editPending) document.project = std::move(document.editBefore);
+    discardEdit(document);
+    document.editChanged = false;
+    coverage.fieldDirty = true;
+    plan.canvasDrag = 0;
   }
-  app.plan.wallChainActive = false;
-  app.plan.measureStarted = false;
-  app.plan.tool = 0;
+  plan.wallChainActive = false;
+  plan.measureStarted = false;
+  plan.tool = 0;
 }
 
 }  // namespace pelk

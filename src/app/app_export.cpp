@@ -45,7 +45,7 @@ void copyCoveragePreview(App& app) {
 }  // namespace
 
 void beginExport(App& app, const std::filesystem::path& destination) {
-  const bool combinedField = combinedFieldState(app).switchOn;
+  const bool combinedField = combinedFieldState(app.localVolume).switchOn;
   if (app.liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
   if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);

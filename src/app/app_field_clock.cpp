@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/video_export_window_state.hpp"
+#include "app/view_settings.hpp"
 #include "app/view_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "field2d/pulse_time.hpp"
+#include "render/field_gpu.hpp"
 
 namespace pelk {
 
@@ -15,44 +18,44 @@ constexpr float kMaxFieldFrameSeconds = 0.1f;
 
 }  // namespace
 
-void advanceFieldClock(App& app, float dt) {
+void advanceFieldClock(WaveFieldState& waveField, const ViewSettings& viewSettings,
+                       const VideoExportWindowState& video, const FieldGpu& solver, float dt) {
   const float fieldStepSeconds = std::min(dt, kMaxFieldFrameSeconds);
-  if (app.viewSettings.field) {
-    if (!app.waveField.fieldPlaying || app.video.exportRunning) return;
+  if (viewSettings.field) {
+    if (!waveField.fieldPlaying || video.exportRunning) return;
     // The clock waits while it runs ahead of the solver by more than one step.
-    const FieldGpu& solver = app.renderer.field;
     const double step = double(solver.study.dt);
     const double solverNs = double(solver.stepCount) * step + step;
-    if (solver.study.cells != 0 && solverNs < double(app.waveField.fieldTime)) return;
-    const float u = fieldStepSeconds * app.waveField.playbackSpeed;
-    if (!app.waveField.fieldLoop) {
-      app.waveField.fieldTime = std::min(app.waveField.fieldTime + u, kMaxFieldTimeNs);
+    if (solver.study.cells != 0 && solverNs < double(waveField.fieldTime)) return;
+    const float u = fieldStepSeconds * waveField.playbackSpeed;
+    if (!waveField.fieldLoop) {
+      waveField.fieldTime = std::min(waveField.fieldTime + u, kMaxFieldTimeNs);
       return;
     }
     // A loop with bounds that make no interval holds the clock.
-    if (!std::isfinite(app.waveField.loopStart) || !std::isfinite(app.waveField.loopEnd) ||
-        app.waveField.loopStart < 0.0f || app.waveField.loopStart >= app.waveField.loopEnd)
+    if (!std::isfinite(waveField.loopStart) || !std::isfinite(waveField.loopEnd) ||
+        waveField.loopStart < 0.0f || waveField.loopStart >= waveField.loopEnd)
       return;
-    const float t = app.waveField.fieldTime + std::max(u, 0.0f);
-    app.waveField.fieldTime =
-        t < app.waveField.loopEnd
+    const float t = waveField.fieldTime + std::max(u, 0.0f);
+    waveField.fieldTime =
+        t < waveField.loopEnd
             ? t
-            : app.waveField.loopStart + std::fmod(t - app.waveField.loopEnd,
-                                                  app.waveField.loopEnd - app.waveField.loopStart);
+            : waveField.loopStart + std::fmod(t - waveField.loopEnd,
+                                                  waveField.loopEnd - waveField.loopStart);
     return;
   }
-  if (app.viewSettings.architecturalVolume) {
-    if (!app.waveField.fieldPlaying || app.video.exportRunning) return;
-    app.waveField.fieldTime = std::min(
-        app.waveField.fieldTime + fieldStepSeconds * app.waveField.playbackSpeed, kMaxFieldTimeNs);
+  if (viewSettings.architecturalVolume) {
+    if (!waveField.fieldPlaying || video.exportRunning) return;
+    waveField.fieldTime = std::min(
+        waveField.fieldTime + fieldStepSeconds * waveField.playbackSpeed, kMaxFieldTimeNs);
     return;
   }
   // The pulse view runs on during an export: the export films it.
-  if (!app.waveField.fieldPlaying) return;
-  const float t = app.waveField.fieldTime + std::max(app.waveField.playbackSpeed * dt, 0.0f);
-  app.waveField.fieldTime = pulseTime(t, app.waveField.pulseDuration, app.viewSettings.repeat);
-  if (!app.viewSettings.repeat && t >= app.waveField.pulseDuration)
-    app.waveField.fieldPlaying = false;
+  if (!waveField.fieldPlaying) return;
+  const float t = waveField.fieldTime + std::max(waveField.playbackSpeed * dt, 0.0f);
+  waveField.fieldTime = pulseTime(t, waveField.pulseDuration, viewSettings.repeat);
+  if (!viewSettings.repeat && t >= waveField.pulseDuration)
+    waveField.fieldPlaying = false;
 }
 
 }  // namespace pelk

@@ -197,7 +197,7 @@ void tickGuidedField(App& app) {
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     app.mainWindow.viewMode = g.resultView;
     app.plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField(app);
+    if (g.resultView != 0) focusCombinedField(app.renderer, app.localVolume);
     app.waveField.combinedFieldOpen = false;
     g.open = false;
     app.mainWindow.status =

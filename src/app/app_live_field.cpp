@@ -56,7 +56,7 @@ void App::activateLiveField() {
   waveField.fieldPlaying = false;
   coverage.receiverPathsOpen = false;
   if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
-  focusLocalVolume(*this);
+  focusLocalVolume(renderer, volumeSettings, document);
 }
 
 void buildLiveField(App& app) {
@@ -164,7 +164,7 @@ void tickLocalVolume(App& app) {
   LocalVolumeState& v = app.localVolume;
   pollVolumeConstruction(app);
   if (!app.liveFieldDisplay.volumetric) return;
-  if (combinedFieldState(app).switchOn) {
+  if (combinedFieldState(app.localVolume).switchOn) {
     app.liveFieldDisplay.volumetric = false;
     v.playing = false;
     return;

@@ -1,14 +1,38 @@
-// Router placement results: the preview of a ranked position and moving the router there.
+// The exploration's results: the preview of a ranked position, moving the router there, and
+// "Export PDF" of the rooms panel.
 #include <glm/geometric.hpp>
 
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/coverage_report_save.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 
 namespace pelk {
+namespace {
+
+// The PDF filter is the same in every language.
+FileDialogRequest reportFileRequest() {
+  FileDialogRequest request;
+  request.save = true;
+  request.proposed = "PELK.pdf";
+  request.filters = {{"PDF", "*.pdf"}};
+  request.defaultExtension = "pdf";
+  return request;
+}
+
+}  // namespace
+
+void exportCoverageReport(App& app) {
+  const auto save = [&app](const std::filesystem::path& target) {
+    saveCoverageReport(app.exploration, app.document.project, target);
+  };
+  if (const auto path = chooseFile(app, reportFileRequest(), save); path && !path->empty())
+    save(*path);
+}
 
 PlacementRules placementRules(const ExplorationState& s) {
   PlacementRules rules;

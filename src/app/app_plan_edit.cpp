@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "i18n/translation.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/tracing_state.hpp"
 #include "model/furniture_catalogue.hpp"
 
 namespace pelk {
@@ -24,56 +26,27 @@ bool catalogObjectPending(const PlanViewState& plan) {
   return plan.armedObjectKind >= 1 && plan.armedObjectKind < kFurnitureKindCount;
 }
 
-void placeObject(App& app, PlanPoint q) {
-  if (!catalogObjectPending(app.plan)) {
-    app.plan.armedObjectKind = -1;  // a kind outside the catalogue never keeps a view in placement
-    return;
-  }
-  if (!canAddElement(app.document.project, ElementKind::furniture)) return;
-  commitEdit(app.document);
-  beginEdit(app.document);
-  const int32_t index =
-      placeCatalogObject(app.document.project, app.plan.armedObjectKind, q, translate);
-  changed(app);
-  const bool accepted = app.document.editPending;
-  commitEdit(app.document);
-  app.selection.multiSelection.clear();
-  clearSelectionIndices(app.selection);
-  app.selection.selectedId.clear();
-  if (accepted && index >= 0) {
-    app.selection.selectedFurniture = index;
-    app.selection.selectedId = app.document.project.furniture[index].id;
-    app.inspector.openFurnitureSection = true;
-  }
-  app.plan.tool = kToolSelect;
-  app.plan.wallChainActive = false;
-  app.plan.measureStarted = false;
-  app.plan.canvasDrag = kDragNone;
-  app.plan.showFurniture = true;
-  app.plan.armedObjectKind = -1;
-}
-
-bool applyTracingScale(App& app, float knownDistanceM) {
-  const float span =
-      glm::length(app.tracing.calibrationPoints[1] - app.tracing.calibrationPoints[0]);
+bool applyTracingScale(TracingState& tracing, DocumentState& document, MainWindowState& mainWindow,
+                       float knownDistanceM) {
+  const float span = glm::length(tracing.calibrationPoints[1] - tracing.calibrationPoints[0]);
   if (!(span >= kMinCalibrationSpanM)) {
-    app.mainWindow.status = kCalibrationPointsStatus;
+    mainWindow.status = kCalibrationPointsStatus;
     return false;
   }
   if (!std::isfinite(knownDistanceM) || knownDistanceM <= 0.0f) {
-    app.mainWindow.status = kKnownDistanceStatus;
+    mainWindow.status = kKnownDistanceStatus;
     return false;
   }
   // The first point stays where it is on the plan.
-  const auto scaled = scaledTracingLayer(app.tracing.tracingLayer, app.tracing.calibrationPoints[0],
-                                         app.tracing.calibrationPoints[1], knownDistanceM);
+  const auto scaled = scaledTracingLayer(tracing.tracingLayer, tracing.calibrationPoints[0],
+                                         tracing.calibrationPoints[1], knownDistanceM);
   if (!scaled) {
-    app.mainWindow.status = kTracingWidthStatus;
+    mainWindow.status = kTracingWidthStatus;
     return false;
   }
-  app.tracing.tracingLayer = *scaled;
-  app.tracing.tracingCalibration = 0;
-  app.document.modified = true;
+  tracing.tracingLayer = *scaled;
+  tracing.tracingCalibration = 0;
+  document.modified = true;
   return true;
 }
 

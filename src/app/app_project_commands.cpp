@@ -8,6 +8,7 @@
 #include "app/recovery_texts.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_document.hpp"
+#include "files/project_file.hpp"
 #include "i18n/translation.hpp"
 #include "platform/utf8.hpp"
 
@@ -97,6 +98,18 @@ bool saveFile(App& app, bool saveAs, std::function<void()> thenSaved) {
                                  if (saveProjectAs(app, target) && thenSaved) thenSaved();
                                });
   return path && !path->empty() && saveProjectAs(app, *path);
+}
+
+void saveProjectTo(App& app, const std::filesystem::path& target) {
+  // Anything still running could change the project or the workspace behind the file.
+  if (app.saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
+  // The guide section with its settings written in is kept as if read, so that later copies and
+  // saves need not write it anew. Refused, like anything the reader would refuse, before a file
+  // is touched.
+  app.savedGuide = app.guideWorkspace();
+  saveProjectFile(app.document.project, target, workspaceText(app));
+  // The save is no user change: this frame's workspace snapshot must not mark the project.
+  app.document.workspaceApplied = true;
 }
 
 bool saveProjectAs(App& app, const std::filesystem::path& target) {

@@ -8,12 +8,16 @@
 #include <source_location>
 #include <stdexcept>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/main_window_state.hpp"
+#include "app/radio_map_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_settings.hpp"
 #include "profiling/profile_counters.hpp"
 #include "radio/radio_map_key.hpp"
 #include "radio/reception.hpp"
+#include "render/renderer.hpp"
 
 namespace pelk {
 namespace {
@@ -59,30 +63,32 @@ RadioMapGrid radioProbeGrid(const Project& project, const RadioMapSettings& sett
   return radioMapBounds(project, settings.quality, false);
 }
 
-void refreshRadioProbe(App& app, bool force) {
+void refreshRadioProbe(RadioMapViewState& radioMap, MainWindowState& mainWindow, Renderer& renderer,
+                       const DocumentState& document, const ViewSettings& viewSettings,
+                       bool force) {
   ProfileScope scope(kProfileProbeRefresh);
-  RadioProbeState& p = app.radioMap.radioProbe;
-  if (!p.enabled || !p.placed || !app.viewSettings.radioMap) return;
-  const RadioMapSettings& settings = app.viewSettings.radioMapSettings;
-  const std::string key = radioProbeKey(app.document.project, settings, p.x, p.y, p.height);
-  const bool cached = app.renderer.hasCachedRadioMap(app.document.project, settings);
+  RadioProbeState& p = radioMap.radioProbe;
+  if (!p.enabled || !p.placed || !viewSettings.radioMap) return;
+  const RadioMapSettings& settings = viewSettings.radioMapSettings;
+  const std::string key = radioProbeKey(document.project, settings, p.x, p.y, p.height);
+  const bool cached = renderer.hasCachedRadioMap(document.project, settings);
   if (!cached) p.mapValid = false;
   const bool synchronous = profileCounters().synchronousProbe;
   // A read never stops the refresh: its failure becomes the status line.
   const auto readMap = [&](bool async) {
     try {
-      const RadioMapProbeResult r = async ? app.renderer.probeRadioMapAsync(p.x, p.y, p.height)
-                                          : app.renderer.probeRadioMap(p.x, p.y, p.height);
+      const RadioMapProbeResult r = async ? renderer.probeRadioMapAsync(p.x, p.y, p.height)
+                                          : renderer.probeRadioMap(p.x, p.y, p.height);
       p.mapDbm = r.powerDbm;
       p.mapIsPreview = r.preview;
       p.mapValid = r.valid;
     } catch (const std::exception& failure) {
       p.mapValid = false;
-      app.mainWindow.status = reportError(failure.what(), std::source_location::current());
+      mainWindow.status = reportError(failure.what(), std::source_location::current());
     }
   };
   if (!synchronous && key == p.key && p.pointValid && cached) readMap(true);
-  const int32_t progress = app.renderer.radioMap.cellsDone;
+  const int32_t progress = renderer.radioMap.cellsDone;
   if (key == p.key && progress == p.mapProgress && cached) return;
   const bool keyChanged = key != p.key;
   if (keyChanged) {
@@ -94,11 +100,11 @@ void refreshRadioProbe(App& app, bool force) {
   if (!force && now - p.refreshTime < kRefreshIntervalNs) return;
   // Checked before anything is recorded, so a refusal leaves the probe as it was.
   const RadioMapGrid grid =
-      keyChanged ? radioProbeGrid(app.document.project, settings) : RadioMapGrid{};
+      keyChanged ? radioProbeGrid(document.project, settings) : RadioMapGrid{};
   p.refreshTime = now;
   p.key = key;
   p.mapProgress = progress;
-  if (keyChanged) computeProbePoint(app.document.project, grid, p);
+  if (keyChanged) computeProbePoint(document.project, grid, p);
   p.mapValid = false;
   if (p.pointValid && cached) readMap(!synchronous);
 }

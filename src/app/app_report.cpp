@@ -1,36 +1,13 @@
-// "Export PDF" of the rooms panel: the coverage report of the rooms study.
+// The coverage report of the rooms study as a PDF.
 #include <source_location>
 #include <stdexcept>
 
-#include "app/app.hpp"
 #include "app/coverage_report_save.hpp"
 #include "app/error_report.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
+#include "app/exploration_state.hpp"
 #include "export/coverage_report.hpp"
 
 namespace pelk {
-namespace {
-
-// The PDF filter is the same in every language.
-FileDialogRequest reportFileRequest() {
-  FileDialogRequest request;
-  request.save = true;
-  request.proposed = "PELK.pdf";
-  request.filters = {{"PDF", "*.pdf"}};
-  request.defaultExtension = "pdf";
-  return request;
-}
-
-}  // namespace
-
-void exportCoverageReport(App& app) {
-  const auto save = [&app](const std::filesystem::path& target) {
-    saveCoverageReport(app.exploration, app.document.project, target);
-  };
-  if (const auto path = chooseFile(app, reportFileRequest(), save); path && !path->empty())
-    save(*path);
-}
 
 void saveCoverageReport(ExplorationState& exploration, const Project& project,
                         const std::filesystem::path& target) {

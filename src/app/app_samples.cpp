@@ -229,7 +229,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
       const glm::vec2 half{0.65f * grid.extents[0], 0.8f * grid.extents[1]};
       app.plan.planFitBox = {c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y};
       app.plan.planFitBoxPending = true;
-      focusLocalVolume(app);
+      focusLocalVolume(app.renderer, app.volumeSettings, app.document);
       app.inspector.inspectorTab = 1;
     }
 

@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/combined_field_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -74,6 +76,19 @@ void sceneSelectorClick(App& app, const ElementRef& ref, int32_t index) {
     app.selection.multiSelection = {ref};
   }
   app.selector.selectionAnchor = ref.id;
+}
+
+bool focusSelection(App& app) {
+  if (app.liveFieldDisplay.volumetric || combinedFieldState(app.localVolume).switchOn) return false;
+  app.sceneView.focusPoints = selectionShapes(app.selection, app.document.project);
+  if (app.sceneView.focusPoints.empty()) return false;
+  app.viewTools.tourPlaying = false;
+  fitPlanToSelection(app.plan, app.sceneView, app.plan.planCanvasSize);
+  fitSceneToSelection(app.renderer, app.sceneView, app.sceneView.sceneViewportSize);
+  // A view that has just appeared or changed size frames the selection again on its next frame.
+  app.plan.planRefitPending = true;
+  app.sceneView.sceneRefitPending = true;
+  return true;
 }
 
 float canvasMiddleDrag(MainWindowState& mainWindow, const InputFrame& input, bool exporting,

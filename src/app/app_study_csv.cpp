@@ -1,6 +1,7 @@
 #include <stdexcept>
 
-#include "app/app.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "files/study_csv.hpp"
 
 namespace pelk {

@@ -104,7 +104,7 @@ void floorPlanDialog(App& app) {
 void importPatternDialog(App& app) {
   const auto import = [&app](const std::filesystem::path& path) {
     try {
-      importPatternFile(app, path);
+      importPatternFile(app.document, app.plan, app.mainWindow, app.coverage, path);
     } catch (const std::exception& failure) {
       app.mainWindow.status = reportError(failure.what(), std::source_location::current());
     }

@@ -1,37 +1,45 @@
-#include "app/app.hpp"
+#include "app/coverage_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/selection_state.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
 namespace {
 
-void clearSelectionAfterSwap(App& app) {
-  app.document.modified = true;
-  app.coverage.fieldDirty = true;
-  app.selection.selectedWall = -1;
-  app.selection.selectedOpening = -1;
-  app.selection.selectedFurniture = -1;
-  app.selection.selectedNote = -1;
-  app.selection.selectedId.clear();
-  app.selection.multiSelection.clear();
+void clearSelectionAfterSwap(DocumentState& document, SelectionState& selection,
+                             CoverageState& coverage) {
+  document.modified = true;
+  coverage.fieldDirty = true;
+  selection.selectedWall = -1;
+  selection.selectedOpening = -1;
+  selection.selectedFurniture = -1;
+  selection.selectedNote = -1;
+  selection.selectedId.clear();
+  selection.multiSelection.clear();
 }
 
 // Moves the current project onto `to` and installs the newest entry of `from`.
-void swapHistory(App& app, std::vector<Project>& from, std::vector<Project>& to) {
-  commitEdit(app.document);
+void swapHistory(DocumentState& document, SelectionState& selection, CoverageState& coverage,
+                 std::vector<Project>& from, std::vector<Project>& to) {
+  commitEdit(document);
   if (from.empty()) return;
-  to.push_back(std::move(app.document.project));
-  app.document.project = std::move(from.back());
+  to.push_back(std::move(document.project));
+  document.project = std::move(from.back());
   from.pop_back();
-  app.document.project.refreshAutomaticNames(translate);
-  discardEdit(app.document);
-  clearSelectionAfterSwap(app);
+  document.project.refreshAutomaticNames(translate);
+  discardEdit(document);
+  clearSelectionAfterSwap(document, selection, coverage);
 }
 
 }  // namespace
 
-void undo(App& app) { swapHistory(app, app.document.undoStack, app.document.redoStack); }
+void undo(DocumentState& document, SelectionState& selection, CoverageState& coverage) {
+  swapHistory(document, selection, coverage, document.undoStack, document.redoStack);
+}
 
-void redo(App& app) { swapHistory(app, app.document.redoStack, app.document.undoStack); }
+void redo(DocumentState& document, SelectionState& selection, CoverageState& coverage) {
+  swapHistory(document, selection, coverage, document.redoStack, document.undoStack);
+}
 
 }  // namespace pelk

@@ -7,8 +7,11 @@
 #include <source_location>
 #include <stdexcept>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/volume_scattering_state.hpp"
 #include "studies/scattering_study.hpp"
 
 namespace pelk {

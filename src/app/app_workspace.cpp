@@ -1,22 +1,28 @@
+#include <imgui.h>
+
 #include <memory>
 #include <source_location>
 #include <stdexcept>
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/close_request.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
 #include "app/guide_workspace.hpp"
 #include "app/local_records.hpp"
 #include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "app/save_question.hpp"
 #include "app/study_table.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"
+#include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/memory_pages.hpp"
+#include "platform/window/window_events.hpp"
 
 namespace pelk {
 
@@ -49,7 +55,7 @@ WorkspaceView currentView(const App& app) {
   v.resolutionOverlay = app.waveField.resolutionOverlay;
   v.fieldLoop = app.waveField.fieldLoop;
   v.advanced = app.mainWindow.advancedMode;
-  const PlanView view = savedPlanView(planViewOf(app), app.plan.planCanvasSize / 2.0f);
+  const PlanView view = savedPlanView(planViewOf(app.plan), app.plan.planCanvasSize / 2.0f);
   v.scale = view.scale;
   v.yaw = app.renderer.camera.yaw;
   v.pitch = app.renderer.camera.pitch;
@@ -362,6 +368,22 @@ void endLessonSandbox(App& app) {
   app.selection.selectedOpening = -1;
   app.exploration.status = "Original project restored, including its undo history.";
   app.document.workspaceApplied = true;  // the restored view is not a change of the user's
+}
+
+void handleCloseRequest(App& app) {
+  cancelExportOnClose(app.mainWindow, app.video);
+  if (!app.mainWindow.closeRequested) return;
+  app.mainWindow.closeRequested = false;
+  endLessonSandbox(app);  // the user's own project is the one to save
+  commitEdit(app.document);
+  if (app.document.modified) {
+    // A close nobody answers (a logout, a shutdown) ends with the process killed while the
+    // question waits: the work is copied before it is asked.
+    tickRecovery(app, true);
+    ImGui::OpenPopup(translateLabel(kCloseQuestionPopup));
+  } else {
+    postQuitRequest();
+  }
 }
 
 }  // namespace pelk

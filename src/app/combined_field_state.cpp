@@ -1,11 +1,12 @@
 #include "app/combined_field_state.hpp"
 
-#include "app/app.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/wave_field_state.hpp"
 
 namespace pelk {
 
-CombinedFieldState combinedFieldState(const App& app) {
-  const LocalVolumeState& v = app.localVolume;
+CombinedFieldState combinedFieldState(const LocalVolumeState& localVolume) {
+  const LocalVolumeState& v = localVolume;
   CombinedFieldState state;
   state.switchOn = v.sliceSettings.active;
   state.available = v.slice.has_value();
@@ -17,12 +18,12 @@ CombinedFieldState combinedFieldState(const App& app) {
   return state;
 }
 
-void setCombinedFieldActive(App& app, bool active) {
-  ExchangeSliceSettings& s = app.localVolume.sliceSettings;
+void setCombinedFieldActive(LocalVolumeState& localVolume, bool active) {
+  ExchangeSliceSettings& s = localVolume.sliceSettings;
   s.active = active;
-  s.visible = active && app.localVolume.slice.has_value();
+  s.visible = active && localVolume.slice.has_value();
 }
 
-void openFieldControls(App& app) { app.waveField.combinedFieldOpen = true; }
+void openFieldControls(WaveFieldState& waveField) { waveField.combinedFieldOpen = true; }
 
 }  // namespace pelk

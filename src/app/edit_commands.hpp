@@ -10,14 +10,27 @@
 namespace pelk {
 
 struct App;
+struct CoverageState;
+struct DocumentState;
+struct MainWindowState;
 struct Project;
+struct SelectionState;
+struct TracingState;
+
+inline constexpr const char* kLockedElementStatus =
+    "This element is locked. Unlock it in the scene selector first.";
 
 // The project's edits through the App: the edit protocol's check, undo and redo, the selection's
 // clicks, and the single-element and group edits (src/app/app_edit.cpp, app_undo.cpp,
 // app_selection.cpp, app_element_edit.cpp, app_selection_edit.cpp, app_plan_edit.cpp,
 // app_wall_materials.cpp).
 // The edit protocol's check (the rest is beside `DocumentState`): validates the changed
-// project and refuses a change of a locked element.
+// project and refuses a change of a locked element; a refusal or failure becomes the status
+// line, an accepted change marks the coverage for recomputation.
+void changed(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage);
+void undo(DocumentState& document, SelectionState& selection, CoverageState& coverage);
+void redo(DocumentState& document, SelectionState& selection, CoverageState& coverage);
+// Over the App's records (src/app/record_command_forwards.cpp).
 void changed(App& app);
 void undo(App& app);
 void redo(App& app);
@@ -46,8 +59,11 @@ bool deleteSelectedRoom(App& app);
 void placeObject(App& app, PlanPoint q);
 // Rescales the tracing image about the first calibration point so that the two points lie
 // `knownDistanceM` apart; refuses with a status line and changes nothing when it cannot.
-bool applyTracingScale(App& app, float knownDistanceM);
+bool applyTracingScale(TracingState& tracing, DocumentState& document, MainWindowState& mainWindow,
+                       float knownDistanceM);
 // Assembly preset 0 (homogeneous), 1 or 2 on the wall of that identifier, as one undoable edit.
+void applyAssemblyPreset(DocumentState& document, MainWindowState& mainWindow,
+                         CoverageState& coverage, const Wall& wall, int32_t preset);
 void applyAssemblyPreset(App& app, const Wall& wall, int32_t preset);
 
 // Writes into `result` the source with the multi-selection moved, copied (the copies' references

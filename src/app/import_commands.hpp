@@ -4,10 +4,15 @@
 namespace pelk {
 
 struct App;
+struct CoverageState;
+struct DocumentState;
+struct MainWindowState;
+struct PlanViewState;
 
 // Gives the active emitter the pattern of an antenna file as one undoable edit; throws what
-// reading and attaching throw, before anything in the App has changed.
-void importPatternFile(App& app, const std::filesystem::path& path);
+// reading and attaching throw, before any record has changed.
+void importPatternFile(DocumentState& document, PlanViewState& plan, MainWindowState& mainWindow,
+                       CoverageState& coverage, const std::filesystem::path& path);
 // The open dialog for antenna files; failures become the status line.
 void importPatternDialog(App& app);
 // Floor-plan import: at most one decode runs; tickTracing collects it once per frame.

@@ -9,8 +9,8 @@ struct Project;
 struct SampleInfo;
 struct SampleRecipe;
 
-// The coverage report and the placement search's results (src/app/app_report.cpp,
-// app_placement.cpp, app_exploration.cpp).
+// The coverage report and the placement search's results (src/app/app_placement.cpp,
+// app_exploration.cpp).
 // "Export PDF": asks for the file and writes the coverage report of the rooms study; the
 // outcome is the exploration window's status line.
 void exportCoverageReport(App& app);

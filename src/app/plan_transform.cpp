@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
+#include "app/document_state.hpp"
+#include "app/plan_view_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
 
@@ -23,22 +24,22 @@ bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 glm::vec2 PlanTransform::planToScreen(PlanPoint p) const {
-  return origin + app.plan.planPan + app.plan.planZoom * p;
+  return origin + plan.planPan + plan.planZoom * p;
 }
 
 PlanPoint PlanTransform::screenToPlan(glm::vec2 screen) const {
-  return (screen - origin - app.plan.planPan) / app.plan.planZoom;
+  return (screen - origin - plan.planPan) / plan.planZoom;
 }
 
 PlanScreen::PlanScreen(const PlanTransform& transform)
-    : origin(transform.origin + transform.app.plan.planPan), scale(transform.app.plan.planZoom) {}
+    : origin(transform.origin + transform.plan.planPan), scale(transform.plan.planZoom) {}
 
-PlanView planViewOf(const App& app) { return {app.plan.planZoom, app.plan.planPan}; }
+PlanView planViewOf(const PlanViewState& plan) { return {plan.planZoom, plan.planPan}; }
 
-bool applyPlanView(App& app, const PlanView& view) {
+bool applyPlanView(PlanViewState& plan, const PlanView& view) {
   if (!std::isfinite(view.scale) || !(view.scale > 0.0f) || !finite(view.pan)) return false;
-  app.plan.planZoom = view.scale;
-  app.plan.planPan = view.pan;
+  plan.planZoom = view.scale;
+  plan.planPan = view.pan;
   return true;
 }
 

@@ -8,7 +8,7 @@
 
 namespace pelk {
 
-struct App;
+struct PlanViewState;
 
 // A plan rectangle in m.
 struct PlanRect {
@@ -25,11 +25,11 @@ struct PlanView {
   glm::vec2 pan{55.0f, 65.0f};
 };
 
-// Plan metres to screen pixels and back for one frame of the canvas. The App's zoom and pan are
-// read at each use, so a zoom done earlier in the frame holds for everything drawn after it.
+// Plan metres to screen pixels and back for one frame of the canvas. The plan view's zoom and pan
+// are read at each use, so a zoom done earlier in the frame holds for everything drawn after it.
 struct PlanTransform {
   glm::vec2 origin{0.0f, 0.0f};  // screen point of the canvas's upper-left corner
-  const App& app;
+  const PlanViewState& plan;
 
   glm::vec2 planToScreen(PlanPoint p) const;
   // The plan point under a screen point (the cursor's plan point for the mouse position).
@@ -37,7 +37,7 @@ struct PlanTransform {
 };
 
 // A plan-to-screen mapping fixed for one drawing: screen = origin + scale x plan point. From a
-// PlanTransform it takes the App's zoom and pan as they stand.
+// PlanTransform it takes the plan view's zoom and pan as they stand.
 struct PlanScreen {
   glm::vec2 origin{0.0f, 0.0f};
   float scale = 1.0f;  // px per m
@@ -55,10 +55,10 @@ inline constexpr float kPlanWheelStep = 1.15f;
 inline constexpr float kPlanDragZoomPerPx = 0.008f;
 inline constexpr float kPlanGridMinPx = 16.0f;
 
-PlanView planViewOf(const App& app);
+PlanView planViewOf(const PlanViewState& plan);
 // Installs the view unless its scale is not finite and positive or its pan not finite: then
-// the App keeps its last good view and false is returned.
-bool applyPlanView(App& app, const PlanView& view);
+// the plan keeps its last good view and false is returned.
+bool applyPlanView(PlanViewState& plan, const PlanView& view);
 
 // The view that centres the rectangle in a canvas of that size (already raised to 50 px) with
 // at least 25 px on each side and at least 8 px per m. A rectangle that is not finite or has no

@@ -17,7 +17,7 @@ struct WindowFlag {
   bool& open;
 };
 
-// Preferences and named workspace layouts (src/app/preferences.cpp, workspace_layouts.cpp).
+// Preferences and named workspace layouts (src/app/preferences.cpp).
 // Never fails: whatever cannot be read leaves the defaults.
 void loadPreferences(App& app, const std::filesystem::path& path);
 // True when the file was replaced, or when there is no path (nothing is written).

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/preference_commands.hpp"
+#include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
@@ -100,6 +102,19 @@ json rememberedSectionsJson() {
   json sections = json::object();
   for (const auto& [key, open] : rememberedSections) sections[key] = open;
   return sections;
+}
+
+json captureLayout(App& app) {
+  const std::string ini = ImGui::GetCurrentContext() ? ImGui::SaveIniSettingsToMemory() : "";
+  // Stored, such a layout could never be restored, and the preferences would drop it.
+  if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
+    throw std::runtime_error(kLayoutTooLarge);
+  return {{"ini", ini},
+          {"width", double(app.mainWindow.sidebarWidth)},
+          {"accordion", accordion},
+          {"view", app.mainWindow.viewMode},
+          {"sections", rememberedSectionsJson()},
+          {"windows", windowFlagsJson(app)}};
 }
 
 void loadPreferences(App& app, const fs::path& path) {
@@ -211,6 +226,25 @@ bool savePreferences(App& app) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+void applyLanguageSwitch(App& app) {
+  // Undo must not bring back names in the language just left.
+  app.document.project.refreshAutomaticNames(translate);
+  if (app.document.editPending) app.document.editBefore.refreshAutomaticNames(translate);
+  for (Project& snapshot : app.document.undoStack) snapshot.refreshAutomaticNames(translate);
+  for (Project& snapshot : app.document.redoStack) snapshot.refreshAutomaticNames(translate);
+  app.document.lastValidProject.refreshAutomaticNames(translate);
+  app.mainWindow.sidebarContentWidth = 0.0f;  // the labels have other widths now
+  registerImGuiLocalization();
+  if (!savePreferences(app))
+    app.mainWindow.status = "Language changed, but the preference could not be saved.";
+}
+
+void chooseSkin(App& app, int32_t skin) {
+  currentSkin = static_cast<Skin>(std::clamp(skin, 0, kSkinCount - 1));
+  if (!savePreferences(app))
+    app.mainWindow.status = "Skin changed, but the preference could not be saved.";
 }
 
 }  // namespace pelk

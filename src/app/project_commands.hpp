@@ -18,7 +18,7 @@ struct WorkspaceText;
 struct WorkspaceView;
 
 // The project and its workspace: replace, open, save, and the save question that guards them
-// (src/app/app_workspace.cpp, app_project_commands.cpp, app_files.cpp).
+// (src/app/app_workspace.cpp, app_project_commands.cpp).
 // Writes the project and the workspace; throws on refusal or failure of the safe save.
 void saveProjectTo(App& app, const std::filesystem::path& target);
 // The workspace document, its compact text as saved, its compact snapshot for change

@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "app/app.hpp"
-
 namespace pelk {
 
 ValidationHooks validationHooksStandIn() {

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/document_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/scene_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "render/renderer.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {
@@ -37,43 +41,32 @@ glm::vec3 targetOffset(const Renderer& renderer, glm::vec3 world) {
 
 }  // namespace
 
-bool focusSelection(App& app) {
-  if (app.liveFieldDisplay.volumetric || combinedFieldState(app).switchOn) return false;
-  app.sceneView.focusPoints = selectionShapes(app.selection, app.document.project);
-  if (app.sceneView.focusPoints.empty()) return false;
-  app.viewTools.tourPlaying = false;
-  fitPlanToSelection(app, app.plan.planCanvasSize);
-  fitSceneToSelection(app, app.sceneView.sceneViewportSize);
-  // A view that has just appeared or changed size frames the selection again on its next frame.
-  app.plan.planRefitPending = true;
-  app.sceneView.sceneRefitPending = true;
-  return true;
-}
-
-void fitPlanToSelection(App& app, glm::vec2 canvasSize) {
+void fitPlanToSelection(PlanViewState& plan, const SceneViewState& sceneView,
+                        glm::vec2 canvasSize) {
   const float w = canvasSize.x;
   const float h = canvasSize.y;
-  if (app.sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
   glm::vec2 low(std::numeric_limits<float>::max());
   glm::vec2 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : app.sceneView.focusPoints) {
+  for (const glm::vec3& p : sceneView.focusPoints) {
     low = glm::min(low, glm::vec2(p.x, p.z));
     high = glm::max(high, glm::vec2(p.x, p.z));
   }
-  app.plan.fitPlanRequested = false;
+  plan.fitPlanRequested = false;
   const float scale =
       std::min({h * kFramedFraction / std::max(high.y - low.y, kMinFramedPlanExtentM),
                 w * kFramedFraction / std::max(high.x - low.x, kMinFramedPlanExtentM),
                 kMaxFramedPlanScale});
   const glm::vec2 middle = (low + high) * 0.5f;
-  applyPlanView(app, {scale, glm::vec2(w, h) * 0.5f - middle * scale});
+  applyPlanView(plan, {scale, glm::vec2(w, h) * 0.5f - middle * scale});
 }
 
-void fitSceneToSelection(App& app, glm::vec2 viewSize) {
+void fitSceneToSelection(Renderer& renderer, const SceneViewState& sceneView,
+                         glm::vec2 viewSize) {
   const float w = viewSize.x;
   const float h = viewSize.y;
-  if (app.sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
-  OrbitCamera& camera = app.renderer.camera;
+  if (sceneView.focusPoints.empty() || !(w >= 1.0f) || !(h >= 1.0f)) return;
+  OrbitCamera& camera = renderer.camera;
   // The view axes of the camera: right, up, and toward the eye.
   const glm::vec3 toEye = cameraDirection(camera.yaw, camera.pitch);
   glm::vec3 right = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), toEye);
@@ -84,37 +77,38 @@ void fitSceneToSelection(App& app, glm::vec2 viewSize) {
 
   glm::vec3 low(std::numeric_limits<float>::max());
   glm::vec3 high(std::numeric_limits<float>::lowest());
-  for (const glm::vec3& p : app.sceneView.focusPoints) {
+  for (const glm::vec3& p : sceneView.focusPoints) {
     const glm::vec3 v(glm::dot(p, right), glm::dot(p, up), glm::dot(p, toEye));
     low = glm::min(low, v);
     high = glm::max(high, v);
   }
   const glm::vec3 mid = (low + high) * 0.5f;
-  camera.pan = targetOffset(app.renderer, right * mid.x + up * mid.y + toEye * mid.z);
+  camera.pan = targetOffset(renderer, right * mid.x + up * mid.y + toEye * mid.z);
   const glm::vec3 extent = high - low;
   camera.distance =
       std::max(std::max(extent.x * h / w, extent.y) / kFramedFraction, kMinSceneDistanceM);
 }
 
-void focusLocalVolume(App& app) {
+void focusLocalVolume(Renderer& renderer, const VolumeStudySettings& volumeSettings,
+                      const DocumentState& document) {
   glm::vec3 centre;
-  if (app.volumeSettings.customCenter) {
-    centre = {app.volumeSettings.center.x, app.volumeSettings.center.z,
-              app.volumeSettings.center.y};
+  if (volumeSettings.customCenter) {
+    centre = {volumeSettings.center.x, volumeSettings.center.z,
+              volumeSettings.center.y};
   } else {
-    const Source& emitter = app.document.project.selectedEmitter();
+    const Source& emitter = document.project.selectedEmitter();
     centre = {emitter.pos.x, emitter.height, emitter.pos.y};
   }
-  app.renderer.camera.pan = targetOffset(app.renderer, centre);
-  app.renderer.camera.distance =
-      std::max(app.volumeSettings.span * kLocalRegionDistanceFactor, kMinLocalRegionDistanceM);
+  renderer.camera.pan = targetOffset(renderer, centre);
+  renderer.camera.distance =
+      std::max(volumeSettings.span * kLocalRegionDistanceFactor, kMinLocalRegionDistanceM);
 }
 
-void focusCombinedField(App& app) {
-  OrbitCamera& camera = app.renderer.camera;
+void focusCombinedField(Renderer& renderer, const LocalVolumeState& localVolume) {
+  OrbitCamera& camera = renderer.camera;
   // While the combined field is drawn the box centre is the scene reference point.
   camera.pan = glm::vec3(0.0f);
-  const CombinedFieldState combined = combinedFieldState(app);
+  const CombinedFieldState combined = combinedFieldState(localVolume);
   if (!combined.available) return;
   const glm::dvec3 extent = combined.boxHigh - combined.boxLow;
   camera.yaw = kResetCamera.yaw;

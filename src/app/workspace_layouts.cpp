@@ -1,12 +1,7 @@
-#include <imgui.h>
-
 #include <cmath>
-#include <stdexcept>
 
-#include "app/app.hpp"
-#include "app/preference_commands.hpp"
 #include "app/preferences.hpp"
-#include "interface/remembered_sections.hpp"
+#include "app/preferences_state.hpp"
 
 namespace pelk {
 namespace {
@@ -28,19 +23,6 @@ bool integerWithin(const json& value, std::int64_t low, std::int64_t high) {
 }
 
 }  // namespace
-
-json captureLayout(App& app) {
-  const std::string ini = ImGui::GetCurrentContext() ? ImGui::SaveIniSettingsToMemory() : "";
-  // Stored, such a layout could never be restored, and the preferences would drop it.
-  if (rememberedSections.size() > kMaxRememberedSections || ini.size() > kMaxLayoutTextBytes)
-    throw std::runtime_error(kLayoutTooLarge);
-  return {{"ini", ini},
-          {"width", double(app.mainWindow.sidebarWidth)},
-          {"accordion", accordion},
-          {"view", app.mainWindow.viewMode},
-          {"sections", rememberedSectionsJson()},
-          {"windows", windowFlagsJson(app)}};
-}
 
 bool isValidLayout(const json& value) {
   if (!value.is_object()) return false;

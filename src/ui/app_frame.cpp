@@ -69,7 +69,8 @@ void handleShortcuts(App& app) {
   if (io.KeyCtrl && pressed(kScancodeD) && !app.selection.multiSelection.empty())
     editSelection(app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
   if (pressed(kScancodeDelete)) deleteSelection(app);
-  if (pressed(kScancodeEscape)) cancelInteraction(app);
+  if (pressed(kScancodeEscape))
+    cancelInteraction(app.plan, app.document, app.selection, app.selector, app.coverage);
 }
 
 void drawMainWindow(App& app) {
@@ -109,7 +110,9 @@ void drawTracingWindow(App& app) {
       [&app](const std::filesystem::path& path, int32_t page) {
         importTracing(app.tracing, path, page);
       },
-      [&app](float knownMetres) { return applyTracingScale(app, knownMetres); }};
+      [&app](float knownMetres) {
+        return applyTracingScale(app.tracing, app.document, app.mainWindow, knownMetres);
+      }};
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
 }
 
@@ -308,7 +311,7 @@ void App::frame() {
   tickReceiverReception(reception, document,
                         video.exportRunning || explorationRunning(exploration));
   handleShortcuts(*this);
-  advanceFieldClock(*this, ImGui::GetIO().DeltaTime);
+  advanceFieldClock(waveField, viewSettings, video, renderer.field, ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a
   // study's map is being computed in the coverage textures it waits for that map.
   if (renderer.context && !explorationView.studyMapDispatched) {
@@ -343,7 +346,7 @@ void App::frame() {
   document.skipModifiedCheck = false;
   document.workspaceApplied = false;
 
-  cancelExportOnClose(*this);
+  cancelExportOnClose(mainWindow, video);
   tickRecovery(*this, false);
   recoveryWindow(recovery,
                  [this](const std::filesystem::path& copy) { restoreRecovery(*this, copy); });

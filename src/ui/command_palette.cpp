@@ -167,12 +167,12 @@ void undoHistory(const PanelRecords& panel) {
   if (!window) return;
   {
     ui::Disabled none(panel.document.undoStack.empty());
-    if (actionButton("Undo")) undo(panel.app);
+    if (actionButton("Undo")) undo(panel.document, panel.selection, panel.coverage);
   }
   ImGui::SameLine();
   {
     ui::Disabled none(panel.document.redoStack.empty());
-    if (actionButton("Redo")) redo(panel.app);
+    if (actionButton("Redo")) redo(panel.document, panel.selection, panel.coverage);
   }
   wrappedText(translate("Select an action to undo back to it."));
   std::size_t steps = 0;
@@ -192,7 +192,7 @@ void undoHistory(const PanelRecords& panel) {
       recordItem(line.c_str(), line);
     }
   }
-  for (std::size_t i = 0; i < steps; ++i) undo(panel.app);
+  for (std::size_t i = 0; i < steps; ++i) undo(panel.document, panel.selection, panel.coverage);
 }
 
 void workspaceWindow(const PanelRecords& panel) {

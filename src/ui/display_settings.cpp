@@ -102,7 +102,7 @@ int waveDisplayOf(const PanelRecords& r) {
 
 void chooseWaveDisplay(const PanelRecords& r, int b) {
   ViewSettings& v = r.viewSettings;
-  setCombinedFieldActive(r.app, false);
+  setCombinedFieldActive(r.localVolume, false);
   v.radioMap = b == 4;
   v.architecturalVolume = b == 3;
   r.liveFieldDisplay.volumetric = b == 2;

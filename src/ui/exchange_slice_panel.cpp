@@ -133,7 +133,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
     if (actionButton("View slice in 3D")) {
       r.mainWindow.viewMode = 1;
       s.active = s.visible = true;
-      focusCombinedField(r.app);
+      focusCombinedField(r.renderer, r.localVolume);
       r.local3DOpen = false;
       r.waveField.combinedFieldOpen = false;
     }

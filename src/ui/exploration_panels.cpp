@@ -31,7 +31,7 @@ void preparePlanForMarking(const PanelRecords& r) {
   r.waveField.fieldTime = 0.0f;
   r.waveField.fieldPlaying = false;
   r.coverage.receiverPathsOpen = false;
-  setCombinedFieldActive(r.app, false);
+  setCombinedFieldActive(r.localVolume, false);
   commitEdit(r.document);
   if (r.plan.tool >= kFirstToolsKept) r.plan.tool = kToolSelect;
 }

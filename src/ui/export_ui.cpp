@@ -72,7 +72,7 @@ void exportDialog(const PanelRecords& r) {
   if (!window) return;
   CompactStyleScope compact;
   const bool combined = r.video.exportRunning ? r.video.exportJob.slice.has_value()
-                                              : combinedFieldState(r.app).switchOn;
+                                              : combinedFieldState(r.localVolume).switchOn;
   {
     ui::Disabled frozen(r.video.exportRunning);
     const float footer = r.video.exportRunning ? kFooterWhileExportingPx : kFooterPx;

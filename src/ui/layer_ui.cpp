@@ -89,7 +89,9 @@ void assemblyCombo(const PanelRecords& r, std::size_t index) {
   }
   ImGui::EndCombo();
   // Choosing the current assembly again applies it again.
-  if (chosen >= 0) applyAssemblyPreset(r.app, r.document.project.walls[index], chosen);
+  if (chosen >= 0)
+    applyAssemblyPreset(r.document, r.mainWindow, r.coverage, r.document.project.walls[index],
+                        chosen);
 }
 
 void applyTableMaterial(const PanelRecords& r, std::size_t index) {

@@ -290,7 +290,7 @@ void localVolumeWindow(const PanelRecords& r) {
   const float footer = footerStart();
   ImGui::Separator();
   localVolumePlayback(r, true);
-  if (actionButton("Focus region")) focusLocalVolume(r.app);
+  if (actionButton("Focus region")) focusLocalVolume(r.renderer, r.volumeSettings, r.document);
   ImGui::SameLine();
   if (actionButton("Advanced study")) {
     r.liveFieldDisplay.volumetric = false;

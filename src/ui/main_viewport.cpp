@@ -104,7 +104,7 @@ void leaveLocalField(const PanelRecords& r) {
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
 void enterFieldView(const PanelRecords& r, bool playWaves) {
-  setCombinedFieldActive(r.app, false);
+  setCombinedFieldActive(r.localVolume, false);
   commitEdit(r.document);
   r.viewSettings.field = false;
   r.coverage.receiverPathsOpen = false;
@@ -275,7 +275,7 @@ void toggleRadioMap(const PanelRecords& r) {
 
 void scene(const PanelRecords& r, glm::vec2 size) {
   const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
-  const CombinedFieldState combined = combinedFieldState(r.app);
+  const CombinedFieldState combined = combinedFieldState(r.localVolume);
   OrbitCamera& camera = r.renderer.camera;
   bool failed = false;
   {
@@ -290,8 +290,9 @@ void scene(const PanelRecords& r, glm::vec2 size) {
     if (smallButton("Reset camera")) {
       r.viewTools.tourPlaying = false;
       camera = OrbitCamera{};
-      if (combined.shown) focusCombinedField(r.app);
-      if (r.liveFieldDisplay.volumetric) focusLocalVolume(r.app);
+      if (combined.shown) focusCombinedField(r.renderer, r.localVolume);
+      if (r.liveFieldDisplay.volumetric)
+        focusLocalVolume(r.renderer, r.volumeSettings, r.document);
     }
     ImGui::SameLine();
     if (smallButton("3D tools")) r.viewTools.viewToolsOpen = !r.viewTools.viewToolsOpen;
@@ -336,14 +337,15 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         ImGui::SameLine();
         if (actionButton("Controls")) r.volumetricOpen = true;
         ImGui::SameLine();
-        if (actionButton("Focus region")) focusLocalVolume(r.app);
+        if (actionButton("Focus region"))
+          focusLocalVolume(r.renderer, r.volumeSettings, r.document);
       }
       if (combined.available || combined.switchOn) {
         ImGui::SameLine();
         bool on = combined.switchOn;
-        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(r.app, on);
+        if (toggleSwitch("Combined field", &on)) setCombinedFieldActive(r.localVolume, on);
         ImGui::SameLine();
-        if (actionButton("Field controls")) openFieldControls(r.app);
+        if (actionButton("Field controls")) openFieldControls(r.waveField);
       }
       {
         ui::IdScope interaction("3d_interaction");
@@ -377,7 +379,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       shown.architecturalVolume = false;
     }
     if (r.sceneView.sceneRefitPending) {
-      fitSceneToSelection(r.app, available);
+      fitSceneToSelection(r.renderer, r.sceneView, available);
       r.sceneView.sceneRefitPending = false;
     }
     const std::optional<PlanPoint> walker = walkthroughPosition(r.exploration, r.document);

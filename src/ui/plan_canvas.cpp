@@ -130,9 +130,9 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   if (combined.view.held || combined.view.active) {
     ImGui::SameLine();
     bool active = combined.view.active;
-    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(r.app, active);
+    if (toggleSwitch("Combined field", &active)) setCombinedFieldActive(r.localVolume, active);
     ImGui::SameLine();
-    if (smallButton("Field controls")) openFieldControls(r.app);
+    if (smallButton("Field controls")) openFieldControls(r.waveField);
   }
 
   const glm::vec2 origin = toVec2(ImGui::GetCursorScreenPos());
@@ -141,7 +141,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   r.plan.planCanvasSize = canvas;
   r.video.exportPlanViewSize = canvas;
   if (r.plan.planRefitPending) {
-    fitPlanToSelection(r.app, canvas);
+    fitPlanToSelection(r.plan, r.sceneView, canvas);
     r.plan.planRefitPending = false;
   }
   canvas = glm::max(canvas, glm::vec2(kPlanMinCanvasPx));
@@ -153,7 +153,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
-  const PlanTransform transform{origin, r.app};
+  const PlanTransform transform{origin, r.plan};
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(r.waveField, r.renderer.field);
@@ -162,7 +162,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
 
   if (r.plan.fitPlanRequested) {
     const PlanFit fit = fitPlanView(fitRectangle(r, combined, layers.field), canvas);
-    if (fit.valid) applyPlanView(r.app, fit.view);
+    if (fit.valid) applyPlanView(r.plan, fit.view);
     r.plan.fitPlanRequested = false;
   }
 
@@ -176,11 +176,11 @@ void planView(const PanelRecords& r, glm::vec2 size) {
                                  ? r.mainWindow.middleCapturePress
                                  : toVec2(io.MousePos);
     const float limit = planZoomLimit(combined.view.visible, r.liveFieldDisplay.volumetric);
-    applyPlanView(r.app, zoomPlanView(planViewOf(r.app), anchor - origin, middleDrag, wheel,
-                                      r.preferences.smoothZoomSensitivity, limit));
+    applyPlanView(r.plan, zoomPlanView(planViewOf(r.plan), anchor - origin, middleDrag, wheel,
+                                       r.preferences.smoothZoomSensitivity, limit));
   }
   if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
-    applyPlanView(r.app, {r.plan.planZoom, r.plan.planPan + toVec2(io.MouseDelta)});
+    applyPlanView(r.plan, {r.plan.planZoom, r.plan.planPan + toVec2(io.MouseDelta)});
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));

@@ -166,14 +166,16 @@ void probeControls(const PanelRecords& panel) {
   if (ui::SliderFloat(imperial ? "Probe height / ft" : "Probe height / m", &shown,
                       kProbeFloorM * scale, top * scale, "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
     p.height = shown / scale;
-    refreshRadioProbe(panel.app, true);
+    refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
+                      panel.viewSettings, true);
   }
   if (smallButton(p.placing ? "Cancel placement" : "Place probe")) p.placing = !p.placing;
   if (p.placed) {
     ImGui::SameLine();
     explainPointButton(panel);
   }
-  refreshRadioProbe(panel.app, false);
+  refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
+                    panel.viewSettings, false);
   if (p.placing) dimText("Click the map or its section.");
   if (p.placed) probeReadings(panel);
 }

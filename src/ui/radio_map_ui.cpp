@@ -251,7 +251,8 @@ void radioMapPointDetails(const PanelRecords& panel) {
       !panel.radioMap.radioProbe.enabled)
     return;
   try {
-    refreshRadioProbe(panel.app, false);
+    refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
+                      panel.viewSettings, false);
   } catch (const std::exception& failure) {
     reportFailure(panel, failure, std::source_location::current());
   }
@@ -343,7 +344,8 @@ bool radioMapProbeOverlay(const PanelRecords& panel, glm::vec2 min, glm::vec2 si
       p.y = p.dragFromY;
       p.height = p.dragFromHeight;
       p.placed = p.dragFromPlaced;
-      refreshRadioProbe(panel.app, true);
+      refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
+                        panel.viewSettings, true);
       return true;
     }
     const RadioMapGrid grid = radioProbeGrid(panel.document.project, settings);
@@ -359,7 +361,8 @@ bool radioMapProbeOverlay(const PanelRecords& panel, glm::vec2 min, glm::vec2 si
       p.placed = true;
     }
     const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-    refreshRadioProbe(panel.app, released);
+    refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
+                      panel.viewSettings, released);
     if (released) {
       // A placing click that missed the map leaves placing on.
       const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||

@@ -209,7 +209,7 @@ void combinedFieldRow(const PanelRecords& r) {
   if (actionButton("Open coupled-field controls")) openExchangeControls(r.app);
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
-    setCombinedFieldActive(r.app, false);
+    setCombinedFieldActive(r.localVolume, false);
     r.plan.fitPlanRequested = true;
     r.renderer.camera.distance = 20.0f;
   }

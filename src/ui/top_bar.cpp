@@ -201,15 +201,16 @@ void topBarViews(const PanelRecords& r) {
       if (mode > 0) ImGui::SameLine();
       if (segmentButton(kViewLabels[mode], r.mainWindow.viewMode == mode)) {
         r.mainWindow.viewMode = mode;
-        if (mode > 0 && r.localVolume.sliceSettings.active) focusCombinedField(r.app);
+        if (mode > 0 && r.localVolume.sliceSettings.active)
+          focusCombinedField(r.renderer, r.localVolume);
       }
       r.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
     }
     ImGui::SameLine();
-    if (iconButton("Undo", Icon::Undo)) undo(r.app);
+    if (iconButton("Undo", Icon::Undo)) undo(r.document, r.selection, r.coverage);
     showDescription(undoDescription, r);
     ImGui::SameLine();
-    if (iconButton("Redo", Icon::Redo)) redo(r.app);
+    if (iconButton("Redo", Icon::Redo)) redo(r.document, r.selection, r.coverage);
     showDescription(redoDescription, r);
   }
   ImGui::Separator();

@@ -99,8 +99,8 @@ void applyViewpoint(const PanelRecords& panel, const Viewpoint& p) {
 void inspectFieldSection(const PanelRecords& panel) {
   ViewSettings& view = panel.viewSettings;
   RenderingSettings& r = view.rendering;
-  const bool fieldShown =
-      panel.liveFieldDisplay.volumetric || combinedFieldState(panel.app).switchOn || view.field;
+  const bool fieldShown = panel.liveFieldDisplay.volumetric ||
+                          combinedFieldState(panel.localVolume).switchOn || view.field;
   ui::Disabled refused(fieldShown);
   int section = r.section;
   if (ui::Combo("Section plane", &section, kSectionItems, 4)) {
@@ -245,7 +245,7 @@ void toggleHeightSlice(const PanelRecords& panel) {
   panel.viewSettings.architecturalVolume = false;
   panel.liveFieldDisplay.volumetric = false;
   panel.localVolume.playing = false;
-  setCombinedFieldActive(panel.app, false);
+  setCombinedFieldActive(panel.localVolume, false);
   panel.viewSettings.field = false;
   panel.plan.showCoverage = true;
   commitEdit(panel.document);
@@ -303,7 +303,7 @@ void heightSliceControls(const PanelRecords& panel) {
 bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
   const ViewSettings& view = panel.viewSettings;
   if (!view.heightSlice || !panel.plan.showCoverage || panel.liveFieldDisplay.volumetric ||
-      combinedFieldState(panel.app).switchOn || view.architecturalVolume || view.field) {
+      combinedFieldState(panel.localVolume).switchOn || view.architecturalVolume || view.field) {
     panel.viewTools.sliceHandleDragging = false;
     return false;
   }
@@ -349,7 +349,7 @@ bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size,
 bool sectionProbe(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
   const RenderingSettings& r = panel.viewSettings.rendering;
   if (!panel.viewSettings.architecturalVolume || r.section == 0 ||
-      panel.liveFieldDisplay.volumetric || combinedFieldState(panel.app).switchOn)
+      panel.liveFieldDisplay.volumetric || combinedFieldState(panel.localVolume).switchOn)
     return false;
   const int a = sectionAxis(r.section);
   const SectionBox box = sectionBox(panel.document.project, panel.renderer.coverageBounds);

@@ -110,7 +110,7 @@ void setUpPass(App& app, int pass) {
   r.plan.showCoverage = false;
   r.viewSettings.visible = false;
   r.viewSettings.clean = true;
-  setCombinedFieldActive(app, false);
+  setCombinedFieldActive(r.localVolume, false);
   r.plan.fitPlanRequested = true;
 }
 

@@ -76,7 +76,7 @@ void checkSceneFraming(const MultiSelectionRun& run, glm::vec2 size) {
     for (const float pitch : kPitches) {
       r.renderer.camera.yaw = yaw;
       r.renderer.camera.pitch = pitch;
-      fitSceneToSelection(app, size);
+      fitSceneToSelection(r.renderer, r.sceneView, size);
       renderAt(app, size);
       if (insideScene(app)) continue;
       captureMultiSelectFailure(run);
@@ -102,7 +102,7 @@ void frameWideGroup(const MultiSelectionRun& run) {
   framingPoints = selectionShapes(r.selection, r.document.project);
   r.sceneView.focusPoints = framingPoints;
   for (const glm::vec2 size : kCanvasSizes) {
-    fitPlanToSelection(app, size);
+    fitPlanToSelection(r.plan, r.sceneView, size);
     dumpMultiSelectFailure(run, insidePlan(app, size, kPlanMargin),
                            "Plan group framing clipped selected geometry");
     checkSceneFraming(run, size);

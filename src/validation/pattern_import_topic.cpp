@@ -48,7 +48,7 @@ void importAndPersist(App& app, std::int32_t frame) {
   r.document.undoStack.clear();
   r.document.redoStack.clear();
   discardEdit(r.document);
-  importPatternFile(app, kPatternFile);
+  importPatternFile(r.document, r.plan, r.mainWindow, r.coverage, kPatternFile);
   dumpUiFailure(app, frame, holdsPattern(r.document.project), "Imported antenna missing");
   dumpUiFailure(app, frame,
                 r.document.project.primarySource.radiationPattern->data.kind == "analytic",

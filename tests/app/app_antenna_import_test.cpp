@@ -46,7 +46,8 @@ struct ImportFixture : testing::Test {
 
 TEST_F(ImportFixture, ImportIsOneUndoStep) {
   const float frequencyBefore = app.document.project.primarySource.frequency;
-  importPatternFile(app, writeDipoleFile(folder, 2.45));
+  importPatternFile(app.document, app.plan, app.mainWindow, app.coverage,
+                    writeDipoleFile(folder, 2.45));
   const Source& emitter = app.document.project.selectedEmitter();
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.frequency, 2.45f);
@@ -65,8 +66,12 @@ TEST_F(ImportFixture, ImportIsOneUndoStep) {
 TEST_F(ImportFixture, FailedImportChangesNothing) {
   const std::string statusBefore = app.mainWindow.status;
   // 10 GHz is outside the emitters' frequency range: the project rules refuse the copy.
-  EXPECT_THROW(importPatternFile(app, writeDipoleFile(folder, 10.0)), std::exception);
-  EXPECT_THROW(importPatternFile(app, folder / "missing.json"), std::runtime_error);
+  EXPECT_THROW(importPatternFile(app.document, app.plan, app.mainWindow, app.coverage,
+                                 writeDipoleFile(folder, 10.0)),
+               std::exception);
+  EXPECT_THROW(importPatternFile(app.document, app.plan, app.mainWindow, app.coverage,
+                                 folder / "missing.json"),
+               std::runtime_error);
   EXPECT_FALSE(app.document.project.selectedEmitter().radiationPattern);
   EXPECT_TRUE(app.document.undoStack.empty());
   EXPECT_FALSE(app.document.modified);

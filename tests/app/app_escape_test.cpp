@@ -29,7 +29,7 @@ TEST(Escape, EndsTheToolTheChainAndThePlacement) {
   app.plan.wallChainActive = true;
   app.plan.measureStarted = true;
   app.plan.armedObjectKind = 5;
-  cancelInteraction(app);
+  cancelInteraction(app.plan, app.document, app.selection, app.selector, app.coverage);
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_FALSE(app.plan.wallChainActive);
   EXPECT_FALSE(app.plan.measureStarted);
@@ -52,7 +52,7 @@ TEST(Escape, TakesBackAFurnitureDragOnly) {
     loadTestPlan(app);
     dragUnderWay(app);
     app.plan.canvasDrag = c.drag;
-    cancelInteraction(app);
+    cancelInteraction(app.plan, app.document, app.selection, app.selector, app.coverage);
     EXPECT_EQ(app.document.project.furniture[0].pos.x, c.takenBack ? 1.0f : 4.0f);
     EXPECT_EQ(app.document.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
     EXPECT_EQ(app.document.editPending, !c.takenBack);
@@ -68,7 +68,7 @@ TEST(Escape, PutsAGroupDragBackWhereItStarted) {
   app.plan.selectionDrag.dragging = true;
   app.plan.selectionDrag.marquee = true;
   dragUnderWay(app);
-  cancelInteraction(app);
+  cancelInteraction(app.plan, app.document, app.selection, app.selector, app.coverage);
   EXPECT_EQ(elementGeometryMap(app.document.project), elementGeometryMap(testing::testPlan()));
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.editChanged);

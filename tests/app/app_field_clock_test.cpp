@@ -84,7 +84,7 @@ TEST(FieldClock, AdvancesByTheModeShown) {
     app.waveField.playbackSpeed = 10.0f;
     app.waveField.fieldPlaying = true;
     app.waveField.fieldTime = c.start;
-    advanceFieldClock(app, c.dt);
+    advanceFieldClock(app.waveField, app.viewSettings, app.video, app.renderer.field, c.dt);
     EXPECT_NEAR(app.waveField.fieldTime, c.expected, 1e-3f);
     EXPECT_EQ(app.waveField.fieldPlaying, c.stillPlaying);
   }
@@ -97,7 +97,7 @@ TEST(FieldClock, StandsStillWhilePaused) {
     app.viewSettings.architecturalVolume = mode == Mode::architectural;
     app.waveField.fieldPlaying = false;
     app.waveField.fieldTime = 7.0f;
-    advanceFieldClock(app, 0.05f);
+    advanceFieldClock(app.waveField, app.viewSettings, app.video, app.renderer.field, 0.05f);
     EXPECT_EQ(app.waveField.fieldTime, 7.0f);
   }
 }

@@ -25,7 +25,7 @@ void calibrated(App& app, PlanPoint second) {
 TEST(TracingScale, ScalesTheImageAboutTheFirstPoint) {
   App app;
   calibrated(app, {6.0f, 2.0f});
-  ASSERT_TRUE(applyTracingScale(app, 8.0f));
+  ASSERT_TRUE(applyTracingScale(app.tracing, app.document, app.mainWindow, 8.0f));
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 20.0f);
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.x, -2.0f);
   EXPECT_FLOAT_EQ(app.tracing.tracingLayer.origin.y, -2.0f);
@@ -60,7 +60,7 @@ TEST(TracingScale, RefusesWhatWouldBreakTheImageAndChangesNothing) {
     SCOPED_TRACE(c.name);
     App app;
     calibrated(app, c.second);
-    EXPECT_FALSE(applyTracingScale(app, c.known));
+    EXPECT_FALSE(applyTracingScale(app.tracing, app.document, app.mainWindow, c.known));
     EXPECT_EQ(app.mainWindow.status, c.status);
     EXPECT_FLOAT_EQ(app.tracing.tracingLayer.width, 10.0f);
     EXPECT_EQ(app.tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));

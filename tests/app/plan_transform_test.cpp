@@ -66,11 +66,11 @@ TEST(PlanFit, TheAppKeepsItsLastGoodView) {
   const PlanView refused[] = {{0.0f, {1, 1}}, {-2.0f, {1, 1}},    {kNaN, {1, 1}},
                               {kInf, {1, 1}}, {30.0f, {kNaN, 1}}, {30.0f, {1, -kInf}}};
   for (const PlanView& view : refused) {
-    EXPECT_FALSE(applyPlanView(app, view));
+    EXPECT_FALSE(applyPlanView(app.plan, view));
     EXPECT_EQ(app.plan.planZoom, 30.0f);
     EXPECT_EQ(app.plan.planPan, glm::vec2(12.0f, -7.0f));
   }
-  EXPECT_TRUE(applyPlanView(app, {0.5f, {3.0f, 4.0f}}));
+  EXPECT_TRUE(applyPlanView(app.plan, {0.5f, {3.0f, 4.0f}}));
   EXPECT_EQ(app.plan.planZoom, 0.5f);
   EXPECT_EQ(app.plan.planPan, glm::vec2(3.0f, 4.0f));
 }
@@ -133,7 +133,7 @@ TEST(PlanTransformMapping, PlanToScreenAndBackRoundTrips) {
   for (const Case& c : cases) {
     app.plan.planZoom = c.scale;
     app.plan.planPan = c.pan;
-    const PlanTransform transform{c.origin, app};
+    const PlanTransform transform{c.origin, app.plan};
     for (const PlanPoint p : points) {
       const glm::vec2 s = transform.planToScreen(p);
       EXPECT_EQ(s, c.origin + c.pan + c.scale * p);
@@ -143,7 +143,7 @@ TEST(PlanTransformMapping, PlanToScreenAndBackRoundTrips) {
     }
   }
   // The transform reads the App's view at each use.
-  const PlanTransform transform{{10, 20}, app};
+  const PlanTransform transform{{10, 20}, app.plan};
   app.plan.planZoom = 2.0f;
   app.plan.planPan = {1.0f, 1.0f};
   EXPECT_EQ(transform.planToScreen({3, 4}), glm::vec2(17, 29));

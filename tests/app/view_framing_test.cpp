@@ -34,7 +34,7 @@ ScreenBox sceneBox(const App& app, const std::vector<glm::vec3>& points, glm::ve
 }
 
 ScreenBox planBox(const App& app, const std::vector<glm::vec3>& points) {
-  const PlanTransform t{{0.0f, 0.0f}, app};
+  const PlanTransform t{{0.0f, 0.0f}, app.plan};
   ScreenBox box;
   for (const glm::vec3& p : points) {
     const glm::vec2 s = t.planToScreen({p.x, p.z});
@@ -90,7 +90,7 @@ TEST(ViewFraming, ThePlanFitsTheSelectionIntoItsCanvas) {
     App app;
     app.plan.fitPlanRequested = true;
     app.sceneView.focusPoints = c.points;
-    fitPlanToSelection(app, c.canvas);
+    fitPlanToSelection(app.plan, app.sceneView, c.canvas);
     EXPECT_NEAR(app.plan.planZoom, c.scale, 1e-3f);
     EXPECT_FALSE(app.plan.fitPlanRequested);
     const ScreenBox box = planBox(app, c.points);
@@ -120,7 +120,7 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
     app.renderer.camera.yaw = c.yaw;
     app.renderer.camera.pitch = c.pitch;
     app.sceneView.focusPoints = c.points;
-    fitSceneToSelection(app, c.view);
+    fitSceneToSelection(app.renderer, app.sceneView, c.view);
     EXPECT_EQ(app.renderer.camera.yaw, c.yaw);
     EXPECT_EQ(app.renderer.camera.pitch, c.pitch);
     expectFramed(sceneBox(app, c.points, c.view), c.view);
@@ -130,7 +130,7 @@ TEST(ViewFraming, TheSceneFitsTheSelectionThroughTheCamera) {
 TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
   App app;
   app.sceneView.focusPoints = {{1.0f, 1.0f, 1.0f}};
-  fitSceneToSelection(app, {800.0f, 600.0f});
+  fitSceneToSelection(app.renderer, app.sceneView, {800.0f, 600.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.25f);
   // The look-at point is the selected point: the centre of the view.
   const ScreenBox box = sceneBox(app, app.sceneView.focusPoints, {800.0f, 600.0f});
@@ -153,9 +153,9 @@ TEST(ViewFraming, TinySelectionsAndEmptyViewsKeepTheirLimits) {
     App other;
     if (c.points) other.sceneView.focusPoints = column({0.0f, 0.0f}, 1.0f, 1.0f, 1.0f);
     const OrbitCamera camera = other.renderer.camera;
-    const PlanView plan = planViewOf(other);
-    fitSceneToSelection(other, c.size);
-    fitPlanToSelection(other, c.size);
+    const PlanView plan = planViewOf(other.plan);
+    fitSceneToSelection(other.renderer, other.sceneView, c.size);
+    fitPlanToSelection(other.plan, other.sceneView, c.size);
     EXPECT_EQ(other.renderer.camera.distance, camera.distance);
     EXPECT_EQ(other.renderer.camera.pan, camera.pan);
     EXPECT_EQ(other.plan.planZoom, plan.scale);
@@ -169,7 +169,7 @@ TEST(ViewFraming, FocusSelectionFramesBothViewsAndAsksForASecondFit) {
   app.plan.planCanvasSize = {700.0f, 600.0f};
   app.sceneView.sceneViewportSize = {600.0f, 500.0f};
   app.viewTools.tourPlaying = true;
-  const PlanView before = planViewOf(app);
+  const PlanView before = planViewOf(app.plan);
   EXPECT_FALSE(focusSelection(app));  // nothing selected
   EXPECT_EQ(app.plan.planZoom, before.scale);
   EXPECT_TRUE(app.viewTools.tourPlaying);
@@ -200,20 +200,21 @@ TEST(ViewFraming, TheLocalRegionAndTheCombinedFieldAimTheCamera) {
   app.renderer.camera.yaw = 2.0f;
 
   app.volumeSettings.span = 0.4f;
-  focusLocalVolume(app);  // at the emitter, (2, 2) and 1.2 m high
+  // At the emitter, (2, 2) and 1.2 m high.
+  focusLocalVolume(app.renderer, app.volumeSettings, app.document);
   expectNear(app.renderer.camera.pan, {-3.0f, 0.8f, -2.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.72f);
 
   app.volumeSettings.customCenter = true;
   app.volumeSettings.center = {6.0f, 1.0f, 0.9f};  // plan x, plan y, height
   app.volumeSettings.span = 0.0f;
-  focusLocalVolume(app);
+  focusLocalVolume(app.renderer, app.volumeSettings, app.document);
   expectNear(app.renderer.camera.pan, {1.0f, 0.5f, -3.0f});
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.04f);
   EXPECT_EQ(app.renderer.camera.yaw, 2.0f);
 
   // Without a combined-field result only the target returns to the reference point.
-  focusCombinedField(app);
+  focusCombinedField(app.renderer, app.localVolume);
   EXPECT_EQ(app.renderer.camera.pan, glm::vec3(0.0f));
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 0.04f);
   EXPECT_EQ(app.renderer.camera.yaw, 2.0f);

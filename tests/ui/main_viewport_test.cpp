@@ -494,7 +494,7 @@ TEST(GpuMainViewportFraming, FocusFramesOneEmitterAndASelectionInBothViews) {
     EXPECT_FALSE(app.sceneView.sceneRefitPending);
     glm::vec2 planLow(std::numeric_limits<float>::max()), planHigh(-planLow);
     glm::vec2 sceneLow = planLow, sceneHigh = planHigh;
-    const PlanTransform transform{app.plan.planCanvasPos, app};
+    const PlanTransform transform{app.plan.planCanvasPos, app.plan};
     for (const glm::vec3& p : app.sceneView.focusPoints) {
       planLow = glm::min(planLow, transform.planToScreen({p.x, p.z}));
       planHigh = glm::max(planHigh, transform.planToScreen({p.x, p.z}));

@@ -29,7 +29,7 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
 // The rectangle as the canvas shows it: centred, with 25 px on the tighter axis.
 void expectFramed(const App& app, const PlanRect& rect) {
-  const PlanTransform transform{app.plan.planCanvasPos, app};
+  const PlanTransform transform{app.plan.planCanvasPos, app.plan};
   const glm::vec2 canvas = canvasOf(app);
   const glm::vec2 low = transform.planToScreen({rect.minX, rect.minY}) - app.plan.planCanvasPos;
   const glm::vec2 high = transform.planToScreen({rect.maxX, rect.maxY}) - app.plan.planCanvasPos;
@@ -71,7 +71,7 @@ class PlanCanvasTest : public UiTest {
     ui.frame();
   }
   App& app() { return ui.app(); }
-  PlanTransform transform() { return PlanTransform{app().plan.planCanvasPos, app()}; }
+  PlanTransform transform() { return PlanTransform{app().plan.planCanvasPos, app().plan}; }
   // The library keeps the mouse on whole pixels.
   glm::vec2 inCanvas(float x, float y) {
     return glm::floor(app().plan.planCanvasPos + glm::vec2(x, y));
@@ -164,7 +164,7 @@ TEST_F(PlanCanvasTest, NoZoomOrPanWhileTheCanvasIsNotTheMouse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.setUp(app());
-    const PlanView before = planViewOf(app());
+    const PlanView before = planViewOf(app().plan);
     const glm::vec2 at =
         c.outside ? app().plan.planCanvasPos - glm::vec2(5.0f, 5.0f) : inCanvas(200.0f, 200.0f);
     ui.wheel(im(at), 2.0f);
@@ -185,7 +185,7 @@ TEST_F(PlanCanvasTest, NoZoomOrPanWhileTheCanvasIsNotTheMouse) {
 }
 
 TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
-  const PlanView fitted = planViewOf(app());
+  const PlanView fitted = planViewOf(app().plan);
   ui.wheel(im(inCanvas(100.0f, 100.0f)), 3.0f);
   ui.clickItem("Fit");
   EXPECT_FLOAT_EQ(app().plan.planZoom, fitted.scale);
@@ -200,7 +200,7 @@ TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
   EXPECT_GT(app().plan.planZoom, 240.0f);  // a fit has no upper bound
 
   // A rectangle without extent cannot be framed: the view stays as it was.
-  const PlanView kept = planViewOf(app());
+  const PlanView kept = planViewOf(app().plan);
   app().plan.planFitBox = {3.0f, 3.0f, 3.0f, 3.0f};
   app().plan.planFitBoxPending = true;
   app().plan.fitPlanRequested = true;
@@ -214,7 +214,7 @@ TEST_F(PlanCanvasTest, FitFramesTheRequestedRectangleOrKeepsTheView) {
 // The finite-wall experiment frames its built local field; unbuilt, or under another experiment,
 // the fit frames the coverage rectangle.
 TEST_F(PlanCanvasTest, FitFramesTheFiniteWallFieldOnceBuilt) {
-  const PlanView coverage = planViewOf(app());
+  const PlanView coverage = planViewOf(app().plan);
   LocalVolumeState& v = app().localVolume;
   v.scene.grid.size = {33, 21, 9};
   v.scene.grid.spacing = {0.05f, 0.05f, 0.05f};
@@ -282,7 +282,7 @@ TEST(PlanCanvas, ASmallCanvasIsLaidOutAt50Pixels) {
 Rgb expectedCoverage(const App& app, glm::vec2 pixelCentre) {
   const int n = app.renderer.coverageResolution;
   const std::array<float, 4>& b = app.coverage.coveragePreviewBounds;
-  const PlanPoint q = PlanTransform{app.plan.planCanvasPos, app}.screenToPlan(pixelCentre);
+  const PlanPoint q = PlanTransform{app.plan.planCanvasPos, app.plan}.screenToPlan(pixelCentre);
   const float tx = (q.x - b[0]) / (b[2] - b[0]) * float(n) - 0.5f;
   const float ty = (q.y - b[1]) / (b[3] - b[1]) * float(n) - 0.5f;
   const int c0 = int(std::floor(tx));
@@ -326,7 +326,7 @@ TEST(GpuPlanCanvas, TheApartmentAndItsCoverageLieWhereTheTransformPutsThem) {
   ui.frames(2);
   ui.writeScreenshot("plan-apartment-coverage");
   const Frame frame{ui.pixels(), 900};
-  const PlanTransform transform{app.plan.planCanvasPos, app};
+  const PlanTransform transform{app.plan.planCanvasPos, app.plan};
   auto pixel = [&](PlanPoint p) { return glm::floor(transform.planToScreen(p)); };
 
   // Structure: the outer concrete walls, the partition, the closed window and the open door

@@ -25,7 +25,7 @@ Rgb rgbOf(const glm::vec4& c) {
 glm::vec2 sectionPixel(const App& app, double u, double v) {
   const ExchangeSlice& s = *app.localVolume.slice;
   const glm::dvec2 p = s.planeComponents(s.planePoint(u, v));
-  return glm::floor(PlanTransform{app.plan.planCanvasPos, app}.planToScreen(glm::vec2(p)));
+  return glm::floor(PlanTransform{app.plan.planCanvasPos, app.plan}.planToScreen(glm::vec2(p)));
 }
 
 TEST(GpuPlanCombinedField, TheCanvasDrawsTheHeldSliceWhereItsSamplesLie) {
@@ -149,17 +149,17 @@ TEST_F(PlanCombinedFieldSwitch, TheSwitchShowsOrHidesTheHeldSliceAndFieldControl
   ASSERT_TRUE(ui.findItem("Combined field"));
   ui.clickItem("Combined field");
   EXPECT_FALSE(app().localVolume.sliceSettings.active);
-  EXPECT_FALSE(combinedFieldState(app()).shown);
+  EXPECT_FALSE(combinedFieldState(app().localVolume).shown);
   ui.frame();
   ui.clickItem("Combined field");
   EXPECT_TRUE(app().localVolume.sliceSettings.visible);
-  EXPECT_TRUE(combinedFieldState(app()).shown);
+  EXPECT_TRUE(combinedFieldState(app().localVolume).shown);
   ui.clickItem("Field controls");
   EXPECT_TRUE(app().waveField.combinedFieldOpen);
 
   // On without a slice: the plan with its notice, and the switch stays to turn it off.
   app().localVolume.slice.reset();
-  setCombinedFieldActive(app(), true);
+  setCombinedFieldActive(app().localVolume, true);
   EXPECT_FALSE(app().localVolume.sliceSettings.visible);
   ui.frames(2);
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(255, 199, 104, 255)).empty());  // its notice
@@ -174,7 +174,7 @@ TEST_F(PlanCombinedFieldSwitch, TheZoomReachesFurtherOnlyWhileTheSliceIsShown) {
   ui.wheel(ImVec2(cursor.x, cursor.y), 150.0f);
   EXPECT_FLOAT_EQ(app().plan.planZoom, 100000.0f);
   // Switched off, the next zoom step falls back to the floor plan's limit.
-  setCombinedFieldActive(app(), false);
+  setCombinedFieldActive(app().localVolume, false);
   ui.frame();
   ui.wheel(ImVec2(cursor.x, cursor.y), 1.0f);
   EXPECT_FLOAT_EQ(app().plan.planZoom, 240.0f);

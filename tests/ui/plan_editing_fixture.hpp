@@ -28,7 +28,7 @@ class PlanEditingOf : public ::testing::Test {
   App& app() { return ui.app(); }
   // A new project as the last valid state, with no history, at the fixed view.
   void load(Project project) {
-    cancelInteraction(app());
+    cancelInteraction(app().plan, app().document, app().selection, app().selector, app().coverage);
     app().document.project = std::move(project);
     discardEdit(app().document);
     app().document.undoStack.clear();
@@ -44,7 +44,7 @@ class PlanEditingOf : public ::testing::Test {
     ui.frame();
   }
   ImVec2 at(PlanPoint p) const {
-    const glm::vec2 s = PlanTransform{ui.app().plan.planCanvasPos, ui.app()}.planToScreen(p);
+    const glm::vec2 s = PlanTransform{ui.app().plan.planCanvasPos, ui.app().plan}.planToScreen(p);
     return ImVec2(s.x, s.y);
   }
   void click(PlanPoint p) { ui.click(at(p)); }

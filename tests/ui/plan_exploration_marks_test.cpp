@@ -139,7 +139,8 @@ TEST_F(PlanExplorationMarks, ALessonTakesNothingAndAStudyOnlyTheLocationsAndTheR
   ui.draw = [&cursor](App& a) {
     testing::TestWindow window("marks", ImVec2(400, 400));
     planExplorationMarks(a.exploration, a.explorationView, a.document, a.lessons,
-                         ImGui::GetWindowDrawList(), PlanTransform{{0.0f, 0.0f}, a}, cursor, true);
+                         ImGui::GetWindowDrawList(), PlanTransform{{0.0f, 0.0f}, a.plan}, cursor,
+                         true);
   };
   s().markingLocations = true;
   s().drawingRoute = true;

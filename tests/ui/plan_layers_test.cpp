@@ -60,7 +60,7 @@ struct LayerFrame {
     inputs.canvasSize = kCanvas;
   }
   App& app() { return ui.app(); }
-  PlanTransform transform() { return {kOrigin, ui.app()}; }
+  PlanTransform transform() { return {kOrigin, ui.app().plan}; }
   void draw() {
     ui.draw = [this](App& app) {
       TestWindow window("Layers", ImVec2(800, 600));
@@ -68,7 +68,7 @@ struct LayerFrame {
       labels = LabelLayer{};
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
-      const PlanTransform t{kOrigin, app};
+      const PlanTransform t{kOrigin, app.plan};
       drawPlanBaseImage(panelRecords(app), ImGui::GetWindowDrawList(), t, inputs);
       drawPlanLayers(panelRecords(app), ImGui::GetWindowDrawList(), t, labels, inputs);
       drawFurnitureHandles(panelRecords(app), ImGui::GetWindowDrawList(), t);
@@ -515,7 +515,7 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
     app.document.project = p;
     ui.frames(2);
     const Frame frame{ui.pixels(), 700};
-    const PlanTransform transform{app.plan.planCanvasPos, app};
+    const PlanTransform transform{app.plan.planCanvasPos, app.plan};
     auto pixel = [&](PlanPoint q) {
       return glm::vec2(std::floor(transform.planToScreen(q).x),
                        std::floor(transform.planToScreen(q).y));
@@ -578,7 +578,7 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
     app.tracing.tracingLayer.visible = c.visible;
     ui.frames(2);
     const Frame frame{ui.pixels(), 700};
-    const glm::vec2 screen = PlanTransform{app.plan.planCanvasPos, app}.planToScreen(c.at);
+    const glm::vec2 screen = PlanTransform{app.plan.planCanvasPos, app.plan}.planToScreen(c.at);
     // Opacity 0.35 is alpha 89 over the canvas.
     const Rgb expected = c.covered ? mix(kCanvasRgb, Rgb{200, 40, 40}, 89.0f / 255.0f) : kCanvasRgb;
     EXPECT_LT(distance(frame.at(glm::floor(screen)), expected), 3.0f);

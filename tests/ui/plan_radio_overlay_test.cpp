@@ -149,7 +149,7 @@ class OverlayFrame : public UiTest {
       labels.viewMax = ImVec2(900, 700);
       drawPlanRadioOverlay(a.document.project, a.viewSettings, a.coverage, a.waveField,
                            a.renderer.coverageBounds, ImGui::GetWindowDrawList(),
-                           PlanTransform{kOrigin, a}, withLabels ? &labels : nullptr);
+                           PlanTransform{kOrigin, a.plan}, withLabels ? &labels : nullptr);
     };
     ui.frame();
   }
@@ -591,7 +591,7 @@ TEST_F(OverlayFrame, RingsAndParticlesAreDrawnByTypeAndStrength) {
     SCOPED_TRACE(c.name);
     ui.draw = [&](App& a) {
       TestWindow window("Overlay", ImVec2(900, 700));
-      const PlanTransform t{kOrigin, a};
+      const PlanTransform t{kOrigin, a.plan};
       drawPulseRingMarkers(ImGui::GetWindowDrawList(), t, rings, c.colour, c.direct, true,
                            c.highlighted);
       drawRayParticles(ImGui::GetWindowDrawList(), t, particles, c.colour, 0.5f);

@@ -449,7 +449,7 @@ TEST(PlanWaveProbes, AProbeToolTakesTheUnsnappedPointWhileTheFieldIsShown) {
     app.plan.tool = c.tool;
     const std::array<glm::vec2, 2> before = app.viewSettings.probePoints;
     const glm::vec2 screen = glm::floor(app.plan.planCanvasPos + glm::vec2(301.0f, 203.0f));
-    const PlanPoint under = PlanTransform{app.plan.planCanvasPos, app}.screenToPlan(screen);
+    const PlanPoint under = PlanTransform{app.plan.planCanvasPos, app.plan}.screenToPlan(screen);
     ui.click(ImVec2(screen.x, screen.y));
     const int32_t probe = c.tool - kToolProbeA;
     if (c.placed) {

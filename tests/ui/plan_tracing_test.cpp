@@ -64,7 +64,7 @@ TEST_F(GpuPlanTracing, TheWallToolDrawsOverTheImageOnlyOnceItIsLocked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cancelInteraction(app());
+    cancelInteraction(app().plan, app().document, app().selection, app().selector, app().coverage);
     app().tracing.tracingLayer.locked = c.locked;
     app().plan.tool = kToolWalls;
     click(c.at);
@@ -88,7 +88,7 @@ TEST_F(GpuPlanTracing, TheScaleIsTakenFromTwoClicksInsideTheImage) {
   EXPECT_EQ(app().tracing.calibrationPoints[1], glm::vec2(6.0f, 2.0f));
 
   // 4 m on the plan are 8 m: twice the size about the first point.
-  ASSERT_TRUE(applyTracingScale(app(), 8.0f));
+  ASSERT_TRUE(applyTracingScale(app().tracing, app().document, app().mainWindow, 8.0f));
   EXPECT_FLOAT_EQ(app().tracing.tracingLayer.width, 16.0f);
   EXPECT_EQ(app().tracing.tracingLayer.origin, glm::vec2(0.0f, 0.0f));
   EXPECT_EQ(app().tracing.tracingCalibration, 0);

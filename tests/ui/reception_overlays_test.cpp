@@ -69,7 +69,7 @@ class PlanObstructions : public UiTest {
   }
   App& app() { return ui.app(); }
   glm::vec2 screen(PlanPoint p) const {
-    return PlanTransform{ui.app().plan.planCanvasPos, ui.app()}.planToScreen(p);
+    return PlanTransform{ui.app().plan.planCanvasPos, ui.app().plan}.planToScreen(p);
   }
   std::vector<std::array<glm::vec2, 2>> wall(const char* id) const {
     for (const Wall& w : ui.app().document.project.walls)
@@ -232,7 +232,8 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
 
   const Frame frame{ui.pixels(), int(ui.display().x)};
   const Rgb outline{246, 144, 85};
-  const glm::vec2 onPlan = PlanTransform{app.plan.planCanvasPos, app}.planToScreen({6.0f, 6.5f});
+  const glm::vec2 onPlan =
+      PlanTransform{app.plan.planCanvasPos, app.plan}.planToScreen({6.0f, 6.5f});
   EXPECT_LT(frame.nearest(onPlan, outline), 30.0f);
   const glm::vec2 inScene =
       app.sceneView.sceneViewportMin +

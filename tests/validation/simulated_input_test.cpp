@@ -83,7 +83,7 @@ TEST(ScreenMapping, PlanPointsLandWhereTheCanvasDrawsThem) {
     app.plan.planCanvasPos = c.canvas;
     app.plan.planPan = c.pan;
     app.plan.planZoom = c.zoom;
-    const PlanTransform drawn{c.canvas, app};
+    const PlanTransform drawn{c.canvas, app.plan};
     for (const PlanPoint p : {PlanPoint(0, 0), PlanPoint(3.5f, -1.25f), PlanPoint(98, 99)})
       EXPECT_EQ(planToScreen(app, p), drawn.planToScreen(p));
     EXPECT_EQ(planToScreen(app, {0, 0}), c.canvas + c.pan);
