@@ -7,7 +7,6 @@
 #include <exception>
 #include <utility>
 
-#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
