@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
@@ -118,7 +119,7 @@ void recoverUnsaved(App& app, std::string& baseline) {
   resetProject(app, blankProject(), false);
   restoreRecovery(app, copy);
   expect(projectText(app) == baseline && app.document.modified &&
-             app.document.projectPath.empty(),
+             app.document.file->path.empty(),
          "Recovery did not restore an unsaved working copy");
   app.recovery.recoveryWindowOpen = true;
 }
@@ -136,7 +137,7 @@ void savesKeepPreviousVersion(App& app) {
   app.document.project.name = "Before overwrite";
   saveProjectTo(app, original);
   app.document.project.name = "After overwrite";
-  app.document.projectPath = original;
+  app.document.file->path = original;
   app.document.modified = true;
   expect(saveFile(app, false), "Manual save with recovery failed");
   expect(loadProjectFile(original).name == "After overwrite",

@@ -3,13 +3,17 @@
 // the material uncertainty study, the router placement with apply, undo, redo and a stale
 // refusal, cancellation and invalidation of running studies, and the four lessons with the
 // user's project restored afterwards.
+#include <glm/common.hpp>
+
 #include <fmt/format.h>
 
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lesson_sandbox.hpp"
 #include "app/project_commands.hpp"
 #include "files/project_json.hpp"
 #include "radio/reception.hpp"
@@ -160,7 +164,7 @@ bool lessons(App& app, std::int32_t& frame) {
       changePower(app, -1.0f);
       showExploration(app.exploration, app.explorationView, ExplorationTab::lessons);
       app.document.modified = true;
-      app.document.projectPath = validationPath("original-project.pelk");
+      app.document.file->path = validationPath("original-project.pelk");
       startLesson(app, 0);
       break;
     case 2023:
@@ -168,11 +172,11 @@ bool lessons(App& app, std::int32_t& frame) {
       shot(app, "explore-lesson-reflection.bmp");
       dumpUiFailure(app, frame, app.viewSettings.field && app.lessons.activeLesson == 0,
                     "Reflection lesson failed");
-      lessonJson = projectToJson(app.lessons.lessonSandbox.project);
+      lessonJson = projectToJson(app.lessons.lessonSandbox->project);
       endLessonSandbox(app);
       dumpUiFailure(app, frame,
                     projectToJson(app.document.project) == lessonJson && app.document.modified &&
-                        app.document.projectPath.filename() == "original-project.pelk",
+                        app.document.file->path.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
       app.document.project.applyBrochureFrenchNames();

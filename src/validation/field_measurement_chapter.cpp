@@ -12,6 +12,7 @@
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"
+#include "app/scattered_field_csv.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "files/project_file.hpp"
 #include "validation/failure_capture.hpp"

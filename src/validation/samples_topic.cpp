@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/scene_view.hpp"
 #include "files/sample_catalog.hpp"
@@ -66,7 +67,7 @@ void openingTheLibrary(App& app, std::int32_t frame) {
     case 2208: {
       const std::string& title = sampleName(app.sampleLibrary.samples.at(0));
       dumpUiFailure(app, frame,
-                    !app.sampleLibrary.samplesOpen && app.document.project.name == title && app.document.projectPath.empty(),
+                    !app.sampleLibrary.samplesOpen && app.document.project.name == title && app.document.file->path.empty(),
                     "Open sample button failed");
       startExploration(app, ExplorationStudy::captureBefore);
       dumpUiFailure(app, frame, !openSample(app, 1) && app.document.project.name == title,
@@ -199,7 +200,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
                         !view.revealInterior,
                     "Sample must open with full-height walls");
       dumpUiFailure(app, frame,
-                    app.document.projectPath.empty() && !app.document.modified &&
+                    app.document.file->path.empty() && !app.document.modified &&
                         app.document.project.name == sampleName(sample),
                     "Sample was not opened as a fresh working copy");
       dumpUiFailure(app, frame, app.document.undoStack.empty() && app.document.redoStack.empty(),

@@ -24,6 +24,7 @@
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "platform/window/window_events.hpp"
+#include "radio/indexed_walls.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
