@@ -25,6 +25,7 @@
 #include "presentation_campaign.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "radio/radio_map_settings_json.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -4,9 +4,12 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/lesson_change.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lesson_sandbox.hpp"
 #include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "studies/project_validation.hpp"
@@ -29,18 +32,21 @@ void leaveWaveField(App& app) {
 
 }  // namespace
 
+LessonsState::LessonsState() : lessonSandbox(std::make_unique<LessonSandbox>()) {}
+LessonsState::~LessonsState() = default;
+
 void startLesson(App& app, int32_t lesson) {
   if (!app.exploration.jobs.empty() || explorationBusy(app))
     throw std::runtime_error("Finish the active study first.");
   commitEdit(app.document);
-  LessonSandbox& s = app.lessons.lessonSandbox;
+  LessonSandbox& s = *app.lessons.lessonSandbox;
   s.project = app.document.project;
   s.viewSettings = app.viewSettings;
   s.undoStack = std::move(app.document.undoStack);
   s.redoStack = std::move(app.document.redoStack);
   app.document.undoStack.clear();
   app.document.redoStack.clear();
-  s.projectPath = app.document.projectPath;
+  s.projectPath = app.document.file->path;
   s.modified = app.document.modified;
   s.viewMode = app.mainWindow.viewMode;
   s.activeExperiment = app.lessons.activeExperiment;

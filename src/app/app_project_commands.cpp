@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/error_report.hpp"
 #include "app/project_commands.hpp"
 #include "app/recovery_texts.hpp"
@@ -42,8 +43,8 @@ void backUpPreviousVersion(App& app, const std::filesystem::path& target) {
 FileDialogRequest projectFileRequest(const DocumentState& document, bool save) {
   FileDialogRequest request;
   request.save = save;
-  if (!document.projectPath.empty())
-    request.proposed = cutUtf8(document.projectPath.string(), kMaxDialogPathBytes);
+  if (!document.file->path.empty())
+    request.proposed = cutUtf8(document.file->path.string(), kMaxDialogPathBytes);
   request.filters = {{translate("Pelk project (*.pelk)"), "*.pelk"},
                      {translate("JSON (*.json)"), "*.json"}};
   request.defaultExtension = "pelk";
@@ -56,8 +57,8 @@ std::optional<std::filesystem::path> chooseFile(
     if (std::optional<std::filesystem::path> answer = app.dialogs.fileDialog(request))
       return answer;
   openFileBrowser(app.fileBrowser, std::move(request), std::move(later),
-                  app.document.projectPath.empty() ? std::filesystem::path()
-                                                   : app.document.projectPath.parent_path());
+                  app.document.file->path.empty() ? std::filesystem::path()
+                                                   : app.document.file->path.parent_path());
   return std::nullopt;
 }
 
@@ -69,7 +70,7 @@ void openWorkspace(App& app, const std::filesystem::path& path) {
   // Everything is read and checked: only now does the App change.
   resetProject(app, std::move(read.project), false);
   applyWorkspace(app, state);
-  app.document.projectPath = path;
+  app.document.file->path = path;
   if (!hasWorkspace) app.plan.fitPlanRequested = true;
   app.mainWindow.status = "Project and workspace loaded. Transient waves restart from time zero.";
 }
@@ -91,8 +92,8 @@ void loadFile(App& app) {
 
 bool saveFile(App& app, bool saveAs, std::function<void()> thenSaved) {
   commitEdit(app.document);
-  if (!saveAs && !app.document.projectPath.empty())
-    return saveProjectAs(app, app.document.projectPath);
+  if (!saveAs && !app.document.file->path.empty())
+    return saveProjectAs(app, app.document.file->path);
   const auto path = chooseFile(app, projectFileRequest(app.document, true),
                                [&app, thenSaved](const std::filesystem::path& target) {
                                  if (saveProjectAs(app, target) && thenSaved) thenSaved();
@@ -119,7 +120,7 @@ bool saveProjectAs(App& app, const std::filesystem::path& target) {
     if (app.saveRefused()) throw std::runtime_error(kSaveRefusedWhileBusy);
     if (app.recovery.recoveryStore) backUpPreviousVersion(app, target);
     saveProjectTo(app, target);
-    app.document.projectPath = target;
+    app.document.file->path = target;
     app.document.modified = false;
     if (app.recovery.recoveryStore) app.recovery.recoveryStore->removeMarker();
     app.mainWindow.status = "Saved project locally.";

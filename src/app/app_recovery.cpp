@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
@@ -87,7 +88,7 @@ void restoreRecovery(App& app, const fs::path& copy) {
 
 void openRecoveryCopy(App& app, const fs::path& copy) {
   openWorkspace(app, copy);
-  app.document.projectPath.clear();  // the next save asks where
+  app.document.file->path.clear();  // the next save asks where
   app.document.modified = true;
   app.recovery.recoveryFingerprint.clear();  // the restored project gets a copy of its own
   app.recovery.recoveryWindowOpen = false;

@@ -16,6 +16,7 @@
 #include "files/workspace_limits.hpp"
 #include "model/json_numbers.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "radio/radio_map_settings_json.hpp"
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {

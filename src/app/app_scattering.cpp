@@ -10,6 +10,7 @@
 #include "app/error_report.hpp"
 #include "app/field_measurement_steps.hpp"
 #include "app/project_commands.hpp"
+#include "app/scattered_field_csv.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"

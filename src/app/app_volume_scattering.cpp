@@ -1,6 +1,8 @@
 // The App around the local volume's two-polarization scattering capture: begin and tick under
 // the study protocol, the pattern set, response and preview of a finished capture, the angular
 // refinement and the objects kept from captures.
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>

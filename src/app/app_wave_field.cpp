@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
+#include "app/field_step_callback.hpp"
 #include "field2d/field_stepping.hpp"
 #include "model/physical_constants.hpp"
 #include "profiling/profile_counters.hpp"

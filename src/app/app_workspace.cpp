@@ -7,9 +7,11 @@
 
 #include "app/app.hpp"
 #include "app/close_request.hpp"
+#include "app/document_file.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
 #include "app/guide_workspace.hpp"
+#include "app/lesson_sandbox.hpp"
 #include "app/local_records.hpp"
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
@@ -211,7 +213,7 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   app.plan.armedObjectKind = -1;
   app.document.project = std::move(replacement);
   app.document.project.refreshAutomaticNames(translate);
-  app.document.projectPath.clear();
+  app.document.file->path.clear();
   app.document.undoStack.clear();
   app.document.redoStack.clear();
   discardEdit(app.document);
@@ -327,14 +329,14 @@ void chooseActivity(App& app, int32_t activity) {
 
 void endLessonSandbox(App& app) {
   if (app.lessons.activeLesson < 0) return;
-  LessonSandbox& s = app.lessons.lessonSandbox;
+  LessonSandbox& s = *app.lessons.lessonSandbox;
   app.document.project = std::move(s.project);
   app.viewSettings = std::move(s.viewSettings);
   app.document.undoStack = std::move(s.undoStack);
   app.document.redoStack = std::move(s.redoStack);
   s.undoStack.clear();
   s.redoStack.clear();
-  app.document.projectPath = std::move(s.projectPath);
+  app.document.file->path = std::move(s.projectPath);
   app.document.modified = s.modified;
   app.mainWindow.viewMode = s.viewMode;
   app.lessons.activeExperiment = s.activeExperiment;

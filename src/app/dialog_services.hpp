@@ -4,11 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "app/dialog_answer.hpp"
 #include "platform/dialog.hpp"
 
 namespace pelk {
-
-enum class DialogAnswer { yes, no, cancel };
 
 // The questions the App asks the user, replaceable so that tests and scripted runs answer them.
 struct DialogServices {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/element_geometry.hpp"
 #include "app/save_question.hpp"
@@ -88,7 +89,8 @@ bool isLocked(const DocumentState& document, std::string_view id) {
                    id) != document.project.lockedElements.end();
 }
 
-DocumentState::DocumentState() : saveQuestion(std::make_unique<SaveQuestion>()) {}
+DocumentState::DocumentState()
+    : file(std::make_unique<DocumentFile>()), saveQuestion(std::make_unique<SaveQuestion>()) {}
 DocumentState::~DocumentState() = default;
 
 void beginEdit(DocumentState& document) {

@@ -1,12 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 
@@ -14,7 +12,9 @@ namespace pelk {
 
 constexpr size_t kMaxUndoEntries = 150;
 
-struct SaveQuestion;  // app/save_question.hpp
+struct SaveQuestion;       // app/save_question.hpp
+struct DocumentFile;       // app/document_file.hpp
+struct FileDialogRequest;  // platform/dialog.hpp
 
 // The document: the project with its file, its edit protocol and history (src/app/app_edit.cpp,
 // app_undo.cpp), the save question and the per-frame project text.
@@ -30,7 +30,7 @@ struct DocumentState {
   std::vector<Project> redoStack;  // states that undo left, the next one to redo last
   Project editBefore;              // valid only while `editPending`
   bool editPending = false;
-  std::filesystem::path projectPath;  // empty for an unsaved project
+  std::unique_ptr<DocumentFile> file;  // never null; apart, as a path needs <filesystem>
   bool modified = false;
   bool deferLockRollback = false;     // set while the inspector panel is drawn
   bool lockRollbackDeferred = false;  // an edit was refused while rollbacks were deferred

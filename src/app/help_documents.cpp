@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/help_window_state.hpp"
 #include "platform/safe_file.hpp"
 
 namespace pelk {
@@ -60,5 +61,9 @@ HelpDocuments loadHelpDocuments(std::int32_t language, const std::filesystem::pa
   appendLines(documents.lines, folder / files.features);
   return documents;
 }
+
+HelpWindowState::HelpWindowState()
+    : helpDocumentsFolder(std::make_unique<HelpDocumentsFolder>()) {}
+HelpWindowState::~HelpWindowState() = default;
 
 }  // namespace pelk

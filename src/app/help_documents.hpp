@@ -6,6 +6,11 @@
 
 namespace pelk {
 
+// Where the help window looks for "docs"; empty: the working directory.
+struct HelpDocumentsFolder {
+  std::filesystem::path path;
+};
+
 struct HelpDocuments {
   std::vector<std::string> lines;
   bool referenceLoaded = false;  // the interface reference gave at least one line

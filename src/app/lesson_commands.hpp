@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 
 namespace pelk {
 
@@ -26,9 +25,6 @@ void explorationAction(App& app, int32_t kind);
 void startLesson(App& app, int32_t lesson);
 // Replaces the project by wave scene `scene` (0..6) and sets the views up for it.
 void loadExperiment(App& app, int32_t scene);
-// Applies a lesson control's change to a copy of the project and keeps it only when the copy
-// is valid; otherwise the Explore window's status says why and nothing changes.
-bool applyLessonChange(App& app, const std::function<void(Project&)>& change);
 // The sample library (src/app/app_samples.cpp, src/ui/sample_library.cpp). Opens sample
 // `index` as an untitled working copy with its recipe; false when refused, cancelled, waiting
 // for the save question or failed (the failure is `sampleLibrary.sampleError`).

@@ -2,6 +2,7 @@
 
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
+#include "radio/radio_map_settings_json.hpp"
 
 namespace pelk {
 

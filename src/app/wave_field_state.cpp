@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/view_settings.hpp"
+#include "app/field_step_callback.hpp"
 #include "model/physical_constants.hpp"
 #include "render/field_gpu.hpp"
 

@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "app/wave_probes.hpp"
@@ -58,16 +56,10 @@ void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSetting
                       bool exportRunning, bool reset);
 void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSettings,
                          FieldGpu& field, bool reset);
-// The solver's callback: one probe sample and, with the energy window open on an
-// electromagnetic field, one diagnostics sample. The records outlive the callback.
-std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
-                                             const ViewSettings& viewSettings, FieldGpu& field,
-                                             const bool& exportRunning);
 
-// The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp),
-// and its CSV: throws std::runtime_error; a failed write keeps the previous file.
+// The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp);
+// its CSV in app/scattered_field_csv.hpp.
 void projectScatteringPattern(WaveFieldState& waveField);
-void saveScatteredFieldCsv(WaveFieldState& waveField, const std::filesystem::path& path);
 
 // The share of a running 2D scattering measurement done, 0..1 (src/app/app_scattering.cpp).
 double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer);

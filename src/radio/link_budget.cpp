@@ -9,6 +9,7 @@
 #include "model/physical_constants.hpp"
 #include "model/antenna_pattern.hpp"
 #include "radio/float_math.hpp"
+#include "radio/indexed_walls.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/furniture_geometry.hpp"
+#include "radio/radio_map_settings_json.hpp"
 
 namespace pelk {
 namespace {

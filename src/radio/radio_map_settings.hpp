@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "model/project.hpp"
 
 namespace pelk {
@@ -40,13 +38,6 @@ struct RadioMapGrid {
   uint32_t cellsY = 0;
   uint32_t cellsZ = 0;
 };
-
-// Every member written; floats widened to double.
-nlohmann::json radioMapSettingsToJson(const RadioMapSettings& settings);
-
-// Missing members keep their defaults; a member of the wrong type raises the JSON library's type
-// error. No range check: callers apply isValid.
-RadioMapSettings radioMapSettingsFromJson(const nlohmann::json& value);
 
 // The box around walls, furniture and emitters with its plan margin, and the cells of quality
 // 0..3 (or the 24-cell preview). Throws "Invalid radio map quality".

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/furniture_geometry.hpp"
+#include "radio/indexed_walls.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/segment_losses.hpp"
 

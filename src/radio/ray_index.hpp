@@ -1,5 +1,4 @@
 #pragma once
-#include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "radio/segment_losses.hpp"
+#include "radio/wall_crossings.hpp"
 
 namespace pelk {
 
@@ -85,21 +84,6 @@ RayModelIndex buildRayModelIndex(const Project& project);
 // emitter elsewhere.
 const std::vector<RayModelIndex::FacingWall>* facingWalls(const RayModelIndex* index,
                                                           const Source& source);
-
-inline float wallLength(const Wall& wall) { return glm::length(wall.b - wall.a); }
-inline glm::vec2 wallNormal(const Wall& wall, float length) {
-  const glm::vec2 span = wall.b - wall.a;
-  return {-span.y / length, span.x / length};
-}
-inline float wallLength(const Project& project, const RayModelIndex* index, int32_t i) {
-  return index ? index->wallLengths[static_cast<std::size_t>(i)]
-               : wallLength(project.walls[static_cast<std::size_t>(i)]);
-}
-inline glm::vec2 wallNormal(const Project& project, const RayModelIndex* index, int32_t i,
-                            float length) {
-  return index ? index->wallNormals[static_cast<std::size_t>(i)]
-               : wallNormal(project.walls[static_cast<std::size_t>(i)], length);
-}
 
 // The objects whose grown boxes lie in a cell the leg passes through (plan only).
 IndexMask legObjectMask(const RayModelIndex& index, const glm::vec3& from, const glm::vec3& to);

@@ -15,7 +15,9 @@
 #include "radio/diffraction.hpp"
 #include "radio/float_lanes.hpp"
 #include "radio/float_math.hpp"
+#include "radio/indexed_walls.hpp"
 #include "radio/link_budget.hpp"
+#include "radio/path_phasors.hpp"
 #include "radio/ray_index.hpp"
 #include "radio/segment_losses.hpp"
 

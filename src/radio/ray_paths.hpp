@@ -1,7 +1,6 @@
 #pragma once
 #include <glm/vec3.hpp>
 
-#include <complex>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -52,13 +51,6 @@ float receivedPower(const Project& project, PlanPoint point, float height,
 // Incoherent power sum, or phasor sum of the paths above -299 dBm. The coherent sum throws
 // std::runtime_error for a path without a valid phase.
 float sumPathPower(const std::vector<RadioPath>& paths, bool skipDirect, bool coherent);
-// The phasor sum of the coherent form: sqrt(mW) e^(i phase) of each path above -299 dBm.
-std::complex<double> coherentPathSum(const std::vector<RadioPath>& paths, bool skipDirect);
-
-// Sets the phase from the path's complex amplitude and length under the coherent condition.
-void setPathPhase(RadioPath& path, const Project& project, std::complex<float> amplitude,
-                  double lengthM);
-
 // Where a pulse that left the source `timeNs` ago is along the path.
 glm::vec3 pathPointAtTime(const Project& project, const RadioPath& path, PlanPoint point,
                           float height, float timeNs);

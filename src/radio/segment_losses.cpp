@@ -16,6 +16,7 @@
 #include "model/physical_constants.hpp"
 #include "radio/float_math.hpp"
 #include "radio/float_lanes.hpp"
+#include "radio/indexed_walls.hpp"
 #include "radio/ray_index.hpp"
 
 namespace pelk {

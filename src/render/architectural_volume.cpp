@@ -14,6 +14,7 @@
 #include "platform/worker_pool.hpp"
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
+#include "radio/segment_losses.hpp"
 #include "render/architectural_volume_cpu.hpp"
 #include "render/scene_meshes.hpp"
 

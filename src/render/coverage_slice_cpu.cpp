@@ -13,6 +13,7 @@
 
 #include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
+#include "radio/path_phasors.hpp"
 #include "studies/project_validation.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/mip_chain.hpp"

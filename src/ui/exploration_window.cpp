@@ -15,7 +15,7 @@
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/project_commands.hpp"
+#include "app/save_and_replace_commands.hpp"
 #include "app/video_export_window_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

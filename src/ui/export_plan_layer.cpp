@@ -1,5 +1,7 @@
 #include <fmt/printf.h>
 
+#include <glm/common.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -84,7 +84,7 @@ void helpWindow(HelpWindowState& help) {
   ImGui::Separator();
   ui::Child reference("Reference");
   if (help.helpLinesLanguage != interfaceLanguage) {
-    HelpDocuments documents = loadHelpDocuments(interfaceLanguage, help.helpDocumentsFolder);
+    HelpDocuments documents = loadHelpDocuments(interfaceLanguage, help.helpDocumentsFolder->path);
     help.helpLines = std::move(documents.lines);
     help.helpReferenceLoaded = documents.referenceLoaded;
     help.helpLinesLanguage = interfaceLanguage;

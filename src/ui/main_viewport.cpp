@@ -14,7 +14,6 @@
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"

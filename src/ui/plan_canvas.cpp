@@ -8,7 +8,6 @@
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/guided_field_commands.hpp"
 #include "app/guided_field_state.hpp"

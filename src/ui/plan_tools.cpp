@@ -10,7 +10,6 @@
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/exploration_state.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/inspector_state.hpp"
 #include "app/lessons_state.hpp"

@@ -1,5 +1,7 @@
 // The 3D radio map's settings panel and its status strip. Neither computes anything of the map:
 // they edit the settings the renderer builds from and read the build's state.
+#include <glm/common.hpp>
+
 #include <imgui.h>
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/plan_view_state.hpp"

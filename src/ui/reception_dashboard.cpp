@@ -12,7 +12,6 @@
 
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/reception_state.hpp"

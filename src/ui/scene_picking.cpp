@@ -18,6 +18,7 @@
 #include "model/physical_constants.hpp"
 #include "model/picking.hpp"
 #include "model/plan_math.hpp"
+#include "radio/indexed_walls.hpp"
 #include "radio/ray_index.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/renderer.hpp"

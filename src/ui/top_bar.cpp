@@ -6,7 +6,6 @@
 #include "app/busy_rules.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/local_volume_state.hpp"

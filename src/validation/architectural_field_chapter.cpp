@@ -2,6 +2,8 @@
 // interface run: the cached direct paths against the CPU model, arrival delays against path
 // length, deterministic and animated export frames, which settings change the picture and which
 // rebuild the cache, the detail budgets, eight emitters kept apart, and the saved settings.
+#include <glm/geometric.hpp>
+
 #include <fmt/format.h>
 #include <imgui.h>
 

@@ -1,6 +1,8 @@
 // Frames 115 to 218 of the close-camera run: wheel zoom in the 3D view anchored at an off-centre
 // pointer, through both distance limits without drift, leaving the plan framing, the project and
 // the history alone; in the split view also the plan's own anchored wheel zoom.
+#include <glm/common.hpp>
+
 #include <fmt/format.h>
 
 #include <cmath>

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/coverage_state.hpp"
+#include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
@@ -134,7 +135,7 @@ void recoverUnsaved(App& app, std::string& baseline) {
   r.document.modified = false;
   resetProject(app, blankProject(), false);
   restoreRecovery(app, copy);
-  expect(projectText(app) == baseline && r.document.modified && r.document.projectPath.empty(),
+  expect(projectText(app) == baseline && r.document.modified && r.document.file->path.empty(),
          "Recovery did not restore an unsaved working copy");
   r.recovery.recoveryWindowOpen = true;
 }
@@ -153,7 +154,7 @@ void savesKeepPreviousVersion(App& app) {
   r.document.project.name = "Before overwrite";
   saveProjectTo(app, original);
   r.document.project.name = "After overwrite";
-  r.document.projectPath = original;
+  r.document.file->path = original;
   r.document.modified = true;
   expect(saveFile(app, false), "Manual save with recovery failed");
   expect(loadProjectFile(original).name == "After overwrite",

@@ -3,16 +3,20 @@
 // the material uncertainty study, the router placement with apply, undo, redo and a stale
 // refusal, cancellation and invalidation of running studies, and the four lessons with the
 // user's project restored afterwards.
+#include <glm/common.hpp>
+
 #include <fmt/format.h>
 
 #include <cmath>
 
+#include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/lesson_sandbox.hpp"
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -178,7 +182,7 @@ bool lessons(App& app, std::int32_t& frame) {
       changePower(app, -1.0f);
       showExploration(r.exploration, r.explorationView, ExplorationTab::lessons);
       r.document.modified = true;
-      r.document.projectPath = validationPath("original-project.pelk");
+      r.document.file->path = validationPath("original-project.pelk");
       startLesson(app, 0);
       break;
     case 2023:
@@ -186,11 +190,11 @@ bool lessons(App& app, std::int32_t& frame) {
       shot(app, "explore-lesson-reflection.bmp");
       dumpUiFailure(app, frame, r.viewSettings.field && r.lessons.activeLesson == 0,
                     "Reflection lesson failed");
-      lessonJson = projectToJson(r.lessons.lessonSandbox.project);
+      lessonJson = projectToJson(r.lessons.lessonSandbox->project);
       endLessonSandbox(app);
       dumpUiFailure(app, frame,
                     projectToJson(r.document.project) == lessonJson && r.document.modified &&
-                        r.document.projectPath.filename() == "original-project.pelk",
+                        r.document.file->path.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
       r.document.project.applyBrochureFrenchNames();

@@ -14,6 +14,7 @@
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/scattered_field_csv.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_commands.hpp"
 #include "app/wave_field_state.hpp"

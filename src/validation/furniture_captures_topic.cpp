@@ -1,6 +1,8 @@
 // "--ui-test-furniture-catalog", "--ui-test-material-finishes", "--ui-test-furniture-expanded":
 // 3D captures of the furniture catalogue's kinds and of the material presets; the expanded form
 // then drags a wall-mounted object in 3D and checks its height, undo and redo.
+#include <glm/geometric.hpp>
+
 #include <fmt/format.h>
 
 #include "app/command_line.hpp"

@@ -1,6 +1,7 @@
 // Frames 84 to 128: picking a wall and the receiver in 3D, the Shift rectangle over the scene
 // (forward, reverse and additive, cancelled with Escape, blind to a hidden layer), plain drags
 // still orbiting and panning, and the rectangle in the split view's smaller viewport.
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include <cfloat>

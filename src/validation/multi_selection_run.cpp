@@ -2,6 +2,8 @@
 // first frames, where the whole fixture is moved, copied and deleted as one group.
 #include "validation/multi_selection_run.hpp"
 
+#include <glm/geometric.hpp>
+
 #include <fmt/format.h>
 
 #include <stdexcept>

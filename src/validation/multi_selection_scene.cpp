@@ -1,6 +1,8 @@
 // Frames 56 to 83: the 3D view shares the one selection with the plan and the scene selector;
 // Ctrl-click toggles without touching the project, an Alt drag moves a furniture group rigidly as
 // one undo step, Escape cancels it, and a group holding a wall is never dragged in 3D.
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 
 #include "app/document_state.hpp"

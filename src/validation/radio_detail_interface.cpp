@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include <cmath>
 #include <stdexcept>

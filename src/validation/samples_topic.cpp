@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
@@ -78,7 +79,7 @@ void openingTheLibrary(App& app, std::int32_t frame) {
       const std::string& title = sampleName(r.sampleLibrary.samples.at(0));
       dumpUiFailure(app, frame,
                     !r.sampleLibrary.samplesOpen && r.document.project.name == title &&
-                        r.document.projectPath.empty(),
+                        r.document.file->path.empty(),
                     "Open sample button failed");
       startExploration(app, ExplorationStudy::captureBefore);
       dumpUiFailure(app, frame, !openSample(app, 1) && r.document.project.name == title,
@@ -218,7 +219,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
                         !view.revealInterior,
                     "Sample must open with full-height walls");
       dumpUiFailure(app, frame,
-                    r.document.projectPath.empty() && !r.document.modified &&
+                    r.document.file->path.empty() && !r.document.modified &&
                         r.document.project.name == sampleName(sample),
                     "Sample was not opened as a fresh working copy");
       dumpUiFailure(app, frame, r.document.undoStack.empty() && r.document.redoStack.empty(),

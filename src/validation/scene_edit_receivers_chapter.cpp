@@ -2,6 +2,8 @@
 // file text and the identity rule, selected and moved in 2D and 3D, deleted with undo and redo;
 // empty clicks that deselect in 2D and 3D; all emitters at full wave opacity; and the two 3D
 // interaction modes, each saved to the preferences by its button.
+#include <glm/geometric.hpp>
+
 #include <cmath>
 #include <exception>
 

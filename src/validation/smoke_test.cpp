@@ -3,6 +3,8 @@
 // smoke_parity.hpp), with result files under the validation folder.
 #include <fmt/format.h>
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

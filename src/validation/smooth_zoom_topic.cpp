@@ -3,6 +3,8 @@
 // strictly, ten pixels zoom by exp(0.08 sensitivity) about the press position, the return drag
 // restores the view, a horizontal drag and the released button do nothing, the gesture keeps
 // its viewport, and the limits, the project and the workspace hold.
+#include <glm/common.hpp>
+
 #include <fmt/format.h>
 #include <imgui.h>
 

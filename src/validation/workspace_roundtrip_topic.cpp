@@ -32,6 +32,7 @@
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "platform/window/window_events.hpp"
+#include "radio/indexed_walls.hpp"
 #include "render/renderer.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"

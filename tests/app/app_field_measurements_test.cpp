@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/app.hpp"
+#include "app/scattered_field_csv.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "message_of.hpp"
 #include "platform/safe_file.hpp"

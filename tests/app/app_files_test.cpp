@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/project_commands.hpp"
 #include "files/project_file.hpp"
@@ -40,7 +41,7 @@ TEST_F(SaveFromTheApp, WritesTheProjectAndLeavesTheAppsBookkeepingToTheCaller) {
   EXPECT_EQ(projectToJson(loadProjectFile(target)), projectToJson(app.document.project));
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  EXPECT_TRUE(app.document.projectPath.empty());
+  EXPECT_TRUE(app.document.file->path.empty());
   // This frame's workspace comparison must not count the save as a change.
   EXPECT_TRUE(app.document.workspaceApplied);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
+#include "app/lesson_change.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/project_commands.hpp"
 #include "app_fixtures.hpp"
@@ -21,7 +23,7 @@ TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
   app.document.project.walls[0].b = {7, 0};
   changed(app);
   commitEdit(app.document);
-  app.document.projectPath = "/tmp/mine.pelk";
+  app.document.file->path = "/tmp/mine.pelk";
   const std::string before = app.document.project.walls[0].id;
   ASSERT_EQ(app.document.undoStack.size(), 1u);
 
@@ -41,7 +43,7 @@ TEST_F(Lessons, SandboxKeepsTheUsersProjectAndHistory) {
   EXPECT_EQ(app.document.project.walls[0].id, before);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(7, 0));
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  EXPECT_EQ(app.document.projectPath, "/tmp/mine.pelk");
+  EXPECT_EQ(app.document.file->path, "/tmp/mine.pelk");
   undo(app);
   EXPECT_EQ(app.document.project.walls[0].b, PlanPoint(6, 0));
 }

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
@@ -66,7 +67,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   ASSERT_TRUE(saveFile(app, false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
   EXPECT_EQ(app.mainWindow.status, "Saved project locally.");
-  EXPECT_EQ(app.document.projectPath, savePath);
+  EXPECT_EQ(app.document.file->path, savePath);
   EXPECT_FALSE(app.document.modified);
   const std::string firstFile = fileText(savePath);
   EXPECT_FALSE(fs::exists("plan.pelk.bak"));
@@ -84,7 +85,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_EQ(reopened.mainWindow.status,
             "Project and workspace loaded. Transient waves restart from time zero.");
   EXPECT_EQ(projectToJson(reopened.document.project), projectToJson(app.document.project));
-  EXPECT_EQ(reopened.document.projectPath, openPath);
+  EXPECT_EQ(reopened.document.file->path, openPath);
   EXPECT_FALSE(reopened.document.modified);
   EXPECT_TRUE(reopened.document.undoStack.empty());
   EXPECT_EQ(reopened.mainWindow.viewMode, 1);
@@ -117,7 +118,7 @@ TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePla
   openWorkspace(app, "bare.pelk");
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(app.plan.fitPlanRequested);
-  EXPECT_EQ(app.document.projectPath, "bare.pelk");
+  EXPECT_EQ(app.document.file->path, "bare.pelk");
 
   // A saved plan view is shown as it was saved, not framed again.
   json doc = json::parse(projectToJson(testing::testPlan()));
@@ -176,7 +177,7 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
        "Workspace text exceeds limit."},
   };
   edit();
-  app.document.projectPath = "mine.pelk";
+  app.document.file->path = "mine.pelk";
   app.mainWindow.viewMode = 1;
   const std::string project0 = projectToJson(app.document.project);
   const std::string workspace0 = workspaceToJson(app).dump();
@@ -189,7 +190,7 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
     EXPECT_EQ(app.mainWindow.status, explainError(c.status));
     EXPECT_EQ(projectToJson(app.document.project), project0);
     EXPECT_EQ(workspaceToJson(app).dump(), workspace0);
-    EXPECT_EQ(app.document.projectPath, "mine.pelk");
+    EXPECT_EQ(app.document.file->path, "mine.pelk");
     EXPECT_TRUE(app.document.modified);
     EXPECT_EQ(app.document.undoStack.size(), 1u);
   }
@@ -354,16 +355,16 @@ TEST_F(ProjectCommands, TheQuestionBeforeOpeningAndTheCancelledDialogs) {
   EXPECT_TRUE(app.document.modified);
 
   // Save as proposes the current path; cancelling returns false and changes nothing.
-  app.document.projectPath = "mine.pelk";
+  app.document.file->path = "mine.pelk";
   EXPECT_FALSE(saveFile(app, true));
   EXPECT_EQ(dialogs.back(), "save mine.pelk");
-  EXPECT_EQ(app.document.projectPath, "mine.pelk");
+  EXPECT_EQ(app.document.file->path, "mine.pelk");
   EXPECT_TRUE(app.document.modified);
 }
 
 TEST_F(ProjectCommands, SavingWhileBusyIsRefusedAndWritesNothing) {
   { std::ofstream(savePath) << "previous"; }
-  app.document.projectPath = savePath;
+  app.document.file->path = savePath;
   edit();
   app.lessons.activeLesson = 0;
   EXPECT_FALSE(saveFile(app, false));
@@ -381,7 +382,7 @@ namespace {
 
 TEST_F(ProjectCommands, AWorkspaceTheReaderWouldRefuseIsNeverWritten) {
   { std::ofstream(savePath) << "previous"; }
-  app.document.projectPath = savePath;
+  app.document.file->path = savePath;
   app.tracing.tracingLayer.encoded.assign(kMaxWorkspaceTextBytes + 2, '0');
   EXPECT_FALSE(saveFile(app, false));
   EXPECT_EQ(app.mainWindow.status, explainError("Workspace text exceeds limit."));
@@ -409,7 +410,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   s.uncertainty = {snapshot(-1.0f, "Original assumptions"), snapshot(-2.0f, "Brick / 0.2 m")};
   s.mapMode = 0;
   s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
-  app.document.projectPath = savePath;
+  app.document.file->path = savePath;
   ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
 
   App reopened;

@@ -8,6 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/document_file.hpp"
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
@@ -268,12 +269,12 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   EXPECT_TRUE(next.recovery.recoveryWindowOpen);
   ASSERT_EQ(next.recovery.recoveryCopies, std::vector<fs::path>{copy});
 
-  next.document.projectPath = temp.path / "mine.pelk";
+  next.document.file->path = temp.path / "mine.pelk";
   ui.draw = drawRecoveryWindow;
   ui.frames(2);
   ui.clickItem("##restore");
   EXPECT_EQ(projectToJson(next.document.project), projectToJson(lost));
-  EXPECT_TRUE(next.document.projectPath.empty());
+  EXPECT_TRUE(next.document.file->path.empty());
   EXPECT_TRUE(next.document.modified);
   EXPECT_EQ(next.mainWindow.status, kRecoveredStatus);
   EXPECT_FALSE(next.recovery.recoveryWindowOpen);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/document_file.hpp"
 #include "app/lesson_commands.hpp"
 #include "app_fixtures.hpp"
 #include "files/sample_catalog.hpp"
@@ -49,7 +50,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     app.sampleLibrary.samplesOpen = true;
     ASSERT_TRUE(openSample(app, i)) << app.sampleLibrary.sampleError;
     EXPECT_EQ(app.document.project.name, s.title);
-    EXPECT_TRUE(app.document.projectPath.empty());
+    EXPECT_TRUE(app.document.file->path.empty());
     EXPECT_FALSE(app.document.modified);
     EXPECT_TRUE(app.document.undoStack.empty());
     EXPECT_FALSE(app.sampleLibrary.samplesOpen);

@@ -7,7 +7,9 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
+#include "app/lesson_sandbox.hpp"
 #include "app/project_commands.hpp"
 #include "app/save_question.hpp"
 #include "app/workspace_json.hpp"
@@ -218,7 +220,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.selection.multiSelection = {ElementRef{}};
   app.selection.roomSelection.snapshot = app.document.project;
   app.selection.roomSelection.elements = {ElementRef{}};
-  app.document.projectPath = "old.pelk";
+  app.document.file->path = "old.pelk";
   app.mainWindow.viewMode = 0;
   app.tracing.tracingLayer.name = "plan.png";
   app.viewSettings.probes = true;
@@ -229,7 +231,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_TRUE(app.document.redoStack.empty());
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FALSE(app.document.modified);
-  EXPECT_TRUE(app.document.projectPath.empty());
+  EXPECT_TRUE(app.document.file->path.empty());
   EXPECT_EQ(app.selection.selectedWall, -1);
   EXPECT_TRUE(app.selection.multiSelection.empty());
   EXPECT_FALSE(app.selection.roomSelection.snapshot.has_value());
@@ -296,7 +298,7 @@ TEST_F(ReplacingTheProject, TheWindowsAnswerDecidesLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.answer));
     std::filesystem::remove(folder_ / "kept.pelk");
-    app.document.projectPath.clear();
+    app.document.file->path.clear();
     savePath = c.saveDialogAnswers ? folder_ / "kept.pelk" : std::filesystem::path();
     editOnce();
     int replaced = 0;
@@ -343,18 +345,18 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
 TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   App app;
   loadTestPlan(app);
-  app.lessons.lessonSandbox.project = testing::testPlan();
-  app.lessons.lessonSandbox.project.name = "Mine";
-  app.lessons.lessonSandbox.undoStack = {blankProject()};
-  app.lessons.lessonSandbox.projectPath = "mine.pelk";
-  app.lessons.lessonSandbox.modified = true;
-  app.lessons.lessonSandbox.viewMode = 0;
+  app.lessons.lessonSandbox->project = testing::testPlan();
+  app.lessons.lessonSandbox->project.name = "Mine";
+  app.lessons.lessonSandbox->undoStack = {blankProject()};
+  app.lessons.lessonSandbox->projectPath = "mine.pelk";
+  app.lessons.lessonSandbox->modified = true;
+  app.lessons.lessonSandbox->viewMode = 0;
   app.lessons.activeLesson = 2;
   app.document.project.name = "Lesson";
   endLessonSandbox(app);
   EXPECT_EQ(app.document.project.name, "Mine");
   EXPECT_EQ(app.document.undoStack.size(), 1u);
-  EXPECT_EQ(app.document.projectPath, "mine.pelk");
+  EXPECT_EQ(app.document.file->path, "mine.pelk");
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(app.mainWindow.viewMode, 0);
   EXPECT_EQ(app.lessons.activeLesson, -1);

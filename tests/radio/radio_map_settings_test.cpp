@@ -4,6 +4,7 @@
 
 #include "builders.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "radio/radio_map_settings_json.hpp"
 
 namespace pelk {
 namespace {

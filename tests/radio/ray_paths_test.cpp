@@ -1,3 +1,4 @@
+#include "radio/path_phasors.hpp"
 #include "radio/ray_paths.hpp"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "model/physical_constants.hpp"
 #include "platform/worker_pool.hpp"
 #include "radio/path_delay.hpp"
+#include "radio/segment_losses.hpp"
 #include "render/architectural_volume_cpu.hpp"
 
 namespace pelk {

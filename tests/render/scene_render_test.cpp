@@ -1,5 +1,6 @@
 #include "render/scene_render.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "child_modes.hpp"
@@ -131,7 +132,7 @@ struct RecoveryProcess : ::testing::Test {
     EXPECT_EQ(app.document.project.walls.size(), testing::testPlan().walls.size() + 1);
     EXPECT_EQ(app.document.project.walls.back().id, "w-new");
     EXPECT_TRUE(app.document.modified);
-    EXPECT_TRUE(app.document.projectPath.empty());
+    EXPECT_TRUE(app.document.file->path.empty());
     EXPECT_EQ(app.mainWindow.status, kRecoveredStatus);
     EXPECT_FALSE(app.recovery.recoveryWindowOpen);
     EXPECT_FALSE(hasStaleRecoverySession(recoveryFolder));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/file_browser.hpp"
 #include "app/project_commands.hpp"
 #include "platform/window/window_events.hpp"
@@ -78,7 +79,7 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   ui.clickItem("Open");
   ui.frame();
   EXPECT_FALSE(browserShown());
-  EXPECT_EQ(app().document.projectPath, home.path / "plans" / kHouse);
+  EXPECT_EQ(app().document.file->path, home.path / "plans" / kHouse);
   EXPECT_EQ(app().document.project.name, "House");
   EXPECT_EQ(app().document.project.walls.size(), testPlan().walls.size());
 
@@ -121,7 +122,7 @@ TEST_F(FileBrowserWindow, TheFilterChoosesWhichFilesAreListed) {
   ui.clickItem("Cancel");
   ui.frame();
   EXPECT_FALSE(browserShown());
-  EXPECT_TRUE(app().document.projectPath.empty());
+  EXPECT_TRUE(app().document.file->path.empty());
 }
 
 TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
@@ -133,7 +134,7 @@ TEST_F(FileBrowserWindow, SavesUnderATypedNameAndAsksBeforeReplacing) {
   ui.clickItem("Save");
   ui.frame();
   const fs::path flat = home.path / "Flat.pelk";
-  EXPECT_EQ(app().document.projectPath, flat);
+  EXPECT_EQ(app().document.file->path, flat);
   EXPECT_FALSE(app().document.modified);
   const std::string first = fileText(flat);
   EXPECT_NE(first.find("\"walls\""), std::string::npos);
@@ -199,7 +200,7 @@ TEST_F(FileBrowserWindow, AFileNameThatIsNotUtf8OpensByItsOwnBytes) {
   clickAfterPause("Caf\xEF\xBF\xBD.pelk");
   ui.clickItem("Open");
   ui.frame();
-  EXPECT_EQ(app().document.projectPath, latin);
+  EXPECT_EQ(app().document.file->path, latin);
   EXPECT_EQ(app().document.project.name, "House");
 }
 

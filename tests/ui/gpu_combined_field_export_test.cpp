@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <glm/common.hpp>
+
 #include <array>
 #include <cmath>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app_fixtures.hpp"
+#include "app/help_documents.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/help_window.hpp"
 #include "ui/main_views.hpp"
@@ -17,7 +18,7 @@ struct GpuNavigationWindows : GpuUiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   GpuNavigationWindows() {
-    app.help.helpDocumentsFolder = PELK_SOURCE_DIR;
+    app.help.helpDocumentsFolder->path = PELK_SOURCE_DIR;
     app.help.helpLinesLanguage = -1;
     ui.draw = [](App& a) {
       sceneSelector(panelRecords(a));
@@ -29,7 +30,7 @@ struct GpuNavigationWindows : GpuUiTest {
     discardEdit(app.document);
   }
   ~GpuNavigationWindows() override {
-    app.help.helpDocumentsFolder.clear();
+    app.help.helpDocumentsFolder->path.clear();
     app.help.helpLinesLanguage = -1;
     app.help.helpWindowOpen = false;
   }

@@ -133,13 +133,13 @@ struct HelpWindowTest : UiTest {
                      {"interface-reference.fr.md", "# Référence\nLigne\n"},
                      {"features-1.2.en.md", "# Features\nCommand search\n"}}};
   HelpWindowTest() {
-    ui.app().help.helpDocumentsFolder = folder.temp.path;
+    ui.app().help.helpDocumentsFolder->path = folder.temp.path;
     ui.app().help.helpLinesLanguage = -1;
     ui.app().help.helpWindowOpen = true;
     ui.draw = [](App& a) { helpWindow(a.help); };
   }
   ~HelpWindowTest() override {
-    ui.app().help.helpDocumentsFolder.clear();
+    ui.app().help.helpDocumentsFolder->path.clear();
     ui.app().help.helpLinesLanguage = -1;
     ui.app().help.helpWindowOpen = false;
     inlineGuidance = false;

@@ -1,5 +1,7 @@
 // The combined field on the plan canvas: its cells, masks, arrows and boxes where the transform
 // puts them, the "Combined field" switch with "Field controls", and the zoom it allows.
+#include <glm/common.hpp>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 

@@ -1,6 +1,7 @@
 #include "ui/plan_layers.hpp"
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
 

@@ -2,6 +2,8 @@
 // drag at known pixels.
 #include "ui/scene_picking.hpp"
 
+#include <glm/geometric.hpp>
+
 #include <gtest/gtest.h>
 
 #include "app/app_fixtures.hpp"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "temp_folder.hpp"
@@ -148,7 +149,7 @@ TEST_F(SelectionPanel, TheProjectButtonsOpenAndSaveThroughTheDialogs) {
   ui.clickItem("##save_project");
   ui.frame();
   ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(app().document.projectPath, file);
+  EXPECT_EQ(app().document.file->path, file);
 
   beginEdit(app().document);
   app().document.project.name = "Changed";

@@ -1,5 +1,7 @@
 #include "validation/simulated_input.hpp"
 
+#include <glm/geometric.hpp>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 

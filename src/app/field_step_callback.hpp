@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+
+namespace pelk {
+
+struct FieldGpu;
+struct ViewSettings;
+struct WaveFieldState;
+
+// The solver's callback: one probe sample and, with the energy window open on an
+// electromagnetic field, one diagnostics sample. The records outlive the callback.
+std::function<void(double)> fieldStepCallback(WaveFieldState& waveField,
+                                             const ViewSettings& viewSettings, FieldGpu& field,
+                                             const bool& exportRunning);
+
+}  // namespace pelk
