@@ -81,7 +81,7 @@ bool firstWaveControls(ReceivingState& r) {
 bool extraWavesControls(std::vector<IncidentWaveSettings>& waves) {
   bool changed = false;
   for (size_t i = 0; i < waves.size();) {
-    ui::IdScope id(int(i));
+    ui::IdScope id{int(i)};
     bool remove = false;
     if (ui::TreeNode(formatTranslated("Incoming wave %zu", i + 2).c_str())) {
       changed |= extraWaveControls(waves[i], remove);
