@@ -126,7 +126,7 @@ std::array<glm::dvec3, 2> exchangeCaptureBox(const VolumeExchangeCapture& c) {
 
 VolumeFieldExchange makeExchangeCaptureSet(Source transmitter,
                                            std::vector<VolumeExchangeCapture> captures) {
-  VolumeFieldExchange x{std::move(transmitter), std::move(captures)};
+  VolumeFieldExchange x{std::move(transmitter), std::move(captures), {}};
   if (x.captures.empty() || x.captures.size() > kMaxExchangeCaptures)
     refuse("Field exchange requires one to seven other captures");
   const glm::dvec3 tx = transmitterPosition(x.transmitter);

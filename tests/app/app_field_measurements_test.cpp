@@ -79,7 +79,7 @@ TEST(AppFieldMeasurements, AStudyThatCannotStartSaysWhy) {
     const std::string& status =
         c.convergence ? app.waveField.convergence.status : app.waveField.fieldScattering.status;
     EXPECT_EQ(open, c.windowStatus != nullptr);
-    if (c.windowStatus) EXPECT_EQ(status, c.windowStatus);
+    if (c.windowStatus) { EXPECT_EQ(status, c.windowStatus); }
     // A refusal starts nothing and stops nothing.
     EXPECT_EQ(app.waveField.convergence.running || app.waveField.fieldScattering.running,
               wasRunning);

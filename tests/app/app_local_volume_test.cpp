@@ -474,7 +474,7 @@ TEST_F(LiveFieldBatches, WhatDropsOrChangesTheFieldStopsItsBatchFirst) {
     c.change(app);
     EXPECT_FALSE(v.liveBatch->runner.busy());
     EXPECT_EQ(v.liveStepper.configured(), c.fieldKept);
-    if (c.fieldKept) EXPECT_EQ(v.liveStepper.stepCount, 0u);
+    if (c.fieldKept) { EXPECT_EQ(v.liveStepper.stepCount, 0u); }
   }
 }
 
@@ -582,8 +582,8 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     EXPECT_FALSE(v.studyBatch->runner.busy());
     EXPECT_FALSE(v.studyBatch->pending);
     EXPECT_FALSE(row->running(app));
-    if (c.recordKept && std::string(c.row) == "radiation") EXPECT_TRUE(v.radiation);
-    if (!c.recordKept) EXPECT_FALSE(v.radiation);
+    if (c.recordKept && std::string(c.row) == "radiation") { EXPECT_TRUE(v.radiation); }
+    if (!c.recordKept) { EXPECT_FALSE(v.radiation); }
   }
 }
 

@@ -135,8 +135,9 @@ TEST(StudyTable, ClosingTheLocalWindowEndsTheStudiesThatNeedIt) {
     EXPECT_EQ(row.running(app), c.onClose != StudyOnClose::kEndsWhileClosed);
     endStudiesOfClosedWindow(app, true);
     EXPECT_EQ(row.running(app), c.onClose == StudyOnClose::kRunsOn);
-    if (c.onClose != StudyOnClose::kRunsOn)
+    if (c.onClose != StudyOnClose::kRunsOn) {
       EXPECT_NE(row.status(app).find("cancelled"), std::string::npos) << row.status(app);
+    }
     EXPECT_EQ(anyStudyRunning(app) || exchangeBusy(app) || guidedFieldActive(app),
               c.onClose == StudyOnClose::kRunsOn);
   });

@@ -60,7 +60,7 @@ TEST(ReportCanvas, RowsKeepTheirHeightSeparatorAndPageBreaks) {
     EXPECT_EQ(canvas.pixel(800, c.rowTop + h + 5), kWhite);
     EXPECT_EQ(canvas.pixel(800, c.rowTop + h + 7), kWhite);
     EXPECT_TRUE(inked(canvas, 55, c.rowTop, 490, 40));  // the label
-    if (c.pagesAfter) EXPECT_TRUE(inked(canvas, 55, 125, 990, 90));  // the repeated heading
+    if (c.pagesAfter) { EXPECT_TRUE(inked(canvas, 55, 125, 990, 90)); }  // the repeated heading
   }
 }
 

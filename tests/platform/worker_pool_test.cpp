@@ -52,11 +52,11 @@ TEST(WorkerPool, ParallelForKeepsToTheThreadsItIsGiven) {
       }, most);
       EXPECT_LE(seen.size(), most == 0 ? 8u : most);
       // One thread is the caller alone; with more, helpers may take every block first.
-      if (most == 1) EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+      if (most == 1) { EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()}); }
       widest = std::max(widest, seen.size());
     }
     for (const auto& h : hits) ASSERT_EQ(h.load(), 20);
-    if (most != 1) EXPECT_GT(widest, 1u);
+    if (most != 1) { EXPECT_GT(widest, 1u); }
   }
 }
 

@@ -181,7 +181,7 @@ TEST_F(GpuCoverageSlice, CpuSliceKeepsThePreviousUntilReadyAndANewerSliceWins) {
   renderer.dispatchCoverage(first, std::nullopt);
   renderer.dispatchCoverage(second, std::nullopt, false);
   for (int frame = 0; renderer.coverageRefining() && frame < 60000; ++frame) {
-    if (renderer.collectCoverage()) EXPECT_EQ(renderer.currentCoverage(512), secondFull);
+    if (renderer.collectCoverage()) { EXPECT_EQ(renderer.currentCoverage(512), secondFull); }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_FALSE(renderer.coverageRefining());
@@ -198,7 +198,7 @@ TEST_F(GpuCoverageSlice, AResolutionChangeKeepsShowingThePreviousSlice) {
   renderer.createCoverageTextures(1024);
   renderer.dispatchCoverage(moved, std::nullopt);
   ASSERT_TRUE(renderer.coverageRefining());
-  EXPECT_EQ(renderer.readCoverageTexture(1024), upsampleCoverage({512, at512, {}}, 1024).dbm);
+  EXPECT_EQ(renderer.readCoverageTexture(1024), upsampleCoverage({512, at512, {}, {}}, 1024).dbm);
   const std::vector<float> at1024 = renderer.readCoverage(1024);
 
   renderer.createCoverageTextures(256);

@@ -310,7 +310,7 @@ TEST(MirrorImage, LiesAcrossTheFaceThatLooksAtTheSource) {
     const std::optional<glm::vec3> image =
         mirrorImage(p, c.reflector, sourcePoint(p.primarySource), c.r);
     ASSERT_EQ(image.has_value(), c.image.has_value());
-    if (image) EXPECT_LT(glm::length(*image - *c.image), 1e-5f);
+    if (image) { EXPECT_LT(glm::length(*image - *c.image), 1e-5f); }
   }
 }
 }  // namespace

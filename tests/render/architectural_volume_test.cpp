@@ -280,7 +280,7 @@ TEST(ArchitecturalCells, ScreenPassesTraceEachPathOnce) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->diffracted, !c.reflection);
     EXPECT_EQ(bool(second), c.secondPass);
-    if (second) EXPECT_TRUE(second->diffracted);
+    if (second) { EXPECT_TRUE(second->diffracted); }
   }
 }
 

@@ -52,7 +52,7 @@ TEST(CurvedMeasurement, TheStudyRunsOnTheMeasurementToItsEnergyFigures) {
   EXPECT_EQ(study.status, study.resolved
                               ? "Curved illumination captured; local sampling and energy checks passed"
                               : "Curved illumination unresolved; refine the grid, padding or settling");
-  if (measurement->settled) EXPECT_EQ(study.exterior.channel0[0].size(), 6u * 52u * 52u);
+  if (measurement->settled) { EXPECT_EQ(study.exterior.channel0[0].size(), 6u * 52u * 52u); }
 
   // A new begin, then a clear, stops the measurement with it.
   study.begin(device, grid, fit, settings);

@@ -112,7 +112,7 @@ TEST(VolumeTensorPlan, ChebyshevPassesReduceTheErrorAcrossTheRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hi);
     const auto pairs = chebyshevCoefficients(c.lo, c.hi);
-    if (c.passes) EXPECT_EQ(pairs.size(), c.passes);
+    if (c.passes) { EXPECT_EQ(pairs.size(), c.passes); }
     EXPECT_LE(pairs.size(), kMaxChebyshevPasses);
     for (int s = 0; s <= 50; ++s) {
       const double lambda = c.lo + (c.hi - c.lo) * s / 50.0;

@@ -72,7 +72,7 @@ TEST(ExchangeJobs, SliceSamplesCellCentresLayerByLayer) {
     ASSERT_EQ(s.unavailableReasons.size(), count);
     double peak = 0.0;
     for (int32_t i = 0; i < c.layers; ++i)
-      for (const auto [column, row] : {std::pair{3, 1}, std::pair{0, 2}}) {
+      for (const auto& [column, row] : {std::pair{3, 1}, std::pair{0, 2}}) {
         const glm::dvec3 p(3.4 + (column + 0.5) * 0.1, 1.4 + (row + 0.5) * 0.1, c.heights[i]);
         const VolumePhasor want = exchangeFieldAt(x, p);
         const VolumePhasor& got = s.fields[16 * i + 4 * row + column];

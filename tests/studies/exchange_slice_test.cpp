@@ -116,8 +116,8 @@ TEST(ExchangeSlice, NothingIsInterpolatedAcrossAnUnavailableSample) {
     VolumePhasor out;
     out.electric[1] = {7.0, 7.0};
     EXPECT_EQ(exchangeSliceSample(s, c.u, c.v, out), c.available);
-    if (!c.available) EXPECT_EQ(out.electric[0], std::complex<double>(0.0, 0.0));
-    if (!c.available) EXPECT_EQ(out.electric[1], std::complex<double>(0.0, 0.0));
+    if (!c.available) { EXPECT_EQ(out.electric[0], std::complex<double>(0.0, 0.0)); }
+    if (!c.available) { EXPECT_EQ(out.electric[1], std::complex<double>(0.0, 0.0)); }
   }
 }
 

@@ -470,7 +470,7 @@ TEST(FullFieldExchange, CaptureChangeIsTheLargestRelativeSurfaceChange) {
     c.edit(now, then);
     double got = -1.0;
     EXPECT_EQ(refusalOf([&] { got = captureChange(now, then); }), c.refusal);
-    if (!*c.refusal) EXPECT_DOUBLE_EQ(got, c.change);
+    if (!*c.refusal) { EXPECT_DOUBLE_EQ(got, c.change); }
   }
 }
 }  // namespace

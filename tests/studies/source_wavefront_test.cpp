@@ -77,7 +77,7 @@ TEST(SourceWavefront, AFifthOfAMetreBlockIsLitAsTheGridCarriesTheWave) {
           const double error = vectorDistance(wavefrontField(grid, fit, x).electric, want.electric) /
                                vectorNorm(want.electric);
           drift[r] = std::max(drift[r], error);
-          if (i == 5 && j == 5 && k == 5) EXPECT_LT(error, 0.001);  // exact at the centre
+          if (i == 5 && j == 5 && k == 5) { EXPECT_LT(error, 0.001); }  // exact at the centre
         }
   }
   for (int r = 1; r < 3; ++r)

@@ -94,7 +94,7 @@ TEST(WavefrontBasis, SolvesLeastSquaresWithItsResidualAndPivotRatio) {
     ASSERT_EQ(s.coefficients.size(), c.x.size());
     EXPECT_LT(distance(s.coefficients, c.x), c.tolerance);
     EXPECT_NEAR(s.residual, c.residual, 1e-13);
-    if (c.pivotRatio > 0.0) EXPECT_NEAR(s.pivotRatio, c.pivotRatio, 1e-10 * c.pivotRatio);
+    if (c.pivotRatio > 0.0) { EXPECT_NEAR(s.pivotRatio, c.pivotRatio, 1e-10 * c.pivotRatio); }
     EXPECT_GE(s.pivotRatio, 1.0);
   }
   // A column 1e-6 of the others shows in the pivot ratio.

@@ -162,7 +162,7 @@ TEST(WavefrontFit, ADipolesFieldConvergesAsTheBasisGrows) {
     EXPECT_EQ(fit.resolved, error <= 0.005);
     EXPECT_TRUE(std::isfinite(fit.residual) && fit.residual > 0.0);
     EXPECT_LE(fit.amplification, 10000.0);
-    if (!fits.empty() && !s.dense) EXPECT_LE(fit.residual, fits.back().residual);
+    if (!fits.empty() && !s.dense) { EXPECT_LE(fit.residual, fits.back().residual); }
     fits.push_back(fit);
   }
   // Eight waves leave a few percent; 32 resolve it down to the grid's own dispersion.

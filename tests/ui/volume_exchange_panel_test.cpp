@@ -466,7 +466,7 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
     app.guidedField.stage = 0;
     EXPECT_EQ(!v.sliceJob->active(), c.cancelled);
     EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
-    if (c.cancelled) EXPECT_FALSE(v.slice);
+    if (c.cancelled) { EXPECT_FALSE(v.slice); }
     clearExchangeSlice(app);
   }
 }

@@ -65,7 +65,7 @@ TEST_F(GpuFailureCapture, UiFailureLeavesImageAndStateThenThrowsWithTheFrame) {
 TEST_F(GpuFailureCapture, ExportFrameBmpHeaderTakesTheRenderedSize) {
   App& app = ui.app();
   app.document.project = apartmentSample();
-  for (const auto [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
     SCOPED_TRACE(width);
     SceneRenderInputs inputs;
     inputs.width = width;

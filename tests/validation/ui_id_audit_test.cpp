@@ -95,7 +95,7 @@ TEST(UiIdAudit, CollisionsAreWrittenPerStepAndFailTheCheck) {
 
   writeUiIdAudit({}, 3);
   EXPECT_EQ(uiIdAuditTotal(), before);
-  if (before == 0) EXPECT_NO_THROW(checkUiIdAudit());
+  if (before == 0) { EXPECT_NO_THROW(checkUiIdAudit()); }
   writeUiIdAudit({{0x1234ABCDu, "Explore and improve", "Save"}, {7u, "Help", "Close##help"}}, 16);
   EXPECT_EQ(uiIdAuditTotal(), before + 2);
   std::ifstream in(folder / "ui-id-audit.txt");

@@ -214,7 +214,7 @@ TEST(StructureRaster, NinthRelaxationTimeOfTheVolumeIsRefused) {
       refusal = e.what();
     }
     EXPECT_EQ(refusal, c.sentence);
-    if (refusal.empty()) EXPECT_EQ(scene.grid.poles, 8u);
+    if (refusal.empty()) { EXPECT_EQ(scene.grid.poles, 8u); }
   }
 }
 

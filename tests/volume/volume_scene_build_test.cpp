@@ -203,11 +203,11 @@ TEST(VolumeSceneBuild, AbsorberAndTensorListsFollowWhatTheVolumeHolds) {
     c.change(project, settings);
     const VolumeScene scene = buildVolumeScene(project, settings);
     const VolumeGrid& g = scene.grid;
-    if (c.pmlCells >= 0) EXPECT_EQ(g.pmlCells, c.pmlCells);
+    if (c.pmlCells >= 0) { EXPECT_EQ(g.pmlCells, c.pmlCells); }
     EXPECT_EQ(g.cpml, c.cpml);
     EXPECT_EQ(g.poles, c.poles);
     EXPECT_EQ(g.cpmlStrength, c.strength);
-    if (c.strength != plainStrength) EXPECT_EQ(g.cpmlShift, 0.0f);
+    if (c.strength != plainStrength) { EXPECT_EQ(g.cpmlShift, 0.0f); }
     EXPECT_EQ(scene.emitterResolved, c.resolved);
     EXPECT_EQ(scene.finiteDipoles.size(), settings.finiteDipoles ? 1u : 0u);
     ASSERT_EQ(g.tensors.size(), c.tensors ? g.cells.size() : 0u);
