@@ -47,7 +47,7 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   const int frames = app.video.exportSettings.frameCount;
   while (app.video.exportRunning) {
     tickExport(panelRecords(app));
-    if (!app.video.videoExporter.canAcceptFrame())
+    if (!app.video.videoExporter->canAcceptFrame())
       std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const double pumpMs = since(start);
@@ -60,7 +60,7 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   const auto renderStart = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     do {
-      frame = pelk::renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage,
+      frame = pelk::renderExportFrame(app.renderer, *app.video.exportJob, &app.video.exportCoverage,
                                       app.video.exportSettings, i);
     } while (frame.empty());
   }

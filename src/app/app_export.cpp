@@ -34,7 +34,7 @@ constexpr std::uint32_t kBitrate1080 = 16'000'000;
 void copyCoveragePreview(App& app) {
   app.video.exportCoverage = {};
   const GlTexture& live = app.coverage.coveragePreview;
-  if (!live || !app.video.exportJob.coverage) return;
+  if (!live || !app.video.exportJob->coverage) return;
   GlTexture copy = createGlTexture2dMipmapped(live.width, live.height, live.format);
   copyGlTexture(live, copy);
   generateGlMipmaps(copy);
@@ -52,7 +52,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
   if (app.viewSettings.radioMap && !app.renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
   if (app.localVolume.constructing) throw std::runtime_error(kConstructionRefusal);
-  if (app.video.exportRunning || app.video.videoExporter.busy())
+  if (app.video.exportRunning || app.video.videoExporter->busy())
     throw std::runtime_error(kExportAlreadyRunning);
   // The grid and pulse comparisons step grids of their own: an export may run beside them.
   if (exchangeBusy(app) || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
@@ -82,7 +82,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
   const PlanGeometry& geometry =
       refreshPlanGeometry(app.document.planGeometry, app.document.project);
 
-  VideoExportJob& job = app.video.exportJob;
+  VideoExportJob& job = *app.video.exportJob;
   job = VideoExportJob{};
   job.language = interfaceLanguage;
   job.project = app.document.project;
@@ -147,7 +147,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
     app.renderer.field.study.requireResolved();
   }
   copyCoveragePreview(app);
-  app.video.videoExporter.start(destination, app.video.exportSettings);
+  app.video.videoExporter->start(destination, app.video.exportSettings);
 
   app.video.resumeFieldClockAfterExport = app.waveField.fieldPlaying;
   app.waveField.fieldPlaying = false;

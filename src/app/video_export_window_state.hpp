@@ -2,24 +2,34 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "app/export_job.hpp"
-#include "export/video_exporter.hpp"
+#include "export/video_export_settings.hpp"
 #include "platform/gl/gl_objects.hpp"
 
 namespace pelk {
+
+struct VideoExporter;
+struct VideoExportJob;
 
 // The animation export of the 2D plan or the 3D view: the "Export animation" window and the
 // frame pump (src/ui/export_ui.cpp), the start (src/app/app_export.cpp), the frames
 // (src/ui/export_frame.cpp).
 struct VideoExportWindowState {
+  VideoExportWindowState();
+  ~VideoExportWindowState();
+  VideoExportWindowState(const VideoExportWindowState&) = delete;
+  VideoExportWindowState& operator=(const VideoExportWindowState&) = delete;
+
   // Set from a successful start until the pump has seen the export end.
   bool exportRunning = false;
   bool exportWindowOpen = false;
   std::string exportStatus;  // the window's status line, in English
-  VideoExporter videoExporter;
-  VideoExportJob exportJob;
+  // Held apart so that the many readers of `exportRunning` see neither the encoder nor the job;
+  // both are always present.
+  std::unique_ptr<VideoExporter> videoExporter;
+  std::unique_ptr<VideoExportJob> exportJob;
   VideoExportSettings exportSettings;
   GlTexture exportCoverage;  // the coverage preview as the export started
   bool resumeFieldClockAfterExport = false;

@@ -15,6 +15,7 @@
 #include "app/view_tools_state.hpp"
 #include "app/wave_field_state.hpp"
 #include "export/export_timeline.hpp"
+#include "export/video_exporter.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "platform/dialog.hpp"
@@ -71,7 +72,7 @@ void exportDialog(const PanelRecords& r) {
                     r.video.exportRunning ? nullptr : &r.video.exportWindowOpen);
   if (!window) return;
   CompactStyleScope compact;
-  const bool combined = r.video.exportRunning ? r.video.exportJob.slice.has_value()
+  const bool combined = r.video.exportRunning ? r.video.exportJob->slice.has_value()
                                               : combinedFieldState(r.localVolume).switchOn;
   {
     ui::Disabled frozen(r.video.exportRunning);
@@ -167,11 +168,11 @@ void exportDialog(const PanelRecords& r) {
     }
   }
   if (r.video.exportRunning) {
-    const VideoExportStatus progress = r.video.videoExporter.status();
+    const VideoExportStatus progress = r.video.videoExporter->status();
     ImGui::ProgressBar(float(progress.encodedFrames) / float(std::max(1, progress.totalFrames)),
                        ImVec2(-1.0f, 0.0f));
     textTranslated("%d / %d frames encoded", progress.encodedFrames, progress.totalFrames);
-    if (ui::Button("Cancel export")) r.video.videoExporter.cancel();
+    if (ui::Button("Cancel export")) r.video.videoExporter->cancel();
   }
   if (!r.video.exportStatus.empty()) wrappedText(translate(r.video.exportStatus.c_str()));
 }
@@ -179,10 +180,10 @@ void exportDialog(const PanelRecords& r) {
 void tickExport(const PanelRecords& r) {
   if (!r.video.exportRunning) return;
   try {
-    const VideoExportStatus before = r.video.videoExporter.status();
-    if (r.video.videoExporter.canAcceptFrame()) {
+    const VideoExportStatus before = r.video.videoExporter->status();
+    if (r.video.videoExporter->canAcceptFrame()) {
       std::vector<std::uint8_t> frame = renderExportFrame(
-          r.renderer, r.video.exportJob, r.video.exportCoverage ? &r.video.exportCoverage : nullptr,
+          r.renderer, *r.video.exportJob, r.video.exportCoverage ? &r.video.exportCoverage : nullptr,
           r.video.exportSettings, before.submittedFrames);
       if (frame.empty()) {
         const double reached =
@@ -190,12 +191,12 @@ void tickExport(const PanelRecords& r) {
         r.video.exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);
         return;
       }
-      r.video.videoExporter.submitFrame(std::move(frame));
+      r.video.videoExporter->submitFrame(std::move(frame));
       r.video.exportStatus = "Rendering and encoding...";
     }
-    const VideoExportStatus after = r.video.videoExporter.status();
+    const VideoExportStatus after = r.video.videoExporter->status();
     if (!videoExportFinal(after.state)) return;
-    r.video.videoExporter.join();
+    r.video.videoExporter->join();
     switch (after.state) {
       case VideoExportState::Done:
         endExport(r, "MP4 saved successfully.");
@@ -209,8 +210,8 @@ void tickExport(const PanelRecords& r) {
     }
   } catch (const std::exception& failure) {
     // A frame that cannot be drawn ends the export at once; the worker removes its file.
-    r.video.videoExporter.cancel();
-    r.video.videoExporter.join();
+    r.video.videoExporter->cancel();
+    r.video.videoExporter->join();
     endExport(r, reportError(failure.what(), std::source_location::current()));
   }
 }

@@ -25,6 +25,7 @@
 #include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/wave_field_state.hpp"
+#include "export/video_exporter.hpp"
 #include "model/physical_constants.hpp"
 #include "render/renderer.hpp"
 #include "studies/exchange_regions.hpp"
@@ -248,7 +249,7 @@ bool holdExport(App& app, std::int32_t& frame) {
   if (holdFrame(exportHold, frame, exportRunning(app), kDefaultHoldLimitSeconds,
                 "The combined-field export did not finish"))
     return true;
-  dumpUiFailure(app, frame, r.video.videoExporter.status().state == VideoExportState::Done,
+  dumpUiFailure(app, frame, r.video.videoExporter->status().state == VideoExportState::Done,
                 r.video.exportStatus);
   return false;
 }
@@ -269,7 +270,7 @@ std::vector<std::uint8_t> exportFrame(App& app, const VideoExportJob& job, int32
 
 void compareFrozenFrames(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
-  const VideoExportJob& job = r.video.exportJob;
+  const VideoExportJob& job = *r.video.exportJob;
   const std::vector<std::uint8_t> a = exportFrame(app, job, 0);
   ExchangeSlice& live = slice(app);
   live.selectedLayer = 2;
@@ -300,7 +301,7 @@ void check3DExportFrames(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   const OrbitCamera& camera = r.renderer.camera;
   const float yaw = camera.yaw, pitch = camera.pitch, distance = camera.distance;
-  VideoExportJob flow = r.video.exportJob;
+  VideoExportJob flow = *r.video.exportJob;
   flow.sliceDisplay.mode = 2;
   const SceneStatistics& s = r.renderer.sceneStatistics;
   const std::vector<std::uint8_t> image = exportFrame(app, flow, 0);
@@ -340,13 +341,13 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       break;
     case 1802:
       beginExport(app, validationPath("combined-export-2d.mp4"));
-      dumpUiFailure(app, frame, e.exportJob.slice.has_value(), "Combined export did not freeze cache");
+      dumpUiFailure(app, frame, e.exportJob->slice.has_value(), "Combined export did not freeze cache");
       openGuide(app);
       dumpUiFailure(app, frame, !r.guidedField.open && exportRunning(app),
                     "Guide entry interrupted an active export");
       dumpUiFailure(app, frame,
                     exportRefused(app, "combined-export-concurrent.mp4") && exportRunning(app) &&
-                        e.exportJob.slice.has_value(),
+                        e.exportJob->slice.has_value(),
                     "Concurrent export damaged frozen state");
       compareFrozenFrames(app, frame);
       break;
@@ -387,16 +388,16 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       beginExport(app, validationPath("combined-export-cancel.mp4"));
       break;
     case 1806:
-      if (holdFrame(exportHold, frame, e.videoExporter.status().submittedFrames < 2,
+      if (holdFrame(exportHold, frame, e.videoExporter->status().submittedFrames < 2,
                     kDefaultHoldLimitSeconds, "The cancelled export submitted no frames"))
         return;
-      e.videoExporter.cancel();
+      e.videoExporter->cancel();
       break;
     case 1807:
       if (holdFrame(exportHold, frame, exportRunning(app), kDefaultHoldLimitSeconds,
                     "The cancelled export did not end"))
         return;
-      dumpUiFailure(app, frame, e.videoExporter.status().state == VideoExportState::Cancelled,
+      dumpUiFailure(app, frame, e.videoExporter->status().state == VideoExportState::Cancelled,
                     "Combined export cancellation failed");
       dumpUiFailure(app, frame,
                     fileBytes(validationPath("combined-export-cancel.mp4")) == kCancelBytes,

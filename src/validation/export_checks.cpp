@@ -20,6 +20,7 @@
 #include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
+#include "export/video_exporter.hpp"
 #include "platform/video_facts.hpp"
 #include "render/renderer.hpp"
 #include "ui/panel_records.hpp"
@@ -194,14 +195,14 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
     r.renderer.captureScreenshot(validationPath("export-dialog.bmp"));
   if (frame < kFirstExportFrame) return;
   if (r.video.exportRunning) {
-    if (options.fieldExport && !fieldSeen && r.video.videoExporter.status().submittedFrames > 1) {
+    if (options.fieldExport && !fieldSeen && r.video.videoExporter->status().submittedFrames > 1) {
       checkShownField(app, options, stage - 1);
       fieldSeen = true;
     }
     return;
   }
   if (stage > 0) {
-    const VideoExportStatus status = r.video.videoExporter.status();
+    const VideoExportStatus status = r.video.videoExporter->status();
     if (status.state != VideoExportState::Done) throw std::runtime_error(r.video.exportStatus);
     checkWrittenVideo(options, stage - 1);
     if (options.fieldExport && !fieldSeen)

@@ -30,6 +30,7 @@
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "export/video_exporter.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "i18n/translation.hpp"
@@ -257,14 +258,14 @@ void exportCycle(SessionRun& run, std::uint64_t i) {
   const bool cancelled = i % 30 == 0;
   if (cancelled) std::ofstream(video, std::ios::binary | std::ios::trunc) << kExistingVideo;
   beginExport(app, video);
-  if (cancelled) r.video.videoExporter.cancel();
+  if (cancelled) r.video.videoExporter->cancel();
   const auto start = Clock::now();
   while (r.video.exportRunning) {
     tickExport(panelRecords(app));
     expect(runSecondsSince(start) < kExportLimitSeconds, "Export did not finish");
     sleepMilliseconds(1);
   }
-  const VideoExportStatus status = r.video.videoExporter.status();
+  const VideoExportStatus status = r.video.videoExporter->status();
   expect(status.state == (cancelled ? VideoExportState::Cancelled : VideoExportState::Done),
          "Export failed during soak: " + status.message);
   if (cancelled) expect(fileText(video) == kExistingVideo, "Cancellation overwrote video");

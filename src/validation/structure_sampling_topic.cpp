@@ -21,6 +21,7 @@
 #include "app/view_settings.hpp"
 #include "app/wave_field_commands.hpp"
 #include "app/wave_field_state.hpp"
+#include "export/video_exporter.hpp"
 #include "render/renderer.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
@@ -149,7 +150,7 @@ void beginStructureExport(App& app, int view, int resolution, int frameRate, con
 }
 
 bool exportDone(App& app) {
-  return panelRecords(app).video.videoExporter.status().state == VideoExportState::Done;
+  return panelRecords(app).video.videoExporter->status().state == VideoExportState::Done;
 }
 
 FrameHold fieldHold;

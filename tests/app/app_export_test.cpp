@@ -87,7 +87,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
     const bool running = app.video.exportRunning;
     EXPECT_EQ(messageOf([&] { beginExport(app, folder.path / "walk.mp4"); }), c.message);
     EXPECT_EQ(app.video.exportRunning, running);
-    EXPECT_EQ(app.video.videoExporter.status().state, VideoExportState::Idle);
+    EXPECT_EQ(app.video.videoExporter->status().state, VideoExportState::Idle);
     EXPECT_TRUE(app.video.exportStatus.empty());
   }
   EXPECT_TRUE(folder.names().empty());

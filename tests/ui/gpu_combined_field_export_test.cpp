@@ -68,7 +68,7 @@ TEST(CombinedFieldExport, TheStartRefusesAFieldThatIsNotCurrentAndKeepsIt) {
     c.prepare(app);
     EXPECT_EQ(messageOf([&] { beginExport(app, "refused.mp4"); }), c.message);
     EXPECT_FALSE(app.video.exportRunning);
-    EXPECT_FALSE(app.video.exportJob.slice);
+    EXPECT_FALSE(app.video.exportJob->slice);
   }
 }
 
@@ -88,15 +88,15 @@ struct GpuCombinedFieldExport : GpuUiTest {
   }
   void freezeJob() {
     beginExport(app, folder.path / "combined.mp4");
-    app.video.videoExporter.cancel();
-    app.video.videoExporter.join();
+    app.video.videoExporter->cancel();
+    app.video.videoExporter->join();
     app.video.exportRunning = false;
   }
 };
 
 TEST_F(GpuCombinedFieldExport, ASliceFrameShowsEachSampleAtTheFramesPhase) {
   freezeJob();
-  const VideoExportJob& job = app.video.exportJob;
+  const VideoExportJob& job = *app.video.exportJob;
   ASSERT_TRUE(job.slice);
   EXPECT_FALSE(job.coverage);
   EXPECT_DOUBLE_EQ(job.phaseRate, 3.0);
@@ -126,12 +126,12 @@ TEST_F(GpuCombinedFieldExport, ASliceFrameShowsEachSampleAtTheFramesPhase) {
 TEST_F(GpuCombinedFieldExport, APausedPhaseGivesTheSamePictureInEveryFrame) {
   app.localVolume.sliceSettings.animate = false;
   freezeJob();
-  EXPECT_EQ(app.video.exportJob.phaseRate, 0.0);
+  EXPECT_EQ(app.video.exportJob->phaseRate, 0.0);
   const VideoExportSettings settings{640, 360, 30, 30, 1'000'000};
   const std::vector<std::uint8_t> first =
-      renderCombinedFieldFrame(app.renderer, app.video.exportJob, settings, 0);
+      renderCombinedFieldFrame(app.renderer, *app.video.exportJob, settings, 0);
   const std::vector<std::uint8_t> later =
-      renderCombinedFieldFrame(app.renderer, app.video.exportJob, settings, 20);
+      renderCombinedFieldFrame(app.renderer, *app.video.exportJob, settings, 20);
   // Below the top band, whose time caption counts on.
   const std::size_t band = std::size_t(57 * 640 * 4);
   EXPECT_TRUE(std::equal(first.begin() + std::ptrdiff_t(band), first.end(),
@@ -142,11 +142,11 @@ TEST_F(GpuCombinedFieldExport, APausedPhaseGivesTheSamePictureInEveryFrame) {
 TEST_F(GpuCombinedFieldExport, TheSplitFrameHasTheSliceLeftAndTheSceneRight) {
   app.video.exportView = 2;
   freezeJob();
-  ASSERT_TRUE(app.video.exportJob.split);
+  ASSERT_TRUE(app.video.exportJob->split);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};
   const VideoExportSettings settings{640, 360, 30, 30, 1'000'000};
   const std::vector<std::uint8_t> frame =
-      renderCombinedFieldFrame(app.renderer, app.video.exportJob, settings, 3);
+      renderCombinedFieldFrame(app.renderer, *app.video.exportJob, settings, 3);
   ASSERT_EQ(frame.size(), std::size_t(640 * 360 * 4));
   EXPECT_EQ(app.renderer.camera.distance, 33.0f);  // given back
   // The 3D half was rendered at (640 / 2) x (360 - 129).
@@ -158,7 +158,7 @@ TEST_F(GpuCombinedFieldExport, TheSplitFrameHasTheSliceLeftAndTheSceneRight) {
   EXPECT_NEAR(separator[1], 125.0f, 3.0f);
   EXPECT_NEAR(separator[2], 135.0f, 3.0f);
   // The slice's centre lies in the middle of the left half.
-  const PlanScreen screen = exportPlanScreen(app.video.exportJob, 320.0f, 360.0f);
+  const PlanScreen screen = exportPlanScreen(*app.video.exportJob, 320.0f, 360.0f);
   const glm::vec2 centre = screen.planToScreen({3.0f, 3.0f});
   EXPECT_NEAR(centre.x, 160.0f, 0.01f);
 }

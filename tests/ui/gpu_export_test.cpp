@@ -64,8 +64,8 @@ struct GpuExport : GpuUiTest {
   }
   void freezeJob() {
     beginExport(app, folder.path / "frozen.mp4");
-    app.video.videoExporter.cancel();
-    app.video.videoExporter.join();
+    app.video.videoExporter->cancel();
+    app.video.videoExporter->join();
     app.video.exportRunning = false;
   }
   // Pumps the App as the main loop does until its export has ended.
@@ -88,7 +88,7 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   while (!videoExportFinal(exporter.status().state)) {
     const int32_t next = exporter.status().submittedFrames;
     if (next < settings.frameCount && exporter.canAcceptFrame()) {
-      exporter.submitFrame(renderExportFrame(app.renderer, app.video.exportJob,
+      exporter.submitFrame(renderExportFrame(app.renderer, *app.video.exportJob,
                                              &app.video.exportCoverage, settings, next));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -107,7 +107,7 @@ TEST_F(GpuExport, RenderedFramesDecodeAsTheyWereRendered) {
   EXPECT_EQ(video.space, AVCOL_SPC_BT709);
 
   const std::vector<std::uint8_t> first =
-      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 0);
+      renderExportFrame(app.renderer, *app.video.exportJob, &app.video.exportCoverage, settings, 0);
   ASSERT_EQ(first.size(), std::size_t(640 * 360 * 4));
   const Planes rendered = planesOf(first, 640, 360);
   EXPECT_LT(test::meanDifference(video.firstY, rendered.y), 3.0);
@@ -133,25 +133,25 @@ TEST_F(GpuExport, EditsDuringAnExportLeaveItsFramesAsTheyStarted) {
   freezeJob();
   const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
   const std::vector<std::uint8_t> before =
-      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 1);
+      renderExportFrame(app.renderer, *app.video.exportJob, &app.video.exportCoverage, settings, 1);
   // The router moves and the live coverage is recomputed in another colour range.
   app.document.project.primarySource.pos = {8.0f, 6.0f};
   app.viewSettings.coverageHighDbm = -60.0f;
   app.coverage.fieldDirty = true;
   ASSERT_TRUE(updateField(app));
   const std::vector<std::uint8_t> after =
-      renderExportFrame(app.renderer, app.video.exportJob, &app.video.exportCoverage, settings, 1);
+      renderExportFrame(app.renderer, *app.video.exportJob, &app.video.exportCoverage, settings, 1);
   EXPECT_TRUE(before == after);
 }
 
 TEST_F(GpuExport, ThreeDFramesHaveTheVideoSizeAndGiveTheCameraBack) {
   app.video.exportView = 1;
   freezeJob();
-  EXPECT_TRUE(app.video.exportJob.threeD);
+  EXPECT_TRUE(app.video.exportJob->threeD);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};
   const VideoExportSettings settings{640, 360, 30, 2, 1'000'000};
   const std::vector<std::uint8_t> frame =
-      renderExportFrame(app.renderer, app.video.exportJob, nullptr, settings, 1);
+      renderExportFrame(app.renderer, *app.video.exportJob, nullptr, settings, 1);
   EXPECT_EQ(frame.size(), std::size_t(640 * 360 * 4));
   EXPECT_EQ(app.renderer.camera.distance, 33.0f);
   EXPECT_EQ(app.renderer.camera.yaw, 1.5f);
@@ -169,7 +169,7 @@ TEST_F(GpuExport, WaveFieldFramesWaitUntilTheFieldReachesTheirTime) {
   int waits = 0;
   std::vector<std::uint8_t> frame;
   while (frame.empty() && waits < 1000) {
-    frame = renderExportFrame(app.renderer, app.video.exportJob, nullptr, settings, 0);
+    frame = renderExportFrame(app.renderer, *app.video.exportJob, nullptr, settings, 0);
     if (frame.empty()) ++waits;
   }
   EXPECT_GT(waits, 0);
@@ -198,7 +198,7 @@ TEST_F(GpuExport, TheStartFreezesItsSettingsAndAFailedFrameEndsTheExport) {
 
   // A frame that cannot be drawn cancels the export at once; a close asked for meanwhile
   // comes back once the worker has ended.
-  app.video.exportJob.endNs = app.video.exportJob.startNs;
+  app.video.exportJob->endNs = app.video.exportJob->startNs;
   app.video.closeAfterExport = true;
   pump(false);
   EXPECT_EQ(app.video.exportStatus,
