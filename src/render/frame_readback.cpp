@@ -3,18 +3,21 @@
 #include "platform/safe_file.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 
 namespace pelk {
 
-void Renderer::captureScreenshot(const std::filesystem::path& path) {
-  captureScreenshot(path, PixelRect{0, 0, backBuffer.width, backBuffer.height});
+void captureScreenshot(Renderer& renderer, const std::filesystem::path& path) {
+  captureScreenshot(renderer, path,
+                    PixelRect{0, 0, renderer.backBuffer.width, renderer.backBuffer.height});
 }
 
-void Renderer::captureScreenshot(const std::filesystem::path& path, PixelRect part) {
+void captureScreenshot(Renderer& renderer, const std::filesystem::path& path, PixelRect part) {
+  const GlTexture& backBuffer = renderer.backBuffer;
   // Texture row 0 is the top row, so the texels are already in BMP order.
   glBarrier(gl_barrier::kTextureUpdate);
   const std::vector<std::uint8_t> rgba = readGlTexture(backBuffer);
-  check("Read backbuffer");
+  renderer.check("Read backbuffer");
   const std::vector<std::uint8_t> pixels =
       cropPixels(bgraFromRgba(rgba), backBuffer.width, backBuffer.height, part);
   // An unwritable file is reported, not ignored.

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -317,10 +316,6 @@ struct Renderer {
   void reserveArchitecturalCache(std::uint64_t n);
   void uploadStaticVertices();
 
-  // Writes the back buffer as a 32-bit top-down BMP; throws when the file cannot be written.
-  void captureScreenshot(const std::filesystem::path& path);
-  // The same for the part of the back buffer inside `part` (pixels from the top left).
-  void captureScreenshot(const std::filesystem::path& path, PixelRect part);
   // BGRA pixels with alpha 255, rows from the top.
   std::vector<std::uint8_t> readExportFrame(const GlTexture& texture);
   void ensureExportTarget(int width, int height);

@@ -47,6 +47,7 @@
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
 #include "render/scene_render.hpp"
+#include "render/screenshot.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"
@@ -395,7 +396,7 @@ void captureBrochureFrame(const PanelRecords& r, int32_t frame) {
   const std::filesystem::path folder = brochureFolder(r);
   const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(stage));
   std::filesystem::create_directories(base.parent_path());
-  r.renderer.captureScreenshot(base.string() + ".bmp");
+  captureScreenshot(r.renderer, base.string() + ".bmp");
   writeBytes(base.string() + ".json", layoutSidecar(r, stage).dump(2));
   if (stage == 9 && r.exploration.placementMap && !r.exploration.ranking.empty())
     writeBytes(folder / "assets" / "placement-results.json",

@@ -23,6 +23,7 @@
 #include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/export_frame_checks.hpp"
 #include "validation/failure_capture.hpp"
@@ -286,8 +287,8 @@ void driveArchitecturalChapter(App& app, std::int32_t frame) {
 void captureArchitecturalFrame(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   // The 3D view as frame 2182 drew it, and the split view once it is drawn.
-  if (frame == 2182) r.renderer.captureScreenshot(validationPath("architectural-field.bmp"));
-  if (frame == 2184) r.renderer.captureScreenshot(validationPath("architectural-field-split.bmp"));
+  if (frame == 2182) captureScreenshot(r.renderer, validationPath("architectural-field.bmp"));
+  if (frame == 2184) captureScreenshot(r.renderer, validationPath("architectural-field-split.bmp"));
 }
 
 void architecturalStep(App& app, const StartupOptions&, std::int32_t& frame) {

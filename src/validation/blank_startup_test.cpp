@@ -22,6 +22,7 @@
 #include "platform/window/window_events.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -91,7 +92,7 @@ void checkEmptyStart(App& app) {
              displayDefaults(app),
          "Blank startup regression");
   if (r.shell.mainWindow) checkStartupFullscreen(app);
-  r.renderer.captureScreenshot(validationPath("blank-startup.bmp"));
+  captureScreenshot(r.renderer, validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
   expect(
       !r.document.project.hasEmitter && !r.document.project.hasReceiver &&
@@ -141,7 +142,7 @@ void checkAdaptiveSidebar(App& app) {
          fmt::format(
              "Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
              r.mainWindow.sidebarContentWidth, nameWidth, display));
-  r.renderer.captureScreenshot(validationPath("adaptive-sidebar.bmp"));
+  captureScreenshot(r.renderer, validationPath("adaptive-sidebar.bmp"));
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame)
       checkPlacedDevices(app);
       break;
     case 15:
-      r.renderer.captureScreenshot(validationPath("empty-3d.bmp"));
+      captureScreenshot(r.renderer, validationPath("empty-3d.bmp"));
       addLongNamedObject(app);
       break;
     case 19:

@@ -10,6 +10,7 @@
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -80,7 +81,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1322: {
       dumpUiFailure(app, frame, summarizeBoundaryFaces(scene(app).boundaryFaces).changing != 0,
                     "Material warning summary missing");
-      r.renderer.captureScreenshot(validationPath("boundary-material-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("boundary-material-ui.bmp"));
       r.document.project.walls.clear();
       changed(app);
       buildVolumeNow(app);
@@ -108,7 +109,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1325:
-      r.renderer.captureScreenshot(validationPath("boundary-clearance-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("boundary-clearance-ui.bmp"));
       s.resolution = 512;
       enlargeVolumeStudyBoundary(app);
       dumpUiFailure(app, frame,
@@ -139,7 +140,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1327:
-      r.renderer.captureScreenshot(validationPath("boundary-thickness-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("boundary-thickness-ui.bmp"));
       s.fixedAbsorberCells = 48;
       thickenVolumeStudyAbsorber(app);
       dumpUiFailure(app, frame, v.ready && absorberCells(app) == 32 && contains(v.status, "48"),

@@ -10,6 +10,7 @@
 #include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
@@ -37,7 +38,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2502: {
       tickExchangeSlice(app);
       expect(combinedFieldShownAsCurrent(app), "Valid cache was hidden");
-      r.renderer.captureScreenshot(validationPath("v1-cached-field.bmp"));
+      captureScreenshot(r.renderer, validationPath("v1-cached-field.bmp"));
       const std::string first = compactWorkspaceText(app);
       const std::filesystem::path again = validationPath("cached-field-roundtrip.pelk");
       saveProjectTo(app, again);

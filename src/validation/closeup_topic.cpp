@@ -17,6 +17,7 @@
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
@@ -217,8 +218,8 @@ void captureCloseupFrame(App& app, std::int32_t frame) {
   // The frame before each pass's last step is the one its PASS line describes.
   const int pass = passOf(frame);
   if (pass < 0 || frame - kPassStart[size_t(pass)] != kPassFrames - 2) return;
-  panelRecords(app).renderer.captureScreenshot(
-      validationPath(pass == 0 ? "closeup-3d-en.bmp" : "closeup-split-fr.bmp"));
+  captureScreenshot(panelRecords(app).renderer,
+                    validationPath(pass == 0 ? "closeup-3d-en.bmp" : "closeup-split-fr.bmp"));
 }
 
 }  // namespace pelk

@@ -28,6 +28,7 @@
 #include "export/video_exporter.hpp"
 #include "model/physical_constants.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/exchange_slice.hpp"
 #include "studies/ideal_dipole.hpp"
@@ -151,7 +152,7 @@ void checkCounts(App& app, std::int32_t frame, int32_t particles, int32_t missin
 }
 
 void screenshot(App& app, std::string_view name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 void weakenEmitter(App& app) {

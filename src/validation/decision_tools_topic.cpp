@@ -35,6 +35,7 @@
 #include "model/plan_analysis.hpp"
 #include "platform/window/window_events.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/panel_records.hpp"
@@ -248,7 +249,7 @@ void sliceBounds(App& app) {
 }  // namespace
 
 void decisionShot(App& app, const char* name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 // Studies advance one map a frame inside the frame: the step waits for the queue to empty.

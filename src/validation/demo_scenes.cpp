@@ -34,6 +34,7 @@
 #include "interface/remembered_sections.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
@@ -179,7 +180,7 @@ void DemoRun::frames(std::string_view captureName) {
   for (int k = 0; k < 4; ++k) {
     r.shell.oneShotInterfaceFrame(app, {});
     if (k == 3 && !captureName.empty())
-      r.renderer.captureScreenshot(folder / (std::string(captureName) + ".bmp"));
+      captureScreenshot(r.renderer, folder / (std::string(captureName) + ".bmp"));
     r.renderer.present();
     if (!findIdCollisions(recordedItems()).empty()) {
       sectionsForcedOpen = forced;

@@ -22,6 +22,7 @@
 #include "app/wave_field_commands.hpp"
 #include "app/wave_field_state.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
@@ -157,7 +158,7 @@ void plainFrame(App& app, std::int32_t frame) {
 }
 
 void screenshot(App& app, const char* name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 void completeFrame(App& app, std::int32_t& frame) {

@@ -26,6 +26,7 @@
 #include "files/project_json.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -69,7 +70,7 @@ Project explorationFixture() {
 
 // The frame drawn last, before this frame's actions change it.
 void shot(App& app, const char* name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 void changePower(App& app, float db) {

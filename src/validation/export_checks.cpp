@@ -23,6 +23,7 @@
 #include "export/video_exporter.hpp"
 #include "platform/video_facts.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/topic_steps.hpp"
@@ -192,7 +193,7 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
   static int stage = 0;
   static bool fieldSeen = false;  // the running export's field, while it steps it
   if (frame == kDialogCaptureFrame)
-    r.renderer.captureScreenshot(validationPath("export-dialog.bmp"));
+    captureScreenshot(r.renderer, validationPath("export-dialog.bmp"));
   if (frame < kFirstExportFrame) return;
   if (r.video.exportRunning) {
     if (options.fieldExport && !fieldSeen && r.video.videoExporter->status().submittedFrames > 1) {

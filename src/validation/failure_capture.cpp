@@ -11,6 +11,7 @@
 #include "platform/safe_file.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -33,7 +34,7 @@ std::string uiFailureState(App& app, int32_t frame) {
 
 void dumpUiFailure(App& app, int32_t frame, bool condition, std::string_view message) {
   if (condition) return;
-  panelRecords(app).renderer.captureScreenshot(validationPath("ui-failure.bmp"));
+  captureScreenshot(panelRecords(app).renderer, validationPath("ui-failure.bmp"));
   writeResultFile("ui-failure.txt", uiFailureState(app, frame));
   throw std::runtime_error(fmt::format("UI frame {}: {}", frame, message));
 }

@@ -23,6 +23,7 @@
 #include "model/project.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
 #include "ui/panel_records.hpp"
@@ -219,11 +220,11 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1424:
-      r.renderer.captureScreenshot(validationPath("feedback-power-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1425:
-      r.renderer.captureScreenshot(validationPath("building-feedback-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("building-feedback-ui.bmp"));
       beginLocalMovie(app, "building-feedback-export.mp4", 1, 12.0f);
       break;
     case 1426:
@@ -232,7 +233,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       break;
     case 1427:
       checkBuildingAgreement(app, frame);
-      r.renderer.captureScreenshot(validationPath("feedback-building-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("feedback-building-ui.bmp"));
       break;
     default: break;
   }
@@ -312,11 +313,11 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1444:
-      r.renderer.captureScreenshot(validationPath("edge-feedback-power-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("edge-feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1446:
-      r.renderer.captureScreenshot(validationPath("edge-feedback-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("edge-feedback-ui.bmp"));
       beginLocalMovie(app, "edge-feedback-export.mp4", 1, 12.0f);
       break;
     case 1447:
@@ -338,7 +339,7 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
     case 1452:
       if (checkAudit(app, frame)) return;
       break;
-    case 1454: r.renderer.captureScreenshot(validationPath("exterior-power-ui.bmp")); break;
+    case 1454: captureScreenshot(r.renderer, validationPath("exterior-power-ui.bmp")); break;
     default: break;
   }
 }

@@ -21,6 +21,7 @@
 #include "field2d/scattering_pattern.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
@@ -39,7 +40,7 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
 const FieldStudy& liveStudy(App& app) { return panelRecords(app).renderer.field.study; }
 
 void capture(App& app, std::string_view name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 Project measurementWallProject() {

@@ -8,6 +8,7 @@
 #include "app/local_volume_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
@@ -61,12 +62,12 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
       v.scrollToTop = true;
       break;
     case 1483:
-      r.renderer.captureScreenshot(validationPath("finite-wall-front-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("finite-wall-front-ui.bmp"));
       v.viewYaw = -0.9f;
       v.viewPitch = 0.65f;
       break;
     case 1485:
-      r.renderer.captureScreenshot(validationPath("finite-wall-back-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("finite-wall-back-ui.bmp"));
       beginLocalMovie(app, "finite-wall-example.mp4", 1, 6.0f);
       break;
     case 1486:

@@ -21,6 +21,7 @@
 #include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -188,15 +189,15 @@ void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::i
     const std::string name = expanded ? fmt::format("furniture-expanded-{}.bmp", languageSuffix())
                              : options.has("--ui-test-material-finishes") ? "material-finishes.bmp"
                                                                           : "furniture-catalog.bmp";
-    r.renderer.captureScreenshot(validationPath(name));
+    captureScreenshot(r.renderer, validationPath(name));
     if (!expanded) {
       printSummaryLine(fmt::format("PASS: {} captured.", name));
       r.shell.loopQuitRequested = true;
     }
   }
   if (expanded && frame == 20) {
-    r.renderer.captureScreenshot(
-        validationPath(fmt::format("furniture-mounted-{}.bmp", languageSuffix())));
+    captureScreenshot(r.renderer,
+                      validationPath(fmt::format("furniture-mounted-{}.bmp", languageSuffix())));
     printSummaryLine(
         "PASS: twenty catalogue kinds captured; a mounted object selected and dragged in 3D keeps "
         "its height, as one undo step with exact undo and redo.");

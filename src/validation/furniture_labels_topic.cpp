@@ -19,6 +19,7 @@
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/export_frame.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -176,7 +177,7 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       const LayerSwitches at = layerSwitches();
       expect(std::abs(at.labels.y - at.furniture.y) < 1.0f && at.labels.x > at.furniture.x,
              "Furniture label switch is not next to Furniture");
-      r.renderer.captureScreenshot(validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
+      captureScreenshot(r.renderer, validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
       break;
     }
     case 25: pressMouseAt(app, layerSwitches().labels); break;

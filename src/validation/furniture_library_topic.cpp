@@ -20,6 +20,7 @@
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -39,7 +40,7 @@ constexpr std::array<std::int32_t, 13> kCaptureFrames = {8, 12, 17, 22, 29, 38, 
 void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
   const PanelRecords r = panelRecords(app);
   if (condition) return;
-  r.renderer.captureScreenshot(validationPath("library-failure.bmp"));
+  captureScreenshot(r.renderer, validationPath("library-failure.bmp"));
   throw std::runtime_error(
       fmt::format("Furniture library regression frame {} count {} placement {}", frame,
                   r.document.project.furniture.size(), r.plan.armedObjectKind));
@@ -151,7 +152,7 @@ void furnitureLibraryAfterFrame(App& app, const StartupOptions&, std::int32_t fr
   const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      r.renderer.captureScreenshot(validationPath(fmt::format("furniture-library-{}.bmp", frame)));
+      captureScreenshot(r.renderer, validationPath(fmt::format("furniture-library-{}.bmp", frame)));
   if (frame == kLastFrame) {
     printSummaryLine(
         "PASS: furniture library placements on the plan and in 3D with undo and redo, the library "

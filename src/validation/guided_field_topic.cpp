@@ -23,6 +23,7 @@
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
@@ -236,9 +237,9 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
 
 void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
-  if (frame == 1907) r.renderer.captureScreenshot(validationPath("guided-setup.bmp"));
+  if (frame == 1907) captureScreenshot(r.renderer, validationPath("guided-setup.bmp"));
   if (frame == 1911)
-    r.renderer.captureScreenshot(validationPath(
+    captureScreenshot(r.renderer, validationPath(
         options.has("--ui-test-guided-complete") ? "guided-result.bmp" : "guided-cancelled.bmp"));
 }
 

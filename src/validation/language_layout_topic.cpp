@@ -39,6 +39,7 @@
 #include "model/identifiers.hpp"
 #include "platform/window/window_events.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -80,14 +81,13 @@ struct LanguageRun {
 LanguageRun run;
 
 void shot(App& app, const std::string& name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 // The panel sweep keeps only the window it looks at: 92 whole screens would fill the disk.
 void windowShot(App& app, const std::string& name, const ImGuiWindow* window) {
   if (!window) return shot(app, name);
-  panelRecords(app).renderer.captureScreenshot(
-      validationPath(name),
+  captureScreenshot(panelRecords(app).renderer, validationPath(name),
       PixelRect{int(window->Pos.x), int(window->Pos.y), int(std::ceil(window->Size.x)),
                 int(std::ceil(window->Size.y))});
 }

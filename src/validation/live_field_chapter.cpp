@@ -14,6 +14,7 @@
 #include "field2d/thin_structures.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/failure_capture.hpp"
@@ -158,7 +159,7 @@ void probeFrames(App& app, int32_t frame) {
       w.playbackSpeed = 20.0f;
       break;
     case 195:
-      r.renderer.captureScreenshot(validationPath("wave-probes.bmp"));
+      captureScreenshot(r.renderer, validationPath("wave-probes.bmp"));
       check(app, frame, w.probeTrace.size() > 10, "Probe history did not accumulate");
       w.fieldPlaying = false;
       break;
@@ -196,7 +197,7 @@ void electromagneticFrames(App& app, int32_t frame) {
       w.fieldTime = 40.0f;
       break;
     case 219:
-      r.renderer.captureScreenshot(validationPath("em-live-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("em-live-ui.bmp"));
       check(app, frame, caughtUpTo(app, 40.0), "EM live catchup failed");
       check(app, frame, !w.probeTrace.empty() && std::isfinite(w.probeTrace.back().a),
             "EM probe invalid");
@@ -241,7 +242,7 @@ void layerFrames(App& app, int32_t frame) {
     case 236: simulatedCursor = {140.0f, 600.0f}; break;
     case 237: wheelAt(app, simulatedCursor, -40.0f); break;
     case 244:
-      r.renderer.captureScreenshot(validationPath("layered-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("layered-ui.bmp"));
       check(app, frame, unresolvedThinStructures(app) > 0, "Thin layers not flagged");
       break;
     case 245:
@@ -266,7 +267,7 @@ void qualityFrames(App& app, int32_t frame) {
   ViewSettings& view = r.viewSettings;
   switch (frame) {
     case 282:
-      r.renderer.captureScreenshot(validationPath("quality-experiment-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("quality-experiment-ui.bmp"));
       check(app, frame, caughtUpTo(app, 40.0), "High quality did not catch up");
       view.fieldSettings.resolution = 256;
       break;
@@ -285,7 +286,7 @@ void qualityFrames(App& app, int32_t frame) {
       break;
     case 302: w.fieldTime = 40.0f; break;
     case 308:
-      r.renderer.captureScreenshot(validationPath("quality-warning-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("quality-warning-ui.bmp"));
       check(app, frame, unresolvedThinStructures(app) > 0, "Resolution overlay has no warning");
       check(app, frame, !w.energyHistory.empty(), "Energy diagnostics did not populate");
       break;
@@ -323,7 +324,7 @@ void convergenceFrames(App& app, int32_t frame) {
     beginConvergence(app);
     check(app, frame, w.convergence.running, "Convergence comparison did not start");
   } else if (frame == 440) {
-    r.renderer.captureScreenshot(validationPath("convergence-ui.bmp"));
+    captureScreenshot(r.renderer, validationPath("convergence-ui.bmp"));
     check(app, frame, comparisonFinished(w.convergence),
           "Convergence comparison did not finish");
   }

@@ -22,6 +22,7 @@
 #include "files/project_file.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
@@ -43,7 +44,7 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
 }
 
 void capture(App& app, std::string_view name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 // The default project with the primary emitter at the plan's origin.

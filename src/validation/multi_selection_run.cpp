@@ -22,6 +22,7 @@
 #include "files/project_json.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
@@ -190,7 +191,7 @@ void writeMultiSelectLine(std::string_view line, bool first) {
 }
 
 void captureValidationImage(App& app, std::string_view name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 std::string multiSelectFailureText(App& app, std::int32_t frame) {

@@ -21,6 +21,7 @@
 #include "model/project.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
@@ -163,7 +164,7 @@ void patternImportStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void patternImportAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 1243)
-    panelRecords(app).renderer.captureScreenshot(validationPath("imported-pattern-ui.bmp"));
+    captureScreenshot(panelRecords(app).renderer, validationPath("imported-pattern-ui.bmp"));
   if (frame == 1245)
     printSummaryLine("PASS: imported antenna pattern: one undo step, undo/redo, save/reload, "
                      "four CPU/GPU coverage and particle strength cases.\n");

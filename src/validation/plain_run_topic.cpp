@@ -12,6 +12,7 @@
 #include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
@@ -140,7 +141,7 @@ bool waiting(App& app, int32_t& frame) {
 // The run's last frame leaves its picture, its project without workspace and its line.
 void writeEndFiles(App& app) {
   const PanelRecords r = panelRecords(app);
-  r.renderer.captureScreenshot(validationPath("ui-smoke.bmp"));
+  captureScreenshot(r.renderer, validationPath("ui-smoke.bmp"));
   saveProjectFile(r.document.project, validationPath("ui-test.pelk"), std::string());
   writeSummaryFile("ui-test.txt", kPlainRunPassed);
 }
@@ -166,7 +167,7 @@ void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
                      "corner, receiver, reflections, path inspector, pulse clock, emitters, point "
                      "inspection, arrival jump and route limits.\n");
   if (frame == kLiveScreenshotFrame)
-    r.renderer.captureScreenshot(validationPath("field-live-ui.bmp"));
+    captureScreenshot(r.renderer, validationPath("field-live-ui.bmp"));
   if (frame == kEndFilesFrame) writeEndFiles(app);
   if (frame == kLastBuiltFrame)
     endTopicEarly(app, fmt::format("PASS: plain interface run, {}, on the {} engine.",

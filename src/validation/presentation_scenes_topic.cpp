@@ -31,6 +31,7 @@
 #include "i18n/translation.hpp"
 #include "platform/json_input.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/presentation_manifest.hpp"
 #include "validation/topic_steps.hpp"
@@ -268,7 +269,7 @@ void presentationScenesAfterFrame(App& app, const StartupOptions&, std::int32_t)
   const PanelRecords r = panelRecords(app);
   Campaign& c = campaign();
   if (!c.pendingCapture.empty()) {
-    r.renderer.captureScreenshot(c.pendingCapture);
+    captureScreenshot(r.renderer, c.pendingCapture);
     c.captures.push_back(c.pendingCapture);
     c.pendingCapture.clear();
   }

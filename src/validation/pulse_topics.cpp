@@ -18,6 +18,7 @@
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "solver/pulse_comparison_report.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
@@ -122,7 +123,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
       break;
     case 1285:
       dumpUiFailure(app, frame, liveFieldFinite(app), "Refined pulse diverged");
-      r.renderer.captureScreenshot(validationPath("pulse-sampling-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("pulse-sampling-ui.bmp"));
       break;
     default: break;
   }
@@ -165,7 +166,7 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
                     "Pulse boundary workflow failed: " + pulseStatus(app));
       break;
     case 1292:
-      r.renderer.captureScreenshot(validationPath("pulse-domain-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("pulse-domain-ui.bmp"));
       beginComparison(app);
       comparison(app).cancel();
       dumpUiFailure(app, frame, idle(app), "Pulse comparison cancel failed");
@@ -208,7 +209,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
     case 1302:
       dumpUiFailure(app, frame, c.lateStart > 0.0 && std::isfinite(c.lateComparisons[1].aggregate),
                     "Missing late-window result");
-      r.renderer.captureScreenshot(validationPath("pulse-thickness-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("pulse-thickness-ui.bmp"));
       r.localVolume.accuracy.pulseKind = 2;
       beginComparison(app);
       dumpUiFailure(app, frame, comparing(app), "Time comparison did not start");
@@ -222,7 +223,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
     case 1304:
       dumpUiFailure(app, frame, c.lateStart == 0.0,
                     "Time comparison retained stale late-window results");
-      r.renderer.captureScreenshot(validationPath("pulse-time-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("pulse-time-ui.bmp"));
       beginComparison(app);
       c.cancel();
       dumpUiFailure(app, frame, idle(app), "Time comparison cancellation failed");
@@ -240,7 +241,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
                     "Cropped time comparison failed: " + pulseStatus(app));
       break;
     case 1307:
-      r.renderer.captureScreenshot(validationPath("pulse-cropped-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("pulse-cropped-ui.bmp"));
       r.localVolume.accuracy.pulseKind = 0;
       beginComparison(app);
       dumpUiFailure(app, frame, idle(app) && contains(pulseStatus(app), "crosses"),

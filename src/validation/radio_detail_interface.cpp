@@ -27,6 +27,7 @@
 #include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -70,7 +71,7 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
   // Two controls the library cannot tell apart answer the same clicks.
   expect(recordedIdConflicts() == 0, "ImGui conflict in new map controls");
   if (screenshot)
-    r.renderer.captureScreenshot(validationPath(fmt::format("radio-detail/{}.bmp", screenshot)));
+    captureScreenshot(r.renderer, validationPath(fmt::format("radio-detail/{}.bmp", screenshot)));
   r.renderer.present();
 }
 

@@ -29,6 +29,7 @@
 #include "model/plan_analysis.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/reception_dashboard.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -48,7 +49,7 @@ constexpr std::int32_t kLastCheckedFrame = 2929;
 FrameHold hold;
 
 void shot(App& app, const char* name) {
-  panelRecords(app).renderer.captureScreenshot(validationPath(name));
+  captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 template <typename Change>

@@ -26,6 +26,7 @@
 #include "files/project_json.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/export_frame.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
@@ -204,18 +205,18 @@ void driveRenderExperienceTest(App& app, std::int32_t& frame) {
                        "corrupt-camera rejection and export tour.");
       break;
     // The screenshots show the frame drawn last.
-    case 4: r.renderer.captureScreenshot(validationPath("1.1-tools-fr.bmp")); break;
+    case 4: captureScreenshot(r.renderer, validationPath("1.1-tools-fr.bmp")); break;
     case 5: prepareToolsWindow(app); break;
-    case 7: r.renderer.captureScreenshot(validationPath("1.1-inspection-fr.bmp")); break;
+    case 7: captureScreenshot(r.renderer, validationPath("1.1-inspection-fr.bmp")); break;
     case 8: setUpInspectionCase(app); break;
-    case 9: r.renderer.captureScreenshot(validationPath("1.1-tools-en.bmp")); break;
+    case 9: captureScreenshot(r.renderer, validationPath("1.1-tools-en.bmp")); break;
     case 10: deliverInspectionClick(app); break;
     case 11:
       // The loop counts on to 8: frames 8 to 11 once per case.
       if (checkInspectionCase(app)) frame = 7;
       break;
     case 13:
-      r.renderer.captureScreenshot(validationPath("1.1-inspection-en.bmp"));
+      captureScreenshot(r.renderer, validationPath("1.1-inspection-en.bmp"));
       appendSummaryLine("render-experience.txt", "Section mouse picking and reading passed.\n");
       break;
     default: break;

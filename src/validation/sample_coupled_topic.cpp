@@ -18,6 +18,7 @@
 #include "app/project_commands.hpp"
 #include "app/sample_library_state.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
@@ -43,7 +44,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
                 "Reopened field cache missing");
   tickExchangeSlice(app);
   dumpUiFailure(app, frame, combinedFieldShownAsCurrent(app), "Valid reopened field was hidden");
-  r.renderer.captureScreenshot(validationPath("samples/coupled-reopened.bmp"));
+  captureScreenshot(r.renderer, validationPath("samples/coupled-reopened.bmp"));
   writeResultFile("samples/coupled-reopened.txt",
                   "PASS: real converged 8-layer field and local grids reopen exactly; cache "
                   "renders without rerunning the solver.\n");
@@ -100,7 +101,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void sampleCoupledAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 2305)
-    panelRecords(app).renderer.captureScreenshot(validationPath("samples/coupled-result.bmp"));
+    captureScreenshot(panelRecords(app).renderer, validationPath("samples/coupled-result.bmp"));
 }
 
 }  // namespace pelk

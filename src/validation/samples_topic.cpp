@@ -26,6 +26,7 @@
 #include "files/sample_catalog.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -276,10 +277,10 @@ void samplesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void samplesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
-  if (frame == 2204) r.renderer.captureScreenshot(validationPath("samples/library.bmp"));
+  if (frame == 2204) captureScreenshot(r.renderer, validationPath("samples/library.bmp"));
   if (frame == 2224 && !explorationRunning(r.exploration) &&
       sampleIndex < int(r.sampleLibrary.samples.size()))
-    r.renderer.captureScreenshot(validationPath(
+    captureScreenshot(r.renderer, validationPath(
         fmt::format("samples/{}.bmp", r.sampleLibrary.samples[std::size_t(sampleIndex)].id)));
   if (frame == 2290)
     printSummaryLine(fmt::format("PASS: sample library: toolbar, open button, running-study "

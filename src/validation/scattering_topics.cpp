@@ -23,6 +23,7 @@
 #include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/scattering_study.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
@@ -122,7 +123,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1506:
       releaseMouse(app);
-      r.renderer.captureScreenshot(validationPath("scattering-preview-3d.bmp"));
+      captureScreenshot(r.renderer, validationPath("scattering-preview-3d.bmp"));
       break;
     case 1507: {
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
@@ -142,7 +143,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     }
     case 1508:
-      r.renderer.captureScreenshot(validationPath("scattering-preview-2d.bmp"));
+      captureScreenshot(r.renderer, validationPath("scattering-preview-2d.bmp"));
       dumpUiFailure(app, frame, !v.scattering->active(), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
       evaluateScatteringLink(r.localVolume, r.document);
@@ -161,7 +162,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, p.linkResult->incidence.planar, "Wall illumination unresolved");
       break;
     case 1510:
-      r.renderer.captureScreenshot(validationPath("scattering-wall-link.bmp"));
+      captureScreenshot(r.renderer, validationPath("scattering-wall-link.bmp"));
       project.walls.clear();
       p.linkThroughWalls = false;
       moveReceiverTo(app, {20.0f, 15.0f});
@@ -181,7 +182,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.scrollToResults = true;
       break;
     case 1512:
-      r.renderer.captureScreenshot(validationPath("scattering-exterior-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("scattering-exterior-ui.bmp"));
       moveReceiverTo(app, {0.0f, 0.0f});
       evaluateScatteringReceiver(r.localVolume, r.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Interior receiver accepted by full-field mode");
@@ -305,7 +306,7 @@ void networkFrame(App& app, std::int32_t& frame) {
                                   n.iterations, n.errorBound, n.planarity));
       break;
     }
-    case 1546: r.renderer.captureScreenshot(validationPath("scattering-network-ui.bmp")); break;
+    case 1546: captureScreenshot(r.renderer, validationPath("scattering-network-ui.bmp")); break;
     case 1547:
       project.walls = {
           exteriorWall("network-incoming", {-16, -3}, {-16, 3}, 0.08f, 4, 0.003f),
@@ -323,7 +324,7 @@ void networkFrame(App& app, std::int32_t& frame) {
         dumpUiFailure(app, frame, audit.passed, "Wall network local audit unresolved");
       break;
     case 1549:
-      r.renderer.captureScreenshot(validationPath("scattering-network-walls-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("scattering-network-walls-ui.bmp"));
       break;
     case 1550: {
       project.walls.clear();

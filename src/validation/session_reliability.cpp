@@ -35,6 +35,7 @@
 #include "render/compute_engine.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
@@ -248,7 +249,7 @@ void SessionRun::renderFrame(const std::filesystem::path& screenshot) {
   expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
   const auto start = Clock::now();
   r.shell.oneShotInterfaceFrame(app, {});
-  if (!screenshot.empty()) r.renderer.captureScreenshot(screenshot);
+  if (!screenshot.empty()) captureScreenshot(r.renderer, screenshot);
   r.renderer.present();
   r.renderer.check(glResetStatus(), "Session graphics health");
   frames.add(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cycle >= 60);

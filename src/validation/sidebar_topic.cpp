@@ -19,6 +19,7 @@
 #include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -113,10 +114,10 @@ void sidebarAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      r.renderer.captureScreenshot(validationPath(fmt::format("sidebar-{}.bmp", frame)));
+      captureScreenshot(r.renderer, validationPath(fmt::format("sidebar-{}.bmp", frame)));
   if (frame != kLastFrame) return;
   expect(openCardCount == 1, "Accordion must show exactly one card after navigation");
-  r.renderer.captureScreenshot(validationPath("sidebar-accordion.bmp"));
+  captureScreenshot(r.renderer, validationPath("sidebar-accordion.bmp"));
   expect(labelAuditClipped == 0, "Sidebar button text clipped");
   writeSummaryFile("sidebar.txt",
                    fmt::format("French / English: three activities, mouse navigation, contextual "

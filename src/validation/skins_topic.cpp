@@ -14,6 +14,7 @@
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -98,8 +99,8 @@ void skinsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   const std::int32_t step = frame % kCycle;
   if (frame < kLastCycleFrame && (step == 10 || step == 15 || step == 19))
-    r.renderer.captureScreenshot(
-        validationPath(fmt::format("skin-{}-{}.bmp", frame / kCycle, step)));
+    captureScreenshot(r.renderer,
+                      validationPath(fmt::format("skin-{}-{}.bmp", frame / kCycle, step)));
   if (frame == kFallbackFrame) {
     printSummaryLine(
         "PASS: six skins in French and English, their preference round trip, the palette menu "

@@ -20,6 +20,7 @@
 #include "radio/ray_paths.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_parity.hpp"
@@ -212,7 +213,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   if (frame != kSmokeFrame) return;
   sceneCache(app);
-  r.renderer.captureScreenshot(validationPath("smoke.bmp"));
+  captureScreenshot(r.renderer, validationPath("smoke.bmp"));
   saveProjectFile(r.document.project, validationPath("apartment.pelk"), std::string());
   editorTransactions(app);
 

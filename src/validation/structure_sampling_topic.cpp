@@ -23,6 +23,7 @@
 #include "app/wave_field_state.hpp"
 #include "export/video_exporter.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
@@ -76,7 +77,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
       break;
     case 1262:
       dumpUiFailure(app, frame, liveFieldFinite(app), "Refined thin-layer GPU field diverged");
-      r.renderer.captureScreenshot(validationPath("structure-sampling-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("structure-sampling-ui.bmp"));
       s.span = 2.0f;
       refineVolumeStudyStructures(app);
       dumpUiFailure(app, frame,
@@ -92,7 +93,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
       v.playing = false;
       break;
     case 1264:
-      r.renderer.captureScreenshot(validationPath("structure-sampling-warning.bmp"));
+      captureScreenshot(r.renderer, validationPath("structure-sampling-warning.bmp"));
       break;
     default: break;
   }
@@ -186,7 +187,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       if (holdFrame(fieldHold, frame, liveFieldTime(app) < 4.98, kDefaultHoldLimitSeconds,
                     "The refined 2D field did not reach 5 ns"))
         return;
-      r.renderer.captureScreenshot(validationPath("field-structure-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("field-structure-ui.bmp"));
       VideoExportWindowState& e = r.video;
       e.exportSeconds = 1;
       e.exportStartNs = 0.0f;

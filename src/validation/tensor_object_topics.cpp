@@ -18,6 +18,7 @@
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -158,7 +159,7 @@ void tensorObjectFrame(App& app, std::int32_t& frame) {
       r.local3DOpen = false;
       break;
     case 1389:
-      r.renderer.captureScreenshot(validationPath("tensor-object-controls-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("tensor-object-controls-ui.bmp"));
       r.local3DOpen = true;
       v.scrollToTop = true;
       stepLiveField(app, 128);
@@ -166,7 +167,7 @@ void tensorObjectFrame(App& app, std::int32_t& frame) {
       break;
     case 1393:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Tensor object preview not advancing");
-      r.renderer.captureScreenshot(validationPath("tensor-object-field-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("tensor-object-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "tensor-object-export.mp4", 1, 2.0f);
       break;
     case 1394: holdMovie(app, frame, "Tensor object movie failed"); break;
@@ -250,7 +251,7 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
     case 1403:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Ranked cavity preview not advancing");
       dumpUiFailure(app, frame, liveFieldFinite(app), "Ranked cavity field diverged");
-      r.renderer.captureScreenshot(validationPath("ranked-contact-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("ranked-contact-ui.bmp"));
       movieStarted = beginLocalMovie(app, "ranked-contact-export.mp4", 1, 2.0f);
       break;
     case 1404: holdMovie(app, frame, "Ranked cavity movie failed"); break;
@@ -302,7 +303,7 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
     case 1465: {
       dumpUiFailure(app, frame, r.volumeSettings.tensorObjectInterfaces,
                     "Tensor-face checkbox did not toggle");
-      r.renderer.captureScreenshot(validationPath("tensor-faces-controls-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("tensor-faces-controls-ui.bmp"));
       roundTrip(app, "tensor-faces-ui.pelk");
       changed(app);
       buildVolumeNow(app);
@@ -326,7 +327,7 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
     case 1469:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Tensor-face preview did not advance");
       dumpUiFailure(app, frame, liveFieldFinite(app), "Tensor-face preview diverged");
-      r.renderer.captureScreenshot(validationPath("tensor-faces-field-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("tensor-faces-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "tensor-faces-export.mp4", 1, 4.0f);
       break;
     case 1470: holdMovie(app, frame, "Tensor-face movie failed"); break;

@@ -30,6 +30,7 @@
 #include "i18n/translation.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "solver/volume_stepper.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/panel_records.hpp"
@@ -137,7 +138,7 @@ void renderUpgradeFrame(App& app, const char* name) {
   expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
   for (int i = 0; i < 3; ++i) {
     r.shell.oneShotInterfaceFrame(app, {});
-    if (i == 2) r.renderer.captureScreenshot(validationPath(name));
+    if (i == 2) captureScreenshot(r.renderer, validationPath(name));
     r.renderer.present();
   }
 }

@@ -13,6 +13,7 @@
 #include "files/sample_catalog.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -54,8 +55,8 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 void videoScenesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame % kFramesPerScene != kFramesPerScene - 1) return;
   const std::int32_t scene = frame / kFramesPerScene + 1;
-  panelRecords(app).renderer.captureScreenshot(
-      validationPath(fmt::format("video-scene-{}.bmp", scene)));
+  captureScreenshot(panelRecords(app).renderer,
+                    validationPath(fmt::format("video-scene-{}.bmp", scene)));
   if (size_t(scene) == scenes().size())
     printSummaryLine(fmt::format("PASS: {} showcase scenes opened and captured.", scene));
 }

@@ -24,6 +24,7 @@
 #include "interface/remembered_sections.hpp"
 #include "radio/coverage_snapshot.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -56,7 +57,7 @@ OverlayRun run;
 
 void expectWalkthrough(App& app, bool condition, std::string_view message) {
   if (condition) return;
-  panelRecords(app).renderer.captureScreenshot(validationPath("walkthrough-layout-failure.bmp"));
+  captureScreenshot(panelRecords(app).renderer, validationPath("walkthrough-layout-failure.bmp"));
   throw std::runtime_error(
       fmt::format("{} / walkthrough pass {} step {}", message, run.pass, run.step));
 }
@@ -187,8 +188,8 @@ void step(App& app) {
     case 8:
       expectWalkthrough(app, !walkerAvailable(app), "Test route does not enter a wall");
       checkWalkthroughGauge(app);
-      r.renderer.captureScreenshot(
-          validationPath(fmt::format("walkthrough-overlay-{}.bmp", run.pass)));
+      captureScreenshot(r.renderer,
+                        validationPath(fmt::format("walkthrough-overlay-{}.bmp", run.pass)));
       break;
     case 9: e.walkDistance = 6.5f; break;
     case 11:

@@ -14,6 +14,7 @@
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -70,7 +71,7 @@ void junctionFrame(App& app, std::int32_t frame) {
       setKey(r.input, kScancodeReturn, false);
       dumpUiFailure(app, frame, firstWallPriority(app) == 7,
                     "Junction priority input did not update wall");
-      r.renderer.captureScreenshot(validationPath("junction-priority-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("junction-priority-ui.bmp"));
       undo(app);
       dumpUiFailure(app, frame, firstWallPriority(app) == 1, "Junction priority undo failed");
       break;
@@ -132,7 +133,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
         return;
       dumpUiFailure(app, frame, r.receive.complete && r.receive.settled,
                     "Elliptical receiving did not settle");
-      records.renderer.captureScreenshot(validationPath("elliptical-controls-ui.bmp"));
+      captureScreenshot(records.renderer, validationPath("elliptical-controls-ui.bmp"));
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Circular quadrature missing from frozen field");
       dumpUiFailure(app, frame,
@@ -149,7 +150,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       break;
     case 1370:
       dumpUiFailure(app, frame, r.receive.time() > 0.0, "Elliptical preview did not advance");
-      records.renderer.captureScreenshot(validationPath("elliptical-field-ui.bmp"));
+      captureScreenshot(records.renderer, validationPath("elliptical-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "elliptical-export.mp4", 1, 2.4f);
       break;
     case 1371:

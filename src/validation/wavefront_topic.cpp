@@ -16,6 +16,7 @@
 #include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/scattering_study.hpp"
 #include "ui/panel_records.hpp"
@@ -106,7 +107,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     case 1588: {
       dumpUiFailure(app, frame, p.curvedReceiverValid,
                     "Curved receiver button failed: " + v.curvedStatus);
-      r.renderer.captureScreenshot(validationPath("wavefront-ui.bmp"));
+      captureScreenshot(r.renderer, validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
            << v.curved->energy.energyResidual << '\n';

@@ -21,6 +21,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -182,7 +183,7 @@ void captureZoomSettingsFrame(App& app, std::int32_t frame) {
   for (const auto& [capture, name] : {std::pair{kSliderFrame + 9, "zoom-settings-en.bmp"},
                                       std::pair{kSliderFrame + kSliderPassFrames + 9,
                                                 "zoom-settings-fr.bmp"}})
-    if (frame == capture) panelRecords(app).renderer.captureScreenshot(validationPath(name));
+    if (frame == capture) captureScreenshot(panelRecords(app).renderer, validationPath(name));
 }
 
 }  // namespace pelk

@@ -13,6 +13,7 @@
 #include "platform/random_id.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
+#include "render/screenshot.hpp"
 
 namespace pelk {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(GpuReadback, ScreenshotOf1280By720BackBuffer) {
   bindGlFramebuffer(renderer.backBufferTarget);
   clearGlColour(10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f);
   const std::filesystem::path path = folder / "shot.bmp";
-  renderer.captureScreenshot(path);
+  captureScreenshot(renderer, path);
   const std::string bmp = readAll(path);
   ASSERT_EQ(bmp.size(), 3686454u);
   EXPECT_EQ(readInt32(bmp, 18), 1280);
@@ -104,7 +105,7 @@ TEST_F(GpuReadback, ScreenshotOf1280By720BackBuffer) {
   EXPECT_EQ(bmp.substr(54, 4), std::string("\x1e\x14\x0a\xff"));
   EXPECT_EQ(last, std::string("\x1e\x14\x0a\xff"));
 
-  EXPECT_THROW(renderer.captureScreenshot(folder / "missing" / "shot.bmp"), std::runtime_error);
+  EXPECT_THROW(captureScreenshot(renderer, folder / "missing" / "shot.bmp"), std::runtime_error);
 }
 
 TEST_F(GpuReadback, ExportFrameIsTopDownBgraAndReusesItsReadback) {
