@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
+#include "builders.hpp"
 
 namespace pelk {
 namespace {
@@ -24,8 +25,8 @@ TEST(AssemblyPresetEdit, EachPresetIsOneUndoStepThatUndoTakesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
     // From a layered wall, so that every preset changes the wall.
-    app.document.project.walls[1].layers = {WallLayer{0.12f, 3.0f, 0.01f, {}},
-                                            WallLayer{0.06f, 1.0f, 0.0f, {}}};
+    app.document.project.walls[1].layers = {test::layer(0.12f, 3.0f, 0.01f),
+                                            test::layer(0.06f, 1.0f)};
     discardEdit(app.document);
     app.document.undoStack.clear();
     const Wall before = app.document.project.walls[1];

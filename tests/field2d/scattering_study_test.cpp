@@ -85,8 +85,8 @@ TEST(ScatteringStudy, AWallAtNormalIncidenceReflectsAndTransmitsAsItsLayerStack)
     WallLayer layer;
   };
   const Case cases[] = {
-      {"lossless", WallLayer{0.2f, 4.0f, 0.0f, {}}},
-      {"concrete", WallLayer{0.2f, concrete.epsilon, concrete.sigma, {}}},
+      {"lossless", test::layer(0.2f, 4.0f)},
+      {"concrete", test::layer(0.2f, concrete.epsilon, concrete.sigma)},
   };
   const FieldSettings settings = measurementSettings(128);  // 2.5 cm cells, 8 across the wall
   for (const Case& c : cases) {
