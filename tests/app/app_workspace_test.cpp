@@ -97,11 +97,13 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   EXPECT_EQ(app.renderer.coverageResolution, 512);
 }
 
-TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAreShown) {
+TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAndToolsAreShown) {
   App app;
   const std::string start = workspaceSnapshot(app);
   app.tracing.tracingLayer.opacity = 0.9f;
   app.exploration.visible = !app.exploration.visible;  // the study window opened
+  EXPECT_EQ(workspaceSnapshot(app), start);
+  app.exploration.tab = ExplorationTab::placement;  // and showed another of its tools
   EXPECT_EQ(workspaceSnapshot(app), start);
   for (int32_t mode : {0, 1}) {
     app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
