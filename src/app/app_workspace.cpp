@@ -90,9 +90,9 @@ WorkspaceText workspaceText(const App& app) {
 std::string workspaceSnapshot(const App& app) {
   using json_members::write;
   const GuidedFieldState& g = app.guidedField;
-  // Which views, windows, tools and field displays are shown is saved with the project but is no
-  // unsaved change of it: switching to the local field, the radio map, the height slice or
-  // another study tool is a way of looking at the project.
+  // Which views, windows, tools, maps and field displays are shown is saved with the project but
+  // is no unsaved change of it: switching to the local field, the radio map, the height slice,
+  // another study tool or another of its maps is a way of looking at the project.
   WorkspaceView view = currentView(app);
   view.view = WorkspaceView{}.view;
   view.volumetric = WorkspaceView{}.volumetric;
@@ -104,6 +104,8 @@ std::string workspaceSnapshot(const App& app) {
   ExplorationState study = app.exploration;
   study.visible = ExplorationState{}.visible;
   study.tab = ExplorationState{}.tab;
+  study.mapMode = ExplorationState{}.mapMode;
+  study.uncertaintyMode = ExplorationState{}.uncertaintyMode;
   const json snapshot = {{"view", viewStateToJson(view)},
                          {"study", explorationToJson(study)},
                          {"volume", volumeStudySettingsToJson(app.volumeSettings)},

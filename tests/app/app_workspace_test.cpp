@@ -104,6 +104,8 @@ TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAndToolsAr
   app.exploration.visible = !app.exploration.visible;  // the study window opened
   EXPECT_EQ(workspaceSnapshot(app), start);
   app.exploration.tab = ExplorationTab::placement;  // and showed another of its tools
+  app.exploration.mapMode = 0;                      // and maps
+  app.exploration.uncertaintyMode = 1;
   EXPECT_EQ(workspaceSnapshot(app), start);
   for (int32_t mode : {0, 1}) {
     app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
