@@ -12,6 +12,12 @@
 namespace pelk {
 namespace {
 
+// A probe record that is not finite everywhere is a field that blew up, never a wave the layer
+// took: its echo would read as nothing at all.
+bool finiteRecord(const std::vector<float>& record) {
+  return std::all_of(record.begin(), record.end(), [](float v) { return std::isfinite(v); });
+}
+
 FieldStudy absorberStudy(int32_t n, float fraction) {
   FieldStudy s = vacuumStudy(n, 0.02f);
   s.pmlFraction = fraction;
@@ -149,10 +155,12 @@ TEST(AbsorbingLayers, AbsorbersReflectLittleAtNormalIncidence) {
   for (bool transverseElectric : {false, true}) {
     const std::vector<float> free = probe(384, 128, transverseElectric, 0, steps);
     const std::vector<float> edge = probe(128, 0, transverseElectric, 0, steps);
+    ASSERT_TRUE(finiteRecord(free) && finiteRecord(edge));
     for (int absorber : {1, 2}) {
       SCOPED_TRACE(std::string(transverseElectric ? "TE " : "TM ") +
                    (absorber == 1 ? "graded" : "convolutional"));
       const std::vector<float> absorbed = probe(128, 0, transverseElectric, absorber, steps);
+      ASSERT_TRUE(finiteRecord(absorbed));
       float reflected = 0.0f, bare = 0.0f;
       for (int32_t k = 0; k < steps; ++k) {
         reflected = std::max(reflected, std::fabs(absorbed[k] - free[k]));
@@ -217,6 +225,7 @@ TEST(AbsorbingLayers, TheScalarSpongeEchoesTheTeachingWavesBelowMinus30Db) {
         spongeRecord(n, kGrid, float(n) / 2.0f, c.cellsPerWavelength, c.cycles, x, y, steps);
     const std::vector<float> large = spongeRecord(3 * n, kGrid, 1.5f * float(n),
                                                   c.cellsPerWavelength, c.cycles, x + n, y + n, steps);
+    ASSERT_TRUE(finiteRecord(small) && finiteRecord(large));
     float echo = 0.0f, wave = 0.0f;
     for (int32_t k = 0; k < steps; ++k) {
       echo = std::max(echo, std::fabs(small[k] - large[k]));

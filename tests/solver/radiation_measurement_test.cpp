@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <cmath>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include "../radio/radio_fixtures.hpp"
 #include "../render/gpu_context.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
+#include "../volume_engine/volume_wave_fixtures.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/antenna_pattern_file.hpp"
@@ -37,9 +39,9 @@ GlContext* device() { return &sharedHeadlessGlContext(); }
 
 // A short Gaussian z-current in the middle of (by default) 40^3 cells of lambda / 12 in vacuum. An absorber
 // of 12 cells: with 8, its reflections ripple the equatorial cut by half a decibel.
-VolumeGrid dipoleGrid(int32_t cells = 40) {
+VolumeGrid dipoleGrid(int32_t cells = 40, int32_t cellsPerWavelength = 12) {
   const double lambda = kSpeedOfLightMPerNs / kGHz;
-  const float d = float(lambda / 12.0);
+  const float d = float(lambda / cellsPerWavelength);
   VolumeGrid g = makeVolumeGrid({cells, cells, cells}, {d, d, d}, 1.0f, false, 12);
   g.cpml = true;
   g.cpmlFrequency = float(kGHz);
@@ -90,8 +92,27 @@ TEST(RadiationMeasurement, AShortDipoleSettlesOnItsRadiatedPowerAndSinSquaredCut
   EXPECT_FALSE(m.running);
   EXPECT_GE(m.settlingChecks, 2);
   EXPECT_LE(m.surfaceChange, m.settings.tolerance);
-  EXPECT_NEAR(m.outwardPower / dipolePower(d.grid), 1.0, 0.03);
   std::printf("default dipole measurement: %llu steps\n", static_cast<unsigned long long>(m.step));
+
+  // The same current and box at finer cells: the lattice radiates more than the continuum by its
+  // second-order dispersion error.
+  const int32_t resolutions[] = {12, 17, 24};  // cells per wavelength
+  std::vector<double> errors{m.outwardPower / dipolePower(d.grid) - 1.0};
+  for (size_t i = 1; i < std::size(resolutions); ++i) {
+    const VolumeGrid g = dipoleGrid(24 + int32_t(std::lround(16.0 * resolutions[i] / 12.0)),
+                                    resolutions[i]);
+    RadiationMeasurement finer;
+    finer.begin(device(), ComputeEngine::cpu, g, RadiationSettings{}, {});
+    runToCompletion(finer);
+    EXPECT_TRUE(finer.settled);
+    errors.push_back(finer.outwardPower / dipolePower(g) - 1.0);
+  }
+  for (size_t i = 0; i < errors.size(); ++i)
+    std::printf("%d cells per wavelength: power %+.3f %% of analytic\n", resolutions[i],
+                100.0 * errors[i]);
+  expectSecondOrder(errors, {std::begin(resolutions), std::end(resolutions)});
+  EXPECT_GT(errors.back(), 0.0);
+  EXPECT_LT(errors.front(), 0.04);
 
   const RadiationCuts cuts = radiationCuts(m.surface, m.surfaceFields, m.frequency);
   ASSERT_EQ(cuts.xy.size(), 181u);

@@ -62,6 +62,18 @@ inline void addDebyeBlock(VolumeGrid& g, std::array<int32_t, 3> low, std::array<
   });
 }
 
+// One relaxation time and a block of permittivity eInf + delta / (1 + i w tau) - i sigma / (w eps0).
+inline void addOnePoleBlock(VolumeGrid& g, std::array<int32_t, 3> low, std::array<int32_t, 3> high,
+                            double eInf, double sigma, double delta, double tauNs) {
+  g.poles = 1;
+  g.tau[0] = float(tauNs);
+  forBox(g, low, high, [&](VolumeCellMaterial& m) {
+    m.epsilon = {float(eInf), float(eInf), float(eInf)};
+    m.sigma = {float(sigma), float(sigma), float(sigma)};
+    m.debye[0] = {float(delta), float(delta), float(delta)};
+  });
+}
+
 // A plate of perfectly conducting edges normal to z, with a slot of free x edges.
 inline void addConductorPlate(VolumeGrid& g, int32_t z, int32_t low, int32_t high) {
   forBox(g, {low, low, z}, {high, high, z}, [](VolumeCellMaterial& m) { m.conductor = 3; });

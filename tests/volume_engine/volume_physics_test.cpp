@@ -4,14 +4,17 @@
 // bit for bit to the kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 
 #include "materials/layer_stack.hpp"
-#include "platform/worker_pool.hpp"
 #include "volume_engine/cpu_engine.hpp"
 #include "volume_engine_fixtures.hpp"
+#include "volume_wave_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -21,30 +24,6 @@ using std::numbers::pi;
 
 constexpr double kLightMPerNs = 0.299792458;
 constexpr double kImpedanceOhm = 376.730313668;
-
-WorkerPool& testPool() {
-  static WorkerPool pool(3);
-  return pool;
-}
-
-// The phasor a - i b of samples fitted as c + a cos(w t) + b sin(w t) (time factor exp(+i w t)).
-Complex harmonicPhasor(const std::vector<double>& t, const std::vector<double>& v, double w) {
-  double m[3][4] = {};
-  for (size_t n = 0; n < t.size(); ++n) {
-    const double basis[3] = {1.0, std::cos(w * t[n]), std::sin(w * t[n])};
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
-      m[r][3] += basis[r] * v[n];
-    }
-  }
-  for (int p = 0; p < 3; ++p)
-    for (int r = 0; r < 3; ++r) {
-      if (r == p) continue;
-      const double f = m[r][p] / m[p][p];
-      for (int c = 0; c < 4; ++c) m[r][c] -= f * m[p][c];
-    }
-  return {m[1][3] / m[1][1], -m[2][3] / m[2][2]};
-}
 
 // A z-directed current on the edge of cell `at`: a quarter of a cell wide, it leaves 0.03 % of
 // its weight on each of the nearest edges beside it.
@@ -83,7 +62,7 @@ TEST(VolumePhysics, APointDipoleRadiatesTheAnalyticNearAndFarField) {
   g.cpml = true;
   const VolumeSource dipole = pointDipole(g, {c, c, c}, 0.0f);
   setVolumeSources(g, {dipole});
-  VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+  VolumeCpuEngine e = makeVolumeCpuEngine(g, &physicsPool());
   const double f = dipole.frequency, w = 2.0 * pi * f, dt = g.dt;
   const uint32_t period = uint32_t(std::lround(1.0 / (f * dt)));
   const uint32_t settle = 9 * period, window = 2 * period;
@@ -125,7 +104,7 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsLessThanFortyDecibelsAtNorma
     VolumeGrid g = cubeGrid(n, pml);
     g.cpml = true;
     setVolumeSources(g, {pointDipole(g, {n / 2, n / 2, n / 2}, 3.0f)});
-    VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+    VolumeCpuEngine e = makeVolumeCpuEngine(g, &physicsPool());
     return Domain{n, std::move(g), std::move(e)};
   };
   Domain small = build(40), large = build(80);
@@ -139,15 +118,23 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsLessThanFortyDecibelsAtNorma
   // Until the large grid's own absorber could be heard at the probe.
   const int32_t reach = 2 * (large.n - 1 - pml - large.n / 2) - run - 4;
   const uint32_t steps = uint32_t(reach / (kLightMPerNs * double(small.grid.dt) / kTestSpacingM));
+  const uint32_t sourceStops = uint32_t(std::ceil(3.0 / (2.4 * double(small.grid.dt))));
+  std::array<double, 2> stopped{};
   double reflected = 0.0, incident = 0.0;
   for (uint32_t s = 0; s < steps; ++s) {
     stepVolumeCpuEngine(small.engine, small.grid, s, 1);
     stepVolumeCpuEngine(large.engine, large.grid, s, 1);
+    if (s + 1 == sourceStops)
+      stopped = {fieldEnergy(small.engine, small.grid), fieldEnergy(large.engine, large.grid)};
     reflected = std::max(reflected, double(std::fabs(probe(small, run) - probe(large, run))));
     incident = std::max(incident, double(std::fabs(probe(large, image))));
   }
+  expectPassivePulse(stopped[0], fieldEnergy(small.engine, small.grid));
+  expectPassivePulse(stopped[1], fieldEnergy(large.engine, large.grid));
   ASSERT_GT(incident, 0.0);
-  EXPECT_LT(20.0 * std::log10(reflected / incident), -40.0);
+  const double db = 20.0 * std::log10(reflected / incident);
+  std::printf("normal incidence: %.1f dB\n", db);
+  EXPECT_LT(db, -40.0);
 }
 
 // A plane wave at normal incidence on a slab, behind which the field is the incident one times
@@ -181,7 +168,7 @@ TEST(VolumePhysics, ADielectricSlabTransmitsAsItsLayerStack) {
           m.debye[0] = {c.layer.debyeDelta, c.layer.debyeDelta, c.layer.debyeDelta};
         });
       validateVolumeGrid(g);
-      VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+      VolumeCpuEngine e = makeVolumeCpuEngine(g, &physicsPool());
       const double w = 2.0 * pi * kTestCarrierGHz, dt = g.dt;
       const uint32_t period = uint32_t(std::lround(1.0 / (kTestCarrierGHz * dt)));
       stepVolumeCpuEngine(e, g, 0, 10 * period);
@@ -219,35 +206,39 @@ double electricNorm(const VolumeCpuEngine& e, const VolumeGrid& g, std::array<in
 }
 
 // A two-cycle pulse from a short current meets the absorber at the +x end of a grid, along its
-// normal or at 60 degrees with the electric field across or in the plane of incidence. The same
+// normal or obliquely with the electric field across or in the plane of incidence. The same
 // pulse in a grid twice as long along x, whose far end it does not reach within the window,
 // shows the field without that reflection: their difference at a probe in front of the absorber
 // is the reflection, against the direct field at the probe's mirror image. The other faces are
-// the same in both grids and cancel. Each case stays within 6 dB of what the absorber reaches.
+// the same in both grids and cancel. Each case stays within 3 dB of what the absorber reaches,
+// which falls towards grazing incidence.
 TEST(VolumePhysics, TheConvolutionalAbsorberReflectsAPulseAtNormalAndObliqueIncidence) {
   struct Case {
     const char* name;
-    int dipole;    // axis of the current
-    bool oblique;  // the probe 26 cells along y, 15 cells of path across x: 60 degrees
+    int dipole;      // axis of the current
+    int32_t across;  // cells along y from the source to the probe, 15 tan(angle of incidence)
     std::array<double, 2> reachedDb;  // at 10 and 16 cells per wavelength
   };
   const Case cases[] = {
-      {"normal, E along z", 2, false, {-63.8, -74.8}},
-      {"normal, E along y", 1, false, {-65.4, -75.1}},
-      {"60 degrees, E across the plane of incidence", 2, true, {-60.1, -62.8}},
-      {"60 degrees, E in the plane of incidence", 0, true, {-64.4, -65.7}},
+      {"normal, E along z", 2, 0, {-63.8, -74.8}},
+      {"normal, E along y", 1, 0, {-65.4, -75.1}},
+      {"60 degrees, E across the plane of incidence", 2, 26, {-60.1, -62.8}},
+      {"60 degrees, E in the plane of incidence", 0, 26, {-64.4, -65.7}},
+      {"70 degrees, E across the plane of incidence", 2, 41, {-49.1, -50.4}},
+      {"70 degrees, E in the plane of incidence", 0, 41, {-50.1, -51.2}},
   };
   const int32_t resolutions[] = {10, 16};
-  const int32_t pml = 8, across = 26;
+  const int32_t pml = 8;
   // The source 10 cells before the absorber, the probe 5: an image 15 cells away along x.
   const std::array<int32_t, 3> source{pml + 6, pml + 5, pml + 6};
   const int32_t face = source[0] + 10, probeX = face - 5;
-  const std::array<int32_t, 3> size{face + pml + 1, source[1] + across + 5 + pml + 1,
-                                    2 * source[2] + 1};
   for (const Case& c : cases)
     for (size_t r = 0; r < 2; ++r) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(resolutions[r]);
+      // Up to 60 degrees every row has the 60-degree rows' width along y.
+      const std::array<int32_t, 3> size{
+          face + pml + 1, source[1] + std::max(c.across, 26) + 5 + pml + 1, 2 * source[2] + 1};
       const float d = float(kLightMPerNs / 2.4 / resolutions[r]);
       auto build = [&](int32_t nx) {
         VolumeGrid g = makeVolumeGrid({nx, size[1], size[2]}, {d, d, d}, 1.0f, false, pml);
@@ -257,19 +248,22 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsAPulseAtNormalAndObliqueInci
         return g;
       };
       const VolumeGrid small = build(size[0]), large = build(2 * size[0]);
-      VolumeCpuEngine es = makeVolumeCpuEngine(small, &testPool());
-      VolumeCpuEngine el = makeVolumeCpuEngine(large, &testPool());
-      const std::array<int32_t, 3> probe{probeX, source[1] + (c.oblique ? across : 0), source[2]};
+      VolumeCpuEngine es = makeVolumeCpuEngine(small, &physicsPool());
+      VolumeCpuEngine el = makeVolumeCpuEngine(large, &physicsPool());
+      const std::array<int32_t, 3> probe{probeX, source[1] + c.across, source[2]};
       const std::array<int32_t, 3> image{2 * face - probeX, probe[1], probe[2]};
       // Until the long grid's own absorber could be heard at the probe.
       const int32_t farFace = 2 * size[0] - 1 - pml;
       const double farPath = std::hypot(2.0 * farFace - source[0] - probeX, probe[1] - source[1]);
       const double cellsPerStep = kLightMPerNs * double(small.dt) / double(d);
       const uint32_t steps = uint32_t((farPath - 4.0) / cellsPerStep);
+      const uint32_t sourceStops = uint32_t(std::ceil(2.0 / (2.4 * double(small.dt))));
+      std::array<double, 2> stopped{};
       double reflected = 0.0, incident = 0.0;
       for (uint32_t s = 0; s < steps; ++s) {
         stepVolumeCpuEngine(es, small, s, 1);
         stepVolumeCpuEngine(el, large, s, 1);
+        if (s + 1 == sourceStops) stopped = {fieldEnergy(es, small), fieldEnergy(el, large)};
         double difference = 0.0;
         for (int k = 0; k < 3; ++k) {
           const size_t i = cellIndex(small, probe[0], probe[1], probe[2]);
@@ -280,10 +274,12 @@ TEST(VolumePhysics, TheConvolutionalAbsorberReflectsAPulseAtNormalAndObliqueInci
         reflected = std::max(reflected, std::sqrt(difference));
         incident = std::max(incident, electricNorm(el, large, image));
       }
+      expectPassivePulse(stopped[0], fieldEnergy(es, small));
+      expectPassivePulse(stopped[1], fieldEnergy(el, large));
       ASSERT_GT(incident, 0.0);
       const double db = 20.0 * std::log10(reflected / incident);
       std::printf("%s at %d cells per wavelength: %.1f dB\n", c.name, resolutions[r], db);
-      EXPECT_NEAR(db, c.reachedDb[r], 6.0);
+      EXPECT_NEAR(db, c.reachedDb[r], 3.0);
     }
 }
 
@@ -314,17 +310,9 @@ TEST(VolumePhysics, ADebyeHalfSpaceReflectsAsItsPermittivitySays) {
     std::array<double, 2> amplitude{};
     for (int withMedium = 0; withMedium < 2; ++withMedium) {
       VolumeGrid g = sheetLit({4, 4, nz}, 2, pml + 6.5, d, pml);
-      if (withMedium) {
-        g.poles = 1;
-        g.tau[0] = float(tauNs);
-        forBox(g, {0, 0, faceAt}, {3, 3, backAt}, [&](VolumeCellMaterial& m) {
-          m.epsilon = {float(eInf), float(eInf), float(eInf)};
-          m.sigma = {float(sigma), float(sigma), float(sigma)};
-          m.debye[0] = {float(delta), float(delta), float(delta)};
-        });
-      }
+      if (withMedium) addOnePoleBlock(g, {0, 0, faceAt}, {3, 3, backAt}, eInf, sigma, delta, tauNs);
       validateVolumeGrid(g);
-      VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+      VolumeCpuEngine e = makeVolumeCpuEngine(g, &physicsPool());
       const double dt = g.dt;
       const uint32_t period = uint32_t(std::lround(1.0 / (kTestCarrierGHz * dt)));
       stepVolumeCpuEngine(e, g, 0, 10 * period);
@@ -386,7 +374,7 @@ TEST(VolumePhysics, LatticeWavesTravelAtTheYeePhaseVelocity) {
           for (int comp = 0; comp < 2; ++comp)
             start[cellIndex(g, x, y, z)].electricA[comp] =
                 c.polarization[comp] * float(phase(x, y, z, comp));
-    VolumeCpuEngine e = makeVolumeCpuEngine(g, &testPool());
+    VolumeCpuEngine e = makeVolumeCpuEngine(g, &physicsPool());
     loadVolumeCpuEngine(e, start, nullptr);
     // The mode's amplitude obeys P(n + 1) + P(n - 1) = 2 cos(w dt) P(n).
     std::vector<double> amplitude;
