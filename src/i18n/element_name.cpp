@@ -8,12 +8,17 @@
 namespace pelk {
 namespace {
 
-// The English words of the names PELK gives; such a name is the word in either language, alone
-// or followed by a blank and a number.
-constexpr const char* kAutomaticWords[] = {"Router", "Emitter", "Receiver"};
+// The names PELK gives: an English word in either language followed by a blank and a number,
+// or, for the new project's receiver, the word alone.
+struct AutomaticName {
+  const char* word;
+  bool numbered;
+};
+constexpr AutomaticName kAutomaticNames[] = {
+    {"Router", true}, {"Emitter", true}, {"Receiver", true}, {"Receiver", false}};
 
-bool numberOrNothing(std::string_view rest) {
-  if (rest.empty()) return true;
+bool matches(std::string_view rest, bool numbered) {
+  if (!numbered) return rest.empty();
   return rest.size() >= 2 && rest[0] == ' ' &&
          std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -22,12 +27,12 @@ bool numberOrNothing(std::string_view rest) {
 
 std::string shownElementName(std::string_view name) {
   const TranslationMap& table = translationTable();
-  for (const char* word : kAutomaticWords) {
-    const std::string_view english = word;
+  for (const AutomaticName& automatic : kAutomaticNames) {
+    const std::string_view english = automatic.word;
     const std::string_view french = table.at(std::string(english));
     for (const std::string_view form : {english, french}) {
-      if (name.starts_with(form) && numberOrNothing(name.substr(form.size())))
-        return translate(word) + std::string(name.substr(form.size()));
+      if (name.starts_with(form) && matches(name.substr(form.size()), automatic.numbered))
+        return translate(automatic.word) + std::string(name.substr(form.size()));
     }
   }
   return std::string(name);

@@ -31,6 +31,8 @@ TEST_F(ShownElementName, AutomaticNamesFollowTheLanguageAndUserNamesStayAsTyped)
       {"Router 1b", "Router 1b", "Router 1b"},
       {"Receiver ", "Receiver ", "Receiver "},
       {"Routers 2", "Routers 2", "Routers 2"},
+      {"Router", "Router", "Router"},  // a sample's own name, not one PELK gives
+      {"Routeur", "Routeur", "Routeur"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
