@@ -232,8 +232,10 @@ void rankingTable(const ExplorationTabContext& tab, bool stale) {
     // The search ranks by the share of targets served, then by their mean level: both shown.
     Table table("rankings", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders);
     if (table) {
-      for (const char* column :
-           {"Rank", "Position / m", "Coverage", "Mean dBm", "Weakest dBm", "Gain dB"})
+      // The rank takes the width of its header, so that six columns fit half the window.
+      ImGui::TableSetupColumn(translate("Rank"), ImGuiTableColumnFlags_WidthFixed,
+                              ImGui::CalcTextSize(translate("Rank")).x);
+      for (const char* column : {"Position / m", "Coverage", "Mean dBm", "Weakest dBm", "Gain dB"})
         ImGui::TableSetupColumn(translate(column));
       ui::TableHeadersRow();
       for (int i = 0; i < kRankedShown && i < int(s.ranking.size()); ++i) {
