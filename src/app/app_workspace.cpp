@@ -302,7 +302,8 @@ void chooseActivity(App& app, int32_t activity) {
     app.mainWindow.status = kActivityRefusedWhileBusy;
     return;
   }
-  app.waveField.combinedFieldOpen = false;
+  app.localVolume.sliceSettings.active = false;
+  app.localVolume.sliceSettings.visible = false;
   if (activity == 0) {
     app.viewSettings.field = false;
     app.plan.showCoverage = true;

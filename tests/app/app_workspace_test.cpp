@@ -335,7 +335,12 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   App app;
   app.mainWindow.activityChooserOpen = true;
   app.viewSettings.fieldSettings.resolution = 1024;
+  app.localVolume.sliceSettings.active = app.localVolume.sliceSettings.visible = true;
+  app.waveField.combinedFieldOpen = true;
   chooseActivity(app, 1);
+  // The combined field is no longer shown; its window stays where the user left it.
+  EXPECT_FALSE(app.localVolume.sliceSettings.active || app.localVolume.sliceSettings.visible);
+  EXPECT_TRUE(app.waveField.combinedFieldOpen);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, 384);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);
