@@ -5,6 +5,7 @@
 #include "app/combined_field_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/view_commands.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 
 namespace pelk {
@@ -138,12 +139,13 @@ std::optional<ElementAnchor> selectedElementAnchor(const SelectionState& selecti
                            f.elevation + f.height / 2.0f, std::max(f.size.x, f.size.y), f.name};
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);
-    if (e.id == id) return ElementAnchor{e.pos, e.height, 2.0f, e.name};
+    if (e.id == id) return ElementAnchor{e.pos, e.height, 2.0f, shownElementName(e.name)};
   }
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
     const Receiver& r = project.receiver(i);
     if (r.id == id)
-      return ElementAnchor{{r.position.x, r.position.y}, r.position.z, 2.0f, r.name};
+      return ElementAnchor{{r.position.x, r.position.y}, r.position.z, 2.0f,
+                           shownElementName(r.name)};
   }
   for (const PlanNote& n : project.notes)
     if (n.id == id) return ElementAnchor{n.pos, 0.4f, 2.0f, n.text};

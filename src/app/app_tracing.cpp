@@ -56,6 +56,15 @@ void restoreTracing(TracingState& tracing) {
                                      std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
+void dropTracingImport(TracingState& tracing) {
+  if (!tracing.tracingImport.valid()) return;
+  try {
+    tracing.tracingImport.get();
+  } catch (...) {
+    // The image was not wanted any more, so neither is the reason it could not be read.
+  }
+}
+
 void tickTracing(App& app) {
   if (!app.tracing.tracingImport.valid() ||
       app.tracing.tracingImport.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

@@ -206,7 +206,11 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   // The studies belong to the project being replaced, also when the workspace stays.
   endStudiesOfReplacedProject(app);
   if (app.renderer.context != nullptr) app.renderer.resetProjectResources();
-  if (!keepWorkspace) app.tracing.tracingLayer = TracingLayer{};
+  if (!keepWorkspace) {
+    // A floor plan still decoding belongs to the project being replaced.
+    dropTracingImport(app.tracing);
+    app.tracing.tracingLayer = TracingLayer{};
+  }
   if (app.recovery.recoveryStore)
     app.recovery.recoveryStore->removeMarker();  // the next copy writes it again
   if (!keepWorkspace) {
@@ -231,6 +235,11 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   // No index or snapshot of the old project survives.
   clearSelection(app.selection, app.selector);
   app.selection.roomSelection = RoomSelection{};
+  app.plan.selectionDrag = SelectionDrag{};
+  app.sceneView.sceneDrag = SceneDrag{};
+  app.sceneView.sceneRectSelection = SceneRectSelection{};
+  app.plan.planRefitPending = false;
+  app.sceneView.sceneRefitPending = false;
   app.selector.selectorRows.clear();
   app.sceneView.focusPoints.clear();
   app.plan.canvasDrag = 0;
@@ -293,7 +302,8 @@ void chooseActivity(App& app, int32_t activity) {
     app.mainWindow.status = kActivityRefusedWhileBusy;
     return;
   }
-  app.waveField.combinedFieldOpen = false;
+  app.localVolume.sliceSettings.active = false;
+  app.localVolume.sliceSettings.visible = false;
   if (activity == 0) {
     app.viewSettings.field = false;
     app.plan.showCoverage = true;

@@ -140,6 +140,7 @@ void enterFolder(FileBrowser& browser, const fs::path& folder) {
   try {
     browser.entries = listFolder(normal, browser.patterns());
     browser.folder = normal;
+    browser.clicksHeld = true;
     browser.message.clear();
   } catch (const fs::filesystem_error&) {
     browser.message = kFolderUnreadable;

@@ -47,6 +47,9 @@ struct FileBrowser {
   std::string name;
   std::filesystem::path picked;
   std::string message;                  // one line under the list: why nothing happened
+  // The list changed since the mouse was last pressed: it takes no click until a press of its
+  // own, so the second press of a double click stays with the row it started on.
+  bool clicksHeld = false;
   std::filesystem::path replaceTarget;  // while set, the window asks whether to replace it
   std::function<void(const std::filesystem::path&)> chosen;
   std::filesystem::path lastFolder;  // where the last chosen file was, for the next dialog

@@ -37,6 +37,8 @@ struct TracingState {
 // Starts decoding a floor plan (src/app/app_tracing.cpp); at most one decode runs, and
 // `tickTracing` collects it once per frame.
 void importTracing(TracingState& tracing, const std::filesystem::path& path, int page);
+// Waits for a pending import or restore and throws its image (or its failure) away.
+void dropTracingImport(TracingState& tracing);
 // Decodes the workspace's saved image again.
 void restoreTracing(TracingState& tracing);
 

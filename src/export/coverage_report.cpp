@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "files/project_json.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
 
@@ -74,7 +75,7 @@ void tablePages(ReportCanvas& canvas, const Project& project, const CoverageRepo
   canvas.cursor += 30;
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);
-    canvas.drawTableRow(fmt::format("E{} | {}", i + 1, e.name),
+    canvas.drawTableRow(fmt::format("E{} | {}", i + 1, shownElementName(e.name)),
                         fmt::format("{:.2f} GHz | {:.1f} dBm | {:.2f} m", e.frequency, e.power, e.height) +
                             " | " + translate(e.enabled ? "Enabled" : "Disabled"),
                         heading);
@@ -89,7 +90,7 @@ void comparisonPage(ReportCanvas& canvas, const CoverageSnapshot& map, const cha
   paintCoverageMap(canvas, map, kComparisonMapTop, kComparisonMapHeight, {});
   drawDark(canvas,
            std::string(translate("Saved comparison snapshot / selected emitter")) + " | " +
-               map.project.primarySource.name,
+               shownElementName(map.project.primarySource.name),
            kReportLeft, 1310, kReportContentWidth, 100, 22.0f);
   canvas.finishPage();
 }
@@ -121,7 +122,7 @@ std::vector<ReportRow> receiverReportRows(const Project& project,
   std::vector<ReportRow> table;
   for (std::size_t k = 0; k < ordered.size(); ++k) {
     const ReceiverSignal& r = *ordered[k];
-    table.push_back({fmt::format("R{} | {}", k + 1, r.name),
+    table.push_back({fmt::format("R{} | {}", k + 1, shownElementName(r.name)),
                      r.available ? fmt::format("{:.1f} dBm | {:.2f} m", r.powerDbm, r.z)
                                  : std::string(translate("Unavailable"))});
   }

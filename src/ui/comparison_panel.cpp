@@ -6,6 +6,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
+#include "i18n/element_name.hpp"
 #include "interface/skin.hpp"
 #include "app/study_map_image.hpp"
 #include "i18n/translation.hpp"
@@ -62,7 +63,7 @@ void receiverChangesTable(const ExplorationState& exploration) {
     ui::IdScope id(after.id.c_str());
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(after.name.c_str());
+    ImGui::TextUnformatted(shownElementName(after.name).c_str());
     ImGui::TableNextColumn();
     levelCell(before);
     ImGui::TableNextColumn();

@@ -16,6 +16,7 @@
 #include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/wave_field_state.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "studies/exchange_jobs.hpp"
@@ -184,7 +185,8 @@ void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& doc
   const Project& project = document.project;
   for (int32_t i = 0; i < project.emitterCount(); ++i)
     if (project.emitter(i).id == v.exchangeSourceId)
-      textTranslated("Transmitter: %s | %.3f GHz", project.emitter(i).name.c_str(),
+      textTranslated("Transmitter: %s | %.3f GHz",
+                     shownElementName(project.emitter(i).name).c_str(),
                      double(project.emitter(i).frequency));
   textTranslated("Cached height range %.3f to %.3f m | %d [[layer|layers]]", slice.low.z,
                  slice.high.z, slice.layers);

@@ -66,8 +66,12 @@ void folderButtons(FileBrowser& browser) {
 }
 
 // The entries; a click on a folder enters it, on a file puts its name in the field, and a
-// double click on a file accepts it.
+// double click on a file accepts it. A new list waits for a press that is not the second half of
+// a double click begun on the list before it.
 void entryList(FileBrowser& browser) {
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+      !ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+    browser.clicksHeld = false;
   const float height =
       heightAboveFooter(kFooterId, kFooterLines * ImGui::GetFrameHeightWithSpacing());
   std::optional<fs::path> enter;
@@ -82,7 +86,7 @@ void entryList(FileBrowser& browser) {
       const bool clicked =
           ImGui::Selectable(shown.c_str(), picked, ImGuiSelectableFlags_AllowDoubleClick);
       recordItem(shown.c_str(), shown.c_str());
-      if (!clicked) continue;
+      if (!clicked || browser.clicksHeld) continue;
       if (entry.folder) {
         enter = browser.folder / entry.name;
       } else {

@@ -17,6 +17,7 @@
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/video_export_window_state.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/exchange_jobs.hpp"
@@ -41,12 +42,13 @@ void transmitterChoice(const PanelRecords& r) {
   const Project& project = r.document.project;
   ui::SeparatorText("1. Transmitter");
   g.emitter = std::clamp(g.emitter, 0, project.emitterCount() - 1);
-  if (ui::BeginCombo("Transmitter", project.emitter(g.emitter).name.c_str())) {
+  const std::string chosen = shownElementName(project.emitter(g.emitter).name);
+  if (ui::BeginComboAsShown("Transmitter", chosen.c_str())) {
     for (int32_t i = 0; i < project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
-      const char* name = project.emitter(i).name.c_str();
-      if (ImGui::Selectable(name, i == g.emitter)) g.emitter = i;
-      recordItem(name, name);
+      const std::string name = shownElementName(project.emitter(i).name);
+      if (ImGui::Selectable(name.c_str(), i == g.emitter)) g.emitter = i;
+      recordItem(name.c_str(), name);
     }
     ImGui::EndCombo();
   }

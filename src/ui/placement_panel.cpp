@@ -14,6 +14,7 @@
 #include "app/exploration_view_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/study_map_image.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/widgets/controls.hpp"
@@ -105,7 +106,7 @@ void placementConstraints(const ExplorationTabContext& tab) {
   for (int32_t i = 0; i < tab.document.project.receiverCount(); ++i) {
     const Receiver& receiver = tab.document.project.receiver(i);
     ui::IdScope id(receiver.id.c_str());
-    ImGui::TextUnformatted(receiver.name.c_str());
+    ImGui::TextUnformatted(shownElementName(receiver.name).c_str());
     ImGui::SameLine();
     const auto found = s.receiverPriority.find(receiver.id);
     int priority = found == s.receiverPriority.end() ? 0 : std::clamp(found->second, 0, 2);
@@ -163,7 +164,7 @@ void placementScope(const ExplorationTabContext& tab) {
       const Receiver& receiver = tab.document.project.receiver(i);
       ui::IdScope id(receiver.id.c_str());
       bool on = holds(s.targetReceiverIds, receiver.id);
-      if (ui::Checkbox((receiver.name + "##target").c_str(), &on)) {
+      if (ui::Checkbox((shownElementName(receiver.name) + "##target").c_str(), &on)) {
         tick(s.targetReceiverIds, receiver.id, on);
         changed = true;
       }
@@ -216,10 +217,10 @@ void placementResults(const ExplorationTabContext& tab) {
     const auto b = std::find_if(before.begin(), before.end(),
                                 [&](const ReceiverSignal& r) { return r.id == a.id; });
     if (b != before.end() && b->available && a.available) {
-      textTranslated("%s: %.1f -> %.1f dBm (%+.1f dB)", a.name.c_str(), b->powerDbm, a.powerDbm,
-                     a.powerDbm - b->powerDbm);
+      textTranslated("%s: %.1f -> %.1f dBm (%+.1f dB)", shownElementName(a.name).c_str(),
+                     b->powerDbm, a.powerDbm, a.powerDbm - b->powerDbm);
     } else {
-      textTranslated("%s: %s", a.name.c_str(), translate("Unavailable"));
+      textTranslated("%s: %s", shownElementName(a.name).c_str(), translate("Unavailable"));
     }
   }
   ImGui::TreePop();
@@ -228,9 +229,13 @@ void placementResults(const ExplorationTabContext& tab) {
 void rankingTable(const ExplorationTabContext& tab, bool stale) {
   ExplorationState& s = tab.exploration;
   {
-    Table table("rankings", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders);
+    // The search ranks by the share of targets served, then by their mean level: both shown.
+    Table table("rankings", 6, ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders);
     if (table) {
-      for (const char* column : {"Rank", "Position / m", "Coverage", "Weakest dBm", "Gain dB"})
+      // The rank takes the width of its header, so that six columns fit half the window.
+      ImGui::TableSetupColumn(translate("Rank"), ImGuiTableColumnFlags_WidthFixed,
+                              ImGui::CalcTextSize(translate("Rank")).x);
+      for (const char* column : {"Position / m", "Coverage", "Mean dBm", "Weakest dBm", "Gain dB"})
         ImGui::TableSetupColumn(translate(column));
       ui::TableHeadersRow();
       for (int i = 0; i < kRankedShown && i < int(s.ranking.size()); ++i) {
@@ -245,6 +250,8 @@ void rankingTable(const ExplorationTabContext& tab, bool stale) {
         ImGui::Text("%.2f, %.2f", r.point.x, r.point.y);
         ImGui::TableNextColumn();
         ImGui::Text("%.0f%% | %d/%d", r.covered * 100.0f, r.valid, r.total);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.1f", r.mean);
         ImGui::TableNextColumn();
         ImGui::Text("%.1f", r.worst);
         ImGui::TableNextColumn();

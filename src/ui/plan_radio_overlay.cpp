@@ -9,6 +9,7 @@
 
 #include "app/coverage_state.hpp"
 #include "app/wave_field_state.hpp"
+#include "i18n/element_name.hpp"
 #include "interface/skin.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"
@@ -220,7 +221,8 @@ void drawMarkers(const PlanWaveScene& scene, ImDrawList* drawList, const PlanScr
     drawList->AddCircleFilled(at, 9.0f, c);
     const bool selected = e.id == view.selectedId;
     if (selected) drawList->AddCircle(at, 15.0f, c, 32, 2.0f);
-    addName(drawList, labels, ImVec2(at.x + 17.0f, at.y - 8.0f), c, e.name, selected);
+    addName(drawList, labels, ImVec2(at.x + 17.0f, at.y - 8.0f), c, shownElementName(e.name),
+            selected);
   }
   if (view.field && view.probes) {
     const int probes = view.secondProbe ? 2 : 1;
@@ -239,7 +241,8 @@ void drawMarkers(const PlanWaveScene& scene, ImDrawList* drawList, const PlanScr
     const bool selected = r.id == view.selectedId;
     const ImU32 c = colour(kReceiverSelection);
     if (selected) drawList->AddCircle(at, 13.0f, c, 32, 2.0f);
-    addName(drawList, labels, ImVec2(at.x + 14.0f, at.y - 8.0f), c, r.name, selected);
+    addName(drawList, labels, ImVec2(at.x + 14.0f, at.y - 8.0f), c, shownElementName(r.name),
+            selected);
   }
 }
 

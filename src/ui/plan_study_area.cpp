@@ -12,6 +12,7 @@
 
 #include "app/guided_field_state.hpp"
 #include "app/plan_transform.hpp"
+#include "i18n/element_name.hpp"
 #include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
 #include "ui/widgets/labels.hpp"
@@ -84,7 +85,8 @@ void planStudyArea(GuidedFieldState& guidedField, const Project& project,
   const Source& emitter = project.emitter(std::clamp(g.emitter, 0, project.emitterCount() - 1));
   const glm::vec2 dot = transform.planToScreen(emitter.pos);
   drawList->AddCircleFilled(im(dot), 5.0f, kTransmitterDot);
-  drawList->AddText(ImVec2(dot.x + 8.0f, dot.y), kTransmitterName, emitter.name.c_str());
+  drawList->AddText(ImVec2(dot.x + 8.0f, dot.y), kTransmitterName,
+                    shownElementName(emitter.name).c_str());
   if (!g.hasArea && !g.dragging) return;
 
   const glm::vec2 low = transform.planToScreen(g.low), high = transform.planToScreen(g.high);

@@ -18,6 +18,7 @@
 #include "app/video_export_window_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "render/orbit_camera.hpp"
@@ -159,7 +160,8 @@ void pathsTable(const PanelRecords& panel) {
     if (entry.emitter >= panel.document.project.emitterCount()) continue;
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(panel.document.project.emitter(entry.emitter).name.c_str());
+    const Source& emitter = panel.document.project.emitter(entry.emitter);
+    ImGui::TextUnformatted(shownElementName(emitter.name).c_str());
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(translate(entry.path.diffracted ? "Diffracted"
                                      : entry.path.index < 0 ? "Direct"
@@ -182,7 +184,7 @@ void obstaclesTable(const PanelRecords& panel) {
     const ProbeObstacle& o = panel.radioMap.obstacleResults[i];
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::TextUnformatted(project.emitter(o.emitter).name.c_str());
+    ImGui::TextUnformatted(shownElementName(project.emitter(o.emitter).name).c_str());
     ImGui::TableNextColumn();
     if (o.furniture) {
       ImGui::TextUnformatted(project.furniture[std::size_t(o.element)].name.c_str());

@@ -14,6 +14,7 @@
 #include "app/plan_view_state.hpp"
 #include "app/reception_state.hpp"
 #include "app/selection_state.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
@@ -40,13 +41,15 @@ void makeCurrent(const PanelRecords& r, int32_t i) {
 
 void receiverChoice(const PanelRecords& r) {
   const Project& project = r.document.project;
-  if (!fittedCombo(compactLabel("Receiver").c_str(), project.currentReceiver.name.c_str())) return;
+  if (!fittedCombo(compactLabel("Receiver").c_str(),
+                   shownElementName(project.currentReceiver.name).c_str())) return;
   int32_t chosen = -1;
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
     const Receiver& receiver = project.receiver(i);
     const ui::IdScope scope(receiver.id.c_str());
-    if (ImGui::Selectable(receiver.name.c_str(), i == 0)) chosen = i;
-    recordItem(receiver.name.c_str(), receiver.name);
+    const std::string name = shownElementName(receiver.name);
+    if (ImGui::Selectable(name.c_str(), i == 0)) chosen = i;
+    recordItem(name.c_str(), name);
     if (i == 0) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
@@ -55,7 +58,8 @@ void receiverChoice(const PanelRecords& r) {
 
 void nameField(const PanelRecords& r) {
   std::array<char, kNameBufferBytes> name{};
-  std::strncpy(name.data(), r.document.project.currentReceiver.name.c_str(), name.size() - 1);
+  std::strncpy(name.data(), shownElementName(r.document.project.currentReceiver.name).c_str(),
+               name.size() - 1);
   const std::string label = compactLabel("Name##receiver");
   ImGui::SetNextItemWidth(-FLT_MIN);
   // An emptied field keeps the stored name; leaving the field ends the edit.

@@ -13,6 +13,7 @@
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
@@ -96,7 +97,7 @@ void receiverPathsWindow(const PanelRecords& r) {
     return;
   }
   const Receiver& receiver = r.document.project.currentReceiver;
-  wrappedText(formatTranslated("Receiver: %s", receiver.name.c_str()));
+  wrappedText(formatTranslated("Receiver: %s", shownElementName(receiver.name).c_str()));
   textTranslated("Receiver: %.2f, %.2f m | height %.2f m", receiver.position.x,
                  receiver.position.y, receiver.position.z);
   helpNote("Click the plan to inspect",
@@ -116,10 +117,10 @@ void receiverPathsWindow(const PanelRecords& r) {
       const ui::IdScope scope{int(source.emitter)};
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      const char* name = translateLabel(r.document.project.emitter(source.emitter).name.c_str());
+      const std::string name = shownElementName(r.document.project.emitter(source.emitter).name);
       const bool chosen =
-          ImGui::Selectable(name, source.emitter == r.document.project.activeEmitter);
-      recordItem(name, name);
+          ImGui::Selectable(name.c_str(), source.emitter == r.document.project.activeEmitter);
+      recordItem(name.c_str(), name);
       ImGui::TableNextColumn();
       cellNumber("##received", "%.1f", source.powerDbm);
       ImGui::TableNextColumn();
@@ -172,7 +173,7 @@ void receiverPathsWindow(const PanelRecords& r) {
                           "routes."));
 
   const Source& active = r.document.project.selectedEmitter();
-  textTranslated("Paths for %s%s", translate(active.name.c_str()),
+  textTranslated("Paths for %s%s", shownElementName(active.name).c_str(),
                  active.enabled ? "" : translate(" (off; reference only)"));
   helpNote("Select a path to highlight",
            "Select a route to highlight it in both views. Direct/reflected visibility controls "

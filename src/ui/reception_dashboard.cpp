@@ -17,6 +17,7 @@
 #include "app/reception_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/interface_fonts.hpp"
 #include "model/rooms.hpp"
@@ -68,7 +69,8 @@ std::string roomLine(const PanelRecords& r, PlanPoint at) {
 
 void receiverCell(const PanelRecords& r, const Receiver& receiver) {
   const bool selected = selectedElementId(r.selection, r.document.project) == receiver.id;
-  if (ImGui::Selectable(receiver.name.c_str(), selected)) {
+  const std::string name = shownElementName(receiver.name);
+  if (ImGui::Selectable(name.c_str(), selected)) {
     // A receiver deleted since the rows were made is no longer found.
     for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
       if (r.document.project.receiver(i).id != receiver.id) continue;
@@ -76,8 +78,8 @@ void receiverCell(const PanelRecords& r, const Receiver& receiver) {
       break;
     }
   }
-  const std::string label = receiver.name + "##" + receptionRowKey(receiver.id);
-  recordItem(label.c_str(), receiver.name);
+  const std::string label = name + "##" + receptionRowKey(receiver.id);
+  recordItem(label.c_str(), name);
   const std::string room = roomLine(r, {receiver.position.x, receiver.position.y});
   if (!room.empty()) ImGui::TextDisabled("%s", room.c_str());
 }
@@ -129,7 +131,7 @@ void receptionRows(const PanelRecords& r) {
     bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     ImGui::TableNextColumn();
     if (available) {
-      wrappedText(snapshot.emitter(row.strongestEmitter).name);
+      wrappedText(shownElementName(snapshot.emitter(row.strongestEmitter).name));
     } else {
       dimText("Unavailable");
     }
@@ -188,7 +190,7 @@ void obstructionList(const PanelRecords& r) {
 
 void explanation(const PanelRecords& r) {
   const Project& current = r.document.project;
-  ImGui::TextUnformatted(current.currentReceiver.name.c_str());
+  ImGui::TextUnformatted(shownElementName(current.currentReceiver.name).c_str());
   const int32_t strongest = r.reception.explanationStrongest;
   if (strongest < 0 || strongest >= current.emitterCount()) {
     wrappedText(
@@ -196,7 +198,7 @@ void explanation(const PanelRecords& r) {
     return;
   }
   const Source& emitter = current.emitter(strongest);
-  textTranslated("Strongest emitter: %s", translate(emitter.name.c_str()));
+  textTranslated("Strongest emitter: %s", shownElementName(emitter.name).c_str());
   const DirectPathTerms terms =
       directPathTerms(r.reception.explanationProject, r.reception.explanationFreeDbm);
   const bool imperial = current.imperial;

@@ -14,6 +14,7 @@
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/workspace_state.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/floating_windows.hpp"
@@ -84,10 +85,16 @@ bool nameable(ElementKind kind) {
          kind == ElementKind::receiver;
 }
 
+// The name the rename field starts from: an emitter's or a receiver's as it is shown.
+std::string nameToRename(Project& project, ElementKind kind, const std::string& id) {
+  const std::string* name = findElementName(project, kind, id);
+  if (!name) return {};
+  return kind == ElementKind::furniture ? *name : shownElementName(*name);
+}
+
 void requestElementRename(const PanelRecords& r, SceneSelectorActions& actions, ElementKind kind,
                           const std::string& id) {
-  const std::string* name = findElementName(r.document.project, kind, id);
-  fillTextBuffer(r.selector.renameBuffer, name ? *name : std::string());
+  fillTextBuffer(r.selector.renameBuffer, nameToRename(r.document.project, kind, id));
   r.selector.renameKind = int32_t(kind);
   r.selector.renameId = id;
   r.selector.renameFocusRequested = true;
@@ -216,15 +223,17 @@ void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
         const Source& emitter = shown.emitter(i);
         if (tree.roomOf(emitter.pos) != index) continue;
         sceneElementRow(tree, ElementKind::emitter, i, emitter.id,
-                        translate("Emitter: ") +
-                            (emitter.name.empty() ? std::to_string(i + 1) : emitter.name));
+                        translate("Emitter: ") + (emitter.name.empty()
+                                                      ? std::to_string(i + 1)
+                                                      : shownElementName(emitter.name)));
       }
     if (shown.hasReceiver)
       for (int32_t i = 0; i < shown.receiverCount(); ++i) {
         const Receiver& receiver = shown.receiver(i);
         if (tree.roomOf({receiver.position.x, receiver.position.y}) != index) continue;
         sceneElementRow(tree, ElementKind::receiver, i, receiver.id,
-                        translate("Receiver") + std::string(": ") + receiver.name);
+                        translate("Receiver") + std::string(": ") +
+                            shownElementName(receiver.name));
       }
   }
   ImGui::TreePop();
@@ -316,10 +325,14 @@ void renamePopup(const PanelRecords& r, const PlanGeometry& geometry) {
   }
   if ((confirmed || entered) && !empty) {
     const std::string text = r.selector.renameBuffer.data();
+    const ElementKind kind = ElementKind(r.selector.renameKind);
+    // Keeping the shown name of an automatic name keeps the name, in whichever language it is.
+    const bool kept = r.selector.renameKind >= 0 && kind != ElementKind::furniture &&
+                      text == nameToRename(r.document.project, kind, r.selector.renameId);
     const bool renamed =
-        r.selector.renameKind < 0
-            ? renameRoom(r.app, geometry.roomAt(r.selector.renameRoomPoint), text)
-            : renameElement(r.app, ElementKind(r.selector.renameKind), r.selector.renameId, text);
+        kept || (r.selector.renameKind < 0
+                     ? renameRoom(r.app, geometry.roomAt(r.selector.renameRoomPoint), text)
+                     : renameElement(r.app, kind, r.selector.renameId, text));
     if (renamed) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();

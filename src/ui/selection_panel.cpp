@@ -18,6 +18,7 @@
 #include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/antenna_pattern.hpp"
@@ -142,12 +143,12 @@ void emitterPanel(const PanelRecords& r) {
       commitEdit(r.document);
     }
   }
-  const std::string preview = translateLabel(r.document.project.selectedEmitter().name.c_str());
-  if (ui::BeginCombo("Emitter", preview.c_str())) {
+  const std::string preview = shownElementName(r.document.project.selectedEmitter().name);
+  if (ui::BeginComboAsShown("Emitter", preview.c_str())) {
     for (int32_t i = 0; i < r.document.project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
-      const char* name = translateLabel(r.document.project.emitter(i).name.c_str());
-      if (ImGui::Selectable(name, i == r.document.project.activeEmitter)) {
+      const std::string name = shownElementName(r.document.project.emitter(i).name);
+      if (ImGui::Selectable(name.c_str(), i == r.document.project.activeEmitter)) {
         beginEdit(r.document);
         r.document.project.activeEmitter = i;
         r.selection.selectedNote = r.selection.selectedOpening =
@@ -156,7 +157,7 @@ void emitterPanel(const PanelRecords& r) {
         changed(r.app);
         commitEdit(r.document);
       }
-      recordItem(name, name);
+      recordItem(name.c_str(), name);
     }
     ImGui::EndCombo();
   }
@@ -169,7 +170,7 @@ void emitterPanel(const PanelRecords& r) {
   if (!r.document.project.hasEmitter) return;
   Source& source = r.document.project.selectedEmitter();
   std::array<char, kEmitterNameBytes> name{};
-  fillTextBuffer(name, source.name);
+  fillTextBuffer(name, shownElementName(source.name));
   if (ui::InputText("Name", name.data(), name.size())) {
     beginEdit(r.document);
     r.document.project.selectedEmitter().name = name.data();
@@ -184,7 +185,7 @@ void emitterPanel(const PanelRecords& r) {
   }
   if (group)
     wrappedText(formatTranslated("Grouped with %s. Detach the pattern to transmit independently.",
-                                 group->name.c_str()));
+                                 shownElementName(group->name).c_str()));
   const auto flagSwitch = [&r](const char* label, bool Source::*flag) {
     bool value = r.document.project.selectedEmitter().*flag;
     if (!toggleSwitch(label, &value)) return;
@@ -279,7 +280,7 @@ void selectionPanel(const PanelRecords& r) {
           r, r.document.project.openings[std::size_t(r.selection.selectedOpening)]);
     } else if (emitterSelected) {
       const Source& source = r.document.project.selectedEmitter();
-      elementNameField(r, ElementKind::emitter, source.id, source.name);
+      elementNameField(r, ElementKind::emitter, source.id, shownElementName(source.name));
       dragEditField(r, "Height / m", r.document.project.selectedEmitter().height, 0.02f, 0.1f,
                     10.0f);
       dragEditField(r, "Power / dBm", r.document.project.selectedEmitter().power, 0.2f, -150.0f,
@@ -289,7 +290,7 @@ void selectionPanel(const PanelRecords& r) {
                     7.0f);
     } else if (receiverSelected) {
       const Receiver& receiver = r.document.project.currentReceiver;
-      elementNameField(r, ElementKind::receiver, receiver.id, receiver.name);
+      elementNameField(r, ElementKind::receiver, receiver.id, shownElementName(receiver.name));
       dragEditField(r, "Height / m", r.document.project.currentReceiver.position.z, 0.02f, 0.1f,
                     10.0f);
       if (actionButton("Reception dashboard")) r.reception.receptionOpen = true;

@@ -10,6 +10,7 @@
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/study_map_image.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "render/imgui_renderer.hpp"
 #include "render/renderer.hpp"
@@ -102,7 +103,7 @@ void drawStudyMap(ExplorationState& s, ExplorationViewState& view, Renderer& ren
   textTranslated("X %.1f to %.1f m | Y %.1f to %.1f m", snapshot.low.x, snapshot.high.x,
                  snapshot.low.y, snapshot.high.y);
   const Source& emitter = snapshot.project.primarySource;
-  textTranslated("%s | %.2f GHz | %.1f dBm TX | RX %.2f m", translate(emitter.name.c_str()),
+  textTranslated("%s | %.2f GHz | %.1f dBm TX | RX %.2f m", shownElementName(emitter.name).c_str(),
                  emitter.frequency, emitter.power, snapshotHeight(snapshot));
 }
 

@@ -28,6 +28,7 @@
 #include "app/wave_field_state.hpp"
 #include "app/workspace_state.hpp"
 #include "files/workspace_limits.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/architectural_volume.hpp"
@@ -135,7 +136,7 @@ void inspectFieldSection(const PanelRecords& panel) {
     return;
   }
   const Project& project = panel.document.project;
-  if (project.hasEmitter) wrappedText(project.selectedEmitter().name);
+  if (project.hasEmitter) wrappedText(shownElementName(project.selectedEmitter().name));
   textTranslated("Signal: %.1f dBm", double(panel.viewTools.sectionProbeDbm));
   const glm::vec3 p = panel.viewTools.sectionProbePoint;
   textTranslated("Position: %.2f / %.2f / %.2f m", double(p.x), double(p.y), double(p.z));

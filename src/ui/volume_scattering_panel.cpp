@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/local_volume_commands.hpp"
+#include "i18n/element_name.hpp"
 #include "model/physical_constants.hpp"
 #include "app/error_report.hpp"
 #include "i18n/labels.hpp"
@@ -102,8 +103,11 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     if (!noEmitter) {
       const int32_t count = project.emitterCount();
       p.transmitterIndex = std::clamp(p.transmitterIndex, 0, count - 1);
+      std::vector<std::string> shown;
+      for (int32_t i = 0; i < count; ++i)
+        shown.push_back(shownElementName(project.emitter(i).name));
       std::vector<const char*> names;
-      for (int32_t i = 0; i < count; ++i) names.push_back(project.emitter(i).name.c_str());
+      for (const std::string& name : shown) names.push_back(name.c_str());
       int chosen = p.transmitterIndex;
       if (comboList(translateLabel("Plan transmitter"), &chosen, names) &&
           chosen != p.transmitterIndex) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/local_volume_commands.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
@@ -61,13 +62,13 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
   } else {
     ui::Disabled disabled(busy);
     p.curvedTransmitter = std::clamp(p.curvedTransmitter, 0, emitters - 1);
-    if (ui::BeginCombo("Curved-wave transmitter",
-                       project.emitter(p.curvedTransmitter).name.c_str())) {
+    const std::string chosen = shownElementName(project.emitter(p.curvedTransmitter).name);
+    if (ui::BeginComboAsShown("Curved-wave transmitter", chosen.c_str())) {
       for (int32_t i = 0; i < emitters; ++i) {
         const ui::IdScope scope{int(i)};
-        const char* name = project.emitter(i).name.c_str();
-        if (ImGui::Selectable(name, i == p.curvedTransmitter)) p.curvedTransmitter = i;
-        recordItem(name, name);
+        const std::string name = shownElementName(project.emitter(i).name);
+        if (ImGui::Selectable(name.c_str(), i == p.curvedTransmitter)) p.curvedTransmitter = i;
+        recordItem(name.c_str(), name);
       }
       ImGui::EndCombo();
     }

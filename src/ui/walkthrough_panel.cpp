@@ -8,6 +8,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
+#include "i18n/element_name.hpp"
 #include "interface/skin.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -99,11 +100,13 @@ void strongestEmitterLine(const ExplorationState& s, const CoverageSnapshot* str
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   float height = wrappedTextSize(formatted(format, kEmDash), width).y;
   for (const CoverageSnapshot& map : s.walkSources) {
-    const std::string text = formatted(format, map.project.primarySource.name.c_str());
+    const std::string name = shownElementName(map.project.primarySource.name);
+    const std::string text = formatted(format, name.c_str());
     height = std::max(height, wrappedTextSize(text, width).y);
   }
   const std::string shown =
-      formatted(format, strongest ? strongest->project.primarySource.name.c_str() : kEmDash);
+      formatted(format, strongest ? shownElementName(strongest->project.primarySource.name).c_str()
+                                   : kEmDash);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(width, height));
   addWrappedText(ImGui::GetWindowDrawList(), at, ImGui::GetColorU32(ImGuiCol_Text), shown, width);
@@ -183,7 +186,7 @@ void walkthroughPanel(const ExplorationTabContext& tab) {
   DocumentState& document = tab.document;
 
   ExplorationState& s = exploration;
-  ImGui::TextUnformatted(document.project.currentReceiver.name.c_str());
+  ImGui::TextUnformatted(shownElementName(document.project.currentReceiver.name).c_str());
   ImGui::SameLine();
   if (toggleSwitch("Compare all emitters", &s.walkAllSources)) discardWalk(s);
 

@@ -8,6 +8,7 @@
 
 #include "app/brochure_capture_state.hpp"
 #include "app/command_line.hpp"
+#include "app/error_report.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
@@ -26,15 +27,16 @@
 namespace pelk {
 namespace {
 
-// A failed check names the frame it failed in, so the error file says where the run stopped.
+// A failed check keeps its own message for the error file; the frame it failed in goes to the
+// diagnostics, so the record still says where the run stopped.
 template <typename Step>
 void atFrame(std::int32_t frame, Step&& step) {
   try {
     step();
   } catch (const std::exception& failure) {
-    const std::string message = failure.what();
-    if (message.rfind("Frame ", 0) == 0 || message.rfind("UI frame ", 0) == 0) throw;
-    throw std::runtime_error(fmt::format("Frame {}: {}", frame, message));
+    recordDiagnostics(
+        fmt::format("Validation run stopped at frame {}: {}\n", frame, failure.what()));
+    throw;
   }
 }
 

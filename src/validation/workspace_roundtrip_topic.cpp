@@ -52,6 +52,9 @@ struct RoundTrip {
   std::string project;    // projectToJson
   std::size_t placements = 0;
   FrameHold hold;
+  // The window size a requested plan fit waits for: a resize reaches the interface a frame or
+  // more after it is asked, and a fit computed before would frame the old size.
+  ImVec2 fitAtSize{0.0f, 0.0f};
 };
 RoundTrip run;
 
@@ -194,23 +197,29 @@ void saveAndReopen(App& app) {
   openWorkspace(app, validationPath(kProjectFile));
 }
 
-// Without a display the run is headless, its window of a fixed size: there the resize and its
-// check are left out with a note.
+// A run without a display has no window to resize: the two window sizes fail it.
 void resizeWindow(App& app, int width, int height) {
   const PanelRecords r = panelRecords(app);
-  if (r.shell.mainWindow == nullptr)
-    std::printf("Window size %dx%d left out: this run has no window without a display.\n", width,
-                height);
-  else
-    expect(resizeMainWindow(*r.shell.mainWindow, width, height), "Native window resize failed");
-  r.plan.fitPlanRequested = true;
+  expect(r.shell.mainWindow != nullptr && resizeMainWindow(*r.shell.mainWindow, width, height),
+         "Native window resize failed");
+  run.fitAtSize = ImVec2(float(width), float(height));
 }
 
-// The interface laid out for the size asked of the window, before its capture.
-void checkWindowSize(App& app, int width, int height) {
-  if (panelRecords(app).shell.mainWindow == nullptr) return;
+// The plan fit asked with a resize, on the first frame laid out at the new size.
+void fitOnceResized(App& app) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  expect(display.x == float(width) && display.y == float(height),
+  if (run.fitAtSize.x <= 0.0f || display.x != run.fitAtSize.x || display.y != run.fitAtSize.y)
+    return;
+  panelRecords(app).plan.fitPlanRequested = true;
+  run.fitAtSize = ImVec2(0.0f, 0.0f);
+}
+
+// The last frame drawn, the one captured next, was laid out for the size asked of the window
+// and fitted to it.
+void checkWindowSize(App& app, int width, int height) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  expect(display.x == float(width) && display.y == float(height) && run.fitAtSize.x == 0.0f &&
+             !panelRecords(app).plan.fitPlanRequested,
          fmt::format("Window size {} x {} did not reach the interface", width, height));
 }
 
@@ -335,6 +344,7 @@ void workspaceStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame >= 2401 && frame <= 2405) studies(app, frame);
   if (frame == 2406) damagedAndLegacy(app);
   if (frame >= 2408) tools(app, frame);
+  fitOnceResized(app);
   endInputStep(app);
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/app.hpp"
 #include "app/import_commands.hpp"
+#include "app/save_and_replace_commands.hpp"
 #include "files/image_fixtures.hpp"
 #include "files/tracing_layer.hpp"
+#include "held_workers.hpp"
 #include "render/gpu_context.hpp"
 #include "temp_folder.hpp"
 
@@ -123,6 +128,64 @@ TEST_F(GpuAppTracing, RestoreKeepsTheSavedPlacement) {
   EXPECT_FALSE(app.tracing.tracingLayer.visible);
   EXPECT_EQ(app.tracing.tracingLayer.name, "kept name");
   EXPECT_FALSE(app.document.modified);
+}
+
+// A fresh import of an 8 x 8 picture whose decode waits at the gate of `held`; `ended` is set
+// when the decode has run, `fails` makes it throw instead.
+void startHeldImport(App& app, test::HeldWorkers& held, std::atomic<bool>& ended, bool fails) {
+  auto decode = std::make_shared<std::packaged_task<TracingImage()>>([&ended, fails] {
+    ended = true;
+    if (fails) throw std::runtime_error("unreadable");
+    return decodeTracingImage(fixtures::encodedPicture(8, 8, "png"));
+  });
+  app.tracing.tracingImport = decode->get_future();
+  app.tracing.tracingFreshImport = true;
+  app.tracing.tracingSource = "old plan.png";
+  app.tracing.tracingLayer.windowOpen = true;
+  held.pool.submit([decode] { (*decode)(); });
+}
+
+TEST_F(GpuAppTracing, ReplacingTheProjectDropsAnImportStillDecoding) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing decode" : "decoded image");
+    App a;  // the renderer's device comes after the replacement, for the image to be shown
+    a.mainWindow.viewMode = 2;
+    test::HeldWorkers held(1);
+    std::atomic<bool> ended = false;
+    startHeldImport(a, held, ended, fails);
+    ASSERT_NE(a.tracing.tracingImport.wait_for(std::chrono::seconds(0)),
+              std::future_status::ready);
+    // Waiting with the gate shut would never end: it opens beside the replacement.
+    std::jthread opener([&held] { held.open(); });
+    resetProject(a, blankProject(), false);
+    EXPECT_TRUE(ended);  // the replacement waited for the decode
+    opener.join();
+    if (a.tracing.tracingImport.valid()) a.tracing.tracingImport.wait();
+    a.renderer.context = &sharedHeadlessGlContext();
+    tickTracing(a);
+    EXPECT_FALSE(a.tracing.tracingImport.valid());
+    EXPECT_FALSE(a.tracing.tracingTexture);
+    EXPECT_TRUE(a.tracing.tracingLayer.encoded.empty());
+    EXPECT_TRUE(a.tracing.tracingLayer.name.empty());
+    EXPECT_FALSE(a.document.modified);
+    EXPECT_EQ(a.mainWindow.viewMode, 2);
+    EXPECT_EQ(a.mainWindow.status, "New project ready.");
+  }
+}
+
+TEST_F(GpuAppTracing, KeepingTheWorkspaceKeepsTheImportRunning) {
+  App a;
+  test::HeldWorkers held(1);
+  std::atomic<bool> ended = false;
+  startHeldImport(a, held, ended, false);
+  resetProject(a, blankProject(), true);  // with the gate shut: waiting would never return
+  EXPECT_FALSE(ended);
+  held.open();
+  a.renderer.context = &sharedHeadlessGlContext();
+  collect(a);
+  ASSERT_TRUE(a.tracing.tracingTexture);
+  EXPECT_EQ(a.tracing.tracingLayer.name, "old plan.png");
+  EXPECT_EQ(a.tracing.tracingLayer.pixelsX, 8u);
 }
 
 TEST(AppTracing, RestoreOfInvalidTextAndNoDevice) {

@@ -228,6 +228,12 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.mainWindow.viewMode = 0;
   app.tracing.tracingLayer.name = "plan.png";
   app.viewSettings.probes = true;
+  app.plan.selectionDrag = {.dragging = true, .start = app.document.project};
+  app.sceneView.sceneDrag = {.kind = 2, .index = 0, .group = true,
+                             .groupBase = app.document.project};
+  app.sceneView.sceneRectSelection = {.active = true, .base = {ElementRef{}}};
+  app.plan.planRefitPending = true;
+  app.sceneView.sceneRefitPending = true;
   resetProject(app, blankProject(), false);
   EXPECT_EQ(app.mainWindow.status, "New project ready.");
   EXPECT_EQ(app.exploration.status, kExplorationIdleStatus);  // no saved studies to restore
@@ -243,6 +249,13 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(app.tracing.tracingLayer.name.empty());
   EXPECT_FALSE(app.viewSettings.probes);
+  // No drag of the old project can put it back.
+  EXPECT_FALSE(app.plan.selectionDrag.dragging || app.plan.selectionDrag.start);
+  EXPECT_EQ(app.sceneView.sceneDrag.index, -1);
+  EXPECT_FALSE(app.sceneView.sceneDrag.group || app.sceneView.sceneDrag.groupBase);
+  EXPECT_FALSE(app.sceneView.sceneRectSelection.active);
+  EXPECT_TRUE(app.sceneView.sceneRectSelection.base.empty());
+  EXPECT_FALSE(app.plan.planRefitPending || app.sceneView.sceneRefitPending);
   undo(app);
   EXPECT_TRUE(app.document.project.walls.empty());
 
@@ -322,7 +335,12 @@ TEST(ChooseActivity, SetsTheViewsMarksTheProjectAndClosesTheChooser) {
   App app;
   app.mainWindow.activityChooserOpen = true;
   app.viewSettings.fieldSettings.resolution = 1024;
+  app.localVolume.sliceSettings.active = app.localVolume.sliceSettings.visible = true;
+  app.waveField.combinedFieldOpen = true;
   chooseActivity(app, 1);
+  // The combined field is no longer shown; its window stays where the user left it.
+  EXPECT_FALSE(app.localVolume.sliceSettings.active || app.localVolume.sliceSettings.visible);
+  EXPECT_TRUE(app.waveField.combinedFieldOpen);
   EXPECT_TRUE(app.viewSettings.field);
   EXPECT_EQ(app.viewSettings.fieldSettings.resolution, 384);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "profiling/profile_counters.hpp"
 #include "shell/interface_setup.hpp"
 #include "platform/window/window_events.hpp"
 
@@ -37,55 +37,62 @@ struct GpuShell : ::testing::Test {
     if (session.app) shutDownShell(session);
   }
 
-  // Runs the loop until a quit request posted after `seconds`; returns the loop's own time.
-  double runLoopFor(double seconds) {
+  // Runs the loop until a quit request posted after `seconds`.
+  void runLoopFor(double seconds) {
     std::thread quitLater([seconds] {
       std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
       postQuitRequest();
     });
-    const auto begin = std::chrono::steady_clock::now();
     runMainLoop(session);
-    const auto end = std::chrono::steady_clock::now();
     quitLater.join();
-    return std::chrono::duration<double>(end - begin).count();
   }
 };
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+// The frames the interface drew and presented while the loop ran `frames` frames.
+struct DrawnFrames {
+  std::uint64_t drawn = 0;
+  std::uint64_t presented = 0;
+};
+
+DrawnFrames runFrames(ShellSession& session, int frames) {
+  ProfileCounters& counters = profileCounters();
+  const bool wasEnabled = counters.enabled;
+  counters.enabled = true;
+  const std::uint64_t drawn = counters.categories[kProfileInterfaceDraw].calls;
+  const std::uint64_t presented = counters.categories[kProfilePresent].calls;
+  session.app->shell.scriptFrame = 0;
+  session.hooks.afterFrame = [frames](App& app, const StartupOptions&, std::int32_t frame) {
+    if (frame + 1 >= frames) app.shell.loopQuitRequested = true;
+  };
+  runMainLoop(session);
+  session.app->shell.loopQuitRequested = false;
+  counters.enabled = wasEnabled;
+  return {counters.categories[kProfileInterfaceDraw].calls - drawn,
+          counters.categories[kProfilePresent].calls - presented};
 }
 
-// An idle window costs one frame per display refresh, not as many as the processor can draw,
-// also where the driver has no vertical sync (a virtual X server with software GL); a picture
-// it already shows is not drawn again, and out of sight it draws nothing and only waits for
-// events. `make test` runs this under a virtual X server when no display is set.
-TEST_F(GpuShell, IdleWindowDrawsOneFramePerRefreshAndNothingOutOfSight) {
+// An idle window draws a picture once: the frames after it show nothing new, so they are
+// neither drawn nor presented again (the pacer gives them one display refresh each); out of
+// sight the loop draws nothing and only waits for events. `make test` runs this under a virtual
+// X server when no display is set.
+TEST_F(GpuShell, AnIdleWindowIsDrawnOnceAndNothingOutOfSight) {
   if (!windowSystemAvailable()) GTEST_SKIP() << "no display";
   start(true);
-  const double hz = glPresentationHz(session.context);
-  ASSERT_GT(hz, 0.0);
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "first second" : "idle second");
-    session.app->shell.scriptFrame = 0;
-    const double before = processorSeconds();
-    const double seconds = runLoopFor(1.0);
-    const double cores = (processorSeconds() - before) / seconds;
-    // The first second also compiles the interface shaders, which on a loaded machine can take
-    // most of it.
-    if (run == 1) {
-      EXPECT_GE(session.app->shell.scriptFrame, 5);
-    }
-    EXPECT_LE(session.app->shell.scriptFrame, int(hz * seconds * 1.1) + 3)
-        << hz << " Hz over " << seconds << " s";
-    // Drawing every frame again took 0.8 cores of software GL here; the first second also
-    // compiles the interface shaders.
-    if (run == 1) {
-      EXPECT_LT(cores, 0.4);
-    }
-  }
+  ASSERT_GT(glPresentationHz(session.context), 0.0);
+  // The first frames compile the interface's shaders and settle its layout.
+  constexpr int kChunk = 10;
+  bool settled = false;
+  for (int chunk = 0; chunk < 60 && !settled; ++chunk)
+    settled = runFrames(session, kChunk).drawn == 0;
+  ASSERT_TRUE(settled) << "the idle window was drawn again in every " << kChunk << " frames";
+  const DrawnFrames idle = runFrames(session, 60);
+  EXPECT_EQ(idle.drawn, 0u);
+  EXPECT_EQ(idle.presented, 0u);
+  // A change is drawn and presented once.
+  session.app->mainWindow.status = "Changed";
+  const DrawnFrames changed = runFrames(session, 10);
+  EXPECT_EQ(changed.drawn, 1u);
+  EXPECT_EQ(changed.presented, 1u);
 
   SDL_HideWindow(static_cast<SDL_Window*>(glWindowHandle(session.context)));
   session.app->shell.scriptFrame = 0;

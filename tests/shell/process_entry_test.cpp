@@ -145,8 +145,8 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   ASSERT_TRUE(pelk.start(run, {"--ui-test-presentation-scenes", "--campaign-dir=" + campaign.string()},
                          "", "output.txt"));
   ASSERT_EQ(run.wait(60), 1);
-  const std::string message =
-      "Frame 0: Cannot open " + (campaign / "capture-manifest.json").string();
+  // The error file holds the check's own message; the frame goes to the diagnostics.
+  const std::string message = "Cannot open " + (campaign / "capture-manifest.json").string();
   EXPECT_EQ(readText(pelk.errorFile()), message);
   // Validation runs also write the message to standard error; they show no dialog.
   EXPECT_NE(readText(pelk.folder / "output.txt").find(message + "\n"), std::string::npos);
@@ -157,6 +157,9 @@ TEST(ShellProcess, FailingValidationRunLeavesItsMessageAndCreatesTheValidationFo
   EXPECT_NE(diagnostics.find("\nCompute engine: "), std::string::npos) << diagnostics;
   EXPECT_NE(diagnostics.find("\nCPU threads: "), std::string::npos) << diagnostics;
   EXPECT_NE(diagnostics.find("\nScene passes: "), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("Validation run stopped at frame 0: " + message + "\n"),
+            std::string::npos)
+      << diagnostics;
   // Test modes skip the single-instance guard entirely.
   EXPECT_FALSE(fs::exists(pelk.instanceFolder()));
 }

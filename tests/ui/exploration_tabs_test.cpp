@@ -26,6 +26,7 @@
 #include "radio/room_coverage.hpp"
 #include "temp_folder.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -287,6 +288,70 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   discardEdit(a.document);
   ui.frame();
   EXPECT_FALSE(warned());
+}
+
+// The search ranks by the share of targets served, then by their mean level: the table shows
+// that level, so its order reads from the columns even where the weakest target falls.
+TEST_F(ExplorationTabs, TheRankingTableShowsTheMeanLevelItRanksBy) {
+  struct Router {
+    PlanPoint at;
+    float left, right;  // dBm over the left and the right half of the plan
+  };
+  const Router routers[] = {{{2.0f, 2.0f}, -60.0f, -60.0f},
+                            {{8.0f, 6.0f}, -50.0f, -66.0f},
+                            {{4.0f, 6.0f}, -61.0f, -61.0f}};
+  std::vector<CoverageSnapshot> maps;
+  for (const Router& r : routers) {
+    Project p = app().document.project;
+    p.primarySource.pos = r.at;
+    std::vector<float> dbm(kSnapshotCells);
+    for (int j = 0; j < kSnapshotSide; ++j)
+      for (int k = 0; k < kSnapshotSide; ++k)
+        dbm[std::size_t(j * kSnapshotSide + k)] = k < kSnapshotSide / 2 ? r.left : r.right;
+    maps.push_back(makeCoverageSnapshot(projectToJson(app().document.project), p, {-1.0f, -1.0f},
+                                        {11.0f, 9.0f}, std::move(dbm), "Candidate"));
+  }
+  s().targets = {{2.0f, 4.0f}, {8.0f, 4.0f}};
+  const PlacementRanking ranking = rankPlacementCandidates(placementRules(s()), maps);
+  ASSERT_EQ(ranking.ranked.size(), 3u);
+  EXPECT_EQ(ranking.ranked[0].point, routers[1].at);  // the best mean despite the weakest level
+  s().originalScore = ranking.original;
+  s().ranking = ranking.ranked;
+  s().candidateMaps = maps;
+  s().placementMap = maps[1];
+  s().placementIdentity = projectToJson(app().document.project);
+  s().studyProject = app().document.project;
+  s().placementSettings = false;
+  show(ExplorationTab::placement);
+  struct Case {
+    std::int32_t language;
+    const char* header;
+    std::vector<const char*> row;  // coverage, mean, weakest, gain of the first row
+  };
+  const Case cases[] = {{testing::kEnglish, "Mean dBm", {"100% | 2/2", "-58.0", "-66.0", "-6.0"}},
+                        {testing::kFrench, "Moyenne en dBm", {"100% | 2/2", "-58.0", "-66.0", "-6.0"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    testing::InterfaceLanguage language{c.language};
+    std::string text;
+    ui.draw = [&text](App& a) {
+      ++a.document.frameSerial;
+      text = testing::loggedText([&a] { explorationWindow(panelRecords(a)); });
+    };
+    ui.frame();
+    EXPECT_TRUE(testing::has(text, c.header)) << text;
+    // The first row's cells in column order, then the means of the next rows, best first.
+    std::size_t at = text.find("8.00, 6.00");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char* cell : c.row) {
+      at = text.find(cell, at);
+      ASSERT_NE(at, std::string::npos) << cell << " in\n" << text;
+    }
+    for (const char* later : {"2.00, 2.00", "-60.0", "4.00, 6.00", "-61.0"}) {
+      at = text.find(later, at);
+      EXPECT_NE(at, std::string::npos) << later << " in\n" << text;
+    }
+  }
 }
 
 TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {

@@ -94,6 +94,39 @@ TEST_F(FileBrowserWindow, OpensAProjectFromAFolderAndStartsThereNextTime) {
   EXPECT_EQ(app().document.project.name, "House");
 }
 
+// A double click on a folder enters it and nothing more, whatever lands under the pointer: the
+// new list takes the next press of its own.
+TEST_F(FileBrowserWindow, ADoubleClickOnAFolderOnlyEntersIt) {
+  struct Case {
+    const char* name;
+    bool save;
+  };
+  const Case cases[] = {{"open", false}, {"save", true}};
+  ui.frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.save)
+      saveFile(app(), false);
+    else
+      loadFile(app());
+    ui.frames(2);
+    const ImVec2 row = UiHarness::centre(ui.item("plans/"));
+    const std::string proposed = app().fileBrowser.name;
+    ui.doubleClick(row);
+    ui.frame();
+    ASSERT_TRUE(browserShown());
+    EXPECT_EQ(app().fileBrowser.folder, home.path / "plans");
+    ASSERT_EQ(UiHarness::centre(ui.item(kHouse)).y, row.y);  // the file took the folder's row
+    EXPECT_EQ(ui.findItem("Replace"), nullptr);
+    EXPECT_EQ(app().fileBrowser.name, proposed);
+    EXPECT_TRUE(app().document.file->path.empty());
+    clickAfterPause(kHouse);  // a press of its own picks the file
+    EXPECT_EQ(app().fileBrowser.name, kHouse);
+    cancelFileBrowser(app().fileBrowser);
+    ui.frames(2);
+  }
+}
+
 // The list takes the window's height: the name field and the buttons end at its bottom.
 TEST_F(FileBrowserWindow, TheListFillsTheWindowAboveTheNameField) {
   ui.frame();

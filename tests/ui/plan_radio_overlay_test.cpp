@@ -542,8 +542,9 @@ TEST_F(OverlayFrame, MarkersShowStateSelectionAndNames) {
     names.push_back(item.text);
     EXPECT_EQ(item.priority, item.text == "Kitchen" ? 100 : 20);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Router 1", "Emitter 2", "Emitter 2", "Receiver",
-                                             "Kitchen"}));
+  // PELK's own names in the interface language (French here), the user's as typed.
+  EXPECT_EQ(names, (std::vector<std::string>{"Routeur 1", "\xC3\x89metteur 2", "\xC3\x89metteur 2",
+                                             "R\xC3\xA9" "cepteur", "Kitchen"}));
   const LabelItem& kitchen = labels.items.back();
   EXPECT_EQ(glm::vec2(kitchen.position.x, kitchen.position.y), screen({1.0f, 7.0f}) +
                                                                  glm::vec2(14.0f, -8.0f));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "interface/skin.hpp"
+#include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
@@ -252,7 +253,7 @@ void drawWaveLegend(ImDrawList* drawList, ImVec2 topLeft, float availableWidth,
     for (int i = 0; i < emitters; ++i) {
       const Source& source =
           i == 0 ? project->primarySource : project->extraSources[std::size_t(i - 1)];
-      std::string row = shortenedName(source.name, 30, 27);
+      std::string row = shortenedName(shownElementName(source.name), 30, 27);
       if (!source.enabled) {
         row += translate(" (off)");
       } else if (!source.visible) {

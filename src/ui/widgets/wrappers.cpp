@@ -163,8 +163,12 @@ bool Begin(const char* title, bool* open, ImGuiWindowFlags flags) {
 }
 
 bool BeginCombo(const char* label, const char* preview, ImGuiComboFlags flags) {
+  return BeginComboAsShown(label, translate(preview ? preview : ""), flags);
+}
+
+bool BeginComboAsShown(const char* label, const char* preview, ImGuiComboFlags flags) {
   const std::string built = compactLabel(label);
-  return recordedCombo(label, built.c_str(), translate(preview ? preview : ""), flags);
+  return recordedCombo(label, built.c_str(), preview, flags);
 }
 
 bool Button(const char* label, const ImVec2& size) {

@@ -15,6 +15,8 @@ namespace pelk::ui {
 
 bool Begin(const char* title, bool* open = nullptr, ImGuiWindowFlags flags = 0);
 bool BeginCombo(const char* label, const char* preview, ImGuiComboFlags flags = 0);
+// The same with a preview shown as given: an element's name, or a text already translated.
+bool BeginComboAsShown(const char* label, const char* preview, ImGuiComboFlags flags = 0);
 bool Button(const char* label, const ImVec2& size = ImVec2(0, 0));
 ImVec2 CalcTextSize(const char* text, const char* textEnd = nullptr,
                     bool hideAfterDoubleHash = false, float wrapWidth = -1.0f);
