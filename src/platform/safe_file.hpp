@@ -40,10 +40,14 @@ struct FileStepError : std::runtime_error {
 // (a link there is replaced, never followed); a folder of that name is refused as "Cannot back
 // up". A file name over 255 bytes, or a path the file system finds too long at any step, is
 // refused as "File name too long". Temporary siblings of the same target that an earlier run of
-// this program left behind (our name pattern, our user, older than this process) are removed
-// first.
+// this program left behind (our name pattern, our user, older than this process, held by no
+// save: a save holds its temporary locked until it is renamed or removed) are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
+
+// Removes the temporary siblings of any name in `folder` that saves left behind, by the rule of
+// replaceFileSafely.
+void removeLeftoverTemporaries(const std::filesystem::path& folder);
 
 // Flushes a folder's entries (a rename into it) to the disk; a folder that cannot be opened is
 // left as it is.
