@@ -34,6 +34,7 @@ double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 
 void tickRecovery(App& app, bool force) {
   if (!app.recovery.recoveryStore) return;
   collectRecoveryCopy(app.recovery, false);
+  collectRecoveryLabels(app.recovery, false);
   const double now = interfaceTime();
   if (!force && now - app.recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
   app.recovery.lastRecoveryCheck =

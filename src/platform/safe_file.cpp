@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -268,8 +269,13 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
 
 }  // namespace
 
-void removeLeftoverTemporaries(const std::filesystem::path& folder) {
-  removeLeftovers(folder, [](const std::string& entry) { return isTemporaryName(entry); });
+void removeLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view target)>& of) {
+  removeLeftovers(folder, [&](const std::string& entry) {
+    return isTemporaryName(entry) &&
+           of(std::string_view(entry).substr(0, entry.size() - kIdBytes -
+                                                    std::string_view(kTemporaryMark).size()));
+  });
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -377,6 +383,33 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxByte
   }
   ::close(fd);
   return result;
+}
+
+std::function<std::size_t(char*, std::size_t)> regularFileReader(
+    const std::filesystem::path& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw std::runtime_error(fmt::format("Cannot open {}", path.string()));
+  const std::shared_ptr<int> file(new int(fd), [](int* opened) {
+    ::close(*opened);
+    delete opened;
+  });
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw std::runtime_error(fmt::format("Not a regular file: {}", path.string()));
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    throw std::runtime_error(fmt::format("File too large: {}", path.string()));
+  const std::size_t beyond = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+  return [file, path, left = beyond](char* buffer, std::size_t capacity) mutable {
+    for (;;) {
+      const ssize_t n = ::read(*file, buffer, std::min(capacity, left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
+      left -= std::size_t(n);
+      // A file that grew past the limit since it was measured.
+      if (left == 0) throw std::runtime_error(fmt::format("File too large: {}", path.string()));
+      return std::size_t(n);
+    }
+  };
 }
 
 std::string readFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
