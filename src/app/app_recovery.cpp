@@ -9,6 +9,7 @@
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
+#include "app/workspace_json.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -114,7 +115,11 @@ fs::path emergencyRecoverySave(App& app) {
   }
   WorkspaceText workspace;
   try {
-    workspace = workspaceText(app);
+    app.settleLocalRecords();
+    // As the automatic copies: without the saved regions' frozen grids.
+    workspace = workspaceText(currentView(app), app.exploration, app.volumeSettings,
+                              app.tracing.tracingLayer, app.guideWorkspace(),
+                              withoutFrozenGrids(app.savedLocal));
   } catch (const std::exception&) {
     workspace = WorkspaceText{};  // the copy goes without its workspace
   }

@@ -109,4 +109,13 @@ KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project)
   return keptSnapshot(localRecordsSnapshot(local, project));
 }
 
+KeptJson withoutFrozenGrids(const KeptJson& local) {
+  if (!local.text) return local;
+  KeptJson copy;
+  copy.members = local.members;
+  copy.text = std::make_shared<const std::string>(
+      withTopLevelMembers(*local.text, {{"domains", "[]"}, {"regions", "[]"}}));
+  return copy;
+}
+
 }  // namespace pelk
