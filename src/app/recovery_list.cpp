@@ -32,7 +32,13 @@ void startLabelJob(RecoveryState& recovery,
     RecoveryLabelSources labels;
     for (const auto& [copy, written] : unread) {
       if (stop->load()) break;
-      labels[copy] = {written, read(copy, written)};
+      std::optional<std::string> label;
+      try {
+        label = read(copy, written);
+      } catch (const std::exception&) {
+        // Out of memory for this copy's head: it is listed as unreadable.
+      }
+      labels[copy] = {written, std::move(label)};
     }
     return labels;
   });

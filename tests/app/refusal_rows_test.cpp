@@ -6,16 +6,15 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/error_report.hpp"
 #include "i18n/translation_table.hpp"
+#include "platform/safe_file.hpp"
 
 namespace pelk {
 namespace {
@@ -192,13 +191,6 @@ std::set<std::string> refusalSentences(const Source& s,
   return found;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(RefusalRows, TheScanFindsEachFormOfARefusal) {
   const Source s = readSource(R"(
     constexpr const char* kNamed = "Named refusal.";
@@ -231,7 +223,7 @@ TEST(RefusalRows, EveryRefusalOfTheReadersAndTheAppHasItsFrenchRow) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string extension = entry.path().extension();
     if (extension != ".cpp" && extension != ".hpp") continue;
-    Source& s = sources[entry.path()] = readSource(fileText(entry.path()));
+    Source& s = sources[entry.path()] = readSource(readFileBytes(entry.path(), 16 << 20));
     addNamedTexts(s, named);
   }
   std::map<std::string, std::string> missing;  // sentence, where it is thrown
