@@ -132,6 +132,11 @@ TEST_F(LocalRecords, ARecoveryCopyKeepsTheFieldWithoutTheFrozenGrids) {
   EXPECT_EQ(b.slice->fields[2].electric, a.slice->fields[2].electric);
   EXPECT_EQ(b.sliceSettings.width, a.sliceSettings.width);
   EXPECT_EQ(b.sliceSettings.visible, a.sliceSettings.visible);
+
+  // A section without grids is shared as it is: a large one is not copied again for each copy.
+  KeptJson plain;
+  plain.text = std::make_shared<const std::string>(R"({"domains":[],"history":[0.5],"regions":[]})");
+  EXPECT_EQ(withoutFrozenGrids(plain).text, plain.text);
 }
 
 TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {
