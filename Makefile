@@ -10,6 +10,9 @@ SANITIZED_BUILD ?= build-sanitized
 INPUT_TESTS := ^(JsonInput|SampleCatalog|SamplePoints|SafeFile|ProjectFuzz|ProjectJson|ProjectFile|ElementJson|PatternJson|PortJson|RegionJson|VolumeMaterialJson|TracingHex|AntennaPatternFile|WorkspaceLimits|SettingsJson|SavedCoverageJson|MaterialJson|VolumeGridJson|SavedLocalRegions)[.]
 # The worker-thread bodies of the coupled-region studies, run under the same sanitizers.
 THREAD_TESTS := ^(ExchangeJobs)[.]
+# The CPU engine of the local field and the worker pool that runs its rows, under the same
+# sanitizers.
+ENGINE_TESTS := ^(VolumeCpuEngine|StepVolumeCpu|VolumePhysics|WorkerPool|StepBatchRunner)[.]
 
 .PHONY: run test test-sanitized check-layers deps build soak
 
@@ -35,7 +38,7 @@ check-layers:
 
 test-sanitized: deps $(SANITIZED_BUILD)/build.ninja
 	cmake --build $(SANITIZED_BUILD) --target pelk_platform_tests pelk_core_tests -j $(JOBS)
-	ctest --test-dir $(SANITIZED_BUILD) -R '$(INPUT_TESTS)|$(THREAD_TESTS)' --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZED_BUILD) -R '$(INPUT_TESTS)|$(THREAD_TESTS)|$(ENGINE_TESTS)' --output-on-failure -j $(JOBS)
 
 $(SANITIZED_BUILD)/build.ninja:
 	cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DPELK_SANITIZE=ON

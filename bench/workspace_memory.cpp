@@ -2,7 +2,8 @@
 // bench_workspace_memory [MiB] [kind]
 // kind: "field" (a combined field of 12-number samples kept in "local", the default), "short"
 // (one list of short numbers such as 0.5 kept in "guide"), "guide" (the same, with a guided-field
-// setting changed after the open, so that the section is written anew), "indices" (a saved
+// setting changed after the open, so that the section is written anew), "unknown" (the same
+// list as a member of "local" that the program does not know), "indices" (a saved
 // local-region grid whose "indices" list holds one small integer per cell), "walls" (a saved
 // region whose wall list holds millions of names) or "grid" (one valid saved grid of N^3 cells
 // of one material, N the first argument instead of a size).
@@ -48,12 +49,12 @@ std::string largeWorkspaceProject(std::size_t mib, const std::string& kind) {
   json workspace = workspaceToJson(app);
   json& local = workspace["local"];
   std::string filler;
-  if (kind == "short" || kind == "guide") {
+  if (kind == "short" || kind == "guide" || kind == "unknown") {
     std::string values = "[";
     for (std::size_t i = 0; values.size() < bytes; ++i) values += i % 2 ? "0.5," : "1.5,";
     values.back() = ']';
     filler = values;
-    workspace["guide"]["history"] = "@";
+    (kind == "unknown" ? local : workspace["guide"])["history"] = "@";
   } else if (kind == "walls" || kind == "grid") {
     const int32_t side = kind == "grid" ? int32_t(mib) : 4;
     VolumeExchangeDomain domain;

@@ -122,7 +122,14 @@ bool saveProjectAs(App& app, const std::filesystem::path& target) {
     saveProjectTo(app, target);
     app.document.file->path = target;
     app.document.modified = false;
-    if (app.recovery.recoveryStore) app.recovery.recoveryStore->removeMarker();
+    if (app.recovery.recoveryStore) {
+      app.recovery.recoveryStore->removeMarker();
+      try {
+        app.recovery.recoveryStore->removeLeftovers();
+      } catch (const std::exception&) {
+        // The file is saved; the folder is tidied at the next copy or start.
+      }
+    }
     app.mainWindow.status = "Saved project locally.";
     return true;
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "app/project_commands.hpp"
 #include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
+#include "app/workspace_json.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
@@ -34,6 +35,7 @@ double interfaceTime() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 
 void tickRecovery(App& app, bool force) {
   if (!app.recovery.recoveryStore) return;
   collectRecoveryCopy(app.recovery, false);
+  collectRecoveryLabels(app.recovery, false);
   const double now = interfaceTime();
   if (!force && now - app.recovery.lastRecoveryCheck < kRecoveryIntervalSeconds) return;
   app.recovery.lastRecoveryCheck =
@@ -113,7 +115,11 @@ fs::path emergencyRecoverySave(App& app) {
   }
   WorkspaceText workspace;
   try {
-    workspace = workspaceText(app);
+    app.settleLocalRecords();
+    // As the automatic copies: without the saved regions' frozen grids.
+    workspace = workspaceText(currentView(app), app.exploration, app.volumeSettings,
+                              app.tracing.tracingLayer, app.guideWorkspace(),
+                              withoutFrozenGrids(app.savedLocal));
   } catch (const std::exception&) {
     workspace = WorkspaceText{};  // the copy goes without its workspace
   }

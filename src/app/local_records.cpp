@@ -5,6 +5,7 @@
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "files/local_regions_json.hpp"
+#include "platform/json_input.hpp"
 
 namespace pelk {
 
@@ -107,6 +108,20 @@ json localWorkspaceJson(const LocalVolumeState& local, const Project& project) {
 
 KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project) {
   return keptSnapshot(localRecordsSnapshot(local, project));
+}
+
+KeptJson withoutFrozenGrids(const KeptJson& local) {
+  if (!local.text) return local;
+  // Without grids to leave out, the text is shared as it is, not copied.
+  bool holdsGrids = false;
+  for (const auto& [name, value] : topLevelMemberTexts(*local.text))
+    if ((name == "domains" || name == "regions") && value != "[]") holdsGrids = true;
+  if (!holdsGrids) return local;
+  KeptJson copy;
+  copy.members = local.members;
+  copy.text = std::make_shared<const std::string>(
+      withTopLevelMembers(*local.text, {{"domains", "[]"}, {"regions", "[]"}}));
+  return copy;
 }
 
 }  // namespace pelk

@@ -43,4 +43,9 @@ nlohmann::json localWorkspaceJson(const LocalVolumeState& local, const Project& 
 // The same as the App keeps a section it writes back: its compact text and its read members.
 KeptJson keptLocalRecords(const LocalVolumeState& local, const Project& project);
 
+// The section as a recovery copy keeps it: without the frozen grids of the saved regions and
+// their descriptions (empty lists), which hold a value per cell and are built again from the
+// plan; the combined field, its view and every other member stay as they were.
+KeptJson withoutFrozenGrids(const KeptJson& local);
+
 }  // namespace pelk

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 
+#include "app/local_records.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "model/validation.hpp"
@@ -27,8 +28,9 @@ RecoveryCopyResult writeRecoverySnapshot(const RecoverySnapshot& s, const Recove
                                          const std::string& lastFingerprint) {
   RecoveryCopyResult result;
   try {
-    const WorkspaceText workspace = workspaceText(s.view, s.explore, s.volumeSettings, s.tracing,
-                                                  guideSection(s.guide, s.guideSettings), s.local);
+    const WorkspaceText workspace =
+        workspaceText(s.view, s.explore, s.volumeSettings, s.tracing,
+                      guideSection(s.guide, s.guideSettings), withoutFrozenGrids(s.local));
     // The texts' digests stand for the texts: the kept members are not copied to compare them.
     result.fingerprint = sha256Hex(projectToJson(s.project));
     for (const auto& piece : workspace.pieces) result.fingerprint += sha256Hex(*piece);

@@ -28,8 +28,8 @@ struct RecoverySnapshot {
   KeptJson local;
 };
 
-// The texts of the snapshot, their fingerprint and, when that differs from `lastFingerprint`,
-// the copy at `place`. Any failure (a project that breaks a rule, a workspace the reader would
+// The texts of the snapshot (the saved regions' frozen grids left out), their fingerprint and,
+// when that differs from `lastFingerprint`, the copy at `place`. Any failure (a project that breaks a rule, a workspace the reader would
 // refuse, a copy that cannot be written) comes back as `failed`.
 RecoveryCopyResult writeRecoverySnapshot(const RecoverySnapshot& snapshot,
                                          const RecoveryCopyPlace& place,

@@ -4,16 +4,14 @@
 #include "app/recovery_state.hpp"
 #include "app/recovery_texts.hpp"
 #include "files/project_file.hpp"
+#include "files/project_name_head.hpp"
 #include "i18n/translation.hpp"
 #include "model/project.hpp"
-#include "platform/json_input.hpp"
-#include "platform/safe_file.hpp"
 
 namespace pelk {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 // A copy's label with the default project name in the interface language, as the sidebar shows
 // it; the copy itself keeps the stored name.
@@ -23,35 +21,43 @@ std::string shownRecoveryLabel(const std::string& label) {
   return translate(kUntitledProjectName) + label.substr(untitled.size());
 }
 
-// The label of a copy written then; nothing when it cannot be read. Only out-of-memory failures
-// escape.
-std::optional<std::string> recoveryLabel(const fs::path& copy, fs::file_time_type written) {
-  try {
-    JsonInputRules rules;
-    rules.maxDepth = 128;
-    rules.ignoreTrailingText = true;
-    rules.keptMembers = {"name"};
-    const json value = parseJsonInput(readFileBytes(copy, kMaxProjectFileBytes), rules);
-    if (!value.is_object()) return std::nullopt;
-    std::string_view name = "PELK";
-    if (const auto found = value.find("name"); found != value.end()) {
-      if (!found->is_string()) return std::nullopt;
-      name = found->get_ref<const std::string&>();
+constexpr const char* kReadingRecoveryCopy = "Reading this copy...";
+
+// Reads the labels of `unread` on a worker, newest first, until the state stops it.
+void startLabelJob(RecoveryState& recovery,
+                   std::vector<std::pair<fs::path, fs::file_time_type>> unread) {
+  RecoveryLabelJob& job = recovery.labelJob.emplace();
+  job.result = std::async(std::launch::async, [unread = std::move(unread),
+                                               read = recovery.labelReader, stop = job.stop] {
+    RecoveryLabelSources labels;
+    for (const auto& [copy, written] : unread) {
+      if (stop->load()) break;
+      std::optional<std::string> label;
+      try {
+        label = read(copy, written);
+      } catch (const std::exception&) {
+        // Out of memory for this copy's head: it is listed as unreadable.
+      }
+      labels[copy] = {written, std::move(label)};
     }
-    return recoveryLabelText(name, written);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+    return labels;
+  });
 }
 
 }  // namespace
+
+std::optional<std::string> readRecoveryLabel(const fs::path& copy, fs::file_time_type written) {
+  const ProjectNameHead head = readProjectNameHead(copy);
+  if (!head.readable) return std::nullopt;
+  return recoveryLabelText(head.name ? std::string_view(*head.name) : "PELK", written);
+}
 
 void setRecoveryDirectory(RecoveryState& recovery, const fs::path& folder) {
   try {
     recovery.recoveryStore.reset();  // its marker stays
     recovery.recoveryStore.emplace(folder);
+    // A run killed while it saved leaves nothing to offer but what this removes.
+    recovery.recoveryStore->removeLeftovers();
     recovery.recoveryWindowOpen = hasStaleRecoverySession(folder);
     refreshRecoveryList(recovery);
   } catch (const std::exception&) {
@@ -92,27 +98,47 @@ void refreshRecoveryList(RecoveryState& recovery) {
   }
   try {
     recovery.recoveryCopies = listRecoveryCopies(recovery.recoveryStore->folder);
-    std::map<fs::path, RecoveryLabelSource> sources;
+    RecoveryLabelSources sources;
+    std::vector<std::pair<fs::path, fs::file_time_type>> unread;
     for (const fs::path& copy : recovery.recoveryCopies) {
       std::error_code error;
       const fs::file_time_type written = fs::last_write_time(copy, error);
       const auto known = recovery.recoveryLabelSources.find(copy);
-      RecoveryLabelSource source;
       if (!error && known != recovery.recoveryLabelSources.end() &&
           known->second.written == written) {
-        source = known->second;
+        sources[copy] = known->second;
+      } else if (error) {
+        sources[copy] = {written, std::nullopt};
       } else {
-        source = {written, error ? std::nullopt : recoveryLabel(copy, written)};
+        unread.emplace_back(copy, written);
       }
-      // The unreadable text and the default name are taken in the language of this moment.
-      recovery.recoveryLabels[copy] =
-          source.label ? shownRecoveryLabel(*source.label) : translate(kUnreadableRecoveryCopy);
-      sources[copy] = std::move(source);
     }
     recovery.recoveryLabelSources = std::move(sources);
+    for (const fs::path& copy : recovery.recoveryCopies) {
+      const auto source = recovery.recoveryLabelSources.find(copy);
+      // The unreadable text and the default name are taken in the language of this moment.
+      recovery.recoveryLabels[copy] =
+          source == recovery.recoveryLabelSources.end() ? translate(kReadingRecoveryCopy)
+          : source->second.label                        ? shownRecoveryLabel(*source->second.label)
+                                                        : translate(kUnreadableRecoveryCopy);
+    }
+    // Copies listed while a job reads are read once it is collected.
+    if (!unread.empty() && !recovery.labelJob) startLabelJob(recovery, std::move(unread));
   } catch (const std::exception&) {
     recovery.recoveryMessage = kRecoveryUnavailable;
   }
+}
+
+void collectRecoveryLabels(RecoveryState& recovery, bool wait) {
+  if (!recovery.labelJob) return;
+  std::future<RecoveryLabelSources>& pending = recovery.labelJob->result;
+  if (!wait && pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  RecoveryLabelSources read = pending.get();
+  recovery.labelJob.reset();
+  for (auto& [copy, source] : read) recovery.recoveryLabelSources.insert_or_assign(copy, std::move(source));
+  // The list as it stands now: the copies read since, or still unread, get their turn.
+  refreshRecoveryList(recovery);
+  if (wait) collectRecoveryLabels(recovery, true);
 }
 
 }  // namespace pelk

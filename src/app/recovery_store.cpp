@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -70,6 +71,22 @@ std::string markerText() {
   return text;
 }
 
+// The temporary files of ended saves, and the markers of ended processes that left no copy.
+void removeLeftoversIn(const fs::path& folder) {
+  removeLeftoverTemporaries(folder, [](std::string_view target) {
+    return isCopyName(fs::path(target)) || isMarkerName(fs::path(target));
+  });
+  std::set<std::string> owners;
+  for (const fs::path& copy : listRecoveryCopies(folder)) owners.insert(recoveryCopyOwner(copy));
+  forEachEntry(folder, [&](const fs::directory_entry& entry) {
+    const fs::path name = entry.path().filename();
+    if (!isMarkerName(name) || owners.contains(name.stem().string())) return;
+    if (recoveryOwnerRunning(readRecoveryMarker(entry.path()))) return;
+    std::error_code ignored;
+    fs::remove(entry.path(), ignored);
+  });
+}
+
 // Five own copies, then thirty in all; beyond the thirty newest, the copies of another store
 // stay while its process runs.
 void pruneCopies(const fs::path& folder, const std::string& instanceId) {
@@ -88,17 +105,20 @@ void pruneCopies(const fs::path& folder, const std::string& instanceId) {
       continue;
     fs::remove(copies[i], ignored);
   }
+  removeLeftoversIn(folder);
 }
 
-// The marker first, then the copy that `save` writes at the place's path, then the pruning.
+// The marker first (unless told otherwise), then the copy that `save` writes at the place's path,
+// then the pruning.
 template <typename Save>
-fs::path writeCopyAt(const RecoveryCopyPlace& place, Save&& save) {
+fs::path writeCopyAt(const RecoveryCopyPlace& place, bool withMarker, Save&& save) {
   const fs::path target = place.folder / fmt::format("{}{}-{}{}", kCopyPrefix, place.instanceId,
                                                      place.number, kCopyExtension);
   // Replaced in one step: a half-written marker would read as an ended copy, and another copy
   // of the program could then prune ours.
   try {
-    replaceFileSafely(place.folder / (place.instanceId + kMarkerExtension), markerText());
+    if (withMarker)
+      replaceFileSafely(place.folder / (place.instanceId + kMarkerExtension), markerText());
   } catch (const std::exception&) {
     throw std::runtime_error(kRecoveryMarkerFailed);
   }
@@ -116,7 +136,7 @@ fs::path writeCopyAt(const RecoveryCopyPlace& place, Save&& save) {
 
 fs::path writeRecoveryCopy(const RecoveryCopyPlace& place, const Project& project,
                            const WorkspaceText& workspace) {
-  return writeCopyAt(place,
+  return writeCopyAt(place, true,
                      [&](const fs::path& target) { saveProjectFile(project, target, workspace); });
 }
 
@@ -139,7 +159,7 @@ fs::path RecoveryStore::write(const Project& project, const WorkspaceText& works
 }
 
 fs::path RecoveryStore::writeCopyOf(const fs::path& file) {
-  return writeCopyAt(nextCopy(), [&](const fs::path& target) {
+  return writeCopyAt(nextCopy(), false, [&](const fs::path& target) {
     copyFileSafely(file, target, kMaxProjectFileBytes);
   });
 }
@@ -157,6 +177,8 @@ void RecoveryStore::removeStaleMarkers() const {
     fs::remove(entry.path(), ignored);
   });
 }
+
+void RecoveryStore::removeLeftovers() const { removeLeftoversIn(folder); }
 
 RecoveryMarker readRecoveryMarker(const fs::path& marker) {
   const FileBytes file = readRegularFile(marker, kMarkerBytes);

@@ -44,13 +44,19 @@ struct RecoveryStore {
   // writeRecoveryCopy at the next place.
   std::filesystem::path write(const Project& project, const std::string& workspaceText);
   std::filesystem::path write(const Project& project, const WorkspaceText& workspace);
-  // A copy holding the file's bytes as they are, as written by writeRecoveryCopy; a file that
-  // is not a regular one of at most the project size limit is refused.
+  // A copy holding the file's bytes as they are, as written by writeRecoveryCopy but without
+  // writing the marker: the file's previous version is no unsaved work, so a save killed while
+  // it runs leaves no offer of it. A file that is not a regular one of at most the project size
+  // limit is refused.
   std::filesystem::path writeCopyOf(const std::filesystem::path& file);
   // Deletes this store's marker; failures are ignored.
   void removeMarker() const;
   // Deletes every marker of the folder whose process no longer runs.
   void removeStaleMarkers() const;
+  // Deletes what ended runs left behind with nothing to offer: the temporary files of copies and
+  // markers they were writing, and markers of processes that no longer run and left no copy.
+  // Markers of running processes stay, and so does anything of a save still under way.
+  void removeLeftovers() const;
 };
 
 inline constexpr const char* kRecoveryMarkerFailed = "Recovery marker could not be written.";

@@ -1,5 +1,6 @@
 #include "app/workspace_json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -153,15 +154,22 @@ std::optional<KeptJson> keptMember(const json& workspace, JsonCaptures& kept,
   return member;
 }
 
-// The saved regions and the combined field of the kept "local" text, read whole under its own
-// bounds and released once its records are built.
+// The saved regions and the combined field of the kept "local" text, each record member read
+// under its own bounds and released once its records are built. The section's other members (of
+// a later version, say) are skipped as text, never parsed again.
 SavedLocalRegions readSavedRegions(const KeptJson& local) {
-  json whole = parseJsonInput(*local.text,
-                              savedLocalInputRules(local.text->size(), availableHostBytes()));
-  requireObject(whole);
-  // Asked again: the grids must fit beside the parsed section, which holds memory until each
-  // grid is built.
-  return savedLocalRegionsFromJson(whole, availableHostBytes());
+  json records = json::object();
+  for (const auto& [name, text] : topLevelMemberTexts(*local.text)) {
+    if (std::find(std::begin(kSavedLocalRecordMembers), std::end(kSavedLocalRecordMembers),
+                  name) == std::end(kSavedLocalRecordMembers))
+      continue;
+    JsonInputRules rules = savedLocalInputRules(text.size(), availableHostBytes());
+    rules.maxDepth -= 1;  // a member lies one level below the section
+    records[name] = parseJsonInput(text, rules);
+  }
+  // Asked again: the grids must fit beside the parsed records, which hold memory until each grid
+  // is built.
+  return savedLocalRegionsFromJson(records, availableHostBytes());
 }
 
 }  // namespace

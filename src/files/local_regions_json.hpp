@@ -35,6 +35,11 @@ ExchangeSlice combinedFieldFromJson(const nlohmann::json& value);
 // The region description as an emitter's local region is written, every member defaulting.
 HybridRegion savedRegionFromJson(const nlohmann::json& value);
 
+// The members of the "local" section that savedLocalRegionsFromJson reads; the others are left
+// as text.
+inline constexpr std::string_view kSavedLocalRecordMembers[] = {"domains", "regions", "field",
+                                                                "identity"};
+
 // How the "local" text of a workspace is parsed: its nesting and text limits, and what the
 // value may take, in proportion to the text and within half of `availableBytes` (0: unknown).
 JsonInputRules savedLocalInputRules(std::size_t textBytes, uint64_t availableBytes);

@@ -382,18 +382,12 @@ std::string memberName(std::string_view quoted) {
   return json::parse(quoted).get<std::string>();
 }
 
-}  // namespace
-
-std::string withTopLevelMembers(std::string_view object,
-                                const std::vector<std::pair<std::string, std::string>>& values) {
+// Each top-level member of the valid JSON object `object`, in order: its name as spelled
+// (quoted) and its value's text. Values are skipped, never parsed.
+template <typename Visit>
+void forEachTopLevelMember(std::string_view object, Visit&& visit) {
   std::size_t at = skipJsonSpace(object, 0);
   if (at >= object.size() || object[at] != '{') malformedObject();
-  std::size_t extra = 2;
-  for (const auto& [name, value] : values) extra += name.size() + value.size() + 4;
-  std::string out;
-  out.reserve(object.size() + extra);
-  out += '{';
-  std::vector<bool> written(values.size(), false);
   bool first = true;
   at = skipJsonSpace(object, at + 1);
   while (at < object.size() && object[at] != '}') {
@@ -407,8 +401,26 @@ std::string withTopLevelMembers(std::string_view object,
     if (at >= object.size() || object[at] != ':') malformedObject();
     const std::size_t valueStart = skipJsonSpace(object, at + 1);
     const std::size_t valueEnd = endOfJsonValue(object, valueStart);
+    visit(quoted, object.substr(valueStart, valueEnd - valueStart));
+    first = false;
+    at = skipJsonSpace(object, valueEnd);
+  }
+  if (at >= object.size()) malformedObject();
+}
+
+}  // namespace
+
+std::string withTopLevelMembers(std::string_view object,
+                                const std::vector<std::pair<std::string, std::string>>& values) {
+  std::size_t extra = 2;
+  for (const auto& [name, value] : values) extra += name.size() + value.size() + 4;
+  std::string out;
+  out.reserve(object.size() + extra);
+  out += '{';
+  std::vector<bool> written(values.size(), false);
+  forEachTopLevelMember(object, [&](std::string_view quoted, std::string_view value) {
     const std::string name = memberName(quoted);
-    if (!first) out += ',';
+    if (out.size() > 1) out += ',';
     out += quoted;
     out += ':';
     std::size_t k = 0;
@@ -417,22 +429,26 @@ std::string withTopLevelMembers(std::string_view object,
       out += values[k].second;
       written[k] = true;
     } else {
-      out += object.substr(valueStart, valueEnd - valueStart);
+      out += value;
     }
-    first = false;
-    at = skipJsonSpace(object, valueEnd);
-  }
-  if (at >= object.size()) malformedObject();
+  });
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (written[k]) continue;
-    if (!first) out += ',';
+    if (out.size() > 1) out += ',';
     out += json(values[k].first).dump();
     out += ':';
     out += values[k].second;
-    first = false;
   }
   out += '}';
   return out;
+}
+
+std::vector<std::pair<std::string, std::string_view>> topLevelMemberTexts(std::string_view object) {
+  std::vector<std::pair<std::string, std::string_view>> members;
+  forEachTopLevelMember(object, [&](std::string_view quoted, std::string_view value) {
+    members.emplace_back(memberName(quoted), value);
+  });
+  return members;
 }
 
 std::string compactJsonText(std::string_view text) {

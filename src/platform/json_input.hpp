@@ -72,4 +72,8 @@ std::string compactJsonText(std::string_view text);
 std::string withTopLevelMembers(std::string_view object,
                                 const std::vector<std::pair<std::string, std::string>>& values);
 
+// Each top-level member of the valid JSON object `object`, in order, with the text of its value;
+// the values are skipped, never parsed. Malformed text throws std::runtime_error.
+std::vector<std::pair<std::string, std::string_view>> topLevelMemberTexts(std::string_view object);
+
 }  // namespace pelk

@@ -1,12 +1,14 @@
 #include "platform/safe_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -106,27 +108,55 @@ bool isUuidText(std::string_view text) {
   return true;
 }
 
-// An earlier run killed during a save leaves its temporary sibling behind; our own user's, of
-// this target's name, written before this process started, can only be such a leftover.
-void removeStaleTemporaries(const std::filesystem::path& target) {
-  const std::string name = temporarySibling(target, std::string(kIdBytes, '0')).filename().string();
-  const std::string_view prefix = std::string_view(name).substr(0, name.size() - kIdBytes);
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+// Whether a save still holds the temporary at `path`: each save keeps its temporary locked from
+// its creation until it is renamed or removed, and a lock ends with the process that held it.
+bool heldBySave(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) return true;  // what cannot be checked is left alone
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// A temporary sibling is a leftover of a save that ended without removing it (a killed run)
+// when it is our user's regular file, last written before this process started and held by no
+// save. `matches` picks the names looked at.
+template <typename Matches>
+void removeLeftovers(const std::filesystem::path& folder, Matches&& matches) {
   std::error_code error;
   for (auto it = std::filesystem::directory_iterator(folder, error);
        !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.size() != name.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
-        !isUuidText(std::string_view(entry).substr(prefix.size())))
-      continue;
+    if (!matches(it->path().filename().string())) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_uid != ::geteuid())
       continue;
     std::error_code ignored;
-    if (std::filesystem::last_write_time(it->path(), ignored) < kProcessStart)
+    if (std::filesystem::last_write_time(it->path(), ignored) < kProcessStart &&
+        !heldBySave(it->path()))
       std::filesystem::remove(it->path(), ignored);
   }
+}
+
+// The temporary's name pattern: any name, the mark, then an identifier.
+bool isTemporaryName(std::string_view name) {
+  const std::size_t mark = std::string_view(kTemporaryMark).size();
+  return name.size() > kIdBytes + mark &&
+         name.substr(name.size() - kIdBytes - mark, mark) == kTemporaryMark &&
+         isUuidText(name.substr(name.size() - kIdBytes));
+}
+
+// The leftover temporaries of this target's name. A cut name may be shared with another
+// target's (the backup's, beside a long name), whose live temporary its save holds.
+void removeStaleTemporaries(const std::filesystem::path& target) {
+  const std::string name = temporarySibling(target, std::string(kIdBytes, '0')).filename().string();
+  const std::string_view prefix = std::string_view(name).substr(0, name.size() - kIdBytes);
+  removeLeftovers(target.parent_path().empty() ? "." : target.parent_path(),
+                  [&](const std::string& entry) {
+                    return entry.size() == name.size() &&
+                           entry.compare(0, prefix.size(), prefix) == 0 &&
+                           isUuidText(std::string_view(entry).substr(prefix.size()));
+                  });
 }
 
 // The permissions of the regular file at `path`, nothing when there is none. Anything else in
@@ -202,6 +232,14 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
     if (fd < 0 && errno != EEXIST) throw fileError("Cannot create", temporary, errno);
   }
   if (fd < 0) throw fileError("Cannot create", temporary, EEXIST);
+  // Held until the temporary is renamed or removed, past the checked close of the written file.
+  struct Hold {
+    int fd = -1;
+    ~Hold() {
+      if (fd >= 0) ::close(fd);
+    }
+  } hold;
+  if (::flock(fd, LOCK_EX) == 0) hold.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
   auto fail = [&](const char* what) {
     int code = errno;
@@ -230,6 +268,15 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
 }
 
 }  // namespace
+
+void removeLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view target)>& of) {
+  removeLeftovers(folder, [&](const std::string& entry) {
+    return isTemporaryName(entry) &&
+           of(std::string_view(entry).substr(0, entry.size() - kIdBytes -
+                                                    std::string_view(kTemporaryMark).size()));
+  });
+}
 
 void syncFolder(const std::filesystem::path& folder) {
   int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -336,6 +383,33 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxByte
   }
   ::close(fd);
   return result;
+}
+
+std::function<std::size_t(char*, std::size_t)> regularFileReader(
+    const std::filesystem::path& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw std::runtime_error(fmt::format("Cannot open {}", path.string()));
+  const std::shared_ptr<int> file(new int(fd), [](int* opened) {
+    ::close(*opened);
+    delete opened;
+  });
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw std::runtime_error(fmt::format("Not a regular file: {}", path.string()));
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    throw std::runtime_error(fmt::format("File too large: {}", path.string()));
+  const std::size_t beyond = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+  return [file, path, left = beyond](char* buffer, std::size_t capacity) mutable {
+    for (;;) {
+      const ssize_t n = ::read(*file, buffer, std::min(capacity, left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error(fmt::format("Cannot read {}", path.string()));
+      left -= std::size_t(n);
+      // A file that grew past the limit since it was measured.
+      if (left == 0) throw std::runtime_error(fmt::format("File too large: {}", path.string()));
+      return std::size_t(n);
+    }
+  };
 }
 
 std::string readFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {

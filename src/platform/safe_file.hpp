@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -40,10 +41,15 @@ struct FileStepError : std::runtime_error {
 // (a link there is replaced, never followed); a folder of that name is refused as "Cannot back
 // up". A file name over 255 bytes, or a path the file system finds too long at any step, is
 // refused as "File name too long". Temporary siblings of the same target that an earlier run of
-// this program left behind (our name pattern, our user, older than this process) are removed
-// first.
+// this program left behind (our name pattern, our user, older than this process, held by no
+// save: a save holds its temporary locked until it is renamed or removed) are removed first.
 void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
                        const SafeWriteOptions& options = {});
+
+// Removes the temporary siblings in `folder` that saves left behind, by the rule of
+// replaceFileSafely, of the targets named (as cut within the name limit) that `of` takes.
+void removeLeftoverTemporaries(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view target)>& of);
 
 // Flushes a folder's entries (a rename into it) to the disk; a folder that cannot be opened is
 // left as it is.
@@ -83,6 +89,14 @@ struct FileBytes {
 // and its type checked on the opened file, so a FIFO, a device or a folder is refused, never
 // waited on or read endlessly.
 FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The bytes of a regular file of at most maxBytes, checked as readRegularFile checks it, read in
+// order by each call of the returned function into its buffer (0 at the end of the file). Throws
+// std::runtime_error naming the path when the file cannot be opened, is not a regular file or is
+// too large, and the function throws when a read fails. The file is closed with the function's
+// last copy.
+std::function<std::size_t(char* buffer, std::size_t capacity)> regularFileReader(
+    const std::filesystem::path& path, std::size_t maxBytes);
 
 // readRegularFile that throws std::runtime_error naming the path on any failure.
 std::string readFileBytes(const std::filesystem::path& path, std::size_t maxBytes);

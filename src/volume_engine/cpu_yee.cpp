@@ -67,6 +67,8 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
   const float lr = kVacuum ? 0.0f : s.lossRate;
   const float eps = kVacuum ? 1.0f : s.epsilon;
   const float dt = s.dt;
+  // What a part without CPML binds for its recursion value: its row holds none.
+  float noPsi = 0.0f;
   for (int32_t i = i0; i < i1; ++i) {
     float diffA = (hiA[i] - loA[i]) / s.spacingA;
     float diffB = (hiB[i] - loB[i]) / s.spacingB;
@@ -76,10 +78,10 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
     }
     diffA = absorbedDifference<kCpmlA>(diffA, pick<kXA>(cpmlAX, s.cpmlA[0], i),
                                        pick<kXA>(cpmlBX, s.cpmlA[1], i),
-                                       pick<kXA>(cpmlKX, s.cpmlA[2], i), psiA[i]);
+                                       pick<kXA>(cpmlKX, s.cpmlA[2], i), kCpmlA ? psiA[i] : noPsi);
     diffB = absorbedDifference<kCpmlB>(diffB, pick<kXB>(cpmlAX, s.cpmlB[0], i),
                                        pick<kXB>(cpmlBX, s.cpmlB[1], i),
-                                       pick<kXB>(cpmlKX, s.cpmlB[2], i), psiB[i]);
+                                       pick<kXB>(cpmlKX, s.cpmlB[2], i), kCpmlB ? psiB[i] : noPsi);
     float alphaA = 0.0f, alphaB = 0.0f;
     if constexpr (kMode != Mode::merged && !kLossless) {
       // Merged storage is interior vacuum: no absorber and no loss. Where alpha is the constant

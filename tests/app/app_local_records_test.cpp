@@ -7,6 +7,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/local_records.hpp"
 #include "app/project_commands.hpp"
+#include "app/recovery_commands.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"
@@ -23,13 +24,20 @@ std::string fileText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Two saved regions, a combined field over them and a view of it away from the defaults.
-void holdCoupledResults(App& app) {
+// Two saved regions (of `side` cells along each axis), a combined field over them and a view of
+// it away from the defaults.
+void holdCoupledResults(App& app, int32_t side = 4) {
   LocalVolumeState& lv = app.localVolume;
-  lv.exchangeRegions = {shareExchangeDomain(testing::smallDomainAt({1.0, 2.0, 0.5})),
-                        shareExchangeDomain(testing::smallDomainAt({3.0, 2.0, 0.5}))};
-  lv.exchangeRegionKeys = {testing::smallRegionAt({1.0, 2.0, 0.5}),
-                           testing::smallRegionAt({3.0, 2.0, 0.5})};
+  lv.exchangeRegions.clear();
+  lv.exchangeRegionKeys.clear();
+  for (const glm::dvec3 origin : {glm::dvec3(1.0, 2.0, 0.5), glm::dvec3(3.0, 2.0, 0.5)}) {
+    VolumeExchangeDomain domain = testing::smallDomainAt(origin);
+    domain.grid = makeVolumeGrid({side, side, side}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0);
+    lv.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
+    HybridRegion key = testing::smallRegionAt(origin);
+    key.high = origin + glm::dvec3(0.25 * (side - 1));
+    lv.exchangeRegionKeys.push_back(key);
+  }
   lv.exchangeSourceId = "primary";
   lv.exchangeSourceState = "primary 2 2";
   ExchangeSlice s;
@@ -98,6 +106,37 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   saveProjectTo(opened, "again.pelk");
   EXPECT_EQ(json::parse(fileText("again.pelk"))["workspace"]["local"],
             json::parse(fileText("coupled.pelk"))["workspace"]["local"]);
+}
+
+// The frozen grids of the saved regions hold a value per cell: a recovery copy leaves them out
+// and stays near the size of the plan and the field it restores, which it shows as the saved
+// file does.
+TEST_F(LocalRecords, ARecoveryCopyKeepsTheFieldWithoutTheFrozenGrids) {
+  holdCoupledResults(app, 48);
+  saveProjectTo(app, "coupled.pelk");
+  setRecoveryDirectory(app.recovery, "Recovery");
+  app.document.modified = true;
+  tickRecovery(app, true);
+  ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u) << app.recovery.recoveryMessage;
+  const std::filesystem::path copy = app.recovery.recoveryCopies[0];
+  const auto fileBytes = std::filesystem::file_size("coupled.pelk");
+  EXPECT_GT(fileBytes, 400000u);  // the grids: 2 x 48^3 cells
+  EXPECT_LT(std::filesystem::file_size(copy), 40000u) << std::filesystem::file_size(copy);
+
+  App restored;
+  openWorkspace(restored, copy);
+  const LocalVolumeState& a = app.localVolume;
+  const LocalVolumeState& b = restored.localVolume;
+  EXPECT_TRUE(b.exchangeRegions.empty());
+  ASSERT_TRUE(b.slice.has_value());
+  EXPECT_EQ(b.slice->fields[2].electric, a.slice->fields[2].electric);
+  EXPECT_EQ(b.sliceSettings.width, a.sliceSettings.width);
+  EXPECT_EQ(b.sliceSettings.visible, a.sliceSettings.visible);
+
+  // A section without grids is shared as it is: a large one is not copied again for each copy.
+  KeptJson plain;
+  plain.text = std::make_shared<const std::string>(R"({"domains":[],"history":[0.5],"regions":[]})");
+  EXPECT_EQ(withoutFrozenGrids(plain).text, plain.text);
 }
 
 TEST_F(LocalRecords, AFieldOfAnotherPlanIsHistoricalAndHidden) {

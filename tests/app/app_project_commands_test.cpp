@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -283,27 +284,43 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   GTEST_SKIP() << "the address sanitizer keeps freed memory";
 #endif
   constexpr std::size_t kFileBytes = 8u << 20;
-  json doc = json::parse(projectToJson(testing::testPlan()));
-  doc["workspace"] = workspaceToJson(App());
-  std::string values = "[";
-  while (values.size() < kFileBytes) values += "0.5,1.5,";
-  values.back() = ']';
-  doc["workspace"]["guide"]["history"] = "@";
-  std::string text = doc.dump();
-  text.replace(text.find("\"@\""), 3, values);
-  { std::ofstream("large.pelk", std::ios::binary) << text; }
-  std::string().swap(values);
+  // A member of a later version in either kept section.
+  auto largeFile = [](const char* section) {
+    json doc = json::parse(projectToJson(testing::testPlan()));
+    doc["workspace"] = workspaceToJson(App());
+    std::string values = "[";
+    while (values.size() < kFileBytes) values += "0.5,1.5,";
+    values.back() = ']';
+    doc["workspace"][section]["history"] = "@";
+    std::string text = doc.dump();
+    text.replace(text.find("\"@\""), 3, values);
+    { std::ofstream("large.pelk", std::ios::binary) << text; }
+    return text.size();
+  };
+  for (const char* section : {"local", "guide"}) {
+    SCOPED_TRACE(section);
+    const std::size_t fileBytes = largeFile(section);
+    fs::remove_all("Recovery");
+    App large;
+    setRecoveryDirectory(large.recovery, "Recovery");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const std::uint64_t before = processMemory().residentBytes;
+    openWorkspace(large, "large.pelk");
+    ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
+    large.document.modified = true;
+    tickRecovery(large, true);
+    // The replaced version, the automatic copy.
+    ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);
+    const std::uint64_t peak = std::max(processMemory().peakResidentBytes, before);
+    EXPECT_LT(peak - before, 4 * fileBytes) << (peak - before) / 1048576 << " MiB";
+    const ProjectDocument read = readProjectDocument(listRecoveryCopies("Recovery")[0]);
+    EXPECT_NE(read.keptWorkspace.at(section).text.find(R"("history":[0.5,1.5,0.5,)"),
+              std::string::npos);
+  }
+  const std::size_t fileBytes = largeFile("guide");
   App large;
   setRecoveryDirectory(large.recovery, "Recovery");
-  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-  const std::uint64_t before = processMemory().residentBytes;
   openWorkspace(large, "large.pelk");
-  ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
-  large.document.modified = true;
-  tickRecovery(large, true);
-  ASSERT_EQ(listRecoveryCopies("Recovery").size(), 2u);  // the replaced version, the automatic copy
-  const std::uint64_t peak = processMemory().peakResidentBytes;
-  EXPECT_LT(peak - before, 4 * text.size()) << (peak - before) / 1048576 << " MiB";
 
   // A changed guided-field setting is written into the kept section's text, whose large value
   // is copied, not read into a tree, for the save as for the automatic copy on its worker.
@@ -316,7 +333,7 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
   tickRecovery(large, true);
   ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;
   const std::uint64_t changedPeak = processMemory().peakResidentBytes;
-  EXPECT_LT(changedPeak - settled, 4 * text.size()) << (changedPeak - settled) / 1048576 << " MiB";
+  EXPECT_LT(changedPeak - settled, 4 * fileBytes) << (changedPeak - settled) / 1048576 << " MiB";
   for (const auto& [file, quality] :
        {std::pair{fs::path("large.pelk"), 2}, std::pair{listRecoveryCopies("Recovery")[0], 1}}) {
     SCOPED_TRACE(file.string());

@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/app.hpp"
@@ -296,6 +299,31 @@ TEST_F(RecoveryTest, StartOffersAStaleSessionAndRestoresItsCopyAsUnsaved) {
   EXPECT_EQ(copies(), 3u);
 }
 
+// A run killed while it saved left the temporary file of its backup copy and its marker: the
+// next start removes both and offers nothing; what a later kill leaves goes at the next save.
+TEST_F(RecoveryTest, WhatAKilledSaveLeftIsRemovedAndNotOffered) {
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto killedSave = [&](const std::string& owner) {
+    const fs::path temporary = temp.write(
+        "Recovery/recovery-" + owner + "-1.pelk.tmp-0c9e8a4e-5b7d-4f0e-9a1c-2b3d4e5f6a7b", "{");
+    fs::last_write_time(temporary, earlier);
+    temp.write("Recovery/" + owner + ".active", kEndedPid);
+    return temporary;
+  };
+  const fs::path first = killedSave("killed");
+  setRecoveryDirectory(app.recovery, folder);
+  EXPECT_FALSE(app.recovery.recoveryWindowOpen);
+  EXPECT_TRUE(app.recovery.recoveryCopies.empty());
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(folder / "killed.active"));
+
+  const fs::path second = killedSave("later");
+  ASSERT_TRUE(saveProjectAs(app, temp.path / "plan.pelk")) << app.mainWindow.status;
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(folder / "later.active"));
+  EXPECT_FALSE(hasStaleRecoverySession(folder));
+}
+
 TEST_F(RecoveryTest, CancellingTheQuestionKeepsTheWindowAndTheProject) {
   strandedCopy(testPlan());
   setRecoveryDirectory(app.recovery, folder);
@@ -349,6 +377,7 @@ TEST_F(RecoveryTest, AnUnreadableCopyIsLabelledAndRefusedAndNotNowEndsTheOffer) 
   temp.write("Recovery/recovery-ended-1.pelk", "not a project");
   temp.write("Recovery/ended.active", kEndedPid);
   setRecoveryDirectory(app.recovery, folder);
+  collectRecoveryLabels(app.recovery, true);
   ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
   EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]),
             "Copie de récupération illisible");
@@ -393,9 +422,13 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
       // Names are 120 bytes elsewhere; a longer one is cut whole characters short of that.
       {"recovery-e-1.pelk", "{\"name\": \"a" + repeated("\u00e9", 100000) + "\"}",
        "a" + repeated("\xc3\xa9", 59) + " | 2026-03-05 14:03:07"},
+      // The label comes from the head: what follows the name is never read.
+      {"recovery-f-1.pelk", R"({"format": "Pelk", "name": "Cut", "walls": [{"id": )" "\x01\xff",
+       "Cut | 2026-03-05 14:03:07"},
   };
   for (const Case& c : cases) fs::last_write_time(temp.write("Recovery/" + std::string(c.file), c.text), written);
   refreshRecoveryList(app.recovery);
+  collectRecoveryLabels(app.recovery, true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(app.recovery.recoveryLabels.at(folder / c.file), c.label);
@@ -405,12 +438,67 @@ TEST_F(RecoveryTest, LabelsNameTheProjectAndWhenItWasCopied) {
                       written + std::chrono::seconds(1));
   InterfaceLanguage french(kFrench);
   refreshRecoveryList(app.recovery);
+  collectRecoveryLabels(app.recovery, true);
   EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-a-1.pelk"),
             "Flat 2 | 2026-03-05 14:03:08");
   EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-c-1.pelk"),
             "Copie de récupération illisible");
   EXPECT_EQ(app.recovery.recoveryLabels.at(folder / "recovery-b-1.pelk"),
             "PELK | 2026-03-05 14:03:07");
+}
+
+// Listing the copies reads none of them: the labels are read on a worker, so neither the start
+// nor a save over a large project waits for them, and the rows show meanwhile.
+TEST_F(RecoveryTest, LabelsAreReadOffTheThreadThatListsTheCopies) {
+  InterfaceLanguage english(kEnglish);
+  strandedCopy(testPlan());
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int asked = 0;
+  };
+  const auto gate = std::make_shared<Gate>();
+  struct OpenAtEnd {
+    std::shared_ptr<Gate> gate;
+    ~OpenAtEnd() {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+      gate->changed.notify_all();
+    }
+  } openAtEnd{gate};
+  app.recovery.labelReader = [gate](const fs::path& copy, fs::file_time_type written) {
+    std::unique_lock lock(gate->mutex);
+    ++gate->asked;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->open; });
+    return readRecoveryLabel(copy, written);
+  };
+  setRecoveryDirectory(app.recovery, folder);
+  ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
+  EXPECT_EQ(app.recovery.recoveryLabels.at(app.recovery.recoveryCopies[0]), "Reading this copy...");
+  ui.draw = drawRecoveryWindow;
+  app.recovery.recoveryWindowOpen = true;
+  ui.frames(2);
+  EXPECT_EQ(ui.item("##restore").shown, "Reading this copy...");
+
+  // A save over a file lists its previous version without reading it either.
+  const fs::path plan = temp.write("plan.pelk", projectToJson(testPlan()));
+  ASSERT_TRUE(saveProjectAs(app, plan)) << app.mainWindow.status;
+  EXPECT_EQ(app.recovery.recoveryCopies.size(), 2u);
+
+  {
+    std::unique_lock lock(gate->mutex);
+    gate->open = true;
+    gate->changed.notify_all();
+  }
+  collectRecoveryLabels(app.recovery, true);
+  EXPECT_EQ(gate->asked, 2);
+  for (const fs::path& copy : app.recovery.recoveryCopies) {
+    SCOPED_TRACE(copy.filename().string());
+    EXPECT_TRUE(app.recovery.recoveryLabels.at(copy).starts_with(testPlan().name + " | "))
+        << app.recovery.recoveryLabels.at(copy);
+  }
 }
 
 // The copy the last-resort handler asks for: in the recovery folder when it takes it, else in

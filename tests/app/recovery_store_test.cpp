@@ -1,6 +1,8 @@
 #include "app/recovery_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "platform/process.hpp"
+#include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {
@@ -213,6 +216,61 @@ TEST(RecoveryStore, StaleSessionsAreFoundAndTheirMarkersRemoved) {
   EXPECT_TRUE(fs::exists(store.folder / "live.active"));
   EXPECT_FALSE(fs::exists(store.folder / "ended.active"));
   EXPECT_FALSE(fs::exists(store.folder / "empty.active"));
+}
+
+// The previous version a save copies is no unsaved work: the copy leaves no marker where none
+// was, so a save killed while it runs is not offered at the next start; one that was there
+// stays.
+TEST(RecoveryStore, ACopyOfAFileWritesNoMarker) {
+  const test::TempFolder temp;
+  RecoveryStore store(temp.path / "Recovery");
+  const fs::path file = temp.write("plan.pelk", projectToJson(testPlan()));
+  const fs::path backup = store.writeCopyOf(file);
+  EXPECT_EQ(readFileBytes(backup, 1 << 20), readFileBytes(file, 1 << 20));
+  EXPECT_FALSE(fs::exists(store.markerPath()));
+  store.write(testPlan(), "");
+  store.writeCopyOf(file);
+  EXPECT_EQ(readRecoveryMarker(store.markerPath()).pid, std::uint64_t(getpid()));
+}
+
+// What ended runs leave with nothing to offer goes; what a running copy of the program is
+// writing, and the marker of an ended run that left a copy, stay.
+TEST(RecoveryStore, LeftoversOfEndedRunsGoAndNothingOfARunningOne) {
+  const test::TempFolder temp;
+  RecoveryStore store(temp.path / "Recovery");
+  const fs::path& folder = store.folder;
+  const std::string id = ".tmp-0c9e8a4e-5b7d-4f0e-9a1c-2b3d4e5f6a7b";
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {copyName("killed", 1) + id, false},  // a copy killed while it was written
+      {"killed.active", false},             // its marker, with no copy
+      {"killed.active" + id, false},
+      {copyName("crashed", 2), true},        // a copy to offer
+      {"crashed.active", true},
+      {"live.active", true},                 // a running copy that has written nothing yet
+      {copyName("live", 1) + id, true},      // held by its save
+      {"notes.txt" + id, true},              // not a copy's
+  };
+  for (const Case& c : cases) {
+    const bool marker = c.name.ends_with(".active");
+    temp.write("Recovery/" + c.name,
+               marker && c.name.starts_with("live") ? liveMarkerText()
+               : marker                             ? std::to_string(kEndedPid)
+                                                    : std::string("{}"));
+    fs::last_write_time(folder / c.name, earlier);
+  }
+  const int save = ::open((folder / (copyName("live", 1) + id)).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(save, LOCK_EX | LOCK_NB), 0);
+  store.removeLeftovers();
+  ::close(save);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder / c.name), c.stays);
+  }
 }
 
 TEST(RecoveryStore, ListsNewestFirstAndOneStoresEqualTimesByNumber) {

@@ -251,11 +251,16 @@ TEST(JsonInput, TopLevelMembersAreReplacedInTheTextAlone) {
     json expected = json::parse(c.object);
     for (const auto& [name, value] : c.values) expected[name] = json::parse(value);
     EXPECT_EQ(json::parse(result), expected);
+    // The members' own texts, found by the same walk, build the object as it was.
+    json fromTexts = json::object();
+    for (const auto& [name, text] : topLevelMemberTexts(c.object)) fromTexts[name] = json::parse(text);
+    EXPECT_EQ(fromTexts, json::parse(c.object));
   }
   for (const char* malformed : {"[1]", R"({"a":1)", R"({"a" 1})", R"({"a":1 "b":2})", ""}) {
     SCOPED_TRACE(malformed);
     EXPECT_EQ(messageOf([&] { withTopLevelMembers(malformed, {{"a", "1"}}); }),
               "Malformed JSON object text.");
+    EXPECT_EQ(messageOf([&] { topLevelMemberTexts(malformed); }), "Malformed JSON object text.");
   }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/safe_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +253,33 @@ TEST(SafeFile, LeftoverTemporariesOfEarlierRunsGoAtTheNextSave) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fs::exists(folder.path / c.name), !c.removed);
   }
+}
+
+// Beside a name of 214 bytes or more, the temporaries of the target and of its backup share their
+// cut name, so the backup's sweep sees the target's own temporary; in a fresh process its file
+// time, taken from a coarser clock, may read as earlier than the process. A temporary that a
+// save holds is never swept, whatever its time; one that nothing holds goes.
+TEST(SafeFile, ASaveNeverSweepsATemporaryThatASaveStillHolds) {
+  TempFolder folder;
+  const fs::path target = folder.path / std::string(253, 'p');
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const fs::path held = temporarySibling(target, "0c9e8a4e-5b7d-4f0e-9a1c-2b3d4e5f6a7b");
+  const fs::path left = temporarySibling(target, "1c9e8a4e-5b7d-4f0e-9a1c-2b3d4e5f6a7b");
+  replaceFileSafely(target, "first", {.keepBackup = true});
+  for (const fs::path& temporary : {held, left}) {
+    folder.write(temporary.filename().string(), std::string_view("partial"));
+    fs::last_write_time(temporary, earlier);
+  }
+  const int save = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);  // the save that owns it
+  ASSERT_GE(save, 0);
+  ASSERT_EQ(::flock(save, LOCK_EX | LOCK_NB), 0);
+  replaceFileSafely(target, "second", {.keepBackup = true});
+  replaceFileSafely(target, "third", {.keepBackup = true});
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(left));
+  ::close(save);
+  EXPECT_EQ(readFileBytes(target, 100), "third");
+  EXPECT_EQ(readFileBytes(backupSibling(target, ".bak"), 100), "second");
 }
 
 TEST(SafeFile, LongNamesKeepTheirTemporariesWithinTheNameLimit) {

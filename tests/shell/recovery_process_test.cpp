@@ -121,6 +121,7 @@ struct RecoveryProcess : ::testing::Test {
     testing::UiHarness ui(ImVec2(1600, 900));
     App& app = ui.app();
     openPerUserFiles(app);
+    collectRecoveryLabels(app.recovery, true);
     EXPECT_TRUE(app.recovery.recoveryWindowOpen);
     ASSERT_EQ(app.recovery.recoveryCopies.size(), 1u);
     EXPECT_TRUE(
