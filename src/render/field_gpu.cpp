@@ -237,7 +237,7 @@ void FieldGpu::reset() {
     if (b) clearGlBuffer(b);
   }
   checkFieldGpu(takeGlError());
-  if (engine == ComputeEngine::cpu) resetOnCpu();
+  if (engine == ComputeEngine::cpu) resetFieldCpuEngine(cpu, study, electromagnetic, workerPool());
   scalarIndex = 0;
   polarizationIndex = 0;
   ++generation;

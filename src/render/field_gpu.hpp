@@ -1,8 +1,8 @@
 #pragma once
 // One running 2D wave field: its textures, buffers and kernels, advanced in bounded batches,
-// coloured, sampled and drawn. On the CPU engine the field's CPU steppers advance it on the
-// worker pool and its textures are uploaded, so drawing and readback read the same textures and
-// the callers never know which engine ran.
+// coloured, sampled and drawn. On the CPU engine (field2d/field_cpu_engine.hpp) the field's CPU
+// steppers advance it on the worker pool and its textures are uploaded, so drawing and readback
+// read the same textures and the callers never know which engine ran.
 //
 // Binding map of the field kernels (shaders/field_constants.glsl):
 //   uniform blocks 0 FieldConstants, 1 ElectromagneticConstants, 2 IterationConstants
@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "field2d/diagnostic_tile.hpp"
+#include "field2d/field_cpu_engine.hpp"
 #include "field2d/field_readout.hpp"
 #include "field2d/field_settings.hpp"
 #include "field2d/field_state.hpp"
 #include "field2d/field_study.hpp"
-#include "field2d/step_threads.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
 
@@ -161,9 +161,6 @@ struct FieldTimingSlot {
   double cpuMs = 0.0;
 };
 
-// What the CPU engine advances instead of the kernels' textures and buffers, in the steppers'
-// layout; the previous out-of-plane field and polarizations are the half-step state the
-// diagnostics average with.
 // What the colour texture shows: the field at one step of one generation in one display.
 struct FieldColourKey {
   uint64_t generation = 0;
@@ -173,22 +170,6 @@ struct FieldColourKey {
   float saturation = 0.0f;
   bool monochrome = false;
   bool operator==(const FieldColourKey&) const = default;
-};
-
-struct FieldCpuState {
-  ScalarFieldState scalar;
-  ElectromagneticField state;
-  PolarizationState polarization;
-  ElectromagneticField auxiliary;
-  std::vector<glm::vec4> graded;
-  std::vector<glm::vec4> tmFactors;  // a TM study's, made from `graded` once
-  std::vector<float> previousOutOfPlane;
-  PolarizationState previousPolarization;
-  std::vector<glm::vec2> scalarTexels;  // upload buffers
-  std::vector<std::uint32_t> colourTexels;
-  FieldColourRamp ramp;
-  bool scalarTextureStale = false;  // the scalar texture lags the state (uploaded when drawn)
-  StepThreadChoice threads;         // the runs' thread count, learnt from their times
 };
 
 using FieldStepCallback = std::function<void(double)>;
@@ -249,7 +230,7 @@ struct FieldGpu {
   // vertex input.
   GlBuffer placeholder;
   GlVertexArray emptyInput;
-  FieldCpuState cpu;
+  FieldCpuEngine cpu;  // the CPU engine's state; empty on the GPU engine
   std::optional<FieldColourKey> coloured;  // what the colour texture holds, when known
   WorkerPool* workers = nullptr;  // the CPU engine's threads: the shared pool unless set
   WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
@@ -296,17 +277,9 @@ struct FieldGpu {
   void drawSurface(const GlBuffer& camera, const GlSampler& sampler, const FieldSettings& display,
                    float baseHeight);
 
-  // The CPU engine's parts (field_gpu_cpu.cpp).
-  void resetOnCpu();
-  // `steps` steps from stepCount (which the caller advances) on the thread count learnt so far,
-  // keeping the state before the last.
-  void stepOnCpu(int32_t steps);
-  void colorizeOnCpu(const FieldSettings& settings);
   // Brings the scalar texture up to the state on the CPU engine (the surface draw samples it);
   // nothing on the GPU engine, whose kernels write it.
   void uploadScalarField();
-  glm::vec2 readProbesOnCpu(glm::vec2 a, glm::vec2 b) const;
-  std::vector<DiagnosticTile> diagnoseOnCpu() const;
 };
 
 // Throws the GPU error of the field's operation for a failed call (glError not GL_NO_ERROR).

@@ -62,7 +62,7 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
       const uint64_t toCallback =
           callback ? interval - stepCount % interval : std::numeric_limits<uint64_t>::max();
       const uint64_t run = std::min({uint64_t(maxSteps - s), target - stepCount, toCallback});
-      stepOnCpu(int32_t(run));
+      stepFieldCpuEngine(cpu, study, electromagnetic, stepCount, int32_t(run), workerPool());
       stepCount += run;
       s += int32_t(run);
     } else {
@@ -196,7 +196,11 @@ void FieldGpu::colorize(const FieldSettings& settings) {
   if (coloured == key) return;
   coloured.reset();
   if (engine == ComputeEngine::cpu) {
-    colorizeOnCpu(settings);
+    colorizeFieldCpuEngine(cpu, study, electromagnetic, settings, workerPool());
+    uploadGlTexture(colour, cpu.colourTexels.data());
+    checkFieldGpu(takeGlError());
+    cpu.scalarTextureStale = true;
+    scalarIndex = 0;
     coloured = key;
     return;
   }

@@ -40,7 +40,7 @@ void loadKernel(GlProgram& program, const char* file, const char* entry) {
 
 glm::vec2 FieldGpu::readProbes(glm::vec2 a, glm::vec2 b) {
   if (!configured) return {0.0f, 0.0f};
-  if (engine == ComputeEngine::cpu) return readProbesOnCpu(a, b);
+  if (engine == ComputeEngine::cpu) return probeFieldCpuEngine(cpu, study, electromagnetic, a, b);
   if (!probeStaging) {
     probeStaging = createGlTexture2d(kProbeStagingTexels, 1, GlFormat::rg32f);
     checkFieldGpu(takeGlError());
@@ -73,12 +73,7 @@ std::vector<glm::vec4> FieldGpu::gatherSamples(const std::vector<glm::vec2>& poi
   std::vector<glm::vec2> cellPoints;
   cellPoints.reserve(points.size());
   for (glm::vec2 p : points) cellPoints.push_back(sampleCellCoordinates(study, p));
-  if (engine == ComputeEngine::cpu) {
-    std::vector<glm::vec4> out;
-    out.reserve(points.size());
-    for (glm::vec2 uv : cellPoints) out.push_back(gatherFieldSample(study, cpu.state, uv));
-    return out;
-  }
+  if (engine == ComputeEngine::cpu) return sampleFieldCpuEngine(cpu, study, cellPoints);
   loadKernel(gatherKernel, "shaders/field_samples.glsl", "Gather");
   if (points.size() != samplePointCount || !samplePoints) {
     samplePoints = {};
@@ -108,7 +103,7 @@ std::vector<glm::vec4> FieldGpu::gatherSamples(const std::vector<glm::vec2>& poi
 
 std::vector<DiagnosticTile> FieldGpu::diagnose() {
   if (!configured || !electromagnetic || stepCount == 0) return {};
-  if (engine == ComputeEngine::cpu) return diagnoseOnCpu();
+  if (engine == ComputeEngine::cpu) return diagnoseFieldCpuEngine(cpu, study, stepCount);
   using namespace field_binding;
   loadKernel(diagnoseKernel, "shaders/diagnostics.glsl", "Diagnose");
   const int32_t n = study.cells;
@@ -148,27 +143,13 @@ std::vector<DiagnosticTile> FieldGpu::diagnose() {
 
 std::vector<glm::vec2> FieldGpu::readScalarState() {
   if (!configured) return {};
-  if (engine == ComputeEngine::cpu) {
-    const size_t cells = size_t(study.cells) * size_t(study.cells);
-    std::vector<glm::vec2> out(cells);
-    for (size_t k = 0; k < cells; ++k) {
-      out[k] = electromagnetic ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
-                               : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
-    }
-    return out;
-  }
+  if (engine == ComputeEngine::cpu) return readFieldCpuScalarState(cpu, study, electromagnetic);
   return readTexture<glm::vec2>(scalarField[size_t(scalarIndex)]);
 }
 
 std::vector<glm::vec4> FieldGpu::readElectromagneticState() {
   if (!electromagnetic) throw std::runtime_error("EM state unavailable in scalar mode");
-  if (engine == ComputeEngine::cpu) {
-    std::vector<glm::vec4> out(cpu.state.a.size());
-    for (size_t k = 0; k < out.size(); ++k) {
-      out[k] = {cpu.state.a[k], cpu.state.b[k], cpu.state.p[k], cpu.state.q[k]};
-    }
-    return out;
-  }
+  if (engine == ComputeEngine::cpu) return readFieldCpuElectromagneticState(cpu);
   return readTexture<glm::vec4>(electromagneticState[0]);
 }
 
@@ -210,6 +191,13 @@ void FieldGpu::prepareSurface() {
   applyGlDepth({});
   unbindGlFramebuffer();
   checkFieldGpu(takeGlError());
+}
+
+void FieldGpu::uploadScalarField() {
+  if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
+  uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
+  checkFieldGpu(takeGlError());
+  cpu.scalarTextureStale = false;
 }
 
 void FieldGpu::drawSurface(const GlBuffer& camera, const GlSampler& sampler,
