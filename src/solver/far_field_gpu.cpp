@@ -1,4 +1,4 @@
-// The far-field projector on the device or on the worker pool.
+// The far-field projector on the device, or on the worker pool (studies/far_field_cpu.cpp).
 #include "solver/far_field_gpu.hpp"
 #include "solver/far_field_projector.hpp"
 
@@ -10,7 +10,6 @@
 
 #include "render/embedded_shaders.hpp"
 #include "render/gpu_error.hpp"
-#include "studies/surface_projection.hpp"
 
 namespace pelk {
 namespace {
@@ -32,52 +31,13 @@ void checkGl() {
   if (code != kGlNoError) throw makeGpuError(code, glResetStatus(), kFarFieldGpuFailed);
 }
 
-float toFloat(double v) {
-  const float f = float(v);
-  if (!std::isfinite(f)) throw std::invalid_argument("Far-field input exceeds GPU precision range");
-  return f;
+Register vectorRegister(const glm::dvec3& v) {
+  return {farFieldFloat(v.x), farFieldFloat(v.y), farFieldFloat(v.z), 0};
 }
-
-Register vectorRegister(const glm::dvec3& v) { return {toFloat(v.x), toFloat(v.y), toFloat(v.z), 0}; }
 
 glm::dvec3 part(const ComplexVector& v, bool imaginary) {
   return imaginary ? glm::dvec3(v[0].imag(), v[1].imag(), v[2].imag())
                    : glm::dvec3(v[0].real(), v[1].real(), v[2].real());
-}
-
-// The inputs both engines refuse alike, with the normalised directions.
-struct FarFieldInput {
-  std::vector<SurfaceCell> cells;
-  std::vector<glm::dvec3> directions;
-  float wavenumber = 0.0f;
-};
-
-FarFieldInput checkedInput(const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
-                           double wavelength, std::span<const glm::dvec3> directions,
-                           const glm::dvec3& phaseCenter) {
-  FarFieldInput in;
-  in.cells = surface.quadrature();
-  if (fields.size() != in.cells.size() || directions.empty() ||
-      directions.size() > kMaxFarFieldDirections || !std::isfinite(wavelength) ||
-      !(wavelength > 0.0))
-    throw std::invalid_argument("Invalid GPU far-field dimensions or wavelength");
-  in.wavenumber = toFloat(2.0 * M_PI / wavelength);
-  for (int a = 0; a < 3; ++a)
-    if (!std::isfinite(phaseCenter[a])) throw std::invalid_argument("Invalid far-field phase center");
-  for (const SurfaceCell& c : in.cells)
-    for (int a = 0; a < 3; ++a) {
-      const double p = c.position[a] - phaseCenter[a];
-      toFloat(p);
-      toFloat(std::fabs(p) * double(in.wavenumber) * 3.0);
-    }
-  in.directions.reserve(directions.size());
-  for (const glm::dvec3& d : directions) {
-    const double length = glm::length(d);
-    if (!std::isfinite(length) || length < 1e-12)
-      throw std::invalid_argument("Invalid GPU far-field direction");
-    in.directions.push_back(d / length);
-  }
-  return in;
 }
 
 std::vector<Register> cellRecords(const FarFieldInput& in, const std::vector<VolumePhasor>& fields,
@@ -87,7 +47,8 @@ std::vector<Register> cellRecords(const FarFieldInput& in, const std::vector<Vol
   for (size_t i = 0; i < in.cells.size(); ++i) {
     const SurfaceCell& c = in.cells[i];
     const glm::dvec3 p = c.position - phaseCenter;
-    records.push_back({toFloat(p.x), toFloat(p.y), toFloat(p.z), toFloat(c.area)});
+    records.push_back(
+        {farFieldFloat(p.x), farFieldFloat(p.y), farFieldFloat(p.z), farFieldFloat(c.area)});
     for (bool imaginary : {false, true})
       records.push_back(vectorRegister(glm::cross(c.normal, part(fields[i].magnetic, imaginary))));
     for (bool imaginary : {false, true})
@@ -124,9 +85,10 @@ std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
                                                std::span<const glm::dvec3> directions,
                                                const glm::dvec3& phaseCenter) {
   if (!attached()) throw std::runtime_error("Attach the far-field GPU first");
-  const FarFieldInput in = checkedInput(surface, fields, wavelength, directions, phaseCenter);
+  const FarFieldInput in =
+      checkedFarFieldInput(surface, fields, wavelength, directions, phaseCenter);
   if (engine == ComputeEngine::cpu)
-    return projectFarFields(surface, fields, wavelength, in.directions, phaseCenter);
+    return projectFarFieldsOnCpu(surface, fields, wavelength, in, phaseCenter);
 
   const std::vector<Register> cells = cellRecords(in, fields, phaseCenter);
   std::vector<Register> dirs;
