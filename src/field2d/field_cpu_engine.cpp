@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "field2d/absorbing_layers.hpp"
 #include "field2d/field_diagnostics.hpp"
 #include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
@@ -18,6 +19,14 @@ namespace {
 constexpr size_t kColourRowsPerBlock = 8;
 
 }  // namespace
+
+void configureFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study) {
+  const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
+  std::vector<glm::vec4> factors;
+  if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
+  cpu.graded = profile;
+  cpu.tmFactors = std::move(factors);
+}
 
 void resetFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study, bool electromagnetic,
                          WorkerPool& pool) {

@@ -37,6 +37,8 @@ struct FieldCpuEngine {
   StepThreadChoice threads;         // the runs' thread count, learnt from their times
 };
 
+// The graded absorber and a TM study's update factors of an electromagnetic study.
+void configureFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study);
 // A zero field of the study, step 0.
 void resetFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study, bool electromagnetic,
                          WorkerPool& pool);

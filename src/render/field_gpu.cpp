@@ -1,88 +1,26 @@
-// The 2D field's configuration: the study, its textures, buffers and kernels, and the reset.
+// The 2D field's configuration, its advance in bounded batches, the timing that sizes the
+// batches, and the colour pass, each on the engine attach chose.
 #include "render/field_gpu.hpp"
 
-#include "field2d/absorbing_layers.hpp"
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
 #include "field2d/field_stepping.hpp"
-#include "model/physical_constants.hpp"
+#include "profiling/profile_counters.hpp"
 #include "render/embedded_programs.hpp"
-#include "render/embedded_shaders.hpp"
-#include "render/gpu_error.hpp"
 
 namespace pelk {
 namespace {
 
-constexpr size_t kRecordBytes = 16;
-
-GlProgram computeProgram(const char* file, const char* entry) {
-  const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
-  const GlShaderCode code[] = {{GlStage::compute, spirv}};
-  GlProgram program = createGlProgram(code);
-  checkFieldGpu(takeGlError());
-  return program;
-}
-
-void ensureProgram(GlProgram& program, const char* file, const char* entry) {
-  if (!program) program = computeProgram(file, entry);
-}
-
-GlBuffer recordBuffer(size_t bytes, const void* data = nullptr) {
-  GlBuffer buffer = createGlBuffer(bytes, data);
-  checkFieldGpu(takeGlError());
-  return buffer;
-}
-
-GlTexture fieldTexture(int32_t n, GlFormat format) {
-  GlTexture texture = createGlTexture2d(n, n, format);
-  checkFieldGpu(takeGlError());
-  return texture;
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
-
-void checkFieldGpu(uint32_t glError) {
-  if (glError != kGlNoError) throw makeGpuError(glError, glResetStatus(), kFieldGpuOperation);
-}
-
-ElectromagneticConstants electromagneticConstants(const FieldStudy& study) {
-  ElectromagneticConstants c;
-  const float dt = study.dt;
-  for (int32_t l = 0; l < study.debyePoles; ++l) {
-    const float tau = study.debyeTau[l];
-    c.poleDecay[l] = (2.0f * tau - dt) / (2.0f * tau + dt);
-    c.poleDrive[l] = dt / (2.0f * tau + dt);
-    c.poleTau[l] = tau;
-  }
-  c.poleCount = study.debyePoles;
-  c.tensorCoupling = study.tensorCoupling ? 1.0f : 0.0f;
-  return c;
-}
-
-FieldConstants stepConstants(const FieldStudy& study, uint64_t n, bool electromagnetic) {
-  FieldConstants c;
-  c.cells = study.cells;
-  c.sourceCount = int32_t(std::min<size_t>(study.sources.size(), kMaxFieldSources));
-  c.transverse = study.transverseElectric ? 1.0f : 0.0f;
-  c.convolution = study.convolutionPml ? 1.0f : 0.0f;
-  const float cx = kSpeedOfLightMPerNsF * study.dt / study.dx;
-  const float cy = kSpeedOfLightMPerNsF * study.dt / study.dy;
-  if (electromagnetic) {
-    c.courantX = cx;
-    c.courantY = cy;
-    c.timeStep = study.dt;
-    c.sourceCoefficient = study.sourceScale * study.dt / (study.dx * study.dy);
-  } else {
-    c.courantX = cx * cx;
-    c.courantY = cy * cy;
-    c.sourceCoefficient = kScalarSourceScale * (study.dt * study.dt) / (study.dx * study.dy);
-  }
-  c.shapes.fill({1.0f, 1.0f, 1.0f, 0.0f});
-  for (int32_t j = 0; j < c.sourceCount; ++j) {
-    const glm::vec4 s = study.sources[size_t(j)];
-    c.sources[size_t(j)] = {s.x, s.y, study.sourceSignal(j, int64_t(n)), s.w};
-    c.shapes[size_t(j)] = study.sourceShapes[size_t(j)];
-  }
-  return c;
-}
 
 FieldGpu::FieldGpu() {
   // Straight alpha: colour = source x alpha + destination x (1 - alpha), alpha = source.
@@ -108,19 +46,22 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
       scalarField = {};
       scalarCoefficients = {};
       colour = {};
-      electromagneticState = {};
-      gradedAbsorber = {};
-      tensorWork = {};
-      diagnostics = {};
-      scalarField = {fieldTexture(n, GlFormat::rg32f), fieldTexture(n, GlFormat::rg32f)};
-      scalarCoefficients = fieldTexture(n, GlFormat::rg32f);
-      colour = fieldTexture(n, GlFormat::rgba8);
+      releaseFieldGlGridResources(gl);
+      scalarField = {createFieldTexture(n, GlFormat::rg32f),
+                     createFieldTexture(n, GlFormat::rg32f)};
+      scalarCoefficients = createFieldTexture(n, GlFormat::rg32f);
+      colour = createFieldTexture(n, GlFormat::rgba8);
       clearGlTexture(colour);
     }
     uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());
     checkFieldGpu(takeGlError());
     electromagnetic = settings.electromagnetic;
-    if (electromagnetic) configureElectromagnetic();
+    if (electromagnetic) {
+      if (engine == ComputeEngine::cpu)
+        configureFieldCpuEngine(cpu, study);
+      else
+        configureFieldGlEngine(gl, *this);
+    }
   } catch (...) {
     // Part of the state may belong to the new study: nothing may run on it, and the next call
     // rebuilds whatever it is given.
@@ -136,7 +77,6 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
 }
 
 void FieldGpu::createShaders() {
-  if (!placeholder) placeholder = recordBuffer(kRecordBytes);
   if (!surfaceProgram) {
     surfaceProgram = takeEmbeddedProgram(device, kFieldSurfaceProgram);
     checkFieldGpu(takeGlError());
@@ -144,80 +84,10 @@ void FieldGpu::createShaders() {
     checkFieldGpu(takeGlError());
     emptyInput = createGlVertexArray({});
     checkFieldGpu(takeGlError());
-    fieldConstants = recordBuffer(sizeof(FieldConstants));
-    surfaceConstants = recordBuffer(sizeof(SurfaceConstants));
+    surfaceConstants = createGlBuffer(sizeof(SurfaceConstants));
+    checkFieldGpu(takeGlError());
   }
-  if (engine == ComputeEngine::gpu) {
-    ensureProgram(stepKernel, "shaders/field.glsl", "Step");
-    ensureProgram(colorizeKernel, "shaders/field.glsl", "Colorize");
-  }
-}
-
-void FieldGpu::configureElectromagnetic() {
-  const int32_t n = study.cells;
-  const size_t cells = size_t(n) * size_t(n);
-  if (engine == ComputeEngine::gpu) {
-    ensureProgram(electricKernel, "shaders/electromagnetic.glsl", "Electric");
-    ensureProgram(magneticKernel, "shaders/electromagnetic.glsl", "Magnetic");
-  }
-  if (!electromagneticState[0] || electromagneticState[0].width != n) {
-    electromagneticState = {fieldTexture(n, GlFormat::rgba32f), fieldTexture(n, GlFormat::rgba32f)};
-    gradedAbsorber = fieldTexture(n, GlFormat::rgba32f);
-  }
-  if (!electromagneticConstants) electromagneticConstants = recordBuffer(sizeof(ElectromagneticConstants));
-  const ElectromagneticConstants constants = pelk::electromagneticConstants(study);
-  updateGlBuffer(electromagneticConstants, 0, sizeof constants, &constants);
-
-  debyeStrength = {};
-  polarization = {};
-  cpmlProfile = {};
-  cpmlAuxiliary = {};
-  electricCoefficients = {};
-  if (engine == ComputeEngine::gpu) {
-    if (study.debyePoles > 0) {
-      debyeStrength = recordBuffer(cells * kRecordBytes, study.debyeStrength.data());
-      const size_t bytes = cells * size_t(study.debyePoles) * kRecordBytes;
-      polarization = {recordBuffer(bytes), recordBuffer(bytes)};
-    }
-    electricCoefficients = recordBuffer(cells * kRecordBytes, study.electricCoefficients.data());
-    if (study.convolutionPml) {
-      cpmlProfile = recordBuffer(cells * sizeof(CpmlCoefficients), study.cpml.data());
-      cpmlAuxiliary = {recordBuffer(cells * kRecordBytes), recordBuffer(cells * kRecordBytes)};
-    }
-  }
-  configureTensorCoupling();
-  const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
-  uploadGlTexture(gradedAbsorber, profile.data());
-  checkFieldGpu(takeGlError());
-  std::vector<glm::vec4> factors;
-  if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
-  tmFactors = {};
-  if (engine == ComputeEngine::gpu && !factors.empty())
-    tmFactors = recordBuffer(cells * kRecordBytes, factors.data());
-  if (engine == ComputeEngine::cpu) {
-    cpu.graded = profile;
-    cpu.tmFactors = std::move(factors);
-  }
-}
-
-void FieldGpu::configureTensorCoupling() {
-  permittivity = {};
-  tensorWork = {};
-  tensorIteration = {};
-  iterationCount = 0;
-  couplingRatio = 0.0;
-  if (!study.tensorCoupling) return;
-  couplingRatio = tensorCouplingRatio(study);
-  iterationCount = chebyshevIterationCount(couplingRatio);
-  if (engine == ComputeEngine::cpu) return;
-  ensureProgram(prepareKernel, "shaders/tensor_field.glsl", "Prepare");
-  ensureProgram(iterateKernel, "shaders/tensor_field.glsl", "Iterate");
-  ensureProgram(finishKernel, "shaders/tensor_field.glsl", "Finish");
-  if (!iterationConstants) iterationConstants = recordBuffer(sizeof(IterationConstants));
-  const size_t cells = size_t(study.cells) * size_t(study.cells);
-  permittivity = recordBuffer(cells * kRecordBytes, study.permittivity.data());
-  tensorWork = recordBuffer(cells * kRecordBytes);
-  tensorIteration = {recordBuffer(cells * kRecordBytes), recordBuffer(cells * kRecordBytes)};
+  if (engine == ComputeEngine::gpu) loadFieldGlKernels(gl);
 }
 
 void FieldGpu::reset() {
@@ -227,22 +97,131 @@ void FieldGpu::reset() {
     unbindGlTexture(unit);
   }
   for (const GlTexture& t : scalarField) clearGlTexture(t);
-  if (electromagnetic) {
-    for (const GlTexture& t : electromagneticState) clearGlTexture(t);
-  }
-  for (const GlBuffer& b : polarization) {
-    if (b) clearGlBuffer(b);
-  }
-  for (const GlBuffer& b : cpmlAuxiliary) {
-    if (b) clearGlBuffer(b);
-  }
+  if (engine == ComputeEngine::gpu) resetFieldGlEngine(gl, *this);
   checkFieldGpu(takeGlError());
   if (engine == ComputeEngine::cpu) resetFieldCpuEngine(cpu, study, electromagnetic, workerPool());
   scalarIndex = 0;
-  polarizationIndex = 0;
   ++generation;
   averageStepMs = 0.0;
   stepCount = 0;
+}
+
+bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t maxSteps,
+                       const FieldStepCallback& callback) {
+  if (!configured || !std::isfinite(timeNs) || timeNs < 0.0 || timeNs > kMaxFieldTimeNs) {
+    throw std::runtime_error("Scalar field time must be between 0 and 1000000 ns");
+  }
+  if (!study.bandwidthResolved || !study.thinResolved) {
+    colorize(settings);
+    return true;
+  }
+  const uint64_t target = fieldTargetStep(timeNs, study.dt);
+  if (target < stepCount) reset();
+  for (unsigned unit : {field_binding::kSurfaceField, field_binding::kSurfaceColour,
+                        field_binding::kSurfaceCoefficients}) {
+    unbindGlTexture(unit);
+  }
+  const uint64_t interval = uint64_t(fieldCallbackInterval(study));
+  const uint64_t startSteps = stepCount;
+  const bool measuring = stepCount < target;
+  const auto started = std::chrono::steady_clock::now();
+  if (measuring) beginTiming();
+  std::optional<ProfileScope> steppingScope(std::in_place, kProfileFieldSteps);
+  for (int32_t s = 0; s < maxSteps && stepCount < target;) {
+    if (engine == ComputeEngine::cpu) {
+      // A run of steps up to the next callback or the call's last step: those are where the
+      // callback or the caller may ask for diagnostics, which read the state before that step.
+      const uint64_t toCallback =
+          callback ? interval - stepCount % interval : std::numeric_limits<uint64_t>::max();
+      const uint64_t run = std::min({uint64_t(maxSteps - s), target - stepCount, toCallback});
+      stepFieldCpuEngine(cpu, study, electromagnetic, stepCount, int32_t(run), workerPool());
+      stepCount += run;
+      s += int32_t(run);
+    } else {
+      stepFieldGlEngine(gl, *this);
+      ++stepCount;
+      ++s;
+    }
+    if (callback && stepCount % interval == 0) callback(double(stepCount) * double(study.dt));
+  }
+  // The CPU engine's budget is for its steps: its colour pass and uploads come on top.
+  const double steppingMs = millisecondsSince(started);
+  steppingScope.reset();
+  {
+    ProfileScope scope(kProfileFieldColour);
+    colorize(settings);
+    if (scope.active) finishGl();
+  }
+  if (measuring && timingSlot >= 0) {
+    FieldTimingSlot& slot = timing[size_t(timingSlot)];
+    if (engine == ComputeEngine::cpu) {
+      slot.cpuMs = steppingMs;
+    } else {
+      if (!slot.end) slot.end = createGlTimestampQuery();
+      recordGlTimestamp(slot.end);
+      checkFieldGpu(takeGlError());
+    }
+    slot.steps = stepCount - startSteps;
+    slot.pending = slot.steps > 0;
+    timingSlot = -1;
+  }
+  return stepCount == target;
+}
+
+void FieldGpu::colorize(const FieldSettings& settings) {
+  // A field that has not moved in a display that has not changed keeps its colours.
+  const FieldColourKey key{generation, stepCount, settings.contrast, settings.bandWidth,
+                           settings.saturation, settings.monochrome};
+  if (coloured == key) return;
+  coloured.reset();
+  if (engine == ComputeEngine::cpu) {
+    colorizeFieldCpuEngine(cpu, study, electromagnetic, settings, workerPool());
+    uploadGlTexture(colour, cpu.colourTexels.data());
+    checkFieldGpu(takeGlError());
+    cpu.scalarTextureStale = true;
+    scalarIndex = 0;
+  } else {
+    colorizeFieldGlEngine(gl, *this, settings);
+  }
+  coloured = key;
+}
+
+void FieldGpu::beginTiming() {
+  timingSlot = -1;
+  if (!timingEnabled) return;
+  for (size_t i = 0; i < timing.size(); ++i) {
+    FieldTimingSlot& slot = timing[i];
+    if (slot.pending) continue;
+    timingSlot = int32_t(i);
+    slot.generation = generation;
+    slot.steps = 0;
+    slot.cpuMs = 0.0;
+    if (engine == ComputeEngine::gpu) {
+      if (!slot.begin) slot.begin = createGlTimestampQuery();
+      recordGlTimestamp(slot.begin);
+      checkFieldGpu(takeGlError());
+    }
+    return;
+  }
+}
+
+int32_t FieldGpu::gpuStepsPerFrame(double budgetMs) {
+  timingEnabled = true;
+  for (FieldTimingSlot& slot : timing) {
+    if (!slot.pending) continue;
+    double ms = slot.cpuMs;
+    if (engine == ComputeEngine::gpu) {
+      // Read without waiting; a batch still running is looked at again next frame.
+      if (!glQueryAvailable(slot.begin) || !glQueryAvailable(slot.end)) continue;
+      const uint64_t start = glQueryValue(slot.begin), end = glQueryValue(slot.end);
+      ms = end >= start ? double(end - start) / 1e6 : -1.0;
+    }
+    slot.pending = false;
+    if (slot.generation != generation || slot.steps == 0 || ms < 0.0) continue;
+    const double t = ms / double(slot.steps);
+    if (std::isfinite(t) && t > 0.0) averageStepMs = averageStepMs > 0.0 ? (averageStepMs + t) / 2.0 : t;
+  }
+  return fieldStepsPerFrame(averageStepMs, budgetMs);
 }
 
 }  // namespace pelk

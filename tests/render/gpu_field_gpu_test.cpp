@@ -386,7 +386,7 @@ TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
   EXPECT_FALSE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
   EXPECT_EQ(field.stepCount, 3u);
   // With a pole a TM step flips the polarization pair once, in its second half.
-  EXPECT_EQ(field.polarizationIndex, 1);
+  EXPECT_EQ(field.gl.polarizationIndex, 1);
 
   // Display settings are not part of the study.
   const std::function<void(FieldSettings&)> display[] = {
@@ -416,7 +416,7 @@ TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
   ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
   EXPECT_EQ(field.scalarField[0].width, 40);
   EXPECT_EQ(field.colour.width, 40);
-  EXPECT_EQ(field.electromagneticState[0].width, 40);
+  EXPECT_EQ(field.gl.electromagneticState[0].width, 40);
   EXPECT_TRUE(field.advance(2.25 * double(field.study.dt), settings, 16));
   EXPECT_EQ(takeGlError(), 0u);
 }
