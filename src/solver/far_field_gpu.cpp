@@ -1,4 +1,5 @@
-// The far-field projector on the device, or on the worker pool (studies/far_field_cpu.cpp).
+// The far-field transform on the engine attached, and its GL engine; the CPU engine is
+// studies/far_field_cpu.cpp.
 #include "solver/far_field_gpu.hpp"
 #include "solver/far_field_projector.hpp"
 
@@ -57,39 +58,18 @@ std::vector<Register> cellRecords(const FarFieldInput& in, const std::vector<Vol
   return records;
 }
 
-}  // namespace
-
-void FarFieldGpu::attach(GlContext* d, ComputeEngine e) {
-  if (!d) throw std::invalid_argument("Far-field GPU requires a device/context");
-  if (d == device && e == engine && (e == ComputeEngine::cpu || (kernel && constants))) return;
-  device = d;
-  engine = e;
-  kernel = {};
-  constants = {};
-  if (e == ComputeEngine::cpu) return;
+void loadFarFieldGlEngine(FarFieldGlEngine& e) {
   const std::vector<uint8_t> spirv =
       loadEmbeddedShader("shaders/volume_farfield.glsl", "Project", "cs_5_0");
   const GlShaderCode code[] = {{GlStage::compute, spirv}};
-  kernel = createGlProgram(code);
-  constants = createGlBuffer(sizeof(FarFieldConstants));
+  e.kernel = createGlProgram(code);
+  e.constants = createGlBuffer(sizeof(FarFieldConstants));
   checkGl();
 }
 
-bool FarFieldGpu::attached() const {
-  return device && (engine == ComputeEngine::cpu || (kernel && constants));
-}
-
-std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
+std::vector<VolumePhasor> projectFarFieldsOnGl(const FarFieldGlEngine& e, const FarFieldInput& in,
                                                const std::vector<VolumePhasor>& fields,
-                                               double wavelength,
-                                               std::span<const glm::dvec3> directions,
                                                const glm::dvec3& phaseCenter) {
-  if (!attached()) throw std::runtime_error("Attach the far-field GPU first");
-  const FarFieldInput in =
-      checkedFarFieldInput(surface, fields, wavelength, directions, phaseCenter);
-  if (engine == ComputeEngine::cpu)
-    return projectFarFieldsOnCpu(surface, fields, wavelength, in, phaseCenter);
-
   const std::vector<Register> cells = cellRecords(in, fields, phaseCenter);
   std::vector<Register> dirs;
   dirs.reserve(in.directions.size());
@@ -99,13 +79,13 @@ std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
   const GlBuffer directionBuffer = createGlBuffer(dirs.size() * sizeof(Register), dirs.data());
   const GlBuffer output = createGlBuffer(dirs.size() * 2 * sizeof(Register));
   checkGl();
-  updateGlBuffer(constants, 0, sizeof k, &k);
+  updateGlBuffer(e.constants, 0, sizeof k, &k);
   glBarrier(gl_barrier::kUniform | gl_barrier::kStorageBuffer);
-  bindGlUniformBuffer(0, constants);
+  bindGlUniformBuffer(0, e.constants);
   bindGlStorageBuffer(0, cellBuffer);
   bindGlStorageBuffer(1, directionBuffer);
   bindGlStorageBuffer(2, output);
-  useGlProgram(kernel);
+  useGlProgram(e.kernel);
   dispatchGlCompute(unsigned(dirs.size()), 1, 1);
   glBarrier(gl_barrier::kBufferUpdate);
   for (unsigned binding : {0u, 1u, 2u}) bindGlStorageBuffer(binding, GlBuffer{});
@@ -123,10 +103,40 @@ std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
       out[d].electric[size_t(c)] = {double(re[size_t(c)]), double(im[size_t(c)])};
     }
     const glm::dvec3& r = in.directions[d];
-    const ComplexVector& e = out[d].electric;
-    out[d].magnetic = {r.y * e[2] - r.z * e[1], r.z * e[0] - r.x * e[2], r.x * e[1] - r.y * e[0]};
+    const ComplexVector& f = out[d].electric;
+    out[d].magnetic = {r.y * f[2] - r.z * f[1], r.z * f[0] - r.x * f[2], r.x * f[1] - r.y * f[0]};
   }
   return out;
+}
+
+}  // namespace
+
+void FarFieldGpu::attach(GlContext* d, ComputeEngine e) {
+  if (!d) throw std::invalid_argument("Far-field GPU requires a device/context");
+  if (d == device && e == engine && (e == ComputeEngine::cpu || (gl.kernel && gl.constants)))
+    return;
+  device = d;
+  engine = e;
+  gl = {};
+  if (e == ComputeEngine::cpu) return;
+  loadFarFieldGlEngine(gl);
+}
+
+bool FarFieldGpu::attached() const {
+  return device && (engine == ComputeEngine::cpu || (gl.kernel && gl.constants));
+}
+
+std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
+                                               const std::vector<VolumePhasor>& fields,
+                                               double wavelength,
+                                               std::span<const glm::dvec3> directions,
+                                               const glm::dvec3& phaseCenter) {
+  if (!attached()) throw std::runtime_error("Attach the far-field GPU first");
+  const FarFieldInput in =
+      checkedFarFieldInput(surface, fields, wavelength, directions, phaseCenter);
+  if (engine == ComputeEngine::cpu)
+    return projectFarFieldsOnCpu(surface, fields, wavelength, in, phaseCenter);
+  return projectFarFieldsOnGl(gl, in, fields, phaseCenter);
 }
 
 FarFieldProjector farFieldProjector(FarFieldGpu& gpu) {

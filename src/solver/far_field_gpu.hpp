@@ -16,11 +16,16 @@
 
 namespace pelk {
 
+// The GL engine: the projection kernel and its constant buffer.
+struct FarFieldGlEngine {
+  GlProgram kernel;
+  GlBuffer constants;
+};
+
 struct FarFieldGpu {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   ComputeEngine engine = ComputeEngine::gpu;
-  GlProgram kernel;
-  GlBuffer constants;
+  FarFieldGlEngine gl;  // empty on the CPU engine
 
   // Loads the kernel and its constant buffer (GPU engine); again on the same device and engine
   // it does nothing. Throws std::invalid_argument without a device, std::runtime_error when GL
