@@ -8,7 +8,7 @@
 #include "field2d/field_stepping.hpp"
 #include "model/physical_constants.hpp"
 #include "render/embedded_shaders.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 #include "render/gpu_error.hpp"
 
 namespace pelk {
@@ -20,7 +20,7 @@ constexpr unsigned kStepBarrier = gl_barrier::kImageAccess | gl_barrier::kStorag
 
 GlBuffer recordBuffer(size_t bytes, const void* data = nullptr) {
   GlBuffer buffer = createGlBuffer(bytes, data);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   return buffer;
 }
 
@@ -54,7 +54,7 @@ void configureTensorCoupling(FieldGlEngine& e, const FieldStudy& study) {
   e.tensorIteration = {recordBuffer(cells * kRecordBytes), recordBuffer(cells * kRecordBytes)};
 }
 
-void solveTensorCoupling(FieldGlEngine& e, const FieldGpu& s) {
+void solveTensorCoupling(FieldGlEngine& e, const FieldStepper& s) {
   using namespace field_binding;
   const FieldStudy& study = s.study;
   const GlTexture& a = e.electromagneticState[0];
@@ -94,7 +94,7 @@ void solveTensorCoupling(FieldGlEngine& e, const FieldGpu& s) {
   dispatchCells(study.cells);
 }
 
-void stepElectromagnetic(FieldGlEngine& e, FieldGpu& s) {
+void stepElectromagnetic(FieldGlEngine& e, FieldStepper& s) {
   using namespace field_binding;
   const FieldStudy& study = s.study;
   bindGlUniformBuffer(kElectromagneticConstants, e.electromagneticConstants);
@@ -140,8 +140,8 @@ void stepElectromagnetic(FieldGlEngine& e, FieldGpu& s) {
 
 }  // namespace
 
-void checkFieldGpu(uint32_t glError) {
-  if (glError != kGlNoError) throw makeGpuError(glError, glResetStatus(), kFieldGpuOperation);
+void checkFieldGl(uint32_t glError) {
+  if (glError != kGlNoError) throw makeGpuError(glError, glResetStatus(), kFieldGlOperation);
 }
 
 void ensureFieldGlProgram(GlProgram& program, const char* file, const char* entry) {
@@ -149,12 +149,12 @@ void ensureFieldGlProgram(GlProgram& program, const char* file, const char* entr
   const std::vector<std::uint8_t> spirv = loadEmbeddedShader(file, entry, "cs_5_0");
   const GlShaderCode code[] = {{GlStage::compute, spirv}};
   program = createGlProgram(code);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
 }
 
 GlTexture createFieldTexture(int32_t n, GlFormat format) {
   GlTexture texture = createGlTexture2d(n, n, format);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   return texture;
 }
 
@@ -213,7 +213,7 @@ void releaseFieldGlGridResources(FieldGlEngine& e) {
   e.diagnostics = {};
 }
 
-void configureFieldGlEngine(FieldGlEngine& e, const FieldGpu& s) {
+void configureFieldGlEngine(FieldGlEngine& e, const FieldStepper& s) {
   const FieldStudy& study = s.study;
   const int32_t n = study.cells;
   const size_t cells = size_t(n) * size_t(n);
@@ -247,14 +247,14 @@ void configureFieldGlEngine(FieldGlEngine& e, const FieldGpu& s) {
   configureTensorCoupling(e, study);
   const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
   uploadGlTexture(e.gradedAbsorber, profile.data());
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   std::vector<glm::vec4> factors;
   if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
   e.tmFactors = {};
   if (!factors.empty()) e.tmFactors = recordBuffer(cells * kRecordBytes, factors.data());
 }
 
-void resetFieldGlEngine(FieldGlEngine& e, const FieldGpu& s) {
+void resetFieldGlEngine(FieldGlEngine& e, const FieldStepper& s) {
   if (s.electromagnetic) {
     for (const GlTexture& t : e.electromagneticState) clearGlTexture(t);
   }
@@ -267,7 +267,7 @@ void resetFieldGlEngine(FieldGlEngine& e, const FieldGpu& s) {
   e.polarizationIndex = 0;
 }
 
-void stepFieldGlEngine(FieldGlEngine& e, FieldGpu& s) {
+void stepFieldGlEngine(FieldGlEngine& e, FieldStepper& s) {
   const FieldConstants constants = stepConstants(s.study, s.stepCount, s.electromagnetic);
   updateGlBuffer(e.fieldConstants, 0, sizeof constants, &constants);
   bindGlUniformBuffer(field_binding::kFieldConstants, e.fieldConstants);
@@ -284,7 +284,7 @@ void stepFieldGlEngine(FieldGlEngine& e, FieldGpu& s) {
   s.scalarIndex = 1 - s.scalarIndex;
 }
 
-void colorizeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, const FieldSettings& settings) {
+void colorizeFieldGlEngine(FieldGlEngine& e, const FieldStepper& s, const FieldSettings& settings) {
   FieldConstants c;
   c.cells = s.study.cells;
   c.contrast = settings.contrast;
@@ -300,7 +300,7 @@ void colorizeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, const FieldSetti
   dispatchGlCompute(groups(s.study.cells), groups(s.study.cells), 1);
   // The colour is sampled by the views and copied by readbacks.
   glBarrier(kStepBarrier | gl_barrier::kTextureFetch | gl_barrier::kTextureUpdate);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
 }
 
 }  // namespace pelk

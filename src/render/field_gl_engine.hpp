@@ -27,12 +27,12 @@
 
 namespace pelk {
 
-struct FieldGpu;
+struct FieldStepper;
 
 constexpr int32_t kFieldGroupSize = 16;
 constexpr int32_t kSampleGroupSize = 64;
 constexpr int32_t kMaxFieldSources = 8;
-constexpr const char* kFieldGpuOperation = "GPU scalar field resource/dispatch setup failed";
+constexpr const char* kFieldGlOperation = "GPU scalar field resource/dispatch setup failed";
 
 namespace field_binding {
 constexpr unsigned kFieldConstants = 0;
@@ -155,7 +155,7 @@ struct FieldGlEngine {
   GlBuffer placeholder;
 };
 
-// The operations of the field (render/field_gpu.hpp) on this engine; `s` gives the study, the
+// The operations of the field (render/field_stepper.hpp) on this engine; `s` gives the study, the
 // step count and the scalar textures. Each throws the field's GPU error when GL reports one.
 //
 // The kernels of the scalar wave and the colour pass, and the buffers every kernel binds.
@@ -163,19 +163,19 @@ void loadFieldGlKernels(FieldGlEngine& e);
 // Drops what is sized by the grid, before a grid of another size is built.
 void releaseFieldGlGridResources(FieldGlEngine& e);
 // The electromagnetic kernels, textures and buffers of `s.study`.
-void configureFieldGlEngine(FieldGlEngine& e, const FieldGpu& s);
+void configureFieldGlEngine(FieldGlEngine& e, const FieldStepper& s);
 // Zero state and polarizations.
-void resetFieldGlEngine(FieldGlEngine& e, const FieldGpu& s);
+void resetFieldGlEngine(FieldGlEngine& e, const FieldStepper& s);
 // One step from `s.stepCount` (which the caller advances).
-void stepFieldGlEngine(FieldGlEngine& e, FieldGpu& s);
+void stepFieldGlEngine(FieldGlEngine& e, FieldStepper& s);
 // The colour pass into `s.colour`.
-void colorizeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, const FieldSettings& settings);
+void colorizeFieldGlEngine(FieldGlEngine& e, const FieldStepper& s, const FieldSettings& settings);
 // The readbacks (field_gl_readback.cpp), as the field's own.
-glm::vec2 probeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, glm::vec2 a, glm::vec2 b);
-std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldGpu& s,
+glm::vec2 probeFieldGlEngine(FieldGlEngine& e, const FieldStepper& s, glm::vec2 a, glm::vec2 b);
+std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldStepper& s,
                                            const std::vector<glm::vec2>& cellPoints);
-std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldGpu& s);
-std::vector<glm::vec2> readFieldGlScalarState(const FieldGpu& s);
+std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldStepper& s);
+std::vector<glm::vec2> readFieldGlScalarState(const FieldStepper& s);
 std::vector<glm::vec4> readFieldGlElectromagneticState(const FieldGlEngine& e);
 
 // A compute kernel of an embedded shader, unless already loaded.
@@ -184,6 +184,6 @@ void ensureFieldGlProgram(GlProgram& program, const char* file, const char* entr
 GlTexture createFieldTexture(int32_t n, GlFormat format);
 
 // Throws the GPU error of the field's operation for a failed call (glError not GL_NO_ERROR).
-void checkFieldGpu(uint32_t glError);
+void checkFieldGl(uint32_t glError);
 
 }  // namespace pelk

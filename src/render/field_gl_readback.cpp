@@ -6,7 +6,7 @@
 #include "field2d/field_diagnostics.hpp"
 #include "field2d/field_readout.hpp"
 #include "render/field_gl_engine.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 namespace {
@@ -20,7 +20,7 @@ template <typename T>
 std::vector<T> readTexture(const GlTexture& texture) {
   glBarrier(kReadbackBarrier);
   const std::vector<std::uint8_t> bytes = readGlTexture(texture);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   std::vector<T> out(bytes.size() / sizeof(T));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
   return out;
@@ -28,10 +28,10 @@ std::vector<T> readTexture(const GlTexture& texture) {
 
 }  // namespace
 
-glm::vec2 probeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, glm::vec2 a, glm::vec2 b) {
+glm::vec2 probeFieldGlEngine(FieldGlEngine& e, const FieldStepper& s, glm::vec2 a, glm::vec2 b) {
   if (!e.probeStaging) {
     e.probeStaging = createGlTexture2d(kProbeStagingTexels, 1, GlFormat::rg32f);
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
   }
   const ProbeTexels probes[2] = {probeTexels(s.study, a), probeTexels(s.study, b)};
   glBarrier(kReadbackBarrier);
@@ -54,7 +54,7 @@ glm::vec2 probeFieldGlEngine(FieldGlEngine& e, const FieldGpu& s, glm::vec2 a, g
   return out;
 }
 
-std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldGpu& s,
+std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldStepper& s,
                                            const std::vector<glm::vec2>& cellPoints) {
   ensureFieldGlProgram(e.gatherKernel, "shaders/field_samples.glsl", "Gather");
   if (cellPoints.size() != e.samplePointCount || !e.samplePoints) {
@@ -63,7 +63,7 @@ std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldGpu& s,
     e.samplePointCount = 0;
     e.samplePoints = createGlBuffer(cellPoints.size() * sizeof(glm::vec2));
     e.samples = createGlBuffer(cellPoints.size() * sizeof(glm::vec4));
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     e.samplePointCount = cellPoints.size();
   }
   updateGlBuffer(e.samplePoints, 0, cellPoints.size() * sizeof(glm::vec2), cellPoints.data());
@@ -80,11 +80,11 @@ std::vector<glm::vec4> sampleFieldGlEngine(FieldGlEngine& e, const FieldGpu& s,
   glBarrier(kReadbackBarrier);
   std::vector<glm::vec4> out(cellPoints.size());
   readGlBuffer(e.samples, 0, out.size() * sizeof(glm::vec4), out.data());
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   return out;
 }
 
-std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldGpu& s) {
+std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldStepper& s) {
   using namespace field_binding;
   const FieldStudy& study = s.study;
   ensureFieldGlProgram(e.diagnoseKernel, "shaders/diagnostics.glsl", "Diagnose");
@@ -94,7 +94,7 @@ std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldG
   if (e.diagnostics.bytes != bytes) {
     e.diagnostics = {};
     e.diagnostics = createGlBuffer(bytes);
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
   }
   FieldConstants c = stepConstants(study, s.stepCount - 1, true);
   c.convolution = study.pmlFraction;
@@ -121,11 +121,11 @@ std::vector<DiagnosticTile> diagnoseFieldGlEngine(FieldGlEngine& e, const FieldG
   glBarrier(kReadbackBarrier | gl_barrier::kStorageBuffer);
   std::vector<DiagnosticTile> out(size_t(tiles) * tiles);
   readGlBuffer(e.diagnostics, 0, bytes, out.data());
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   return out;
 }
 
-std::vector<glm::vec2> readFieldGlScalarState(const FieldGpu& s) {
+std::vector<glm::vec2> readFieldGlScalarState(const FieldStepper& s) {
   return readTexture<glm::vec2>(s.scalarField[size_t(s.scalarIndex)]);
 }
 

@@ -3,17 +3,17 @@
 #include <stdexcept>
 
 #include "field2d/field_readout.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 
-glm::vec2 FieldGpu::readProbes(glm::vec2 a, glm::vec2 b) {
+glm::vec2 FieldStepper::readProbes(glm::vec2 a, glm::vec2 b) {
   if (!configured) return {0.0f, 0.0f};
   if (engine == ComputeEngine::cpu) return probeFieldCpuEngine(cpu, study, electromagnetic, a, b);
   return probeFieldGlEngine(gl, *this, a, b);
 }
 
-std::vector<glm::vec4> FieldGpu::gatherSamples(const std::vector<glm::vec2>& points) {
+std::vector<glm::vec4> FieldStepper::gatherSamples(const std::vector<glm::vec2>& points) {
   if (points.size() > kMaxFieldSamplePoints) {
     throw std::runtime_error("Too many field measurement points");
   }
@@ -25,25 +25,25 @@ std::vector<glm::vec4> FieldGpu::gatherSamples(const std::vector<glm::vec2>& poi
   return sampleFieldGlEngine(gl, *this, cellPoints);
 }
 
-std::vector<DiagnosticTile> FieldGpu::diagnose() {
+std::vector<DiagnosticTile> FieldStepper::diagnose() {
   if (!configured || !electromagnetic || stepCount == 0) return {};
   if (engine == ComputeEngine::cpu) return diagnoseFieldCpuEngine(cpu, study, stepCount);
   return diagnoseFieldGlEngine(gl, *this);
 }
 
-std::vector<glm::vec2> FieldGpu::readScalarState() {
+std::vector<glm::vec2> FieldStepper::readScalarState() {
   if (!configured) return {};
   if (engine == ComputeEngine::cpu) return readFieldCpuScalarState(cpu, study, electromagnetic);
   return readFieldGlScalarState(*this);
 }
 
-std::vector<glm::vec4> FieldGpu::readElectromagneticState() {
+std::vector<glm::vec4> FieldStepper::readElectromagneticState() {
   if (!electromagnetic) throw std::runtime_error("EM state unavailable in scalar mode");
   if (engine == ComputeEngine::cpu) return readFieldCpuElectromagneticState(cpu);
   return readFieldGlElectromagneticState(gl);
 }
 
-void FieldGpu::prepareSurface() {
+void FieldStepper::prepareSurface() {
   using namespace field_binding;
   createShaders();
   const GlTexture pixel = createGlTexture2d(1, 1, GlFormat::rgba8);
@@ -80,18 +80,18 @@ void FieldGpu::prepareSurface() {
   applyGlBlend({});
   applyGlDepth({});
   unbindGlFramebuffer();
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
 }
 
-void FieldGpu::uploadScalarField() {
+void FieldStepper::uploadScalarField() {
   if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
   uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   cpu.scalarTextureStale = false;
 }
 
-void FieldGpu::drawSurface(const GlBuffer& camera, const GlSampler& sampler,
-                           const FieldSettings& display, float baseHeight) {
+void FieldStepper::drawSurface(const GlBuffer& camera, const GlSampler& sampler,
+                               const FieldSettings& display, float baseHeight) {
   if (!configured) return;
   using namespace field_binding;
   uploadScalarField();
@@ -119,7 +119,7 @@ void FieldGpu::drawSurface(const GlBuffer& camera, const GlSampler& sampler,
     bindGlSampler(unit, none);
   }
   applyGlBlend({});
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
 }
 
 }  // namespace pelk

@@ -80,7 +80,7 @@ struct FieldColourKey {
 
 using FieldStepCallback = std::function<void(double)>;
 
-struct FieldGpu {
+struct FieldStepper {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   ComputeEngine engine = ComputeEngine::gpu;
   std::array<GlTexture, 2> scalarField;  // rg32f pair
@@ -108,7 +108,7 @@ struct FieldGpu {
   WorkerPool* workers = nullptr;  // the CPU engine's threads: the shared pool unless set
   WorkerPool& workerPool() const { return workers ? *workers : sharedWorkerPool(); }
 
-  FieldGpu();
+  FieldStepper();
 
   // Keeps the device; the field stays unconfigured until configure.
   void attach(GlContext* device, ComputeEngine engine);
@@ -128,7 +128,7 @@ struct FieldGpu {
   // steps.
   bool advance(double timeNs, const FieldSettings& settings, int32_t maxSteps,
                const FieldStepCallback& callback = {});
-  int32_t gpuStepsPerFrame(double budgetMs);
+  int32_t stepsPerFrame(double budgetMs);
   void colorize(const FieldSettings& settings);
   void beginTiming();
 

@@ -1,6 +1,6 @@
 // The 2D field's configuration, its advance in bounded batches, the timing that sizes the
 // batches, and the colour pass, each on the engine attach chose.
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,19 +22,19 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-FieldGpu::FieldGpu() {
+FieldStepper::FieldStepper() {
   // Straight alpha: colour = source x alpha + destination x (1 - alpha), alpha = source.
   using Factor = GlBlendState::Factor;
   blend = {true, Factor::sourceAlpha, Factor::oneMinusSourceAlpha, Factor::one, Factor::zero};
 }
 
-void FieldGpu::attach(GlContext* d, ComputeEngine e) {
+void FieldStepper::attach(GlContext* d, ComputeEngine e) {
   device = d;
   engine = e;
 }
 
-bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
-                         const FieldSettings& settings) {
+bool FieldStepper::configure(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
+                             const FieldSettings& settings) {
   const FieldRegion region = fieldStudyRegion(project, planMin, planMax, settings);
   const uint64_t hash = fieldStudyHash(project, region.min, region.max, settings);
   if (configured && hash == configurationHash) return false;
@@ -54,7 +54,7 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
       clearGlTexture(colour);
     }
     uploadGlTexture(scalarCoefficients, study.scalarCoefficients.data());
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     electromagnetic = settings.electromagnetic;
     if (electromagnetic) {
       if (engine == ComputeEngine::cpu)
@@ -76,21 +76,21 @@ bool FieldGpu::configure(const Project& project, glm::vec2 planMin, glm::vec2 pl
   return true;
 }
 
-void FieldGpu::createShaders() {
+void FieldStepper::createShaders() {
   if (!surfaceProgram) {
     surfaceProgram = takeEmbeddedProgram(device, kFieldSurfaceProgram);
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     flatSurfaceProgram = takeEmbeddedProgram(device, kFlatFieldSurfaceProgram);
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     emptyInput = createGlVertexArray({});
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     surfaceConstants = createGlBuffer(sizeof(SurfaceConstants));
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
   }
   if (engine == ComputeEngine::gpu) loadFieldGlKernels(gl);
 }
 
-void FieldGpu::reset() {
+void FieldStepper::reset() {
   if (!configured) return;
   for (unsigned unit : {field_binding::kSurfaceField, field_binding::kSurfaceColour,
                         field_binding::kSurfaceCoefficients}) {
@@ -98,7 +98,7 @@ void FieldGpu::reset() {
   }
   for (const GlTexture& t : scalarField) clearGlTexture(t);
   if (engine == ComputeEngine::gpu) resetFieldGlEngine(gl, *this);
-  checkFieldGpu(takeGlError());
+  checkFieldGl(takeGlError());
   if (engine == ComputeEngine::cpu) resetFieldCpuEngine(cpu, study, electromagnetic, workerPool());
   scalarIndex = 0;
   ++generation;
@@ -106,8 +106,8 @@ void FieldGpu::reset() {
   stepCount = 0;
 }
 
-bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t maxSteps,
-                       const FieldStepCallback& callback) {
+bool FieldStepper::advance(double timeNs, const FieldSettings& settings, int32_t maxSteps,
+                           const FieldStepCallback& callback) {
   if (!configured || !std::isfinite(timeNs) || timeNs < 0.0 || timeNs > kMaxFieldTimeNs) {
     throw std::runtime_error("Scalar field time must be between 0 and 1000000 ns");
   }
@@ -159,7 +159,7 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
     } else {
       if (!slot.end) slot.end = createGlTimestampQuery();
       recordGlTimestamp(slot.end);
-      checkFieldGpu(takeGlError());
+      checkFieldGl(takeGlError());
     }
     slot.steps = stepCount - startSteps;
     slot.pending = slot.steps > 0;
@@ -168,7 +168,7 @@ bool FieldGpu::advance(double timeNs, const FieldSettings& settings, int32_t max
   return stepCount == target;
 }
 
-void FieldGpu::colorize(const FieldSettings& settings) {
+void FieldStepper::colorize(const FieldSettings& settings) {
   // A field that has not moved in a display that has not changed keeps its colours.
   const FieldColourKey key{generation, stepCount, settings.contrast, settings.bandWidth,
                            settings.saturation, settings.monochrome};
@@ -177,7 +177,7 @@ void FieldGpu::colorize(const FieldSettings& settings) {
   if (engine == ComputeEngine::cpu) {
     colorizeFieldCpuEngine(cpu, study, electromagnetic, settings, workerPool());
     uploadGlTexture(colour, cpu.colourTexels.data());
-    checkFieldGpu(takeGlError());
+    checkFieldGl(takeGlError());
     cpu.scalarTextureStale = true;
     scalarIndex = 0;
   } else {
@@ -186,7 +186,7 @@ void FieldGpu::colorize(const FieldSettings& settings) {
   coloured = key;
 }
 
-void FieldGpu::beginTiming() {
+void FieldStepper::beginTiming() {
   timingSlot = -1;
   if (!timingEnabled) return;
   for (size_t i = 0; i < timing.size(); ++i) {
@@ -199,13 +199,13 @@ void FieldGpu::beginTiming() {
     if (engine == ComputeEngine::gpu) {
       if (!slot.begin) slot.begin = createGlTimestampQuery();
       recordGlTimestamp(slot.begin);
-      checkFieldGpu(takeGlError());
+      checkFieldGl(takeGlError());
     }
     return;
   }
 }
 
-int32_t FieldGpu::gpuStepsPerFrame(double budgetMs) {
+int32_t FieldStepper::stepsPerFrame(double budgetMs) {
   timingEnabled = true;
   for (FieldTimingSlot& slot : timing) {
     if (!slot.pending) continue;

@@ -22,7 +22,7 @@ struct FarFieldGlEngine {
   GlBuffer constants;
 };
 
-struct FarFieldGpu {
+struct FarFieldTransform {
   GlContext* device = nullptr;  // the device and its immediate context are one GL context
   ComputeEngine engine = ComputeEngine::gpu;
   FarFieldGlEngine gl;  // empty on the CPU engine

@@ -1,6 +1,6 @@
 // The far-field transform on the engine attached, and its GL engine; the CPU engine is
 // studies/far_field_cpu.cpp.
-#include "solver/far_field_gpu.hpp"
+#include "solver/far_field_transform.hpp"
 #include "solver/far_field_projector.hpp"
 
 #include <glm/geometric.hpp>
@@ -15,7 +15,7 @@
 namespace pelk {
 namespace {
 
-constexpr const char* kFarFieldGpuFailed = "GPU far-field operation failed";
+constexpr const char* kFarFieldGlFailed = "GPU far-field operation failed";
 
 struct FarFieldConstants {
   uint32_t cellCount = 0;
@@ -29,7 +29,7 @@ using Register = std::array<float, 4>;
 
 void checkGl() {
   const uint32_t code = takeGlError();
-  if (code != kGlNoError) throw makeGpuError(code, glResetStatus(), kFarFieldGpuFailed);
+  if (code != kGlNoError) throw makeGpuError(code, glResetStatus(), kFarFieldGlFailed);
 }
 
 Register vectorRegister(const glm::dvec3& v) {
@@ -111,7 +111,7 @@ std::vector<VolumePhasor> projectFarFieldsOnGl(const FarFieldGlEngine& e, const 
 
 }  // namespace
 
-void FarFieldGpu::attach(GlContext* d, ComputeEngine e) {
+void FarFieldTransform::attach(GlContext* d, ComputeEngine e) {
   if (!d) throw std::invalid_argument("Far-field GPU requires a device/context");
   if (d == device && e == engine && (e == ComputeEngine::cpu || (gl.kernel && gl.constants)))
     return;
@@ -122,15 +122,15 @@ void FarFieldGpu::attach(GlContext* d, ComputeEngine e) {
   loadFarFieldGlEngine(gl);
 }
 
-bool FarFieldGpu::attached() const {
+bool FarFieldTransform::attached() const {
   return device && (engine == ComputeEngine::cpu || (gl.kernel && gl.constants));
 }
 
-std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
-                                               const std::vector<VolumePhasor>& fields,
-                                               double wavelength,
-                                               std::span<const glm::dvec3> directions,
-                                               const glm::dvec3& phaseCenter) {
+std::vector<VolumePhasor> FarFieldTransform::project(const VolumeSurface& surface,
+                                                     const std::vector<VolumePhasor>& fields,
+                                                     double wavelength,
+                                                     std::span<const glm::dvec3> directions,
+                                                     const glm::dvec3& phaseCenter) {
   if (!attached()) throw std::runtime_error("Attach the far-field GPU first");
   const FarFieldInput in =
       checkedFarFieldInput(surface, fields, wavelength, directions, phaseCenter);
@@ -139,11 +139,11 @@ std::vector<VolumePhasor> FarFieldGpu::project(const VolumeSurface& surface,
   return projectFarFieldsOnGl(gl, in, fields, phaseCenter);
 }
 
-FarFieldProjector farFieldProjector(FarFieldGpu& gpu) {
-  return [&gpu](const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
-                double wavelength, std::span<const glm::dvec3> directions,
-                const glm::dvec3& phaseCenter) {
-    return gpu.project(surface, fields, wavelength, directions, phaseCenter);
+FarFieldProjector farFieldProjector(FarFieldTransform& transform) {
+  return [&transform](const VolumeSurface& surface, const std::vector<VolumePhasor>& fields,
+                      double wavelength, std::span<const glm::dvec3> directions,
+                      const glm::dvec3& phaseCenter) {
+    return transform.project(surface, fields, wavelength, directions, phaseCenter);
   };
 }
 
