@@ -27,7 +27,7 @@
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace {
 
@@ -128,7 +128,7 @@ double stepperRate(const pelk::FieldStudy& study, bool electromagnetic, pelk::Wo
 // allows, colour it and upload it, back to back for the best of three rounds of a second.
 double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
                    const pelk::FieldSettings& settings, pelk::WorkerPool& pool) {
-  pelk::FieldGpu field;
+  pelk::FieldStepper field;
   field.attach(&context, pelk::ComputeEngine::cpu);
   field.workers = &pool;
   field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
@@ -136,7 +136,7 @@ double inFrameRate(pelk::GlContext& context, const pelk::Project& project,
   // The interface reads its two probes at every callback.
   const pelk::FieldStepCallback probes = [&](double) { field.readProbes({2.0f, 2.0f}, {6.0f, 4.0f}); };
   auto frame = [&] {
-    const int32_t steps = field.gpuStepsPerFrame(pelk::kDefaultStepBudgetMs);
+    const int32_t steps = field.stepsPerFrame(pelk::kDefaultStepBudgetMs);
     field.advance(pelk::kMaxFieldTimeNs, settings, steps, probes);
   };
   for (int i = 0; i < 10; ++i) frame();
@@ -241,7 +241,7 @@ void steppers(pelk::WorkerPool& shared, const pelk::Project& project,
 // (exp and pow) into an RGBA32F texture, both on the pool.
 void colourPass(pelk::GlContext& context, const pelk::Project& project, int32_t n) {
   pelk::FieldSettings settings = settingsOf({"scalar", false, false, false}, n);
-  pelk::FieldGpu field;
+  pelk::FieldStepper field;
   field.attach(&context, pelk::ComputeEngine::cpu);
   field.configure(project, {-1.0f, -1.0f}, {11.0f, 9.0f}, settings);
   field.advance(200.0 * double(field.study.dt), settings, 128);

@@ -37,7 +37,7 @@ void beginConvergence(App& app) {
       c.status = "This steady-state comparison requires continuous sources.";
       return;
     }
-    FieldGpu& field = app.renderer.comparisonField;
+    FieldStepper& field = app.renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(c.project, c.planMin, c.planMax, c.settings);
     if (!field.study.bandwidthResolved) {
@@ -78,7 +78,7 @@ FieldStepCallback App::convergenceProbeSampler() {
 void App::tickConvergence() {
   ConvergenceState& c = waveField.convergence;
   if (!c.windowOpen || !c.running || video.exportRunning) return;
-  FieldGpu& field = renderer.comparisonField;
+  FieldStepper& field = renderer.comparisonField;
   try {
     const double end = kComparisonRunPeriods * c.longestPeriod;
     if (!field.advance(end, c.settings, measurementStepsPerFrame(field, kComparisonStepsPerFrame),

@@ -6,7 +6,7 @@
 #include "app/view_commands.hpp"
 #include "app/wave_field_state.hpp"
 #include "field2d/pulse_time.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 
@@ -19,7 +19,7 @@ constexpr float kMaxFieldFrameSeconds = 0.1f;
 }  // namespace
 
 void advanceFieldClock(WaveFieldState& waveField, const ViewSettings& viewSettings,
-                       const VideoExportWindowState& video, const FieldGpu& solver, float dt) {
+                       const VideoExportWindowState& video, const FieldStepper& solver, float dt) {
   const float fieldStepSeconds = std::min(dt, kMaxFieldFrameSeconds);
   if (viewSettings.field) {
     if (!waveField.fieldPlaying || video.exportRunning) return;

@@ -74,7 +74,7 @@ void resetVolumeStudies(LocalVolumeState& localVolume) {
   v.liveStepper = VolumeStepper{};
   v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
-  v.farField = FarFieldGpu{};
+  v.farField = FarFieldTransform{};
   v.coupling = SourceCouplingState{};
   // The incoming waves are what the user typed into the receiving section: a rebuild keeps them.
   ReceivingState receiving;

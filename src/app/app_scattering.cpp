@@ -40,7 +40,7 @@ std::string scatteringStartRefusal(const App& app, bool allEmitters, bool wholeS
 double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer) {
   const FieldScatteringState& s = waveField.fieldScattering;
   if (!s.running || !(s.runTime > 0.0)) return 0.0;
-  const FieldGpu& field = renderer.comparisonField;
+  const FieldStepper& field = renderer.comparisonField;
   const double run = std::min(1.0, double(field.stepCount) * double(field.study.dt) / s.runTime);
   return (double(s.runIndex) + run) / 2.0;
 }
@@ -58,7 +58,7 @@ void beginScattering(App& app, bool allEmitters, bool wholeScene) {
   try {
     prepareScatteringProjects(s, app.document.project, app.selection.selectedWall,
                               app.viewSettings.fieldSettings);
-    FieldGpu& field = app.renderer.comparisonField;
+    FieldStepper& field = app.renderer.comparisonField;
     requireFieldDevice(field);
     field.configure(s.structureProject, s.planMin, s.planMax, s.settings);
     prepareScatteringContour(s, field.study, app.waveField.settlingPeriods);
@@ -81,7 +81,7 @@ FieldStepCallback App::scatteringMonitorSampler() {
     FieldScatteringState& s = waveField.fieldScattering;
     const std::optional<int32_t> window = takeScatteringSample(s, timeNs);
     if (!window) return;
-    const FieldGpu& field = renderer.comparisonField;
+    const FieldStepper& field = renderer.comparisonField;
     addScatteringSample(s, *window, timeNs, field.study.dt,
                         renderer.comparisonField.gatherSamples(s.samplePoints));
   };
@@ -90,7 +90,7 @@ FieldStepCallback App::scatteringMonitorSampler() {
 void App::tickScattering() {
   FieldScatteringState& s = waveField.fieldScattering;
   if (!s.windowOpen || !s.running) return;
-  FieldGpu& field = renderer.comparisonField;
+  FieldStepper& field = renderer.comparisonField;
   try {
     if (!field.advance(s.runTime, s.settings,
                        measurementStepsPerFrame(field, kScatteringStepsPerFrame),

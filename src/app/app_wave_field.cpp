@@ -17,7 +17,7 @@ namespace {
 constexpr double kStepBudgetMs = 8.0;
 constexpr int32_t kLastViewTool = 5;  // tools above this one (probes A and B among them) end
 
-double simulatedTime(const FieldGpu& field) {
+double simulatedTime(const FieldStepper& field) {
   return double(field.stepCount) * double(field.study.dt);
 }
 
@@ -43,7 +43,7 @@ void App::fieldStep() {
   }
   // Without a graphics device (an App driven headless) the field waits for one.
   if (video.exportRunning || !renderer.context) return;
-  FieldGpu& field = renderer.field;
+  FieldStepper& field = renderer.field;
   try {
     requireElectromagnetic();
     bool changed = false;
@@ -75,7 +75,7 @@ void App::fieldStep() {
     if (!viewSettings.probes) waveField.probeTrace.clear();
     if (changed || !waveField.energyDiagnosticsOpen || !settings.electromagnetic)
       recordEnergyHistory(waveField, viewSettings, field, true);
-    const int32_t steps = field.gpuStepsPerFrame(kStepBudgetMs);
+    const int32_t steps = field.stepsPerFrame(kStepBudgetMs);
     field.advance(waveField.fieldTime, settings, steps,
                   fieldStepCallback(waveField, viewSettings, field, video.exportRunning));
   } catch (const std::exception& failure) {
@@ -85,7 +85,7 @@ void App::fieldStep() {
     mainWindow.status =
         "2D field stopped: " + reportError(failure.what(), std::source_location::current()) +
         " Showing radio paths instead.";
-    renderer.field = FieldGpu{};
+    renderer.field = FieldStepper{};
     renderer.field.attach(renderer.context, renderer.computeEngine);
   }
 }

@@ -23,7 +23,7 @@
 #include "model/elements.hpp"
 #include "model/project.hpp"
 #include "render/gpu_profiler.hpp"
-#include "solver/far_field_gpu.hpp"
+#include "solver/far_field_transform.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/volume_stepper.hpp"
 #include "studies/exchange_domain.hpp"
@@ -123,7 +123,7 @@ struct LocalVolumeState {
   // steppers and the scene so that it is stopped and joined before they go.
   std::unique_ptr<LiveFieldBatch> liveBatch;
   bool liveBatchAfterImage = false;  // the window starts the next batch after its image
-  FarFieldGpu farField;
+  FarFieldTransform farField;
   // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
   std::optional<PatternCapture> radiationPattern;
   std::optional<PatternCapture> feedbackPattern;

@@ -6,7 +6,7 @@ namespace pelk {
 struct App;
 struct CoverageState;
 struct DocumentState;
-struct FieldGpu;
+struct FieldStepper;
 struct LocalVolumeState;
 struct MainWindowState;
 struct PlanViewState;
@@ -51,6 +51,6 @@ void cancelInteraction(PlanViewState& plan, DocumentState& document, SelectionSt
 // The playback clock by the frame time dt in s: the 2D field, the architectural field or the
 // pulse view; the 2D field's clock waits for its solver.
 void advanceFieldClock(WaveFieldState& waveField, const ViewSettings& viewSettings,
-                       const VideoExportWindowState& video, const FieldGpu& solver, float dt);
+                       const VideoExportWindowState& video, const FieldStepper& solver, float dt);
 
 }  // namespace pelk

@@ -7,7 +7,7 @@
 #include "app/view_settings.hpp"
 #include "app/field_step_callback.hpp"
 #include "model/physical_constants.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 namespace {
@@ -15,14 +15,14 @@ namespace {
 constexpr double kMaxEnergyIntervalNs = 0.5;
 constexpr double kEnergyPeriods = 2.0;
 
-double simulatedTime(const FieldGpu& field) {
+double simulatedTime(const FieldStepper& field) {
   return double(field.stepCount) * double(field.study.dt);
 }
 
 }  // namespace
 
 FieldStepCallback fieldStepCallback(WaveFieldState& waveField, const ViewSettings& viewSettings,
-                                    FieldGpu& field, const bool& exportRunning) {
+                                    FieldStepper& field, const bool& exportRunning) {
   return [&waveField, &viewSettings, &field, &exportRunning](double) {
     recordProbeTrace(waveField, viewSettings, field, exportRunning, false);
     if (waveField.energyDiagnosticsOpen && viewSettings.fieldSettings.electromagnetic) {
@@ -31,8 +31,8 @@ FieldStepCallback fieldStepCallback(WaveFieldState& waveField, const ViewSetting
   };
 }
 
-void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSettings, FieldGpu& field,
-                      bool exportRunning, bool reset) {
+void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSettings,
+                      FieldStepper& field, bool exportRunning, bool reset) {
   if (!viewSettings.field || !viewSettings.probes || exportRunning) {
     waveField.probeTrace.clear();
     return;
@@ -62,7 +62,7 @@ void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSetting
 }
 
 void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSettings,
-                         FieldGpu& field, bool reset) {
+                         FieldStepper& field, bool reset) {
   if (reset || !waveField.energyDiagnosticsOpen || !viewSettings.fieldSettings.electromagnetic) {
     waveField.energyHistory.clear();
     waveField.energyTiles.clear();

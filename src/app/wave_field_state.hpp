@@ -12,7 +12,7 @@
 
 namespace pelk {
 
-struct FieldGpu;
+struct FieldStepper;
 struct Renderer;
 struct ViewSettings;
 
@@ -52,10 +52,10 @@ struct WaveFieldState {
 // One probe sample at the field's time into the trace (src/app/wave_field_state.cpp); the trace
 // is empty while the field view or the probes are off or an export runs, and starts again on
 // `reset`, moved probes or a time that went back.
-void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSettings, FieldGpu& field,
-                      bool exportRunning, bool reset);
+void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSettings,
+                      FieldStepper& field, bool exportRunning, bool reset);
 void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSettings,
-                         FieldGpu& field, bool reset);
+                         FieldStepper& field, bool reset);
 
 // The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp);
 // its CSV in app/scattered_field_csv.hpp.

@@ -103,8 +103,8 @@ std::string Renderer::deviceReport() const {
 }
 
 void Renderer::resetFields() {
-  field = FieldGpu{};
-  comparisonField = FieldGpu{};
+  field = FieldStepper{};
+  comparisonField = FieldStepper{};
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
   field.workers = comparisonField.workers = workers;

@@ -13,7 +13,7 @@
 #include "render/architectural_volume.hpp"
 #include "render/compute_engine.hpp"
 #include "render/coverage_slice.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/imgui_renderer.hpp"
@@ -218,8 +218,8 @@ struct Renderer {
 
   // The 2D wave fields for the whole process: the main view's, and the one the comparison and
   // measurement studies run. Both are made again for a new project and another engine.
-  FieldGpu field;
-  FieldGpu comparisonField;
+  FieldStepper field;
+  FieldStepper comparisonField;
   // A fresh pair attached to the device with the renderer's engine.
   void resetFields();
 

@@ -24,7 +24,7 @@ FeedbackSolveReport feedbackReportOf(const RadiationMeasurement& m) {
 }
 
 FeedbackLocalSolver feedbackSolverOn(std::shared_ptr<RadiationMeasurement> m, GlContext* device,
-                                     ComputeEngine engine, FarFieldGpu& farField) {
+                                     ComputeEngine engine, FarFieldTransform& farField) {
   FeedbackLocalSolver s;
   s.checkSurface = [](const VolumeGrid& grid) { checkMeasurementSurface(grid, 20, 0); };
   s.begin = [m, device, engine](const VolumeGrid& grid, const RadiationSettings& settings,

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "render/compute_engine.hpp"
-#include "solver/far_field_gpu.hpp"
+#include "solver/far_field_transform.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "studies/feedback_study.hpp"
 
@@ -16,6 +16,6 @@ FeedbackSolveReport feedbackReportOf(const RadiationMeasurement& m);
 // Solves on `m` with `device` and `engine`; projects with `farField`, which is attached on first
 // use and must outlive the solver.
 FeedbackLocalSolver feedbackSolverOn(std::shared_ptr<RadiationMeasurement> m, GlContext* device,
-                                     ComputeEngine engine, FarFieldGpu& farField);
+                                     ComputeEngine engine, FarFieldTransform& farField);
 
 }  // namespace pelk

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/project.hpp"
-#include "solver/far_field_gpu.hpp"
+#include "solver/far_field_transform.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "volume/volume_scene.hpp"
 #include "volume/volume_study_settings.hpp"
@@ -68,7 +68,7 @@ struct GridComparison {
   std::vector<std::string> sourceIds;
   std::string geometryState;
   RadiationMeasurement measurement;
-  FarFieldGpu farField;
+  FarFieldTransform farField;
   std::vector<glm::dvec3> directions;
   std::vector<VolumePhasor> firstFarField;
   std::vector<glm::dvec3> probes;  // world m

@@ -120,7 +120,7 @@ namespace {
 
 // The comparison field's time, ns.
 double comparisonTimeNs(const App& app) {
-  const FieldGpu& field = app.renderer.comparisonField;
+  const FieldStepper& field = app.renderer.comparisonField;
   return double(field.stepCount) * double(field.study.dt);
 }
 

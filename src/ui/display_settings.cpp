@@ -212,7 +212,7 @@ void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
 }
 
 void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
-  const FieldGpu& field = r.renderer.field;
+  const FieldStepper& field = r.renderer.field;
   if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
     const float ghz = r.document.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
@@ -236,7 +236,7 @@ void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
 
 void fieldSettingsCard(const PanelRecords& r) {
   FieldSettings& s = r.viewSettings.fieldSettings;
-  const FieldGpu& field = r.renderer.field;
+  const FieldStepper& field = r.renderer.field;
   const FieldStudy& study = field.study;
   helpNote("Continuous field",
            "Colors or light/dark tones show opposite phases. Choose a frequency mode below.");

@@ -140,7 +140,7 @@ std::vector<std::uint8_t> renderExportFrame(Renderer& renderer, const VideoExpor
   glm::vec2 pictureMin = job.planMin;
   glm::vec2 pictureMax = job.planMax;
   float displayed = t;
-  FieldGpu& field = renderer.field;
+  FieldStepper& field = renderer.field;
   if (job.view.field) {
     // The field goes on from where the last frame left it; a long way there takes several calls.
     field.configure(job.project, job.planMin, job.planMax, job.view.fieldSettings);

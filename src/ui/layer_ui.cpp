@@ -123,7 +123,7 @@ void layeredSummary(const PanelRecords& r, std::size_t index) {
     wrappedText(translate("Enable Continuous field to assess layer resolution."));
     return;
   }
-  const FieldGpu& field = r.renderer.field;
+  const FieldStepper& field = r.renderer.field;
   if (!field.configured || field.study.cells <= 0) return;
   if (wall.height < r.document.project.currentReceiver.position.z) return;
   if (!layersUnderResolved(wall, normalSpacing(wall, field.study.dx, field.study.dy))) return;

@@ -199,7 +199,7 @@ uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
                               in.walker.has_value()});
   key.add(in.pulseTimeNs);
   if (in.field) {
-    const FieldGpu& f = gpu.field;
+    const FieldStepper& f = gpu.field;
     key.add(std::array<uint64_t, 4>{f.configurationHash, f.generation, f.stepCount,
                                     glTextureContentVersion(f.colour.handle.name)});
   }

@@ -1,12 +1,12 @@
 // What the plan draws of the main 2D field: its grid, its colour image and the averaged energy
 // flow of its diagnostics, and the contour of the wall scattering measurement.
 #include "app/wave_field_state.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 #include "ui/plan_layers.hpp"
 
 namespace pelk {
 
-PlanFieldProducts planFieldProducts(const WaveFieldState& waveField, const FieldGpu& field) {
+PlanFieldProducts planFieldProducts(const WaveFieldState& waveField, const FieldStepper& field) {
   PlanFieldProducts products;
   const FieldScatteringState& scattering = waveField.fieldScattering;
   products.scatteringOpen = scattering.windowOpen;

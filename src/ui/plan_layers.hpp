@@ -14,7 +14,7 @@
 
 namespace pelk {
 
-struct FieldGpu;
+struct FieldStepper;
 struct WaveFieldState;
 struct LabelLayer;
 struct TracingLayer;
@@ -37,7 +37,7 @@ struct PlanFieldProducts {
 
 // The main field's products as the plan draws them this frame, with the wall scattering
 // measurement's contour.
-PlanFieldProducts planFieldProducts(const WaveFieldState& waveField, const FieldGpu& field);
+PlanFieldProducts planFieldProducts(const WaveFieldState& waveField, const FieldStepper& field);
 
 struct PlanLayerInputs {
   glm::vec2 canvasSize{kPlanMinCanvasPx, kPlanMinCanvasPx};  // px, after the minimum

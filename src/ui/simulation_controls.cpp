@@ -439,7 +439,7 @@ void fieldLines(const PanelRecords& r) {
                field.calibratedLine ? "WAVE FIELD | Ez in V/m | 2D electric line current"
                : field.monochrome   ? "WAVE FIELD | Light + / Dark - | amplitude is not dBm"
                                     : "WAVE FIELD | Cyan + / Rose - | amplitude is not dBm");
-  const FieldGpu& solver = r.renderer.field;
+  const FieldStepper& solver = r.renderer.field;
   textTranslated("Slice %.2f m | wavelength %.2f m | simulated %.2f ns / requested %.2f ns",
                  r.document.project.currentReceiver.position.z, solver.study.wavelength,
                  double(solver.stepCount) * double(solver.study.dt), r.waveField.fieldTime);

@@ -93,7 +93,7 @@ bool holdStudy(App& app, std::int32_t& frame) {
 bool holdLessonField(App& app, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   r.waveField.fieldTime = 42.0f;
-  const FieldGpu& field = r.renderer.field;
+  const FieldStepper& field = r.renderer.field;
   return holdFrame(hold, frame, double(field.stepCount) * double(field.study.dt) < 40.0,
                    kDefaultHoldLimitSeconds, "Lesson field did not reach 40 ns");
 }

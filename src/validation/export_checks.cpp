@@ -166,7 +166,7 @@ void checkWrittenVideo(const StartupOptions& options, int stage) {
 
 // The field the running export steps is the one the variant asked for.
 void checkShownField(App& app, const StartupOptions& options, int stage) {
-  const FieldGpu& field = panelRecords(app).renderer.field;
+  const FieldStepper& field = panelRecords(app).renderer.field;
   const FieldStudy& study = field.study;
   const bool tensor = options.has("--tensor-export-test");
   const int32_t cells = tensor ? (stage == 0 ? 128 : 192) : stage == 0 ? 256 : 768;

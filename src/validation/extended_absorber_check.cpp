@@ -58,7 +58,7 @@ struct CaseMaxima {
   double split = 0.0;
 };
 
-void absorberCase(FieldGpu& field, bool extended, bool transverseElectric, CaseMaxima& maxima) {
+void absorberCase(FieldStepper& field, bool extended, bool transverseElectric, CaseMaxima& maxima) {
   const Project project = extendedAbsorberProject();
   const FieldSettings settings = extendedAbsorberSettings(extended, transverseElectric);
   field.configure(project, {0.0f, 0.0f}, {6.0f, 6.0f}, settings);
@@ -125,7 +125,7 @@ void absorberCase(FieldGpu& field, bool extended, bool transverseElectric, CaseM
 }  // namespace
 
 void runExtendedAbsorberCheck(App& app) {
-  FieldGpu& field = panelRecords(app).renderer.comparisonField;
+  FieldStepper& field = panelRecords(app).renderer.comparisonField;
   CaseMaxima maxima;
   for (bool extended : {false, true})
     for (bool transverseElectric : {false, true})

@@ -20,7 +20,7 @@ namespace pelk {
 
 std::string uiFailureState(App& app, int32_t frame) {
   const PanelRecords r = panelRecords(app);
-  const FieldGpu& field = r.renderer.field;
+  const FieldStepper& field = r.renderer.field;
   const double simulated = double(field.stepCount) * double(field.study.dt);
   const Receiver& receiver = r.document.project.currentReceiver;
   const glm::vec2 target = r.mainWindow.barAnchors.reflectionsSwitch;

@@ -2,7 +2,7 @@
 
 #include "field2d/absorbing_layers.hpp"
 #include "field2d/field_diagnostics.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 
@@ -47,12 +47,12 @@ std::vector<glm::vec4> cpuElectromagneticState(const CpuElectromagneticRun& run)
   return out;
 }
 
-bool advanceFieldOnce(FieldGpu& field, const FieldSettings& settings, double step,
+bool advanceFieldOnce(FieldStepper& field, const FieldSettings& settings, double step,
                       int32_t maxSteps) {
   return field.advance((step + 0.25) * double(field.study.dt), settings, maxSteps);
 }
 
-void advanceFieldToStep(FieldGpu& field, const FieldSettings& settings, double step,
+void advanceFieldToStep(FieldStepper& field, const FieldSettings& settings, double step,
                         int32_t maxSteps) {
   while (!advanceFieldOnce(field, settings, step, maxSteps)) {
   }

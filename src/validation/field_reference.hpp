@@ -12,7 +12,7 @@
 
 namespace pelk {
 
-struct FieldGpu;
+struct FieldStepper;
 
 struct CpuElectromagneticRun {
   FieldStudy study;
@@ -36,10 +36,10 @@ std::vector<DiagnosticTile> cpuDiagnostics(const CpuElectromagneticRun& run);
 std::vector<glm::vec4> cpuElectromagneticState(const CpuElectromagneticRun& run);
 
 // One call of at most `maxSteps` steps towards (step + 0.25) time steps; true when reached.
-bool advanceFieldOnce(FieldGpu& field, const FieldSettings& settings, double step,
+bool advanceFieldOnce(FieldStepper& field, const FieldSettings& settings, double step,
                       int32_t maxSteps);
 // The same, calling again until the step is reached.
-void advanceFieldToStep(FieldGpu& field, const FieldSettings& settings, double step,
+void advanceFieldToStep(FieldStepper& field, const FieldSettings& settings, double step,
                         int32_t maxSteps);
 
 }  // namespace pelk

@@ -172,7 +172,7 @@ std::vector<float> cpuScalarField(const FieldStudy& study, int64_t steps) {
 
 }  // namespace
 
-double checkScalarField(FieldGpu& field) {
+double checkScalarField(FieldStepper& field) {
   const FieldSettings settings = fieldTestSettings();
   field.configure(apartmentSample(), kFieldPlanMin, kFieldPlanMax, settings);
   field.reset();
@@ -219,7 +219,7 @@ double checkScalarField(FieldGpu& field) {
 namespace {
 
 // The engine's gathered values against the centred bilinear interpolation of its own state.
-void checkPhasorGather(FieldGpu& field, const std::vector<glm::vec4>& state) {
+void checkPhasorGather(FieldStepper& field, const std::vector<glm::vec4>& state) {
   const FieldStudy& study = field.study;
   const int32_t n = study.cells;
   const auto at = [&](int32_t i, int32_t j) {
@@ -259,7 +259,7 @@ struct ProbeRecord {
   bool operator==(const ProbeRecord&) const = default;
 };
 
-std::vector<ProbeRecord> probeCadence(FieldGpu& field, const FieldSettings& settings,
+std::vector<ProbeRecord> probeCadence(FieldStepper& field, const FieldSettings& settings,
                                       glm::vec2 probeA, glm::vec2 probeB, int32_t maxSteps) {
   std::vector<ProbeRecord> records;
   field.reset();
@@ -273,7 +273,7 @@ std::vector<ProbeRecord> probeCadence(FieldGpu& field, const FieldSettings& sett
 
 }  // namespace
 
-void checkElectromagneticField(FieldGpu& field) {
+void checkElectromagneticField(FieldStepper& field) {
   FieldSettings settings = fieldTestSettings();
   settings.electromagnetic = true;
   field.configure(layeredApartment(), kFieldPlanMin, kFieldPlanMax, settings);
@@ -317,7 +317,7 @@ void checkElectromagneticField(FieldGpu& field) {
                               error));
 }
 
-void checkResolutions(FieldGpu& field) {
+void checkResolutions(FieldStepper& field) {
   writeResultFile(kFieldQualityFile, "");
   for (int32_t n : {256, 768, 384}) {
     FieldSettings settings;
@@ -345,7 +345,7 @@ void checkResolutions(FieldGpu& field) {
 
 void runFieldValidation(App& app, bool extended) {
   if (extended) return runExtendedAbsorberCheck(app);
-  FieldGpu& field = panelRecords(app).renderer.comparisonField;
+  FieldStepper& field = panelRecords(app).renderer.comparisonField;
   const double scalarError = checkScalarField(field);
   checkElectromagneticField(field);
   checkResolutions(field);

@@ -15,7 +15,7 @@
 namespace pelk {
 
 struct App;
-struct FieldGpu;
+struct FieldStepper;
 struct CpuElectromagneticRun;
 
 // The plan rectangle of the stages that give none.
@@ -48,17 +48,17 @@ double largestComponentDifference(const std::vector<glm::vec4>& gpu,
                                   const std::vector<glm::vec4>& cpu, std::string_view nonfinite);
 
 // Stage 1 returns the scalar error; stages 8 to 14 follow in the order of the run.
-double checkScalarField(FieldGpu& field);
-void checkElectromagneticField(FieldGpu& field);
-void checkResolutions(FieldGpu& field);
-void checkThinLayers(FieldGpu& field);
-void checkDebyeDispersion(FieldGpu& field);
-void checkLocalStudy(FieldGpu& field);
+double checkScalarField(FieldStepper& field);
+void checkElectromagneticField(FieldStepper& field);
+void checkResolutions(FieldStepper& field);
+void checkThinLayers(FieldStepper& field);
+void checkDebyeDispersion(FieldStepper& field);
+void checkLocalStudy(FieldStepper& field);
 void checkAdaptiveBatching(App& app);
 void checkFieldPreviews(App& app);
 void runPhysicalBenchmark(App& app);
-void checkWallJunctions(FieldGpu& field);
-void checkRotatedTensors(FieldGpu& field);
-void checkFourPoleTensor(FieldGpu& field);
+void checkWallJunctions(FieldStepper& field);
+void checkRotatedTensors(FieldStepper& field);
+void checkFourPoleTensor(FieldStepper& field);
 
 }  // namespace pelk

@@ -117,7 +117,7 @@ constexpr const char* kMonitors[] = {"none", "two_probes", "energy"};
 
 // The median of three timed runs of 256 steps after 64 warm-up steps; `samples` is the last
 // run's count of monitor samples.
-double benchmarkCase(FieldGpu& field, const FieldSettings& settings, int32_t monitor,
+double benchmarkCase(FieldStepper& field, const FieldSettings& settings, int32_t monitor,
                      int32_t& samples) {
   std::array<double, 3> times{};
   for (double& elapsed : times) {
@@ -154,7 +154,7 @@ double benchmarkCase(FieldGpu& field, const FieldSettings& settings, int32_t mon
 
 void runPhysicalBenchmark(App& app) {
   const PanelRecords r = panelRecords(app);
-  FieldGpu& field = r.renderer.comparisonField;
+  FieldStepper& field = r.renderer.comparisonField;
   constexpr std::string_view csv = "physical-field-performance.csv";
   constexpr std::string_view text = "physical-field-performance.txt";
   fmt::print("Physical-frequency benchmark columns: grid,frequency_GHz,polarization,debye_poles,"
@@ -203,7 +203,7 @@ void runPhysicalBenchmark(App& app) {
         }
 }
 
-void checkWallJunctions(FieldGpu& field) {
+void checkWallJunctions(FieldStepper& field) {
   for (bool transverseElectric : {false, true})
     for (int32_t rule = 0; rule < 4; ++rule) {
       Project p;
@@ -278,7 +278,7 @@ double largestOutOfPlane(const std::vector<glm::vec4>& state) {
 
 }  // namespace
 
-void checkRotatedTensors(FieldGpu& field) {
+void checkRotatedTensors(FieldStepper& field) {
   double largest = 0.0;
   for (float angle : {17.0f, 45.0f, -61.0f})
     for (bool convolution : {false, true})
@@ -363,7 +363,7 @@ FieldSettings fourPoleSettings(int32_t resolution) {
 
 }  // namespace
 
-void checkFourPoleTensor(FieldGpu& field) {
+void checkFourPoleTensor(FieldStepper& field) {
   const Project project = fourPoleProject();
   const FieldSettings settings = fourPoleSettings(64);
   field.configure(project, {0.0f, 0.0f}, {6.0f, 5.0f}, settings);

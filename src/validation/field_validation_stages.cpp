@@ -14,7 +14,7 @@
 
 namespace pelk {
 
-void checkThinLayers(FieldGpu& field) {
+void checkThinLayers(FieldStepper& field) {
   for (bool transverseElectric : {false, true}) {
     FieldSettings settings = fieldTestSettings();
     settings.electromagnetic = true;
@@ -47,7 +47,7 @@ Project debyeCase(int32_t poles) {
   return p;
 }
 
-void debyeCaseCheck(FieldGpu& field, int32_t poles, bool convolution, bool transverseElectric) {
+void debyeCaseCheck(FieldStepper& field, int32_t poles, bool convolution, bool transverseElectric) {
   FieldSettings settings = fieldTestSettings();
   settings.electromagnetic = true;
   settings.transverseElectric = transverseElectric;
@@ -84,14 +84,14 @@ void debyeCaseCheck(FieldGpu& field, int32_t poles, bool convolution, bool trans
 
 }  // namespace
 
-void checkDebyeDispersion(FieldGpu& field) {
+void checkDebyeDispersion(FieldStepper& field) {
   for (int32_t poles = 1; poles <= 4; ++poles)
     for (bool convolution : {false, true})
       for (bool transverseElectric : {false, true})
         debyeCaseCheck(field, poles, convolution, transverseElectric);
 }
 
-void checkLocalStudy(FieldGpu& field) {
+void checkLocalStudy(FieldStepper& field) {
   Project project;
   project.primarySource.pos = {3.0f, 3.0f};
   project.currentReceiver.position.x = 3.25f;
@@ -120,21 +120,21 @@ void checkAdaptiveBatching(App& app) {
   Renderer& renderer = panelRecords(app).renderer;
   const FieldSettings settings = fieldTestSettings();
   const auto attached = [&] {
-    auto field = std::make_unique<FieldGpu>();
+    auto field = std::make_unique<FieldStepper>();
     field->attach(renderer.context, renderer.computeEngine);
     field->workers = renderer.workers;
     field->configure(Project{}, kFieldPlanMin, kFieldPlanMax, settings);
     return field;
   };
-  const std::unique_ptr<FieldGpu> fixed = attached();
-  const std::unique_ptr<FieldGpu> adaptive = attached();
+  const std::unique_ptr<FieldStepper> fixed = attached();
+  const std::unique_ptr<FieldStepper> adaptive = attached();
   const double target = 160.25 * double(fixed->study.dt);
   std::vector<double> fixedTimes, adaptiveTimes;
   while (!fixed->advance(target, settings, 128, [&](double t) { fixedTimes.push_back(t); })) {
   }
   std::vector<glm::vec2> state;
   for (bool reached = false; !reached;) {
-    const int32_t budget = adaptive->gpuStepsPerFrame(0.5);
+    const int32_t budget = adaptive->stepsPerFrame(0.5);
     expect(budget >= 1 && budget <= 128, "Invalid adaptive GPU step budget");
     reached = adaptive->advance(target, settings, budget,
                                 [&](double t) { adaptiveTimes.push_back(t); });

@@ -2,7 +2,7 @@
 // The plain interface run ("--ui-test" alone): its chapters by frame number, and what they share.
 #include <cstdint>
 
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 
@@ -24,7 +24,7 @@ void driveLocalVolumeChapter(App& app, std::int32_t frame);
 bool localVolumeChapterWaits(App& app, std::int32_t& frame);
 
 // The main 2D field's simulated time in ns: its step count times its time step.
-inline double fieldSimulatedTime(const FieldGpu& field) {
+inline double fieldSimulatedTime(const FieldStepper& field) {
   return double(field.stepCount) * double(field.study.dt);
 }
 double liveFieldTime(App& app);

@@ -123,7 +123,7 @@ bool waiting(App& app, int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   for (const auto& [at, ns] : kCatchUps) {
     if (at != frame) continue;
-    const FieldGpu& field = r.renderer.field;
+    const FieldStepper& field = r.renderer.field;
     const bool behind = ns >= fieldSimulatedTime(field) + double(field.study.dt);
     return holdFrame(hold, frame, behind, waitLimit(120.0),
                      "Live field failed bounded asynchronous catch-up");

@@ -235,7 +235,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
       break;
     }
     case 2222: {
-      const FieldGpu& field = r.renderer.field;
+      const FieldStepper& field = r.renderer.field;
       const double simulated = double(field.stepCount) * double(field.study.dt);
       if (wave && holdEntry(app, frame, simulated + double(field.study.dt) < 40.0,
                             "Sample field did not reach its preview time"))

@@ -7,7 +7,7 @@
 #include "field2d/field_readout.hpp"
 #include "field_fixture.hpp"
 #include "gpu_context.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 namespace {
@@ -25,7 +25,7 @@ TEST_F(GpuFieldSurface, ColourAndAlphaOverAirAndCutAwayNearWalls) {
     FieldSettings settings;
     settings.resolution = 48;
     settings.electromagnetic = true;
-    FieldGpu field;
+    FieldStepper field;
     field.attach(&sharedHeadlessGlContext(), engine);
     field.configure(fieldProject(FieldWall::plain), kFieldPlanMin, kFieldPlanMax, settings);
     const FieldStudy& s = field.study;

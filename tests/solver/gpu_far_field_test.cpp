@@ -1,4 +1,4 @@
-#include "solver/far_field_gpu.hpp"
+#include "solver/far_field_transform.hpp"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ TEST_F(GpuFarField, MatchesTheCpuProjectionAndItsMagneticHalf) {
   const std::vector<VolumePhasor> fields = test::sampleOn(kBox, TwoDipoles{});
   const std::vector<glm::dvec3> directions = spreadDirections();
   const glm::dvec3 centres[] = {{0.15, 0.15, 0.15}, {0.0, 0.0, 0.0}, {0.21, 0.1, 0.3}};
-  FarFieldGpu gpu;
+  FarFieldTransform gpu;
   gpu.attach(&sharedHeadlessGlContext(), ComputeEngine::gpu);
   for (const glm::dvec3& centre : centres) {
     SCOPED_TRACE(centre.x);
@@ -88,7 +88,7 @@ TEST_F(GpuFarField, ReproducesTheDipolePattern) {
   const std::vector<VolumePhasor> fields = test::sampleOn(fine, dipoles);
   const std::vector<glm::dvec3> directions = spreadDirections();
   const glm::dvec3 centre{0.15, 0.15, 0.15};
-  FarFieldGpu gpu;
+  FarFieldTransform gpu;
   gpu.attach(&sharedHeadlessGlContext(), ComputeEngine::gpu);
   const std::vector<VolumePhasor> got = gpu.project(fine, fields, kWavelengthM, directions, centre);
   for (size_t i = 0; i < directions.size(); ++i) {
@@ -107,7 +107,7 @@ TEST_F(GpuFarField, CapturesThePatternOfTheCpuProjection) {
   const std::vector<VolumePhasor> fields = test::sampleOn(kBox, TwoDipoles{});
   const double frequency = 0.299792458 / kWavelengthM;
   const glm::dvec3 centre{0.15, 0.15, 0.15}, origin{1.0, 2.0, 0.0};
-  FarFieldGpu gpu, cpu;
+  FarFieldTransform gpu, cpu;
   gpu.attach(&sharedHeadlessGlContext(), ComputeEngine::gpu);
   cpu.attach(&sharedHeadlessGlContext(), ComputeEngine::cpu);
   const PatternCapture got =
@@ -160,22 +160,22 @@ TEST_F(GpuFarField, BothEnginesRefuseBadInputs) {
        "Far-field input exceeds GPU precision range"},
   };
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
-    FarFieldGpu gpu;
-    EXPECT_EQ(refusalOf([&] { gpu.project(kBox, fields, kWavelengthM, one, c); }),
+    FarFieldTransform transform;
+    EXPECT_EQ(refusalOf([&] { transform.project(kBox, fields, kWavelengthM, one, c); }),
               "runtime: Attach the far-field GPU first");
-    gpu.attach(&sharedHeadlessGlContext(), engine);
+    transform.attach(&sharedHeadlessGlContext(), engine);
     for (const auto& k : cases) {
       SCOPED_TRACE(k.name);
       EXPECT_EQ(refusalOf([&] {
-                  gpu.project(kBox, *k.fields, k.wavelength, *k.directions, k.centre);
+                  transform.project(kBox, *k.fields, k.wavelength, *k.directions, k.centre);
                 }),
                 std::string("invalid: ") + k.message);
     }
     // A refused projection leaves the projector usable.
-    EXPECT_EQ(gpu.project(kBox, fields, kWavelengthM, one, c).size(), 1u);
+    EXPECT_EQ(transform.project(kBox, fields, kWavelengthM, one, c).size(), 1u);
   }
-  FarFieldGpu gpu;
-  EXPECT_EQ(refusalOf([&] { gpu.attach(nullptr, ComputeEngine::gpu); }),
+  FarFieldTransform transform;
+  EXPECT_EQ(refusalOf([&] { transform.attach(nullptr, ComputeEngine::gpu); }),
             "invalid: Far-field GPU requires a device/context");
 }
 

@@ -174,7 +174,7 @@ TEST_F(GpuExport, WaveFieldFramesWaitUntilTheFieldReachesTheirTime) {
   }
   EXPECT_GT(waits, 0);
   EXPECT_EQ(frame.size(), std::size_t(640 * 360 * 4));
-  const FieldGpu& field = app.renderer.field;
+  const FieldStepper& field = app.renderer.field;
   EXPECT_NEAR(double(field.stepCount) * double(field.study.dt), 20.0, double(field.study.dt));
 }
 

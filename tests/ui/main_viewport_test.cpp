@@ -317,7 +317,7 @@ TEST_F(GpuMainViewport, APausedFieldRestsUntilItStepsOrIsShownOtherwise) {
   ui.frame();  // the study, which starts its clock at 0
   // The field may take a few frames to reach its clock on a loaded machine.
   const auto catchUp = [&] {
-    const FieldGpu& f = a.renderer.field;
+    const FieldStepper& f = a.renderer.field;
     for (int frame = 0; frame < 100 && f.stepCount != fieldTargetStep(a.waveField.fieldTime,
                                                                       f.study.dt);
          ++frame)

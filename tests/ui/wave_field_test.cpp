@@ -122,7 +122,7 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     ui.draw = [](App& a) { a.frame(); };
     // Until the carrier has turned on; the clock waits for the solver.
     for (int frame = 0; frame < 400 && app.waveField.fieldTime < 12.0f; ++frame) ui.frame();
-    const FieldGpu& field = app.renderer.field;
+    const FieldStepper& field = app.renderer.field;
     ASSERT_TRUE(field.configured) << app.mainWindow.status;
     EXPECT_TRUE(app.viewSettings.field);
     EXPECT_GT(field.stepCount, 0u);
@@ -203,7 +203,7 @@ TEST(GpuWaveField, TheSceneShowsTheFieldAsASurfaceOverAir) {
     // Looking down on the emitter.
     const std::array<float, 4>& b = r.coverageBounds;
     r.camera.pan = {1.6f - (b[0] + b[2]) / 2.0f, 0.0f, 1.9f - (b[1] + b[3]) / 2.0f};
-    FieldGpu& field = r.field;
+    FieldStepper& field = r.field;
     const FieldSettings& settings = app.viewSettings.fieldSettings;
     const glm::vec2 low{r.coverageBounds[0], r.coverageBounds[1]};
     const glm::vec2 high{r.coverageBounds[2], r.coverageBounds[3]};
@@ -274,7 +274,7 @@ TEST(GpuWaveField, FieldStepKeepsTheDiagnosticsHistoryAndTheProbeTrace) {
   app.viewSettings.probes = true;
   app.viewSettings.probePoints = {glm::vec2(2.0f, 1.6f), glm::vec2(30.0f, 30.0f)};
   app.waveField.energyDiagnosticsOpen = true;
-  const FieldGpu& field = app.renderer.field;
+  const FieldStepper& field = app.renderer.field;
   app.fieldStep();  // configures the field and restarts the clock
   ASSERT_TRUE(field.configured);
   app.waveField.fieldTime = 30.0f;

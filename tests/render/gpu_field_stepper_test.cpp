@@ -10,7 +10,7 @@
 #include "field2d/field_stepping.hpp"
 #include "field_fixture.hpp"
 #include "gpu_context.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace pelk {
 namespace {
@@ -21,10 +21,10 @@ namespace {
 constexpr float kFieldTolerance = 1e-4f;
 constexpr float kRelativeTolerance = 1e-5f;
 
-class GpuFieldGpu : public GpuTest {
+class GpuFieldStepper : public GpuTest {
  protected:
-  FieldGpu make(ComputeEngine engine) {
-    FieldGpu field;
+  FieldStepper make(ComputeEngine engine) {
+    FieldStepper field;
     field.attach(&sharedHeadlessGlContext(), engine);
     return field;
   }
@@ -61,14 +61,14 @@ FieldSettings caseSettings(const FieldCase& c, int32_t resolution = 48) {
   return s;
 }
 
-TEST_F(GpuFieldGpu, HundredStepsMatchTheCpuSteppersOnBothEngines) {
+TEST_F(GpuFieldStepper, HundredStepsMatchTheCpuSteppersOnBothEngines) {
   constexpr int kSteps = 100;
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     for (const FieldCase& c : kSolverCases) {
       SCOPED_TRACE(std::string(computeEngineName(engine)) + " " + c.name);
       const FieldSettings settings = caseSettings(c);
       const Project project = fieldProject(c.wall);
-      FieldGpu field = make(engine);
+      FieldStepper field = make(engine);
       ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
       const FieldStudy& s = field.study;
       ASSERT_TRUE(s.bandwidthResolved && s.thinResolved);
@@ -147,13 +147,13 @@ float bilinearProbe(const FieldStudy& s, const std::vector<glm::vec2>& field, gl
   return sum;
 }
 
-TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
+TEST_F(GpuFieldStepper, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
   const FieldCase cases[] = {kSolverCases[5], kSolverCases[6], kSolverCases[8]};
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     for (const FieldCase& c : cases) {
       SCOPED_TRACE(std::string(computeEngineName(engine)) + " " + c.name);
       FieldSettings settings = caseSettings(c);
-      FieldGpu field = make(engine);
+      FieldStepper field = make(engine);
       field.configure(fieldProject(c.wall), kFieldPlanMin, kFieldPlanMax, settings);
       const FieldStudy& s = field.study;
       ASSERT_TRUE(field.advance(100.25 * double(s.dt), settings, 128));
@@ -242,9 +242,9 @@ TEST_F(GpuFieldGpu, ProbesSamplesColoursAndDiagnosticsMatchTheCpuFormulas) {
   }
 }
 
-TEST_F(GpuFieldGpu, SampleLimitsAndScalarStudies) {
+TEST_F(GpuFieldStepper, SampleLimitsAndScalarStudies) {
   FieldSettings settings = caseSettings(kSolverCases[1], 32);
-  FieldGpu field = make(ComputeEngine::gpu);
+  FieldStepper field = make(ComputeEngine::gpu);
   field.configure(fieldProject(FieldWall::plain), kFieldPlanMin, kFieldPlanMax, settings);
   const FieldStudy& s = field.study;
   const glm::vec2 inside = s.regionMin + glm::vec2(10.5f * s.dx, 12.5f * s.dy);
@@ -277,12 +277,12 @@ TEST_F(GpuFieldGpu, SampleLimitsAndScalarStudies) {
   }
 }
 
-TEST_F(GpuFieldGpu, AdvancingInBatchesTowardsATargetTime) {
+TEST_F(GpuFieldStepper, AdvancingInBatchesTowardsATargetTime) {
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
     const FieldSettings settings = caseSettings(kSolverCases[1], 32);
     const Project project = fieldProject(FieldWall::plain);
-    FieldGpu field = make(engine);
+    FieldStepper field = make(engine);
     auto refused = [&](double t) {
       try {
         field.advance(t, settings, 16);
@@ -310,7 +310,7 @@ TEST_F(GpuFieldGpu, AdvancingInBatchesTowardsATargetTime) {
     // Back in time: a replay from step 0 to the earlier step.
     EXPECT_TRUE(field.advance(10.25 * dt, settings, 16));
     EXPECT_EQ(field.stepCount, 10u);
-    FieldGpu fresh = make(engine);
+    FieldStepper fresh = make(engine);
     fresh.configure(project, kFieldPlanMin, kFieldPlanMax, settings);
     fresh.advance(10.25 * dt, settings, 16);
     EXPECT_EQ(field.readScalarState(), fresh.readScalarState());
@@ -333,10 +333,10 @@ TEST_F(GpuFieldGpu, AdvancingInBatchesTowardsATargetTime) {
   }
 }
 
-TEST_F(GpuFieldGpu, UnresolvedStudyOnlyColours) {
+TEST_F(GpuFieldStepper, UnresolvedStudyOnlyColours) {
   FieldSettings settings = caseSettings(kSolverCases[1], 32);
   settings.physicalFrequency = true;  // 2.4 GHz over a metre on 32 cells
-  FieldGpu field = make(ComputeEngine::gpu);
+  FieldStepper field = make(ComputeEngine::gpu);
   field.configure(fieldProject(FieldWall::plain), kFieldPlanMin, kFieldPlanMax, settings);
   ASSERT_FALSE(field.study.bandwidthResolved);
   EXPECT_TRUE(field.advance(50.0, settings, 16));
@@ -345,40 +345,40 @@ TEST_F(GpuFieldGpu, UnresolvedStudyOnlyColours) {
 
 // The batch size follows the measured time per step: 16 before any measurement, then what fits
 // in the budget; a reset forgets the average and ignores measurements taken before it.
-TEST_F(GpuFieldGpu, StepsPerFrameFromTimedBatches) {
+TEST_F(GpuFieldStepper, StepsPerFrameFromTimedBatches) {
   for (ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
     const FieldSettings settings = caseSettings(kSolverCases[1], 32);
-    FieldGpu field = make(engine);
+    FieldStepper field = make(engine);
     field.configure(fieldProject(FieldWall::plain), kFieldPlanMin, kFieldPlanMax, settings);
     const double dt = double(field.study.dt);
     // Batches before timing is asked for are not measured.
     field.advance(5.25 * dt, settings, 16);
     finishGl();
-    EXPECT_EQ(field.gpuStepsPerFrame(8.0), 16);
+    EXPECT_EQ(field.stepsPerFrame(8.0), 16);
     EXPECT_EQ(field.averageStepMs, 0.0);
     for (int frame = 0; frame < 6 && field.averageStepMs == 0.0; ++frame) {
-      const int32_t n = field.gpuStepsPerFrame(8.0);
+      const int32_t n = field.stepsPerFrame(8.0);
       field.advance(double(field.stepCount + uint64_t(n)) * dt + 0.25 * dt, settings, n);
       finishGl();
     }
-    const int32_t n = field.gpuStepsPerFrame(8.0);
+    const int32_t n = field.stepsPerFrame(8.0);
     EXPECT_GT(field.averageStepMs, 0.0);
     EXPECT_EQ(n, fieldStepsPerFrame(field.averageStepMs, 8.0));
     // A batch measured across a reset is dropped.
     field.advance(double(field.stepCount + 4) * dt + 0.25 * dt, settings, 4);
     field.reset();
     finishGl();
-    EXPECT_EQ(field.gpuStepsPerFrame(8.0), 16);
+    EXPECT_EQ(field.stepsPerFrame(8.0), 16);
     EXPECT_EQ(field.averageStepMs, 0.0);
     for (const FieldTimingSlot& slot : field.timing) EXPECT_FALSE(slot.pending);
   }
 }
 
-TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
+TEST_F(GpuFieldStepper, ConfigureRebuildsOnlyWhatChanged) {
   FieldSettings settings = caseSettings(kSolverCases[5], 32);
   Project project = fieldProject(FieldWall::dispersive);
-  FieldGpu field = make(ComputeEngine::gpu);
+  FieldStepper field = make(ComputeEngine::gpu);
   field.reset();  // never configured: nothing happens
   EXPECT_EQ(field.generation, 0u);
   ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
@@ -386,7 +386,7 @@ TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
   EXPECT_FALSE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
   EXPECT_EQ(field.stepCount, 3u);
   // With a pole a TM step flips the polarization pair once, in its second half.
-  EXPECT_EQ(field.polarizationIndex, 1);
+  EXPECT_EQ(field.gl.polarizationIndex, 1);
 
   // Display settings are not part of the study.
   const std::function<void(FieldSettings&)> display[] = {
@@ -416,17 +416,17 @@ TEST_F(GpuFieldGpu, ConfigureRebuildsOnlyWhatChanged) {
   ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, settings));
   EXPECT_EQ(field.scalarField[0].width, 40);
   EXPECT_EQ(field.colour.width, 40);
-  EXPECT_EQ(field.electromagneticState[0].width, 40);
+  EXPECT_EQ(field.gl.electromagneticState[0].width, 40);
   EXPECT_TRUE(field.advance(2.25 * double(field.study.dt), settings, 16));
   EXPECT_EQ(takeGlError(), 0u);
 }
 
 // A configuration that fails half-way leaves a field that does not run, and the next
 // configuration, even of the settings it had before, builds everything again.
-TEST_F(GpuFieldGpu, AFailedConfigurationIsNeverRunAndIsRebuiltNextTime) {
+TEST_F(GpuFieldStepper, AFailedConfigurationIsNeverRunAndIsRebuiltNextTime) {
   const FieldSettings before = caseSettings(kSolverCases[1], 32);
   const Project project = fieldProject(FieldWall::plain);
-  FieldGpu field = make(ComputeEngine::gpu);
+  FieldStepper field = make(ComputeEngine::gpu);
   ASSERT_TRUE(field.configure(project, kFieldPlanMin, kFieldPlanMax, before));
   field.advance(3.25 * double(field.study.dt), before, 16);
 

@@ -13,7 +13,7 @@
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
 #include "platform/gl/gl_context.hpp"
-#include "render/field_gpu.hpp"
+#include "render/field_stepper.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Figures {
 };
 
 Figures run(pelk::GlContext& context, pelk::ComputeEngine engine, int32_t n, bool electromagnetic) {
-  pelk::FieldGpu field;
+  pelk::FieldStepper field;
   field.attach(&context, engine);
   pelk::FieldSettings settings;
   settings.resolution = n;
@@ -50,7 +50,7 @@ Figures run(pelk::GlContext& context, pelk::ComputeEngine engine, int32_t n, boo
   while (f.frames < kMaxFrames &&
          std::chrono::duration<double>(Clock::now() - start).count() < kRunSeconds) {
     const auto frameStart = Clock::now();
-    const int32_t batch = field.gpuStepsPerFrame(kBudgetMs);
+    const int32_t batch = field.stepsPerFrame(kBudgetMs);
     const uint64_t before = field.stepCount;
     field.advance((double(field.stepCount + uint64_t(batch)) + 0.25) * dt, settings, batch);
     pelk::finishGl();

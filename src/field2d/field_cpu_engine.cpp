@@ -1,17 +1,17 @@
-// The 2D field on the CPU engine: the CPU steppers advance the state on the worker pool, the
-// colour pass runs there too, and the field and its colours are uploaded into the textures the
-// views and the surface draw read.
+// The 2D field on the CPU engine: the CPU steppers advance the state on the worker pool and the
+// colour pass and the readbacks run there too.
+#include "field2d/field_cpu_engine.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <limits>
 
+#include "field2d/absorbing_layers.hpp"
 #include "field2d/field_diagnostics.hpp"
-#include "field2d/field_readout.hpp"
 #include "field2d/field_update.hpp"
 #include "field2d/row_blocks.hpp"
 #include "platform/worker_pool.hpp"
-#include "render/field_gpu.hpp"
 
 namespace pelk {
 namespace {
@@ -20,7 +20,16 @@ constexpr size_t kColourRowsPerBlock = 8;
 
 }  // namespace
 
-void FieldGpu::resetOnCpu() {
+void configureFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study) {
+  const std::vector<glm::vec4> profile = pmlDampingProfile(study, true, study.pmlFraction);
+  std::vector<glm::vec4> factors;
+  if (!study.transverseElectric) factors = tmUpdateFactors(study, profile);
+  cpu.graded = profile;
+  cpu.tmFactors = std::move(factors);
+}
+
+void resetFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study, bool electromagnetic,
+                         WorkerPool& pool) {
   const int32_t n = study.cells;
   const size_t cells = size_t(n) * size_t(n);
   cpu.polarization = {};
@@ -40,14 +49,15 @@ void FieldGpu::resetOnCpu() {
     }
     if (study.convolutionPml) cpu.auxiliary = zeroElectromagneticField(n);
   }
-  cpu.threads = stepThreadChoice(stepThreads(int64_t(cells), workerPool(), kRunThreadCells));
+  cpu.threads = stepThreadChoice(stepThreads(int64_t(cells), pool, kRunThreadCells));
   cpu.scalarTexels.assign(cells, glm::vec2(0.0f));
   cpu.colourTexels.assign(cells, 0u);
   cpu.scalarTextureStale = false;  // reset cleared the texture
 }
 
-void FieldGpu::stepOnCpu(int32_t steps) {
-  const int64_t n = int64_t(stepCount);
+void stepFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study, bool electromagnetic,
+                        uint64_t firstStep, int32_t steps, WorkerPool& pool) {
+  const int64_t n = int64_t(firstStep);
   const FieldStepRun run{steps, nextStepThreads(cpu.threads)};
   const auto started = std::chrono::steady_clock::now();
   const auto timed = [&] {
@@ -56,7 +66,7 @@ void FieldGpu::stepOnCpu(int32_t steps) {
     recordStepRun(cpu.threads, run.threads, double(study.cells) * study.cells * steps, seconds);
   };
   if (!electromagnetic) {
-    stepScalarFieldCpu(study, cpu.scalar, n, &workerPool(), run);
+    stepScalarFieldCpu(study, cpu.scalar, n, &pool, run);
     timed();
     return;
   }
@@ -79,13 +89,13 @@ void FieldGpu::stepOnCpu(int32_t steps) {
       std::copy(y.begin() + ptrdiff_t(first), y.begin() + ptrdiff_t(last), by.begin() + ptrdiff_t(first));
     }
   };
-  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary,
-                         &workerPool(), study.transverseElectric ? nullptr : &cpu.tmFactors, run,
-                         &keep);
+  stepElectromagneticCpu(study, cpu.graded, cpu.state, n, cpu.polarization, cpu.auxiliary, &pool,
+                         study.transverseElectric ? nullptr : &cpu.tmFactors, run, &keep);
   timed();
 }
 
-void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
+void colorizeFieldCpuEngine(FieldCpuEngine& cpu, const FieldStudy& study, bool electromagnetic,
+                            const FieldSettings& settings, WorkerPool& pool) {
   const int32_t n = study.cells;
   const bool em = electromagnetic;
   FieldColourRamp& ramp = cpu.ramp;
@@ -95,8 +105,8 @@ void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
     ramp = fieldColourRamp(settings.contrast, settings.bandWidth, settings.saturation,
                            settings.monochrome);
   }
-  const unsigned threads = stepThreads(int64_t(n) * n, workerPool());
-  workerPool().parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
+  const unsigned threads = stepThreads(int64_t(n) * n, pool);
+  pool.parallelFor(size_t(n), kColourRowsPerBlock, [&](size_t first, size_t last) {
     for (size_t k = first * size_t(n); k < last * size_t(n); ++k) {
       const glm::vec2 texel = em ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
                                  : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
@@ -104,20 +114,10 @@ void FieldGpu::colorizeOnCpu(const FieldSettings& settings) {
       cpu.colourTexels[k] = packedFieldColour(ramp, texel.x);
     }
   }, threads);
-  uploadGlTexture(colour, cpu.colourTexels.data());
-  checkFieldGpu(takeGlError());
-  cpu.scalarTextureStale = true;
-  scalarIndex = 0;
 }
 
-void FieldGpu::uploadScalarField() {
-  if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
-  uploadGlTexture(scalarField[0], cpu.scalarTexels.data());
-  checkFieldGpu(takeGlError());
-  cpu.scalarTextureStale = false;
-}
-
-glm::vec2 FieldGpu::readProbesOnCpu(glm::vec2 a, glm::vec2 b) const {
+glm::vec2 probeFieldCpuEngine(const FieldCpuEngine& cpu, const FieldStudy& study,
+                              bool electromagnetic, glm::vec2 a, glm::vec2 b) {
   glm::vec2 out{std::numeric_limits<float>::quiet_NaN()};
   const glm::vec2 points[2] = {a, b};
   for (int k = 0; k < 2; ++k) {
@@ -134,9 +134,37 @@ glm::vec2 FieldGpu::readProbesOnCpu(glm::vec2 a, glm::vec2 b) const {
   return out;
 }
 
-std::vector<DiagnosticTile> FieldGpu::diagnoseOnCpu() const {
+std::vector<glm::vec4> sampleFieldCpuEngine(const FieldCpuEngine& cpu, const FieldStudy& study,
+                                            const std::vector<glm::vec2>& cellPoints) {
+  std::vector<glm::vec4> out;
+  out.reserve(cellPoints.size());
+  for (glm::vec2 uv : cellPoints) out.push_back(gatherFieldSample(study, cpu.state, uv));
+  return out;
+}
+
+std::vector<DiagnosticTile> diagnoseFieldCpuEngine(const FieldCpuEngine& cpu,
+                                                   const FieldStudy& study, uint64_t stepCount) {
   return fieldDiagnostics({&study, &cpu.state, &cpu.previousOutOfPlane, &cpu.polarization,
                            &cpu.previousPolarization, int64_t(stepCount) - 1});
+}
+
+std::vector<glm::vec2> readFieldCpuScalarState(const FieldCpuEngine& cpu, const FieldStudy& study,
+                                               bool electromagnetic) {
+  const size_t cells = size_t(study.cells) * size_t(study.cells);
+  std::vector<glm::vec2> out(cells);
+  for (size_t k = 0; k < cells; ++k) {
+    out[k] = electromagnetic ? glm::vec2(cpu.state.a[k] + cpu.state.b[k], 0.0f)
+                             : glm::vec2(cpu.scalar.u[k], cpu.scalar.v[k]);
+  }
+  return out;
+}
+
+std::vector<glm::vec4> readFieldCpuElectromagneticState(const FieldCpuEngine& cpu) {
+  std::vector<glm::vec4> out(cpu.state.a.size());
+  for (size_t k = 0; k < out.size(); ++k) {
+    out[k] = {cpu.state.a[k], cpu.state.b[k], cpu.state.p[k], cpu.state.q[k]};
+  }
+  return out;
 }
 
 }  // namespace pelk

@@ -1,7 +1,7 @@
 #pragma once
 // The far-field pattern of settled surface fields in many directions at once: one compute group
-// per direction on the GL device (shaders/volume_farfield.glsl), or projectFarFields on the
-// worker pool with the CPU engine. Both engines refuse the same inputs.
+// per direction on the GL device (shaders/volume_farfield.glsl), or on the worker pool with the
+// CPU engine (studies/far_field_cpu.hpp). Both engines refuse the same inputs.
 #include <glm/vec3.hpp>
 
 #include <cstddef>
@@ -11,17 +11,21 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
+#include "studies/far_field_cpu.hpp"
 #include "studies/surface_quadrature.hpp"
 
 namespace pelk {
 
-constexpr size_t kMaxFarFieldDirections = 32768;
-
-struct FarFieldGpu {
-  GlContext* device = nullptr;  // the device and its immediate context are one GL context
-  ComputeEngine engine = ComputeEngine::gpu;
+// The GL engine: the projection kernel and its constant buffer.
+struct FarFieldGlEngine {
   GlProgram kernel;
   GlBuffer constants;
+};
+
+struct FarFieldTransform {
+  GlContext* device = nullptr;  // the device and its immediate context are one GL context
+  ComputeEngine engine = ComputeEngine::gpu;
+  FarFieldGlEngine gl;  // empty on the CPU engine
 
   // Loads the kernel and its constant buffer (GPU engine); again on the same device and engine
   // it does nothing. Throws std::invalid_argument without a device, std::runtime_error when GL
