@@ -54,11 +54,21 @@ void markTextureWritten(unsigned name) {
   if (name != 0) textureWrites().versions[name] = textureWrites().next++;
 }
 
-void markDrawTargetWritten() {
+// A clear writes every attachment; a draw writes the depth attachment only where depth writes
+// are on (a field drawn over a still scene leaves the scene's depth as it was).
+void markDrawTargetWritten(bool draw = false) {
   const TextureWrites& w = textureWrites();
   const auto found = w.attachments.find(w.drawFramebuffer);
   if (found == w.attachments.end()) return;
-  for (unsigned name : found->second) markTextureWritten(name);
+  const auto [colour, depth] = found->second;
+  markTextureWritten(colour);
+  if (depth == 0) return;
+  if (draw) {
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    if (!glIsEnabled(GL_DEPTH_TEST) || !mask) return;
+  }
+  markTextureWritten(depth);
 }
 
 }  // namespace
@@ -585,29 +595,29 @@ void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
 void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
 
 void drawGlTriangles(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArrays(GL_TRIANGLES, first, count);
 }
 
 void drawGlTrianglesInstanced(int first, int count, int instances) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArraysInstanced(GL_TRIANGLES, first, count, instances);
 }
 
 void drawGlPointSprites(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glEnable(GL_PROGRAM_POINT_SIZE);
   glDrawArrays(GL_POINTS, first, count);
   glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
 void drawGlLines(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArrays(GL_LINES, first, count);
 }
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexOffset), baseVertex);
 }
