@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -307,7 +308,8 @@ struct Renderer {
   // Switches the engine of the slice and the map; the map starts over.
   void setComputeEngine(ComputeEngine engine);
   void createSceneTargets(int width, int height);
-  void clearBackBuffer();
+  // The whole back buffer, or only the given rectangles of it.
+  void clearBackBuffer(std::span<const PixelRect> within = {});
   void present();
   void resizeBackBuffer();
   void resetProjectResources();

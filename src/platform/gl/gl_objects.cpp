@@ -408,6 +408,19 @@ void clearGlColour(float red, float green, float blue, float alpha) {
   markDrawTargetWritten();
 }
 
+void clearGlColourIn(int x, int y, int width, int height, float red, float green, float blue,
+                     float alpha) {
+  const GLfloat colour[] = {red, green, blue, alpha};
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, width, height);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearNamedFramebufferfv(GLuint(framebuffer), GL_COLOR, 0, colour);
+  glDisable(GL_SCISSOR_TEST);
+  markDrawTargetWritten();
+}
+
 void clearGlDepth(float depth) {
   GLint framebuffer = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
@@ -434,8 +447,12 @@ void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
                                int windowHeight) {
   glDisable(GL_SCISSOR_TEST);
+  // At the same size every pixel lands on a texel's centre, where filtering changes nothing; a
+  // software device copies it without filtering at a fraction of the cost.
+  const bool sameSize = windowWidth == framebuffer.width && windowHeight == framebuffer.height;
   glBlitNamedFramebuffer(framebuffer.handle.name, 0, 0, 0, framebuffer.width, framebuffer.height,
-                         0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                         0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                         sameSize ? GL_NEAREST : GL_LINEAR);
 }
 
 // ---- Programs ----
