@@ -12,10 +12,15 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,33 @@ double processorSeconds() {
          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+// Processor seconds of the process's threads so far: the software rasterizer's own threads
+// ("llvmpipe-N") and all the others (the interface thread, the engine's pool, the batch).
+struct ThreadTimes {
+  double rasterizer = 0.0, others = 0.0;
+};
+
+ThreadTimes threadTimes() {
+  ThreadTimes t;
+  const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // Fields after the name in parentheses: state is field 3, utime 14, stime 15.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    for (int k = 3; k <= 15 && fields >> field; ++k)
+      if (k >= 14) ticks += std::atof(field.c_str());
+    (comm.rfind("llvmpipe", 0) == 0 ? t.rasterizer : t.others) += ticks * tick;
+  }
+  return t;
+}
+
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -71,7 +103,10 @@ struct Driver {
   int32_t frames = 0;
   Clock::time_point frameStart, phaseStart;
   double processorStart = 0.0;
+  ThreadTimes threadsStart;
   uint64_t stepsStart = 0;
+  uint64_t backBufferShown = 0;
+  int32_t pictures = 0;  // frames that drew a new picture
   uint64_t cells = 0;
   double engineRate = 0.0;
   std::vector<double> frameMs;
@@ -84,6 +119,8 @@ struct Driver {
     frameMs.clear();
     phaseStart = Clock::now();
     processorStart = processorSeconds();
+    threadsStart = threadTimes();
+    pictures = 0;
     stepsStart = volume(app).liveStepper.stepCount;
     pelk::resetProfileCounters();
   }
@@ -110,13 +147,20 @@ struct Driver {
     const double rate = mcells(steps, cells, s);
     const auto stalls =
         std::count_if(frameMs.begin(), frameMs.end(), [](double f) { return f > kStallMs; });
-    fmt::print("{}: {:.1f} frames/s ({} frames in {:.1f} s), median frame {:.1f} ms, slowest {:.1f} "
-               "ms, {} over {:.0f} ms; {:.0f} steps/s, {:.1f} Mcell/s = {:.0f} % of the engine; "
-               "{:.2f} cores (load {})\n",
-               name, double(frames) / s, frames, s, pelk::median(frameMs),
+    const ThreadTimes t = threadTimes();
+    fmt::print("{}: {:.1f} pictures/s ({} of {} frames in {:.1f} s drew a new one), median frame "
+               "{:.1f} ms, slowest {:.1f} ms, {} over {:.0f} ms; {:.0f} steps/s, {:.1f} Mcell/s = "
+               "{:.0f} % of the engine; {:.2f} cores, the rasterizer's threads {:.1f} ms of "
+               "processor a picture (load {})\n",
+               name, double(pictures) / s, pictures, frames, s, pelk::median(frameMs),
                frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()), stalls,
                kStallMs, double(steps) / s, rate, 100.0 * rate / engineRate,
-               (processorSeconds() - processorStart) / s, pelk::loadAverage());
+               (processorSeconds() - processorStart) / s,
+               1e3 * (t.rasterizer - threadsStart.rasterizer) / std::max(pictures, 1),
+               pelk::loadAverage());
+    fmt::print("  a step of the live batches {:.2f} ms as last measured (the engine alone {:.2f} "
+               "ms)\n",
+               1e3 * volume(app).pacer.secondsPerStep, 1e3 * double(cells) / engineRate * 1e-6);
   }
 
   void split() const {
@@ -163,6 +207,31 @@ struct Driver {
                           drawn ? 1e3 * ms / drawn : 0.0);
     }
     fmt::print("{} (load {})\n", line, pelk::loadAverage());
+    // The processor time of the rasterizer's threads, the calling thread's and the wall time of
+    // one call of each part of a picture, alone.
+    r.liveFieldDisplay.quality = quality;
+    v.liveStepper.latticeCap = cap;
+    const auto alone = [&](const char* name, const std::function<void()>& part) {
+      part();
+      pelk::finishGl();
+      const ThreadTimes before = threadTimes();
+      const double thread = pelk::threadSeconds();
+      int calls = 0;
+      const auto start = Clock::now();
+      while (secondsSince(start) < 1.0 || calls < 3) {
+        part();
+        pelk::finishGl();
+        ++calls;
+      }
+      const ThreadTimes after = threadTimes();
+      fmt::print("  {} alone: {:.1f} ms a call, the rasterizer's threads {:.1f} ms, the calling "
+                 "thread {:.1f} ms\n",
+                 name, 1e3 * secondsSince(start) / calls,
+                 1e3 * (after.rasterizer - before.rasterizer) / calls,
+                 1e3 * (pelk::threadSeconds() - thread) / calls);
+    };
+    alone("the field's sprites", [&] { pelk::renderLocalVolume(r); });
+    alone("the present", [&] { r.renderer.present(); });
     v.liveStepper.latticeCap = cap;
     r.liveFieldDisplay.quality = quality;
     r.sceneView.sceneImageKeyShown = 0;  // the image holds the passes drawn here
@@ -223,6 +292,9 @@ struct Driver {
     const double ms = 1000.0 * secondsSince(frameStart);
     frameMs.push_back(ms);
     ++frames;
+    const uint64_t backBuffer = pelk::glTextureContentVersion(app.renderer.backBuffer.handle.name);
+    pictures += backBuffer != backBufferShown;
+    backBufferShown = backBuffer;
     pelk::LocalVolumeState& v = volume(app);
     switch (phase) {
       case Phase::building:
