@@ -7,7 +7,7 @@
 // slowest frame's timed parts by profile category. Arguments: "cold": the driver's shader cache
 // is an empty folder made for the run, as on a first start (else the user's cache, warm after
 // one run); "synchronous": the late programs are not linked ahead at start-up but when first
-// drawn.
+// drawn. A cold run also counts the programs the driver compiled during each start.
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <time.h>
@@ -55,7 +55,23 @@ struct Start {
   std::function<void(pelk::App&)> end;
 };
 
+// Files in the driver's shader cache under `folder`: each program variant the driver compiled
+// and kept (empty folder name: not counted).
+int cacheEntries(const std::string& folder) {
+  if (folder.empty()) return -1;
+  int files = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    files += it->is_regular_file() ? 1 : 0;
+  }
+  return files;
+}
+
 struct Driver {
+  std::string cacheFolder;
+  int cacheFiles = 0;  // at the last report
   std::vector<Start> starts;
   size_t current = 0;
   int warmup = 0;
@@ -76,6 +92,10 @@ struct Driver {
   }
 
   void begin(pelk::App& app) {
+    if (current == 0 && !cacheFolder.empty()) {
+      cacheFiles = cacheEntries(cacheFolder);
+      fmt::print("programs the driver compiled and cached by the first start: {}\n", cacheFiles);
+    }
     frames.clear();
     work.clear();
     longestSubmission = 0.0;
@@ -111,7 +131,7 @@ struct Driver {
     begin(app);
   }
 
-  void report(const char* name, bool timedOut) const {
+  void report(const char* name, bool timedOut) {
     const auto slowest = std::max_element(frames.begin(), frames.end());
     const auto busiest = std::max_element(work.begin(), work.end());
     const auto stalls =
@@ -128,12 +148,17 @@ struct Driver {
                kStallMs);
     if (longestSubmission > 0.0)
       fmt::print("  the longest radio-map tick: {:.1f} ms\n", longestSubmission);
+    if (!cacheFolder.empty()) {
+      const int files = cacheEntries(cacheFolder);
+      fmt::print("  programs the driver compiled and cached meanwhile: {}\n", files - cacheFiles);
+    }
     std::string parts = "  the slowest frame's timed parts, ms:";
     for (int k = 0; k < pelk::kProfileCategoryCount; ++k) {
       if (k != pelk::kProfileFrame && slowestParts[k] >= 1.0)
         parts += fmt::format(" [{}] {:.1f}", k, slowestParts[k]);
     }
     fmt::print("{}\n", parts);
+    cacheFiles = cacheEntries(cacheFolder);
   }
 };
 
@@ -177,6 +202,7 @@ int main(int argc, char** argv) {
              cold ? "an empty" : "the user's",
              synchronous ? "linked when first drawn" : "linked ahead on a worker");
   Driver driver;
+  driver.cacheFolder = cacheFolder;
   driver.starts = starts();
 
   pelk::WindowBenchHooks hooks{[&](pelk::App& app) { driver.before(app); },

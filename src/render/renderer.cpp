@@ -108,9 +108,6 @@ void Renderer::resetFields() {
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
   field.workers = comparisonField.workers = workers;
-  // The main view's surface is ready before a field starts (a renderer without a device draws
-  // nothing).
-  if (context) field.prepareSurface();
 }
 
 void Renderer::setComputeEngine(ComputeEngine engine) {

@@ -28,8 +28,9 @@ struct TextureWrites {
   std::uint64_t next = 1;
 };
 
+// Each thread's own: a worker context's objects never meet the frame's.
 TextureWrites& textureWrites() {
-  static TextureWrites writes;
+  static thread_local TextureWrites writes;
   return writes;
 }
 
@@ -41,7 +42,7 @@ struct FrameTextures {
 };
 
 FrameTextures& frameTextures() {
-  static FrameTextures textures;
+  static thread_local FrameTextures textures;
   return textures;
 }
 
