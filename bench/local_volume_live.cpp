@@ -237,19 +237,6 @@ struct Driver {
     r.sceneView.sceneImageKeyShown = 0;  // the image holds the passes drawn here
   }
 
-  // The median device time of each pass of the 3D scene.
-  static void passes(pelk::App& app) {
-    pelk::GpuProfiler& profiler = app.renderer.profiler;
-    pelk::collectTimestampQueries(profiler);
-    std::string line = "  3D scene passes, median ms:";
-    for (int p = 0; p < pelk::kProfiledPasses; ++p) {
-      if (profiler.passSamples[size_t(p)].empty()) continue;
-      line += fmt::format(" {} {:.1f}", pelk::kScenePassNames[size_t(p)],
-                          pelk::median(profiler.passSamples[size_t(p)]));
-    }
-    fmt::print("{}\n", line);
-  }
-
   void before(pelk::App& app) {
     frameStart = Clock::now();
     pelk::LocalVolumeState& v = volume(app);
@@ -342,7 +329,7 @@ struct Driver {
         if (secondsSince(phaseStart) >= seconds) {
           report(app, "live view, timed by part");
           split();
-          passes(app);
+          pelk::printScenePassMedians(app);
           pelk::profileCounters().enabled = false;
           phase = Phase::engineAgain;
         }

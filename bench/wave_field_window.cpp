@@ -86,19 +86,6 @@ struct Driver {
         total - field - colour - scene - draw - present);
   }
 
-  // The median device time of each pass of the 3D scene.
-  static void passes(pelk::App& app) {
-    pelk::GpuProfiler& profiler = app.renderer.profiler;
-    pelk::collectTimestampQueries(profiler);
-    std::string line = "  3D scene passes, median ms:";
-    for (int p = 0; p < pelk::kProfiledPasses; ++p) {
-      if (profiler.passSamples[size_t(p)].empty()) continue;
-      line += fmt::format(" {} {:.1f}", pelk::kScenePassNames[size_t(p)],
-                          pelk::median(profiler.passSamples[size_t(p)]));
-    }
-    fmt::print("{}\n", line);
-  }
-
   void before(pelk::App& app) {
     frameStart = Clock::now();
     switch (phase) {
@@ -167,7 +154,7 @@ struct Driver {
         if (secondsSince(phaseStart) >= seconds) {
           report(app, "playing, timed by part");
           split(interval.frames);
-          passes(app);
+          pelk::printScenePassMedians(app);
           app.waveField.fieldPlaying = false;
           phase = Phase::resting;
           frames = 0;

@@ -52,7 +52,8 @@ struct VolumePlacement {
   float opacity = 1.0f;                   // clamped to [0, 1]
   int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
   // The CPU engine's field is being stepped off this thread: the sprites drawn are the ones
-  // coloured before (prepareCpuSprites), whatever the field or the settings are now.
+  // coloured before (prepareCpuSprites, showCpuSprites), whatever the field or the settings are
+  // now.
   bool fieldInUse = false;
 };
 
