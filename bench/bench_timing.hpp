@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -47,6 +48,25 @@ inline double callsPerSecond(const std::function<void()>& run) {
     best = std::max(best, double(calls) / seconds);
   }
   return best;
+}
+
+// Processor seconds of the process's threads so far, from the scheduler's own account of each
+// (ns): the software rasterizer's threads ("llvmpipe-N") and all the others (the interface
+// thread, the engines' pools, the batches).
+struct ThreadTimes {
+  double rasterizer = 0.0, others = 0.0;
+};
+
+inline ThreadTimes threadTimes() {
+  ThreadTimes t;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    double ns = 0.0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    (comm.rfind("llvmpipe", 0) == 0 ? t.rasterizer : t.others) += ns * 1e-9;
+  }
+  return t;
 }
 
 // The system's load averages: the machine may be shared, and the figures depend on it.

@@ -3,7 +3,8 @@
 // starts, one after the other: the 2D field, the first radio-map display, a quality-3 radio
 // map's build, the live local field's build and install. For each: the slowest frame from the
 // request until the work shows and settles, the frame it fell on and how many took over 50 ms;
-// the same for the interface thread's own processor time; the longest radio-map tick; the
+// the same for the interface thread's own processor time, the software rasterizer's threads'
+// processor time in the busiest frame; the longest radio-map tick; the
 // slowest frame's timed parts by profile category. Arguments: "cold": the driver's shader cache
 // is an empty folder made for the run, as on a first start (else the user's cache, warm after
 // one run); "synchronous": the late programs are not linked ahead at start-up but when first
@@ -81,12 +82,15 @@ struct Driver {
   double frameThreadStart = 0.0;
   std::vector<double> frames;  // ms, from the request
   std::vector<double> work;    // ms of the interface thread's processor time, the same frames
+  std::vector<double> raster;  // ms of the rasterizer's threads' processor time, the same frames
+  double rasterStart = 0.0;
   double slowestParts[pelk::kProfileCategoryCount]{};  // ms of each timed part, slowest frame
   double longestSubmission = 0.0;  // ms, the radio map's work of one frame (a tick)
 
   void before(pelk::App& app) {
     frameStart = Clock::now();
     frameThreadStart = threadMs();
+    rasterStart = pelk::threadTimes().rasterizer;
     pelk::resetProfileCounters();
     if (warmup < kWarmupFrames && ++warmup == kWarmupFrames) begin(app);
   }
@@ -98,6 +102,7 @@ struct Driver {
     }
     frames.clear();
     work.clear();
+    raster.clear();
     longestSubmission = 0.0;
     settle = shownFrame = -1;
     startTime = Clock::now();
@@ -109,6 +114,7 @@ struct Driver {
     if (warmup < kWarmupFrames || current == starts.size()) return;
     frames.push_back(1000.0 * secondsSince(frameStart));
     work.push_back(threadMs() - frameThreadStart);
+    raster.push_back(1e3 * (pelk::threadTimes().rasterizer - rasterStart));
     longestSubmission = std::max(
         longestSubmission, pelk::profileCounters().categories[pelk::kProfileMapSubmission].cpuMs);
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) {
@@ -146,6 +152,10 @@ struct Driver {
                *busiest, busiest - work.begin() + 1, pelk::median(work),
                std::count_if(work.begin(), work.end(), [](double f) { return f > kStallMs; }),
                kStallMs);
+    const auto drawn = std::max_element(raster.begin(), raster.end());
+    fmt::print("  the rasterizer's threads' processor time: most {:.1f} ms (frame {}), median {:.1f} "
+               "ms\n",
+               *drawn, drawn - raster.begin() + 1, pelk::median(raster));
     if (longestSubmission > 0.0)
       fmt::print("  the longest radio-map tick: {:.1f} ms\n", longestSubmission);
     if (!cacheFolder.empty()) {

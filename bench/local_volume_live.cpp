@@ -12,15 +12,12 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,33 +56,6 @@ double processorSeconds() {
          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-// Processor seconds of the process's threads so far: the software rasterizer's own threads
-// ("llvmpipe-N") and all the others (the interface thread, the engine's pool, the batch).
-struct ThreadTimes {
-  double rasterizer = 0.0, others = 0.0;
-};
-
-ThreadTimes threadTimes() {
-  ThreadTimes t;
-  const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string comm;
-    std::getline(std::ifstream(task.path() / "comm"), comm);
-    std::string stat;
-    std::getline(std::ifstream(task.path() / "stat"), stat);
-    // Fields after the name in parentheses: state is field 3, utime 14, stime 15.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    double ticks = 0.0;
-    for (int k = 3; k <= 15 && fields >> field; ++k)
-      if (k >= 14) ticks += std::atof(field.c_str());
-    (comm.rfind("llvmpipe", 0) == 0 ? t.rasterizer : t.others) += ticks * tick;
-  }
-  return t;
-}
-
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -103,7 +73,7 @@ struct Driver {
   int32_t frames = 0;
   Clock::time_point frameStart, phaseStart;
   double processorStart = 0.0;
-  ThreadTimes threadsStart;
+  pelk::ThreadTimes threadsStart;
   uint64_t stepsStart = 0;
   uint64_t backBufferShown = 0;
   int32_t pictures = 0;  // frames that drew a new picture
@@ -119,7 +89,7 @@ struct Driver {
     frameMs.clear();
     phaseStart = Clock::now();
     processorStart = processorSeconds();
-    threadsStart = threadTimes();
+    threadsStart = pelk::threadTimes();
     pictures = 0;
     stepsStart = volume(app).liveStepper.stepCount;
     pelk::resetProfileCounters();
@@ -147,7 +117,7 @@ struct Driver {
     const double rate = mcells(steps, cells, s);
     const auto stalls =
         std::count_if(frameMs.begin(), frameMs.end(), [](double f) { return f > kStallMs; });
-    const ThreadTimes t = threadTimes();
+    const pelk::ThreadTimes t = pelk::threadTimes();
     fmt::print("{}: {:.1f} pictures/s ({} of {} frames in {:.1f} s drew a new one), median frame "
                "{:.1f} ms, slowest {:.1f} ms, {} over {:.0f} ms; {:.0f} steps/s, {:.1f} Mcell/s = "
                "{:.0f} % of the engine; {:.2f} cores, the rasterizer's threads {:.1f} ms of "
@@ -214,7 +184,7 @@ struct Driver {
     const auto alone = [&](const char* name, const std::function<void()>& part) {
       part();
       pelk::finishGl();
-      const ThreadTimes before = threadTimes();
+      const pelk::ThreadTimes before = pelk::threadTimes();
       const double thread = pelk::threadSeconds();
       int calls = 0;
       const auto start = Clock::now();
@@ -223,7 +193,7 @@ struct Driver {
         pelk::finishGl();
         ++calls;
       }
-      const ThreadTimes after = threadTimes();
+      const pelk::ThreadTimes after = pelk::threadTimes();
       fmt::print("  {} alone: {:.1f} ms a call, the rasterizer's threads {:.1f} ms, the calling "
                  "thread {:.1f} ms\n",
                  name, 1e3 * secondsSince(start) / calls,

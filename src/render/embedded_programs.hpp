@@ -42,10 +42,12 @@ inline constexpr EmbeddedProgram kVolumeViewProgram{"shaders/volume_view.glsl", 
 inline constexpr EmbeddedProgram kVolumeViewportProgram{"shaders/volume_viewport.glsl", "VS", "PS"};
 inline constexpr EmbeddedProgram kVolumeSpriteListProgram{"shaders/volume_viewport.glsl", "ListVS",
                                                           "ListPS", &kVolumeSpriteListFirstDraw};
+// In the worker's order: the quick first draws before the radio map's long march, then the
+// programs that are only linked.
 inline constexpr EmbeddedProgram kLateScenePrograms[] = {
-    kRadioMapViewProgram,  kRadioMapLayerProgram, kRadioMapUpsampleProgram,
-    kFieldSurfaceProgram,  kFlatFieldSurfaceProgram, kVolumeViewProgram,
-    kVolumeViewportProgram, kVolumeSpriteListProgram};
+    kFlatFieldSurfaceProgram, kFieldSurfaceProgram, kVolumeSpriteListProgram,
+    kRadioMapUpsampleProgram, kRadioMapLayerProgram, kRadioMapViewProgram,
+    kVolumeViewProgram,       kVolumeViewportProgram};
 
 // Hands every program of kLateScenePrograms to the context's build worker.
 void startLateScenePrograms(GlContext& context);
