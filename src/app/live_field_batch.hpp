@@ -42,7 +42,6 @@ struct LiveFieldRound {
 };
 
 struct LiveFieldBatch {
-  StepBatchRunner runner;
   // Written by the running batch, read once it is joined: all its steps, and its last round's
   // steps with their time.
   uint32_t stepsDone = 0;
@@ -56,6 +55,8 @@ struct LiveFieldBatch {
   LiveFieldRound round;           // the last round handed over
   bool roundWaiting = false;      // not yet taken
   uint32_t stepsCounted = 0;      // of this batch, counted on the stepper (interface thread)
+  // Last, so that a batch still running is stopped and joined before the members it uses go.
+  StepBatchRunner runner;
 };
 
 // Steps of the next batch at the measured cost: about `seconds` of work, 1 to 4096; one step
