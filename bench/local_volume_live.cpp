@@ -10,7 +10,6 @@
 // opens), 3d] [seconds per measurement, 8] [a folder: there the window's picture of the field
 // after a fixed number of steps from a cleared field, live-field-window.bmp].
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,13 +48,6 @@ constexpr double kBuildLimitSeconds = 300.0;
 constexpr uint32_t kPictureSteps = 240;  // from a cleared field, for the picture
 constexpr int kPictureFrames = 3;        // frames drawn after the picture's steps
 
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -88,7 +80,7 @@ struct Driver {
     frames = 0;
     frameMs.clear();
     phaseStart = Clock::now();
-    processorStart = processorSeconds();
+    processorStart = pelk::processorSeconds();
     threadsStart = pelk::threadTimes();
     pictures = 0;
     stepsStart = volume(app).liveStepper.stepCount;
@@ -125,7 +117,7 @@ struct Driver {
                name, double(pictures) / s, pictures, frames, s, pelk::median(frameMs),
                frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()), stalls,
                kStallMs, double(steps) / s, rate, 100.0 * rate / engineRate,
-               (processorSeconds() - processorStart) / s,
+               (pelk::processorSeconds() - processorStart) / s,
                1e3 * (t.rasterizer - threadsStart.rasterizer) / std::max(pictures, 1),
                pelk::loadAverage());
     fmt::print("  a step of the live batches {:.2f} ms as last measured (the engine alone {:.2f} "

@@ -5,7 +5,6 @@
 // the interface), then what a paused field costs at rest. Arguments: [view: split (default),
 // plan or 3d] [seconds per measurement, 5].
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,13 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmupFrames = 30;
 constexpr double kSettleSeconds = 2.0;
 constexpr double kStallMs = 50.0;
-
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -56,7 +48,7 @@ struct Driver {
   std::vector<double> startFrames;  // ms, the frames from the field's start
 
   void begin(pelk::App& app) {
-    interval = {Clock::now(), processorSeconds(), 0, app.renderer.field.stepCount};
+    interval = {Clock::now(), pelk::processorSeconds(), 0, app.renderer.field.stepCount};
     phaseStart = interval.start;
     pelk::resetProfileCounters();
   }
@@ -66,7 +58,7 @@ struct Driver {
     const double s = secondsSince(interval.start);
     fmt::print("{}: {} frames in {:.1f} s, {:.1f} frames/s, {:.2f} cores, {:.0f} steps/s\n", name,
                interval.frames, s, double(interval.frames) / s,
-               (processorSeconds() - interval.processor) / s,
+               (pelk::processorSeconds() - interval.processor) / s,
                double(app.renderer.field.stepCount - interval.steps) / s);
   }
 
