@@ -1,8 +1,11 @@
 #pragma once
 // Timing helpers of the benchmarks.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -29,6 +32,14 @@ inline double threadSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// Processor seconds of the whole process so far, all its threads.
+inline double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Calls per second of `run` after one call to warm up: the best of three rounds of at least half
 // a second each, since other work on the machine slows some rounds down.
 inline double callsPerSecond(const std::function<void()>& run) {
@@ -47,6 +58,25 @@ inline double callsPerSecond(const std::function<void()>& run) {
     best = std::max(best, double(calls) / seconds);
   }
   return best;
+}
+
+// Processor seconds of the process's threads so far, from the scheduler's own account of each
+// (ns): the software rasterizer's threads ("llvmpipe-N") and all the others (the interface
+// thread, the engines' pools, the batches).
+struct ThreadTimes {
+  double rasterizer = 0.0, others = 0.0;
+};
+
+inline ThreadTimes threadTimes() {
+  ThreadTimes t;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    double ns = 0.0;
+    std::ifstream(task.path() / "schedstat") >> ns;
+    (comm.rfind("llvmpipe", 0) == 0 ? t.rasterizer : t.others) += ns * 1e-9;
+  }
+  return t;
 }
 
 // The system's load averages: the machine may be shared, and the figures depend on it.

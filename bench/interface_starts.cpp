@@ -3,11 +3,12 @@
 // starts, one after the other: the 2D field, the first radio-map display, a quality-3 radio
 // map's build, the live local field's build and install. For each: the slowest frame from the
 // request until the work shows and settles, the frame it fell on and how many took over 50 ms;
-// the same for the interface thread's own processor time; the longest radio-map tick; the
+// the same for the interface thread's own processor time, the software rasterizer's threads'
+// processor time in the busiest frame; the longest radio-map tick; the
 // slowest frame's timed parts by profile category. Arguments: "cold": the driver's shader cache
 // is an empty folder made for the run, as on a first start (else the user's cache, warm after
 // one run); "synchronous": the late programs are not linked ahead at start-up but when first
-// drawn.
+// drawn. A cold run also counts the programs the driver compiled during each start.
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <time.h>
@@ -55,7 +56,23 @@ struct Start {
   std::function<void(pelk::App&)> end;
 };
 
+// Files in the driver's shader cache under `folder`: each program variant the driver compiled
+// and kept (empty folder name: not counted).
+int cacheEntries(const std::string& folder) {
+  if (folder.empty()) return -1;
+  int files = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    files += it->is_regular_file() ? 1 : 0;
+  }
+  return files;
+}
+
 struct Driver {
+  std::string cacheFolder;
+  int cacheFiles = 0;  // at the last report
   std::vector<Start> starts;
   size_t current = 0;
   int warmup = 0;
@@ -65,19 +82,27 @@ struct Driver {
   double frameThreadStart = 0.0;
   std::vector<double> frames;  // ms, from the request
   std::vector<double> work;    // ms of the interface thread's processor time, the same frames
+  std::vector<double> raster;  // ms of the rasterizer's threads' processor time, the same frames
+  double rasterStart = 0.0;
   double slowestParts[pelk::kProfileCategoryCount]{};  // ms of each timed part, slowest frame
   double longestSubmission = 0.0;  // ms, the radio map's work of one frame (a tick)
 
   void before(pelk::App& app) {
     frameStart = Clock::now();
     frameThreadStart = threadMs();
+    rasterStart = pelk::threadTimes().rasterizer;
     pelk::resetProfileCounters();
     if (warmup < kWarmupFrames && ++warmup == kWarmupFrames) begin(app);
   }
 
   void begin(pelk::App& app) {
+    if (current == 0 && !cacheFolder.empty()) {
+      cacheFiles = cacheEntries(cacheFolder);
+      fmt::print("programs the driver compiled and cached by the first start: {}\n", cacheFiles);
+    }
     frames.clear();
     work.clear();
+    raster.clear();
     longestSubmission = 0.0;
     settle = shownFrame = -1;
     startTime = Clock::now();
@@ -89,6 +114,7 @@ struct Driver {
     if (warmup < kWarmupFrames || current == starts.size()) return;
     frames.push_back(1000.0 * secondsSince(frameStart));
     work.push_back(threadMs() - frameThreadStart);
+    raster.push_back(1e3 * (pelk::threadTimes().rasterizer - rasterStart));
     longestSubmission = std::max(
         longestSubmission, pelk::profileCounters().categories[pelk::kProfileMapSubmission].cpuMs);
     if (frames.back() >= *std::max_element(frames.begin(), frames.end())) {
@@ -111,7 +137,7 @@ struct Driver {
     begin(app);
   }
 
-  void report(const char* name, bool timedOut) const {
+  void report(const char* name, bool timedOut) {
     const auto slowest = std::max_element(frames.begin(), frames.end());
     const auto busiest = std::max_element(work.begin(), work.end());
     const auto stalls =
@@ -126,14 +152,23 @@ struct Driver {
                *busiest, busiest - work.begin() + 1, pelk::median(work),
                std::count_if(work.begin(), work.end(), [](double f) { return f > kStallMs; }),
                kStallMs);
+    const auto drawn = std::max_element(raster.begin(), raster.end());
+    fmt::print("  the rasterizer's threads' processor time: most {:.1f} ms (frame {}), median {:.1f} "
+               "ms\n",
+               *drawn, drawn - raster.begin() + 1, pelk::median(raster));
     if (longestSubmission > 0.0)
       fmt::print("  the longest radio-map tick: {:.1f} ms\n", longestSubmission);
+    if (!cacheFolder.empty()) {
+      const int files = cacheEntries(cacheFolder);
+      fmt::print("  programs the driver compiled and cached meanwhile: {}\n", files - cacheFiles);
+    }
     std::string parts = "  the slowest frame's timed parts, ms:";
     for (int k = 0; k < pelk::kProfileCategoryCount; ++k) {
       if (k != pelk::kProfileFrame && slowestParts[k] >= 1.0)
         parts += fmt::format(" [{}] {:.1f}", k, slowestParts[k]);
     }
     fmt::print("{}\n", parts);
+    cacheFiles = cacheEntries(cacheFolder);
   }
 };
 
@@ -177,6 +212,7 @@ int main(int argc, char** argv) {
              cold ? "an empty" : "the user's",
              synchronous ? "linked when first drawn" : "linked ahead on a worker");
   Driver driver;
+  driver.cacheFolder = cacheFolder;
   driver.starts = starts();
 
   pelk::WindowBenchHooks hooks{[&](pelk::App& app) { driver.before(app); },

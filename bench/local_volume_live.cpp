@@ -1,251 +1,325 @@
-// The apartment's live local field at the default study settings on the CPU engine (or the
-// engine named by PELK_COMPUTE): the build's time on its task, the engine's own cell updates per
-// second, then the live view as the window and the 3D scene play it, each against the engine's
-// figure: on the CPU engine the steps run in batches off the frame's thread, on the GL engine
-// they are paced within the frame's budget. An image is 690 x 400, or WIDTH HEIGHT; the scene's
-// placed view draws into a framebuffer of that size. With a third argument, a folder, it writes
-// the scene's sprites of the field at the end as the CPU engine draws them and as the device
-// engine's sampling draws the same field (live-field-cpu.png, live-field-device.png), to compare
-// by eye.
+// The apartment's live local field as a user sees it: the program's own main loop in its 1500 x
+// 940 window (a real window when a display is set, else the headless back buffer), the
+// apartment's architecture in the 3D view, the local field switched on and built from the view's
+// toolbar at the default study settings, the camera where the install turns it. Printed: the
+// build's frames, the engine alone on the installed field (before and after the live runs, to
+// bracket the machine's load), then the live view: frames per second, frames over 50 ms, steps
+// per second and cell updates per second against the engine, then the same timed by part (the
+// 3D scene with the field's sprites, the interface drawing, the present, the rest) with the
+// number of scene renders and sprite draws. Arguments: [view: split (default, as the window
+// opens), 3d] [seconds per measurement, 8] [a folder: there the window's picture of the field
+// after a fixed number of steps from a cleared field, live-field-window.bmp].
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <stop_token>
-#include <thread>
+#include <vector>
+
+#include "bench_timing.hpp"
+#include "window_session.hpp"
 
 #include "app/live_field_batch.hpp"
-#include "app/live_field_pace.hpp"
+#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "files/builtin_projects.hpp"
-#include "platform/gl/gl_context.hpp"
-#include "platform/image_codec.hpp"
-#include "render/compute_engine.hpp"
+#include "profiling/profile_counters.hpp"
+#include "render/gpu_profiler.hpp"
+#include "render/screenshot.hpp"
+#include "platform/gl/gl_objects.hpp"
+#include "solver/volume_cpu_stepper.hpp"
 #include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
-#include "volume/volume_build_task.hpp"
+#include "ui/main_views.hpp"
+#include "ui/panel_records.hpp"
+#include "ui/view_panels.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kFrameBudgetSeconds = 0.012;
-constexpr double kRunSeconds = 5.0;
+constexpr int kWarmupFrames = 30;
+constexpr double kSettleSeconds = 2.0;
 constexpr double kEngineSeconds = 2.0;
-constexpr double kRefreshSeconds = 1.0 / 60.0;
-// The live field's default display: intensity, Ez, the medium detail (capped on a software
-// device).
-constexpr float kIntensity = 400.0f;
-constexpr int32_t kComponent = 2;
-constexpr int32_t kSprites = 32;
+constexpr double kStallMs = 50.0;
+constexpr double kBuildLimitSeconds = 300.0;
+constexpr uint32_t kPictureSteps = 240;  // from a cleared field, for the picture
+constexpr int kPictureFrames = 3;        // frames drawn after the picture's steps
 
-double seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+double secondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-double mcells(uint64_t steps, uint64_t cells, double run) {
-  return double(steps) * double(cells) / run * 1e-6;
+double mcells(uint64_t steps, uint64_t cells, double seconds) {
+  return double(steps) * double(cells) / seconds * 1e-6;
 }
 
-// What one frame of a live view spent, summed over the run.
-struct FrameSplit {
-  uint64_t frames = 0, images = 0;
-  double steps = 0.0, upload = 0.0, image = 0.0, slowest = 0.0;
-};
+enum class Phase { warmup, building, engine, settling, playing, split, engineAgain, picture, done };
 
-enum class LiveView { window, scene };
+struct Driver {
+  double seconds = 8.0;
+  std::filesystem::path pictureFolder;
+  Phase phase = Phase::warmup;
+  int32_t frames = 0;
+  Clock::time_point frameStart, phaseStart;
+  double processorStart = 0.0;
+  pelk::ThreadTimes threadsStart;
+  uint64_t stepsStart = 0;
+  uint64_t backBufferShown = 0;
+  int32_t pictures = 0;  // frames that drew a new picture
+  uint64_t cells = 0;
+  double engineRate = 0.0;
+  std::vector<double> frameMs;
 
-struct LiveRun {
-  pelk::VolumeStepper& live;
-  const pelk::GlFramebuffer* sceneTarget;
-  int32_t width, height;
-};
+  pelk::LocalVolumeState& volume(pelk::App& app) const { return pelk::panelRecords(app).localVolume; }
 
-// One live view for kRunSeconds at 60 frames per second at most: steps (paced on the frame's
-// thread, or a batch collected and started), the field textures (the scene) and the image.
-FrameSplit playLive(const LiveRun& run, LiveView view, bool batches) {
-  pelk::VolumeStepper& live = run.live;
-  pelk::StepPacer pacer;
-  pelk::LiveFieldBatch batch;
-  FrameSplit split;
-  uint64_t shownRevision = ~0ull;
-  const auto start = Clock::now();
-  while (seconds(start) < kRunSeconds) {
-    const auto frameStart = Clock::now();
-    bool launch = false;
-    if (batches) {
-      const auto t = Clock::now();
-      pelk::collectLiveFieldBatch(batch, live, pacer);
-      launch = !batch.runner.busy();
-      split.steps += seconds(t);
-    } else {
-      const uint32_t steps =
-          pelk::pacedSteps(pacer, live.grid.cells.size(), 8, kFrameBudgetSeconds);
-      if (steps > 0) {
-        const auto t = Clock::now();
-        live.step(steps);
-        pelk::recordStepBatch(pacer, steps, seconds(t));
-        split.steps += seconds(t);
-      }
-    }
-    if (view == LiveView::scene) {
-      // As the application does: the sprites are coloured before a batch takes the field.
-      const auto t = Clock::now();
-      if (!batch.runner.busy()) live.prepareCpuSprites(kIntensity, kComponent, kSprites);
-      split.upload += seconds(t);
-      if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
-      launch = false;
-      // The scene draws its sprites every frame.
-      const auto r = Clock::now();
-      pelk::VolumePlacement placement;
-      placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
-      placement.target = run.sceneTarget;
-      placement.spritesPerAxis = kSprites;
-      placement.fieldInUse = batch.runner.busy();
-      live.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
-                  pelk::VolumeFieldView::stored, &placement);
-      pelk::finishGl();
-      split.image += seconds(r);
-      ++split.images;
-    } else if (!batch.runner.busy() && live.fieldRevision != shownRevision) {
-      // The window draws its image again only when the field changed.
-      const auto r = Clock::now();
-      live.render(run.width, run.height, 0.75f, 0.55f, 400.0f, 2, pelk::VolumeFieldView::stored,
-                  nullptr);
-      pelk::finishGl();
-      shownRevision = live.fieldRevision;
-      split.image += seconds(r);
-      ++split.images;
-    }
-    if (launch) pelk::launchLiveFieldBatch(batch, live, pacer, pelk::kLiveBatchSeconds);
-    const double frame = seconds(frameStart);
-    split.slowest = std::max(split.slowest, frame);
-    if (frame < kRefreshSeconds)
-      std::this_thread::sleep_for(std::chrono::duration<double>(kRefreshSeconds - frame));
-    ++split.frames;
+  void begin(pelk::App& app, Phase next) {
+    phase = next;
+    frames = 0;
+    frameMs.clear();
+    phaseStart = Clock::now();
+    processorStart = pelk::processorSeconds();
+    threadsStart = pelk::threadTimes();
+    pictures = 0;
+    stepsStart = volume(app).liveStepper.stepCount;
+    pelk::resetProfileCounters();
   }
-  pelk::settleLiveFieldBatch(batch, live);
-  return split;
-}
 
-// The field's placed sprites over a plain background, as a PNG file.
-void writeSprites(pelk::VolumeStepper& stepper, const LiveRun& run, const pelk::GlTexture& colour,
-                  const std::filesystem::path& file) {
-  pelk::bindGlFramebuffer(*run.sceneTarget);
-  pelk::clearGlColour(0.2f, 0.22f, 0.25f, 1.0f);
-  pelk::clearGlDepth(1.0f);
-  pelk::unbindGlFramebuffer();
-  pelk::VolumePlacement placement;
-  placement.viewProjection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1};
-  placement.target = run.sceneTarget;
-  placement.spritesPerAxis = kSprites;
-  placement.opacity = 0.65f;
-  stepper.render(run.width, run.height, 0.0f, 0.0f, kIntensity, kComponent,
-                 pelk::VolumeFieldView::stored, &placement);
-  const std::vector<uint8_t> rgba = pelk::readGlTexture(colour);
-  const std::vector<uint8_t> png = pelk::encodePng(rgba, uint32_t(run.width), uint32_t(run.height));
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  fmt::print("wrote {}\n", file.string());
-}
+  // The engine alone on the installed field, in calls of 16 steps on the interface thread.
+  double engineAlone(pelk::App& app) const {
+    pelk::LocalVolumeState& v = volume(app);
+    pelk::settleLiveField(v);
+    uint64_t steps = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < kEngineSeconds) {
+      v.liveStepper.step(16);
+      steps += 16;
+    }
+    const double rate = mcells(steps, cells, secondsSince(start));
+    fmt::print("engine alone: {:.1f} Mcell/s ({:.2f} ms a step, load {})\n", rate,
+               secondsSince(start) / double(steps) * 1e3, pelk::loadAverage());
+    return rate;
+  }
+
+  void report(pelk::App& app, const char* name) const {
+    const double s = secondsSince(phaseStart);
+    const uint64_t steps = volume(app).liveStepper.stepCount - stepsStart;
+    const double rate = mcells(steps, cells, s);
+    const auto stalls =
+        std::count_if(frameMs.begin(), frameMs.end(), [](double f) { return f > kStallMs; });
+    const pelk::ThreadTimes t = pelk::threadTimes();
+    fmt::print("{}: {:.1f} pictures/s ({} of {} frames in {:.1f} s drew a new one), median frame "
+               "{:.1f} ms, slowest {:.1f} ms, {} over {:.0f} ms; {:.0f} steps/s, {:.1f} Mcell/s = "
+               "{:.0f} % of the engine; {:.2f} cores, the rasterizer's threads {:.1f} ms of "
+               "processor a picture (load {})\n",
+               name, double(pictures) / s, pictures, frames, s, pelk::median(frameMs),
+               frameMs.empty() ? 0.0 : *std::max_element(frameMs.begin(), frameMs.end()), stalls,
+               kStallMs, double(steps) / s, rate, 100.0 * rate / engineRate,
+               (pelk::processorSeconds() - processorStart) / s,
+               1e3 * (t.rasterizer - threadsStart.rasterizer) / std::max(pictures, 1),
+               pelk::loadAverage());
+    fmt::print("  a step of the live batches {:.2f} ms as last measured (the engine alone {:.2f} "
+               "ms)\n",
+               1e3 * volume(app).pacer.secondsPerStep, 1e3 * double(cells) / engineRate * 1e-6);
+  }
+
+  void split() const {
+    const pelk::ProfileCounters& c = pelk::profileCounters();
+    const double n = std::max(frames, 1);
+    const double total = 1000.0 * secondsSince(phaseStart) / n;
+    const auto ms = [&](pelk::ProfileCategory k) { return c.categories[k].cpuMs / n; };
+    const double scene = ms(pelk::kProfileSceneRender), draw = ms(pelk::kProfileInterfaceDraw),
+                 present = ms(pelk::kProfilePresent);
+    const uint64_t renders = c.categories[pelk::kProfileSceneRender].calls;
+    fmt::print("  ms a frame: {:.1f} in all = 3D scene with the field {:.1f} ({} renders, {:.1f} "
+               "ms each) + interface drawing {:.1f} + present {:.1f} + the rest {:.1f}\n",
+               total, scene, renders, renders ? c.categories[pelk::kProfileSceneRender].cpuMs /
+                                                    double(renders)
+                                              : 0.0,
+               draw, present, total - scene - draw - present);
+  }
+
+  // The field's sprite pass alone over the scene as the view last drew it, for each lattice the
+  // display may ask for (the device's cap lifted): ms a pass and per sprite drawn.
+  void spritePass(pelk::App& app) const {
+    const pelk::PanelRecords r = pelk::panelRecords(app);
+    pelk::LocalVolumeState& v = r.localVolume;
+    pelk::settleLiveField(v);
+    const int32_t cap = v.liveStepper.latticeCap, quality = r.liveFieldDisplay.quality;
+    std::string line = "the sprite pass alone (paused field), ms:";
+    for (const int32_t detail : {0, 1, 2}) {
+      r.liveFieldDisplay.quality = detail;
+      v.liveStepper.latticeCap = 48;
+      pelk::renderLocalVolume(r);
+      pelk::finishGl();
+      int calls = 0;
+      const auto start = Clock::now();
+      while (secondsSince(start) < 1.0 || calls < 3) {
+        pelk::renderLocalVolume(r);
+        pelk::finishGl();
+        ++calls;
+      }
+      const double ms = 1e3 * secondsSince(start) / calls;
+      const pelk::VolumeCpuStepper* cpu = pelk::volumeCpuStepper(v.liveStepper);
+      const uint32_t drawn = cpu ? cpu->spriteListCount : 0;
+      line += fmt::format(" {} per axis {:.1f} ({} sprites, {:.2f} us each);",
+                          cpu ? cpu->spriteListKey.lattice : 0, ms, drawn,
+                          drawn ? 1e3 * ms / drawn : 0.0);
+    }
+    fmt::print("{} (load {})\n", line, pelk::loadAverage());
+    // The processor time of the rasterizer's threads, the calling thread's and the wall time of
+    // one call of each part of a picture, alone.
+    r.liveFieldDisplay.quality = quality;
+    v.liveStepper.latticeCap = cap;
+    const auto alone = [&](const char* name, const std::function<void()>& part) {
+      part();
+      pelk::finishGl();
+      const pelk::ThreadTimes before = pelk::threadTimes();
+      const double thread = pelk::threadSeconds();
+      int calls = 0;
+      const auto start = Clock::now();
+      while (secondsSince(start) < 1.0 || calls < 3) {
+        part();
+        pelk::finishGl();
+        ++calls;
+      }
+      const pelk::ThreadTimes after = pelk::threadTimes();
+      fmt::print("  {} alone: {:.1f} ms a call, the rasterizer's threads {:.1f} ms, the calling "
+                 "thread {:.1f} ms\n",
+                 name, 1e3 * secondsSince(start) / calls,
+                 1e3 * (after.rasterizer - before.rasterizer) / calls,
+                 1e3 * (pelk::threadSeconds() - thread) / calls);
+    };
+    alone("the field's sprites", [&] { pelk::renderLocalVolume(r); });
+    alone("the present", [&] { r.renderer.present(); });
+    v.liveStepper.latticeCap = cap;
+    r.liveFieldDisplay.quality = quality;
+    r.sceneView.sceneImageKeyShown = 0;  // the image holds the passes drawn here
+  }
+
+  void before(pelk::App& app) {
+    frameStart = Clock::now();
+    pelk::LocalVolumeState& v = volume(app);
+    switch (phase) {
+      case Phase::warmup:
+        if (frames == kWarmupFrames) {
+          // As the user does: "Local field" in the 3D view's toolbar, then "Build field".
+          const pelk::PanelRecords r = pelk::panelRecords(app);
+          pelk::toggleLocalField(r);
+          pelk::buildLiveField(app);
+          begin(app, Phase::building);
+        }
+        break;
+      case Phase::engine:
+        engineRate = engineAlone(app);
+        begin(app, Phase::settling);
+        break;
+      case Phase::engineAgain: {
+        const double again = engineAlone(app);
+        engineRate = 0.5 * (engineRate + again);
+        fmt::print("engine, the mean of the two: {:.1f} Mcell/s\n", engineRate);
+        spritePass(app);
+        if (pictureFolder.empty()) {
+          phase = Phase::done;
+          app.shell.loopQuitRequested = true;
+          break;
+        }
+        // The same field whichever build draws it: cleared, then a fixed number of steps.
+        v.playing = false;
+        v.liveStepper.clear();
+        for (uint32_t done = 0; done < kPictureSteps; done += 16) v.liveStepper.step(16);
+        begin(app, Phase::picture);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void after(pelk::App& app) {
+    const double ms = 1000.0 * secondsSince(frameStart);
+    frameMs.push_back(ms);
+    ++frames;
+    const uint64_t backBuffer = pelk::glTextureContentVersion(app.renderer.backBuffer.handle.name);
+    pictures += backBuffer != backBufferShown;
+    backBufferShown = backBuffer;
+    pelk::LocalVolumeState& v = volume(app);
+    switch (phase) {
+      case Phase::building:
+        if (v.liveFieldActive && v.playing && !v.preparingLiveField) {
+          cells = v.liveStepper.grid.cells.size();
+          if (cells == 0) {
+            const auto& n = v.liveStepper.grid.size;
+            cells = uint64_t(n[0]) * uint64_t(n[1]) * uint64_t(n[2]);
+          }
+          const auto stalls =
+              std::count_if(frameMs.begin(), frameMs.end(), [](double f) { return f > kStallMs; });
+          const auto& n = v.liveStepper.grid.size;
+          fmt::print("build and install: {:.1f} s, {} frames, slowest {:.1f} ms, {} over {:.0f} ms; "
+                     "grid {} x {} x {} ({} cells), scene {} x {}\n",
+                     secondsSince(phaseStart), frames,
+                     *std::max_element(frameMs.begin(), frameMs.end()), stalls, kStallMs, n[0],
+                     n[1], n[2], cells, app.renderer.sceneTargetWidth,
+                     app.renderer.sceneTargetHeight);
+          begin(app, Phase::engine);
+        } else if (frames % 120 == 0) {
+          fmt::print("  building: {} (constructing {}, ready {}, active {}, playing {})\n",
+                     pelk::panelRecords(app).liveFieldDisplay.status, v.constructing, v.ready,
+                     v.liveFieldActive, v.playing);
+        }
+        if (phase == Phase::building && secondsSince(phaseStart) > kBuildLimitSeconds) {
+          fmt::print("the live field did not start: {}\n", pelk::panelRecords(app).liveFieldDisplay.status);
+          phase = Phase::done;
+          app.shell.loopQuitRequested = true;
+        }
+        break;
+      case Phase::settling:
+        if (secondsSince(phaseStart) >= kSettleSeconds) begin(app, Phase::playing);
+        break;
+      case Phase::playing:
+        if (secondsSince(phaseStart) >= seconds) {
+          report(app, "live view");
+          begin(app, Phase::split);
+          // The split waits for the device after each part, so it has a run of its own.
+          pelk::profileCounters().enabled = true;
+          pelk::createTimestampQueries(app.renderer.profiler);
+          app.renderer.profiler.clearSamples();
+        }
+        break;
+      case Phase::split:
+        if (secondsSince(phaseStart) >= seconds) {
+          report(app, "live view, timed by part");
+          split();
+          pelk::printScenePassMedians(app);
+          pelk::profileCounters().enabled = false;
+          phase = Phase::engineAgain;
+        }
+        break;
+      case Phase::picture:
+        if (frames == kPictureFrames) {
+          const std::filesystem::path file = pictureFolder / "live-field-window.bmp";
+          pelk::captureScreenshot(app.renderer, file);
+          fmt::print("wrote {} (step {})\n", file.string(), v.liveStepper.stepCount);
+          phase = Phase::done;
+          app.shell.loopQuitRequested = true;
+        }
+        break;
+      default: break;
+    }
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int32_t renderWidth = argc > 2 ? std::atoi(argv[1]) : 690;
-  const int32_t renderHeight = argc > 2 ? std::atoi(argv[2]) : 400;
-  const char* chosen = std::getenv("PELK_COMPUTE");
-  const pelk::ComputeEngine engine = chosen && std::strcmp(chosen, "gpu") == 0
-                                         ? pelk::ComputeEngine::gpu
-                                         : pelk::ComputeEngine::cpu;
-  const pelk::Project project = pelk::apartmentSample();
-  const pelk::VolumeStudySettings settings;
-  const auto buildStart = Clock::now();
-  std::stop_source stop;
-  std::future<pelk::VolumeScene> task = pelk::launchVolumeBuild(project, settings, stop.get_token());
-  while (!pelk::volumeBuildFinished(task)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  pelk::VolumeScene scene = task.get();
-  const double buildSeconds = seconds(buildStart);
-  const uint64_t cells = scene.grid.cells.size();
-  fmt::print("build: {:.3f} s, grid {} x {} x {} ({} cells), resolved {}\n", buildSeconds,
-             scene.grid.size[0], scene.grid.size[1], scene.grid.size[2], cells,
-             scene.wavelengthResolved && scene.emitterResolved);
-
-  pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
-  pelk::VolumeStepper live;
-  live.attach(&context, engine);
-  const char* passSetting = std::getenv("PELK_RENDER");
-  const pelk::ScenePassChoice passes = pelk::chooseScenePasses(
-      context.info.renderer,
-      passSetting ? std::optional<std::string>(passSetting) : std::nullopt);
-  live.latticeCap = pelk::volumeLatticeCap(passes.passes);
-  fmt::print("{}", pelk::scenePassReport(passes));
-  const auto configureStart = Clock::now();
-  live.configure(scene.grid);
-  fmt::print("configure: {:.3f} s on the {} engine\n", seconds(configureStart),
-             engine == pelk::ComputeEngine::cpu ? "CPU" : "GPU");
-
-  const auto uploadStart = Clock::now();
-  for (int i = 0; i < 5; ++i) {
-    live.countSteps(1);  // as after a step
-    live.uploadCpuFieldTextures();
-  }
-  pelk::finishGl();
-  fmt::print("field upload: {:.1f} ms\n", seconds(uploadStart) / 5.0 * 1e3);
-
-  // The engine alone, in batches of 16 steps.
-  uint64_t engineSteps = 0;
-  const auto engineStart = Clock::now();
-  while (seconds(engineStart) < kEngineSeconds) {
-    live.step(16);
-    engineSteps += 16;
-  }
-  pelk::finishGl();
-  const double engineRate = mcells(engineSteps, cells, seconds(engineStart));
-  fmt::print("engine: {:.1f} Mcell/s ({:.2f} ms a step)\n", engineRate,
-             seconds(engineStart) / double(engineSteps) * 1e3);
-
-  pelk::GlTexture colour = pelk::createGlTexture2d(renderWidth, renderHeight, pelk::GlFormat::rgba8);
-  pelk::GlTexture depth = pelk::createGlTexture2d(renderWidth, renderHeight, pelk::GlFormat::depth32f);
-  pelk::GlFramebuffer sceneTarget = pelk::createGlFramebuffer(&colour, &depth);
-  const LiveRun run{live, &sceneTarget, renderWidth, renderHeight};
-  const bool batches = pelk::steppedByBatches(live);
-  for (const LiveView view : {LiveView::window, LiveView::scene}) {
-    const uint64_t before = live.stepCount;
-    const FrameSplit split = playLive(run, view, batches);
-    const double runSeconds = kRunSeconds;
-    const uint64_t steps = live.stepCount - before;
-    const double rate = mcells(steps, cells, runSeconds);
-    const double perFrame = 1e3 / double(std::max<uint64_t>(split.frames, 1));
-    fmt::print("live view ({}, steps {}): {:.1f} frames/s, {:.1f} steps/s, {:.1f} Mcell/s = {:.0f} % "
-               "of the engine, slowest frame {:.1f} ms\n",
-               view == LiveView::window ? "window image" : "3D scene", 
-               batches ? "in batches off the frame" : "paced in the frame",
-               double(split.frames) / runSeconds, double(steps) / runSeconds, rate,
-               100.0 * rate / engineRate, split.slowest * 1e3);
-    fmt::print("  frame split (ms a frame): steps {:.2f}, field textures or sprite colours {:.2f}, "
-               "image {:.2f} ({} images, {:.1f} ms each)\n",
-               split.steps * perFrame, split.upload * perFrame, split.image * perFrame,
-               split.images, split.image / double(std::max<uint64_t>(split.images, 1)) * 1e3);
-    const pelk::VolumeCpuStepper* cpu = pelk::volumeCpuStepper(live);
-    if (view == LiveView::scene && cpu && cpu->spriteListReady)
-      fmt::print("  sprites drawn: {} of {} (the visible ones)\n", cpu->spriteListCount,
-                 cpu->spriteListKey.lattice * cpu->spriteListKey.lattice * cpu->spriteListKey.lattice);
-  }
-  if (argc > 3 && pelk::volumeStepperEngine(live) == pelk::ComputeEngine::cpu) {
-    const std::filesystem::path folder = argv[3];
-    writeSprites(live, run, colour, folder / "live-field-cpu.png");
-    pelk::VolumeStepper device;
-    device.attach(&context, pelk::ComputeEngine::gpu);
-    device.latticeCap = live.latticeCap;
-    device.configure(live.grid);
-    device.reset(live.read(), nullptr);
-    writeSprites(device, run, colour, folder / "live-field-device.png");
-  }
+  const std::string view = argc > 1 ? argv[1] : "split";
+  Driver driver;
+  if (argc > 2) driver.seconds = std::max(1.0, std::atof(argv[2]));
+  if (argc > 3) driver.pictureFolder = argv[3];
+  fmt::print("load average at start: {}\n", pelk::loadAverage());
+  pelk::runApartmentWindow(view == "3d" ? 1 : 2, view.c_str(),
+                           {[&](pelk::App& app) { driver.before(app); },
+                            [&](pelk::App& app) { driver.after(app); }});
   return 0;
 }

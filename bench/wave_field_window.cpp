@@ -5,7 +5,6 @@
 // the interface), then what a paused field costs at rest. Arguments: [view: split (default),
 // plan or 3d] [seconds per measurement, 5].
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,13 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmupFrames = 30;
 constexpr double kSettleSeconds = 2.0;
 constexpr double kStallMs = 50.0;
-
-double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -56,7 +48,7 @@ struct Driver {
   std::vector<double> startFrames;  // ms, the frames from the field's start
 
   void begin(pelk::App& app) {
-    interval = {Clock::now(), processorSeconds(), 0, app.renderer.field.stepCount};
+    interval = {Clock::now(), pelk::processorSeconds(), 0, app.renderer.field.stepCount};
     phaseStart = interval.start;
     pelk::resetProfileCounters();
   }
@@ -66,7 +58,7 @@ struct Driver {
     const double s = secondsSince(interval.start);
     fmt::print("{}: {} frames in {:.1f} s, {:.1f} frames/s, {:.2f} cores, {:.0f} steps/s\n", name,
                interval.frames, s, double(interval.frames) / s,
-               (processorSeconds() - interval.processor) / s,
+               (pelk::processorSeconds() - interval.processor) / s,
                double(app.renderer.field.stepCount - interval.steps) / s);
   }
 
@@ -84,19 +76,6 @@ struct Driver {
         "{:.1f}\n",
         total, field, colour, scene, c.categories[pelk::kProfileSceneRender].calls, draw, present,
         total - field - colour - scene - draw - present);
-  }
-
-  // The median device time of each pass of the 3D scene.
-  static void passes(pelk::App& app) {
-    pelk::GpuProfiler& profiler = app.renderer.profiler;
-    pelk::collectTimestampQueries(profiler);
-    std::string line = "  3D scene passes, median ms:";
-    for (int p = 0; p < pelk::kProfiledPasses; ++p) {
-      if (profiler.passSamples[size_t(p)].empty()) continue;
-      line += fmt::format(" {} {:.1f}", pelk::kScenePassNames[size_t(p)],
-                          pelk::median(profiler.passSamples[size_t(p)]));
-    }
-    fmt::print("{}\n", line);
   }
 
   void before(pelk::App& app) {
@@ -167,7 +146,7 @@ struct Driver {
         if (secondsSince(phaseStart) >= seconds) {
           report(app, "playing, timed by part");
           split(interval.frames);
-          passes(app);
+          pelk::printScenePassMedians(app);
           app.waveField.fieldPlaying = false;
           phase = Phase::resting;
           frames = 0;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "bench_timing.hpp"
 
@@ -13,11 +14,25 @@
 #include "platform/gl/gl_context.hpp"
 #include "platform/window/window_events.hpp"
 #include "render/embedded_programs.hpp"
+#include "render/gpu_profiler.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/process_entry.hpp"
 
 namespace pelk {
+
+// The median device time of each pass of the 3D scene since the profiler's samples were cleared.
+inline void printScenePassMedians(App& app) {
+  GpuProfiler& profiler = app.renderer.profiler;
+  collectTimestampQueries(profiler);
+  std::string line = "  3D scene passes, median ms:";
+  for (int p = 0; p < kProfiledPasses; ++p) {
+    if (profiler.passSamples[size_t(p)].empty()) continue;
+    line += fmt::format(" {} {:.1f}", kScenePassNames[size_t(p)],
+                        median(profiler.passSamples[size_t(p)]));
+  }
+  fmt::print("{}\n", line);
+}
 
 struct WindowBenchHooks {
   std::function<void(App&)> before, after;  // around each frame

@@ -110,7 +110,9 @@ void advanceLocalField(App& app) {
   if (frame == v.liveFieldFrame && frame >= 0) return;
   v.liveFieldFrame = frame;
   if (v.preparingLiveField) return;
-  // A finished batch is collected whether or not the field still plays.
+  // A finished batch is collected whether or not the field still plays; one that goes on hands
+  // over its rounds.
+  takeLiveFieldRound(*v.liveBatch, v.liveStepper, v.pacer);
   collectLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer);
   // One owner: the Local 3D window while it is open, else the live view of the 3D scene.
   const bool shown = app.local3DOpen || (app.liveFieldDisplay.volumetric && v.liveFieldActive);
@@ -125,15 +127,21 @@ void advanceLocalField(App& app) {
                                             : v.liveStepper;
   if (!stepped.configured()) return;
   if (&stepped == &v.liveStepper && steppedByBatches(v.liveStepper)) {
-    if (v.liveBatch->runner.busy()) return;
-    // The window draws its image from the field itself: it starts the batch after drawing.
+    // The window draws its image from the field itself: it starts a batch after drawing.
     if (app.local3DOpen) {
-      v.liveBatchAfterImage = true;
+      if (!v.liveBatch->runner.busy()) v.liveBatchAfterImage = true;
       return;
     }
-    // The scene draws sprites coloured here, before the batch changes the field.
-    if (app.renderer.context) prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
-    launchLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer, kLiveBatchSeconds);
+    // The scene's batch goes on in rounds, each colouring the sprites the scene draws next.
+    const LiveSpriteRequest sprites =
+        liveSpriteRequest(app.liveFieldDisplay, app.renderer.context != nullptr);
+    if (v.liveBatch->runner.busy()) {
+      continueLiveFieldBatch(*v.liveBatch, sprites);
+      return;
+    }
+    // Drawn until the first round: sprites coloured here, before the batch changes the field.
+    if (sprites.wanted) prepareLiveFieldSprites(v.liveStepper, app.liveFieldDisplay);
+    launchLiveFieldBatch(*v.liveBatch, v.liveStepper, v.pacer, kLiveRoundSeconds, &sprites);
     return;
   }
   // The GL engine steps on the context's thread, within the frame's budget.

@@ -1,5 +1,6 @@
 #include "app/live_field_sprites.hpp"
 
+#include "app/live_field_batch.hpp"
 #include "app/workspace_state.hpp"
 #include "solver/volume_stepper.hpp"
 
@@ -14,6 +15,10 @@ int32_t liveFieldSprites(int32_t detail) {
 void prepareLiveFieldSprites(VolumeStepper& stepper, const VolumeFieldDisplay& display) {
   stepper.prepareCpuSprites(display.intensity, display.component,
                             liveFieldSprites(display.quality));
+}
+
+LiveSpriteRequest liveSpriteRequest(const VolumeFieldDisplay& display, bool drawn) {
+  return {drawn, display.intensity, display.component, liveFieldSprites(display.quality)};
 }
 
 }  // namespace pelk

@@ -51,6 +51,7 @@ struct SceneViewState {
   // The digest of the scene image last rendered (0: none) and the version of its texture then.
   uint64_t sceneImageKeyShown = 0;
   uint64_t sceneImageVersion = 0;
+  uint64_t sceneRenders = 0;  // renders of the scene's passes (a kept scene takes none)
 };
 
 }  // namespace pelk

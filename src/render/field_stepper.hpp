@@ -116,10 +116,6 @@ struct FieldStepper {
   bool configure(const Project& project, glm::vec2 planMin, glm::vec2 planMax,
                  const FieldSettings& settings);
   void createShaders();
-  // Builds the surface programs and draws each once into a pixel of its own, with the formats and
-  // states of the scene: a software device compiles their pixel code then, not in the frame that
-  // first shows a field.
-  void prepareSurface();
   // Back to step 0 with a zero field; nothing when not configured.
   void reset();
 

@@ -43,46 +43,6 @@ std::vector<glm::vec4> FieldStepper::readElectromagneticState() {
   return readFieldGlElectromagneticState(gl);
 }
 
-void FieldStepper::prepareSurface() {
-  using namespace field_binding;
-  createShaders();
-  const GlTexture pixel = createGlTexture2d(1, 1, GlFormat::rgba8);
-  const GlTexture depth = createGlTexture2d(1, 1, GlFormat::depth32f);
-  const GlFramebuffer target = createGlFramebuffer(&pixel, &depth);
-  const GlTexture field = createGlTexture2d(1, 1, GlFormat::rg32f);
-  const GlTexture colours = createGlTexture2d(1, 1, GlFormat::rgba8);
-  const GlTexture coefficients = createGlTexture2d(1, 1, GlFormat::rg32f);
-  const GlSampler sampler = createGlLinearClampSampler();
-  const GlBuffer camera = createGlBuffer(64);
-  bindGlFramebuffer(target);
-  setGlViewport(0, 0, 1, 1);
-  applyGlDepth({true, false, GlCompare::lessEqual});
-  applyGlRaster({});
-  applyGlBlend(blend);
-  bindGlUniformBuffer(kCameraConstants, camera);
-  bindGlUniformBuffer(kSurfaceConstants, surfaceConstants);
-  for (unsigned unit : {kSurfaceField, kSurfaceColour, kSurfaceCoefficients}) {
-    bindGlSampler(unit, sampler);
-  }
-  bindGlTexture(kSurfaceField, field);
-  bindGlTexture(kSurfaceColour, colours);
-  bindGlTexture(kSurfaceCoefficients, coefficients);
-  bindGlVertexArray(emptyInput);
-  for (const GlProgram* program : {&surfaceProgram, &flatSurfaceProgram}) {
-    useGlProgram(*program);
-    drawGlTriangles(0, kFlatSurfaceVertices);
-  }
-  const GlSampler none;
-  for (unsigned unit : {kSurfaceField, kSurfaceColour, kSurfaceCoefficients}) {
-    unbindGlTexture(unit);
-    bindGlSampler(unit, none);
-  }
-  applyGlBlend({});
-  applyGlDepth({});
-  unbindGlFramebuffer();
-  checkFieldGl(takeGlError());
-}
-
 void FieldStepper::uploadScalarField() {
   if (engine != ComputeEngine::cpu || !cpu.scalarTextureStale) return;
   uploadGlTexture(scalarField[0], cpu.scalarTexels.data());

@@ -1,5 +1,6 @@
 #include "render/imgui_renderer.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -178,8 +179,52 @@ std::uint64_t imguiFrameSignature(const ImguiRenderer& renderer, const ImDrawDat
   return hash.state != 0 ? hash.state : 1;
 }
 
+namespace {
+
+// The draw lists' commands clipped to `part` of the target.
+void drawImguiCommands(ImguiRenderer& renderer, const ImDrawData& data, const PixelRect& part) {
+  int globalVertex = 0;
+  int globalIndex = 0;
+  const ImVec2 origin = data.DisplayPos;
+  const ImVec2 scale = renderer.scale;
+  for (int n = 0; n < data.CmdListsCount; ++n) {
+    const ImDrawList& list = *data.CmdLists[n];
+    for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+      const ImDrawCmd& cmd = list.CmdBuffer[c];
+      if (cmd.UserCallback) {
+        if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+          setupImguiRenderState(renderer, data);
+        } else {
+          cmd.UserCallback(&list, &cmd);
+        }
+        continue;
+      }
+      // Clip rectangle in framebuffer pixels from the top-left corner.
+      const float x1 = (cmd.ClipRect.x - origin.x) * scale.x;
+      const float y1 = (cmd.ClipRect.y - origin.y) * scale.y;
+      const float x2 = (cmd.ClipRect.z - origin.x) * scale.x;
+      const float y2 = (cmd.ClipRect.w - origin.y) * scale.y;
+      if (x2 <= x1 || y2 <= y1) continue;
+      // The scissor of the whole target, within the part.
+      const int left = std::max(int(x1), part.x), top = std::max(int(y1), part.y);
+      const int right = std::min(int(x1) + int(x2 - x1), part.x + part.width);
+      const int bottom = std::min(int(y1) + int(y2 - y1), part.y + part.height);
+      if (right <= left || bottom <= top) continue;
+      setGlScissor(left, top, right - left, bottom - top);
+      bindGlTextureName(kTextureUnit, textureName(cmd.GetTexID()));
+      drawGlIndexed16(int(cmd.ElemCount),
+                      (std::size_t(cmd.IdxOffset) + std::size_t(globalIndex)) * sizeof(ImDrawIdx),
+                      int(cmd.VtxOffset) + globalVertex);
+    }
+    globalVertex += list.VtxBuffer.Size;
+    globalIndex += list.IdxBuffer.Size;
+  }
+}
+
+}  // namespace
+
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
-                         const GlFramebuffer& target) {
+                         const GlFramebuffer& target, std::span<const PixelRect> within) {
   if (data.DisplaySize.x <= 0.0f || data.DisplaySize.y <= 0.0f || target.width <= 0 ||
       target.height <= 0 || data.TotalVtxCount == 0) {
     return;
@@ -209,36 +254,10 @@ void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
                     float(target.height) / data.DisplaySize.y};
   setupImguiRenderState(renderer, data);
 
-  int globalVertex = 0;
-  int globalIndex = 0;
-  const ImVec2 origin = data.DisplayPos;
-  const ImVec2 scale = renderer.scale;
-  for (int n = 0; n < data.CmdListsCount; ++n) {
-    const ImDrawList& list = *data.CmdLists[n];
-    for (int c = 0; c < list.CmdBuffer.Size; ++c) {
-      const ImDrawCmd& cmd = list.CmdBuffer[c];
-      if (cmd.UserCallback) {
-        if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
-          setupImguiRenderState(renderer, data);
-        } else {
-          cmd.UserCallback(&list, &cmd);
-        }
-        continue;
-      }
-      // Clip rectangle in framebuffer pixels from the top-left corner.
-      const float x1 = (cmd.ClipRect.x - origin.x) * scale.x;
-      const float y1 = (cmd.ClipRect.y - origin.y) * scale.y;
-      const float x2 = (cmd.ClipRect.z - origin.x) * scale.x;
-      const float y2 = (cmd.ClipRect.w - origin.y) * scale.y;
-      if (x2 <= x1 || y2 <= y1) continue;
-      setGlScissor(int(x1), int(y1), int(x2 - x1), int(y2 - y1));
-      bindGlTextureName(kTextureUnit, textureName(cmd.GetTexID()));
-      drawGlIndexed16(int(cmd.ElemCount),
-                      (std::size_t(cmd.IdxOffset) + std::size_t(globalIndex)) * sizeof(ImDrawIdx),
-                      int(cmd.VtxOffset) + globalVertex);
-    }
-    globalVertex += list.VtxBuffer.Size;
-    globalIndex += list.IdxBuffer.Size;
+  const PixelRect whole{0, 0, target.width, target.height};
+  for (const PixelRect& part : within.empty() ? std::span<const PixelRect>(&whole, 1) : within) {
+    if (&part != within.data()) setupImguiRenderState(renderer, data);
+    drawImguiCommands(renderer, data, part);
   }
   applyGlRaster({false, true, true, false});
   renderer.target = nullptr;

@@ -2,8 +2,11 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <span>
 
 #include "platform/gl/gl_objects.hpp"
+#include "render/frame_pixels.hpp"
+#include "render/interface_damage.hpp"
 
 namespace pelk {
 
@@ -23,6 +26,7 @@ struct ImguiRenderer {
   std::size_t indexCapacity = 0;   // in ImDrawIdx
   const GlFramebuffer* target = nullptr;  // while rendering
   ImVec2 scale{1.0f, 1.0f};               // framebuffer pixels per display unit
+  ImguiFrameCopy lastFrame;               // the window's last frame, to draw only what changes
 };
 
 // Needs a current ImGui context and GL context; builds the font atlas texture.
@@ -35,9 +39,10 @@ void shutdownImguiRenderer(ImguiRenderer& renderer);
 void uploadImguiFontAtlas(ImguiRenderer& renderer);
 // Between frames: uploads an atlas that was rebuilt (its texture identifier cleared) since.
 void refreshImguiFontAtlas(ImguiRenderer& renderer);
-// Draws `data` over the contents of `target`, scaling the display rectangle to its size.
+// Draws `data` over the contents of `target`, scaling the display rectangle to its size; given
+// rectangles of the target, only inside them (the draws clipped to each in turn).
 void renderImguiDrawData(ImguiRenderer& renderer, const ImDrawData& data,
-                         const GlFramebuffer& target);
+                         const GlFramebuffer& target, std::span<const PixelRect> within = {});
 // A hash of everything that decides the pixels renderImguiDrawData draws into target, the
 // contents of the textures it samples included, or 0 when the draw data cannot tell: a user
 // callback other than the render-state reset and bindImguiSampler.

@@ -108,9 +108,6 @@ void Renderer::resetFields() {
   field.attach(context, computeEngine);
   comparisonField.attach(context, computeEngine);
   field.workers = comparisonField.workers = workers;
-  // The main view's surface is ready before a field starts (a renderer without a device draws
-  // nothing).
-  if (context) field.prepareSurface();
 }
 
 void Renderer::setComputeEngine(ComputeEngine engine) {
@@ -172,10 +169,12 @@ void Renderer::createSceneTargets(int viewWidth, int viewHeight) {
   sceneTargetHeight = h;
 }
 
-void Renderer::clearBackBuffer() {
+void Renderer::clearBackBuffer(std::span<const PixelRect> within) {
   bindGlFramebuffer(backBufferTarget);
   const auto& c = kBackBufferClearColour;
-  clearGlColour(c[0], c[1], c[2], c[3]);
+  if (within.empty()) clearGlColour(c[0], c[1], c[2], c[3]);
+  for (const PixelRect& part : within)
+    clearGlColourIn(part.x, part.y, part.width, part.height, c[0], c[1], c[2], c[3]);
 }
 
 void Renderer::present() {

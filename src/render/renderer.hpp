@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,13 @@ struct Renderer {
     std::array<uint64_t, 3> versions{};  // of the textures the passes left, at the frame's end
   } keptArchitecture;
   bool keepStillArchitecture = true;
+  // The finished scene image under its caller's key, so that a live field over a still scene is
+  // drawn again over the scene without the scene's passes (keepSceneImage, restoreSceneImage).
+  struct KeptScene {
+    GlTexture colour;
+    uint64_t key = 0;                    // 0 for nothing kept
+    std::array<uint64_t, 2> versions{};  // of `colour` and of the scene depth when kept
+  } keptScene;
   SceneStatistics sceneStatistics;
   // One switch per profiler pass: a pass switched off does no work and takes no time sample.
   std::array<bool, kProfiledPasses> scenePasses = {true, true, true, true, true, true, true};
@@ -300,7 +308,8 @@ struct Renderer {
   // Switches the engine of the slice and the map; the map starts over.
   void setComputeEngine(ComputeEngine engine);
   void createSceneTargets(int width, int height);
-  void clearBackBuffer();
+  // The whole back buffer, or only the given rectangles of it.
+  void clearBackBuffer(std::span<const PixelRect> within = {});
   void present();
   void resizeBackBuffer();
   void resetProjectResources();

@@ -204,6 +204,31 @@ void drawArchitecture(Renderer& r, const SceneFrameDraw& frame) {
 
 }  // namespace
 
+void keepSceneImage(Renderer& r, uint64_t key) {
+  Renderer::KeptScene& kept = r.keptScene;
+  if (!kept.colour || kept.colour.width != r.sceneTargetWidth ||
+      kept.colour.height != r.sceneTargetHeight) {
+    kept.colour = {};
+    kept.colour = createGlTexture2d(r.sceneTargetWidth, r.sceneTargetHeight, GlFormat::rgba8);
+  }
+  copyGlTexture(r.sceneTexture, kept.colour);
+  kept.key = key;
+  kept.versions = {glTextureContentVersion(kept.colour.handle.name),
+                   glTextureContentVersion(r.sceneDepth.handle.name)};
+}
+
+bool restoreSceneImage(Renderer& r, uint64_t key) {
+  const Renderer::KeptScene& kept = r.keptScene;
+  if (key == 0 || kept.key != key || !kept.colour || !r.sceneTexture ||
+      kept.colour.width != r.sceneTexture.width || kept.colour.height != r.sceneTexture.height)
+    return false;
+  const std::array<uint64_t, 2> versions{glTextureContentVersion(kept.colour.handle.name),
+                                         glTextureContentVersion(r.sceneDepth.handle.name)};
+  if (versions != kept.versions) return false;
+  copyGlTexture(kept.colour, r.sceneTexture);
+  return true;
+}
+
 void createScenePrograms(Renderer& r) {
   if (!r.sceneProgram) {
     r.sceneProgram = makeProgram(r, "shaders/scene.glsl", "VS", "shaders/scene.glsl", "PS",

@@ -17,6 +17,8 @@
 
 namespace pelk {
 
+struct Renderer;
+
 struct SceneSlice;  // render/scene_overlays.hpp
 
 // The display settings a scene frame reads (a render-side copy of the view settings, with the
@@ -96,6 +98,14 @@ struct SceneFrameModes {
 
 SceneFrameModes sceneFrameModes(const SceneRenderView& view, bool showCoverage,
                                 bool waveVisualsAllowed, bool fieldGiven, bool sliceGiven);
+
+// Keeps the scene texture as the last render left it under `key` (not 0), which names what it
+// shows.
+void keepSceneImage(Renderer& renderer, uint64_t key);
+// Puts the image kept under `key` back into the scene texture, over whatever was drawn over it
+// since; false (nothing done) when none is kept under that key, or the kept image or the scene
+// depth it was drawn with was written since.
+bool restoreSceneImage(Renderer& renderer, uint64_t key);
 
 // Counts the renderer keeps of its scene frames.
 struct SceneStatistics {

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <functional>
+#include <vector>
 
 #include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
@@ -14,6 +15,7 @@
 #include "platform/gl/gl_objects.hpp"
 #include "platform/window/window_events.hpp"
 #include "profiling/profile_counters.hpp"
+#include "render/interface_damage.hpp"
 #include "shell/interface_setup.hpp"
 #include "shell/window_input.hpp"
 #include "ui/floating_windows.hpp"
@@ -83,8 +85,21 @@ void drawInterfaceFrame(ShellSession& session) {
   const bool shown = signature != 0 && signature == session.shownFrame;
   if (!shown) {
     ProfileScope scope(kProfileInterfaceDraw);
-    app.renderer.clearBackBuffer();
-    renderImguiDrawData(session.interfaceBackend, drawData, app.renderer.backBufferTarget);
+    // The window draws again only the parts of the picture that changed.
+    Renderer& r = app.renderer;
+    std::vector<PixelRect> changed;
+    if (signature != 0) {
+      changed = imguiChangedRects(session.interfaceBackend.lastFrame, session.interfaceBackend,
+                                  drawData, r.backBufferTarget.width, r.backBufferTarget.height,
+                                  glTextureContentVersion(r.backBuffer.handle.name));
+    }
+    if (signature == 0 || !changed.empty()) {
+      r.clearBackBuffer(changed);
+      renderImguiDrawData(session.interfaceBackend, drawData, r.backBufferTarget, changed);
+    }
+    ImguiFrameCopy& last = session.interfaceBackend.lastFrame;
+    last.valid = last.valid && signature != 0;
+    last.targetVersion = glTextureContentVersion(r.backBuffer.handle.name);
     if (scope.active) finishGl();
   }
   session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);

@@ -27,6 +27,7 @@
 namespace pelk {
 
 struct VolumeCpuEngine;  // volume_engine/cpu_engine.hpp
+struct VolumeSpriteRecord;  // solver/volume_image_cpu.hpp
 struct VolumeEngine;     // solver/volume_engine.hpp
 struct WorkerPool;
 
@@ -51,7 +52,8 @@ struct VolumePlacement {
   float opacity = 1.0f;                   // clamped to [0, 1]
   int32_t spritesPerAxis = 32;            // clamped to 16 .. 48
   // The CPU engine's field is being stepped off this thread: the sprites drawn are the ones
-  // coloured before (prepareCpuSprites), whatever the field or the settings are now.
+  // coloured before (prepareCpuSprites, showCpuSprites), whatever the field or the settings are
+  // now.
   bool fieldInUse = false;
 };
 
@@ -145,6 +147,13 @@ struct VolumeStepper {
   // takes them), unless already made from this field with these settings; nothing on the GL
   // engine.
   void prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis);
+  // The same colouring into `sprites` without GL, on whatever thread owns the field; returns
+  // the sprites per axis they are made on (0 and nothing on the GL engine).
+  int32_t colourCpuSprites(float scale, int32_t component, int32_t spritesPerAxis,
+                           std::vector<VolumeSpriteRecord>& sprites) const;
+  // Sprites coloured so from the field as it is now become the ones the scene draws.
+  void showCpuSprites(const std::vector<VolumeSpriteRecord>& sprites, float scale,
+                      int32_t component, int32_t lattice);
   // Throws the solver's GPU error when GL reports one.
   void check(std::source_location where = std::source_location::current()) const;
 };

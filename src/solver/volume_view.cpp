@@ -176,20 +176,26 @@ void uploadCpuFieldTextures(VolumeCpuStepper& e, const VolumeStepper& s) {
   s.check();
 }
 
-void prepareCpuSprites(VolumeCpuStepper& e, const VolumeStepper& s, float scale,
-                       int32_t component, int32_t spritesPerAxis) {
-  if (!e.configured) return;
+namespace {
+
+// The sprites per axis the CPU engine colours for these settings.
+int32_t spriteLattice(const VolumeStepper& s, int32_t spritesPerAxis) {
+  return drawnLattice(std::clamp(spritesPerAxis, 16, 48), s.latticeCap);
+}
+
+void colourSprites(const VolumeCpuStepper& e, const VolumeStepper& s, float scale,
+                   int32_t component, int32_t lattice, std::vector<VolumeSpriteRecord>& sprites) {
   const VolumeGrid& grid = s.grid;
-  const VolumeSpriteKey key{s.fieldRevision, scale, component,
-                            drawnLattice(std::clamp(spritesPerAxis, 16, 48), s.latticeCap)};
-  if (e.spriteListReady && key == e.spriteListKey) return;
   VolumeViewConstants c;
   c.sizeAndScale = {float(grid.size[0]), float(grid.size[1]), float(grid.size[2]), scale};
   c.component = uint32_t(std::clamp(component, 0, 3));
-  c.lattice = {float(key.lattice), 1.0f, 0.0f, 1.0f};
+  c.lattice = {float(lattice), 1.0f, 0.0f, 1.0f};
   c.crop = reg(volumeImageCrop(grid), 0.0f);
-  std::vector<VolumeSpriteRecord> sprites;
   colourVolumeSprites(c, imageField(e, grid), sprites, s.pool ? *s.pool : sharedWorkerPool());
+}
+
+void showSprites(VolumeCpuStepper& e, const VolumeStepper& s,
+                 const std::vector<VolumeSpriteRecord>& sprites, const VolumeSpriteKey& key) {
   if (sprites.size() > e.spriteListCapacity || !e.spriteList) {
     e.spriteListCapacity = std::max<uint64_t>(sprites.size(), 1024);
     e.spriteList = createGlBuffer(e.spriteListCapacity * sizeof(VolumeSpriteRecord));
@@ -200,6 +206,18 @@ void prepareCpuSprites(VolumeCpuStepper& e, const VolumeStepper& s, float scale,
   e.spriteListCount = uint32_t(sprites.size());
   e.spriteListKey = key;
   e.spriteListReady = true;
+}
+
+}  // namespace
+
+void prepareCpuSprites(VolumeCpuStepper& e, const VolumeStepper& s, float scale,
+                       int32_t component, int32_t spritesPerAxis) {
+  if (!e.configured) return;
+  const VolumeSpriteKey key{s.fieldRevision, scale, component, spriteLattice(s, spritesPerAxis)};
+  if (e.spriteListReady && key == e.spriteListKey) return;
+  std::vector<VolumeSpriteRecord> sprites;
+  colourSprites(e, s, scale, component, key.lattice, sprites);
+  showSprites(e, s, sprites, key);
 }
 
 namespace {
@@ -233,6 +251,23 @@ void VolumeStepper::uploadCpuFieldTextures() {
 void VolumeStepper::prepareCpuSprites(float scale, int32_t component, int32_t spritesPerAxis) {
   if (VolumeCpuStepper* e = volumeCpuStepper(*this))
     pelk::prepareCpuSprites(*e, *this, scale, component, spritesPerAxis);
+}
+
+int32_t VolumeStepper::colourCpuSprites(float scale, int32_t component, int32_t spritesPerAxis,
+                                        std::vector<VolumeSpriteRecord>& sprites) const {
+  sprites.clear();
+  const VolumeCpuStepper* e = volumeCpuStepper(*this);
+  if (!e || !e->configured) return 0;
+  const int32_t lattice = spriteLattice(*this, spritesPerAxis);
+  colourSprites(*e, *this, scale, component, lattice, sprites);
+  return lattice;
+}
+
+void VolumeStepper::showCpuSprites(const std::vector<VolumeSpriteRecord>& sprites, float scale,
+                                   int32_t component, int32_t lattice) {
+  VolumeCpuStepper* e = volumeCpuStepper(*this);
+  if (!e || !e->configured || lattice <= 0) return;
+  showSprites(*e, *this, sprites, {fieldRevision, scale, component, lattice});
 }
 
 namespace {

@@ -59,7 +59,8 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 void renderLocalVolume(const PanelRecords& r) {
   LocalVolumeState& v = r.localVolume;
   if (!r.liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
-  // A running batch owns the field: the sprites coloured before it began are drawn.
+  // A running batch owns the field: the sprites of its last round, or those coloured before it
+  // began, are drawn.
   const bool fieldInUse =
       volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch->runner.busy();
   try {

@@ -163,10 +163,10 @@ struct ImageKey {
   void add(std::string_view text) { hash = fnv1aStep(hash, hashText(text)); }
 };
 
-// A digest of everything the scene image shows, or 0 while the image changes by itself (a radio
-// map being built, a slice, walls fading). A project change shows through its static geometry,
-// through the coverage it updates and through the radio map's key; a field surface through its
-// study, its restarts, its step and its colour image.
+// A digest of everything the scene image shows but the live local field drawn over it, or 0
+// while the image changes by itself (a radio map being built, a slice, walls fading). A project
+// change shows through its static geometry, through the coverage it updates and through the radio
+// map's key; a field surface through its study, its restarts, its step and its colour image.
 uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
                        const SceneRenderInputs& in) {
   const Renderer& gpu = r.renderer;
@@ -203,18 +203,25 @@ uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
     key.add(std::array<uint64_t, 4>{f.configurationHash, f.generation, f.stepCount,
                                     glTextureContentVersion(f.colour.handle.name)});
   }
-  if (in.liveVolumeView) {
-    // The placed field changes with its steps and its look.
-    const LocalVolumeState& v = r.localVolume;
-    const VolumeFieldDisplay& d = r.liveFieldDisplay;
-    key.add(std::array<uint64_t, 2>{v.installs, v.liveStepper.stepCount});
-    key.add(std::array<float, 2>{d.opacity, d.intensity});
-    key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
-  }
+  key.add(int32_t(in.liveVolumeView));
   key.add(in.walker.value_or(PlanPoint(0.0f)));
   const RadioPath path = in.selectedPath.value_or(RadioPath{});
   key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
                                path.length});
+  return key.hash != 0 ? key.hash : 1;
+}
+
+// The scene key with the live local field drawn over it: the placed field changes with its
+// steps and its look. 0 when the scene key is.
+uint64_t withLiveField(uint64_t sceneKey, const PanelRecords& r) {
+  if (sceneKey == 0) return 0;
+  const LocalVolumeState& v = r.localVolume;
+  const VolumeFieldDisplay& d = r.liveFieldDisplay;
+  ImageKey key;
+  key.hash = sceneKey;
+  key.add(std::array<uint64_t, 2>{v.installs, v.liveStepper.stepCount});
+  key.add(std::array<float, 2>{d.opacity, d.intensity});
+  key.add(std::array<int32_t, 3>{d.quality, d.component, int32_t(v.liveFieldActive)});
   return key.hash != 0 ? key.hash : 1;
 }
 
@@ -411,8 +418,10 @@ void scene(const PanelRecords& r, glm::vec2 size) {
           in.slice = &sliceFrame.slice;
         }
         in.timelineTime = -1.0;
-        // An image that would come out the same is not rendered again, so an idle view rests.
-        const uint64_t key = sceneImageKey(r, shown, in);
+        // An image that would come out the same is not rendered again, so an idle view rests;
+        // a live field that moves over a still scene is drawn again over the scene kept.
+        const uint64_t sceneKey = sceneImageKey(r, shown, in);
+        const uint64_t key = localField ? withLiveField(sceneKey, r) : sceneKey;
         const bool current = key != 0 && key == r.sceneView.sceneImageKeyShown &&
                              r.renderer.sceneTexture &&
                              glTextureContentVersion(r.renderer.sceneTexture.handle.name) ==
@@ -420,7 +429,11 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         if (!current) {
           r.sceneView.sceneImageKeyShown = 0;
           ProfileScope scope(kProfileSceneRender);
-          r.renderer.renderScene(r.document.project, geometry, in);
+          if (!localField || !restoreSceneImage(r.renderer, sceneKey)) {
+            r.renderer.renderScene(r.document.project, geometry, in);
+            ++r.sceneView.sceneRenders;
+            if (localField && sceneKey != 0) keepSceneImage(r.renderer, sceneKey);
+          }
           renderLocalVolume(r);
           if (scope.active) finishGl();
           r.sceneView.sceneImageKeyShown = key;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/live_field_batch.hpp"
+#include "app/live_field_pace.hpp"
 #include "app/plan_editing.hpp"
 #include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
@@ -443,6 +445,47 @@ TEST_F(LiveFieldBatches, TheFieldStepsOffTheFrameToTheSameValues) {
   reference.configure(v.scene.grid);
   reference.step(uint32_t(steps));
   const std::vector<VolumeValue> expected = reference.read(), got = v.liveStepper.read();
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(VolumeValue)), 0);
+}
+
+// While the field plays the batch goes on in rounds: each frame allows a few more, whose steps
+// the frame that takes a round counts; once the frames stop asking it ends by itself.
+TEST_F(LiveFieldBatches, ABatchGoesOnInRoundsWhileTheFramesAskForThem) {
+  LocalVolumeState& v = app.localVolume;
+  LiveFieldBatch& batch = *v.liveBatch;
+  VolumeStepper& live = v.liveStepper;
+  const auto finish = [&] {
+    while (!batch.runner.finished()) std::this_thread::yield();
+  };
+  // A batch without rounds hands none over.
+  playBatches(2);
+  settleLiveField(v);
+  launchLiveFieldBatch(batch, live, v.pacer, kLiveRoundSeconds);
+  finish();
+  EXPECT_FALSE(takeLiveFieldRound(batch, live, v.pacer));
+  ASSERT_TRUE(collectLiveFieldBatch(batch, live, v.pacer));
+
+  // One with rounds goes on for the rounds allowed from its start and hands over the last it
+  // was allowed to follow; its steps are counted when taken, the rest when it is collected.
+  const LiveSpriteRequest noSprites;
+  launchLiveFieldBatch(batch, live, v.pacer, kLiveRoundSeconds, &noSprites);
+  finish();
+  const uint64_t before = live.stepCount;
+  ASSERT_TRUE(takeLiveFieldRound(batch, live, v.pacer));
+  const uint64_t taken = live.stepCount - before;
+  EXPECT_GT(taken, 0u);
+  EXPECT_FALSE(takeLiveFieldRound(batch, live, v.pacer));
+  ASSERT_TRUE(collectLiveFieldBatch(batch, live, v.pacer));
+  EXPECT_GT(live.stepCount - before, taken);
+
+  // The steps of every round land on the field as stepped in one call.
+  VolumeStepper reference;
+  reference.attach(nullptr, ComputeEngine::cpu);
+  reference.configure(v.scene.grid);
+  for (uint64_t done = 0; done < live.stepCount; done += kMaxVolumeStepsPerCall)
+    reference.step(uint32_t(std::min<uint64_t>(kMaxVolumeStepsPerCall, live.stepCount - done)));
+  const std::vector<VolumeValue> expected = reference.read(), got = live.read();
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(VolumeValue)), 0);
 }

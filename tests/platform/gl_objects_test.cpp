@@ -36,6 +36,43 @@ TEST_F(GpuGlObjects, TexturesAndBuffersRoundTrip) {
   EXPECT_EQ(takeGlError(), 0u);
 }
 
+// A picture kept while the textures it was drawn from are unchanged relies on every write
+// counting, and on a draw that cannot write the depth leaving it as it was.
+TEST_F(GpuGlObjects, DrawsCountAsDepthWritesOnlyWhereTheyWriteDepth) {
+  GlTexture colour = createGlTexture2d(8, 8, GlFormat::rgba8);
+  GlTexture depth = createGlTexture2d(8, 8, GlFormat::depth32f);
+  GlFramebuffer target = createGlFramebuffer(&colour, &depth);
+  GlVertexArray noVertices = createGlVertexArray({});
+  bindGlFramebuffer(target);
+  bindGlVertexArray(noVertices);
+  const auto version = [](const GlTexture& t) { return glTextureContentVersion(t.handle.name); };
+  struct Case {
+    const char* name;
+    GlDepthState depth;
+    bool depthWritten;
+  };
+  const Case cases[] = {
+      {"tested, written", {true, true, GlCompare::lessEqual}, true},
+      {"tested, not written", {true, false, GlCompare::lessEqual}, false},
+      {"not tested", {false, true, GlCompare::always}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    applyGlDepth(c.depth);
+    const std::uint64_t colourBefore = version(colour), depthBefore = version(depth);
+    drawGlTriangles(0, 0);
+    EXPECT_NE(version(colour), colourBefore);
+    EXPECT_EQ(version(depth) != depthBefore, c.depthWritten);
+  }
+  applyGlDepth({false, false, GlCompare::always});
+  const std::uint64_t depthBefore = version(depth);
+  clearGlDepth(1.0f);
+  EXPECT_NE(version(depth), depthBefore);
+  applyGlDepth({});
+  unbindGlFramebuffer();
+  EXPECT_EQ(takeGlError(), 0u);
+}
+
 TEST_F(GpuGlObjects, FencesAndTimestampsComplete) {
   GlQuery before = createGlTimestampQuery();
   GlQuery after = createGlTimestampQuery();

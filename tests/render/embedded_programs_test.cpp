@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu_context.hpp"
 #include "platform/gl/gl_program_builds.hpp"
+#include "render/embedded_shaders.hpp"
+#include "render/program_first_draws.hpp"
 
 namespace pelk {
 namespace {
@@ -25,6 +28,45 @@ TEST_F(GpuEmbeddedPrograms, LateSceneProgramsLinkAhead) {
     const GlProgram program = takeEmbeddedProgram(&context, p);
     ASSERT_TRUE(program);
     EXPECT_NO_THROW(finishGlProgram(program));
+  }
+}
+
+// On a software device the worker also draws each program once as its pass does, before the
+// frames may take it: that draw runs on the worker, with the program it linked.
+TEST_F(GpuEmbeddedPrograms, TheWorkerDrawsAProgramFirstBeforeHandingItOver) {
+  GlContext& context = sharedHeadlessGlContext();
+  const std::vector<std::uint8_t> code =
+      loadEmbeddedShader("shaders/radio_map_view.glsl", "MarchLayer", "cs_5_0");
+  const GlShaderCode stages[] = {{GlStage::compute, code}};
+  bool drawn = false;
+  unsigned drawnName = 0;
+  std::thread::id drawnOn;
+  startGlProgramBuild(context, "drawn first", stages, [&](const GlProgram& linked) {
+    drawn = true;
+    drawnName = linked.handle.name;
+    drawnOn = std::this_thread::get_id();
+  });
+  const GlProgram program = takeGlProgram(context, "drawn first", stages);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(drawnName, program.handle.name);
+  EXPECT_NE(drawnOn, std::this_thread::get_id());
+}
+
+// The programs a software device's passes draw late are drawn first ahead, each binding what its
+// program reads and drawing cleanly.
+TEST_F(GpuEmbeddedPrograms, TheLateProgramsOfASoftwareDeviceAreDrawnFirstCleanly) {
+  GlContext& context = sharedHeadlessGlContext();
+  for (const EmbeddedProgram& p : {kRadioMapLayerProgram, kRadioMapUpsampleProgram,
+                                   kFieldSurfaceProgram, kFlatFieldSurfaceProgram,
+                                   kVolumeSpriteListProgram}) {
+    SCOPED_TRACE(std::string(p.file) + " " + std::string(p.first) + " " + std::string(p.pixel));
+    ASSERT_TRUE(p.firstDraw);
+    const GlProgram program = takeEmbeddedProgram(&context, p);
+    ASSERT_TRUE(program);
+    takeGlError();
+    drawProgramFirst(program, *p.firstDraw);
+    EXPECT_EQ(takeGlError(), 0u);
   }
 }
 

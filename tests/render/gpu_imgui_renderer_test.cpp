@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gpu_context.hpp"
+#include "render/interface_damage.hpp"
 #include "render/renderer.hpp"
 
 namespace pelk {
@@ -231,6 +232,96 @@ TEST_F(GpuImguiRenderer, SignatureTellsAnUnchangedPictureFromAChangedOne) {
   };
   EXPECT_NE(signatureOf(sampled, backBuffer), 0u);
   EXPECT_EQ(signatureOf(callback, backBuffer), 0u);
+}
+
+// The window draws again only the rectangles in which a frame differs from the one before: each
+// frame so drawn over the last must come out as the frame drawn whole, and a small change must
+// stay small.
+TEST_F(GpuImguiRenderer, DrawingOnlyWhatChangedGivesTheWholeFramesPicture) {
+  const GlTexture tile = createGlTexture2d(8, 8, GlFormat::rgba8);
+  const auto panel = [&](const char* clock, float x, bool extra) {
+    ImGui::SetNextWindowPos(ImVec2(x, 40), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(300, 160), ImGuiCond_Always);
+    ImGui::Begin("Panel");
+    ImGui::TextUnformatted("Local electric field");
+    ImGui::TextUnformatted(clock);
+    ImGui::Image(imguiTextureId(tile), ImVec2(64, 64));
+    ImGui::End();
+    ImGui::SetNextWindowPos(ImVec2(500, 300), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(400, 200), ImGuiCond_Always);
+    ImGui::Begin("Behind");
+    ImGui::TextUnformatted("A second window with a few words");
+    ImGui::End();
+    if (extra) {
+      ImGui::SetNextWindowPos(ImVec2(700, 350), ImGuiCond_Always);
+      ImGui::Begin("Tooltip-like", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+      ImGui::TextUnformatted("over the other");
+      ImGui::End();
+    }
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(1000, 20), ImVec2(1100, 60), kGreen);
+  };
+  GlTexture wholeTexture = createGlTexture2d(kTestBackBufferWidth, kTestBackBufferHeight,
+                                             GlFormat::rgba8);
+  GlFramebuffer whole = createGlFramebuffer(&wholeTexture, nullptr);
+  const int64_t area = int64_t(kTestBackBufferWidth) * kTestBackBufferHeight;
+  const auto draw = [&](const std::function<void()>& frame) {
+    frame();
+    ImGui::Render();
+    const ImDrawData& data = *ImGui::GetDrawData();
+    bindGlFramebuffer(whole);
+    clearGlColour(kBackBufferClearColour[0], kBackBufferClearColour[1], kBackBufferClearColour[2],
+                  kBackBufferClearColour[3]);
+    renderImguiDrawData(backend, data, whole);
+    const std::vector<PixelRect> changed =
+        imguiChangedRects(backend.lastFrame, backend, data, renderer.backBufferTarget.width,
+                          renderer.backBufferTarget.height,
+                          glTextureContentVersion(renderer.backBuffer.handle.name));
+    if (!changed.empty()) {
+      renderer.clearBackBuffer(changed);
+      renderImguiDrawData(backend, data, renderer.backBufferTarget, changed);
+    }
+    backend.lastFrame.targetVersion = glTextureContentVersion(renderer.backBuffer.handle.name);
+    ImGui::NewFrame();
+    int64_t covered = 0;
+    for (const PixelRect& r : changed) covered += int64_t(r.width) * r.height;
+    return covered;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> frame;
+    int64_t mostCovered;  // pixels drawn again at most
+  };
+  const std::vector<std::uint8_t> texels(8 * 8 * 4, 180);
+  draw([&] { panel("1.849 ns", 40, false); });  // a window's first frame is laid out, not drawn
+  const Case cases[] = {
+      {"the first frame drawn", [&] { panel("1.849 ns", 40, false); }, area},
+      {"the same again", [&] { panel("1.849 ns", 40, false); }, 0},
+      {"the clock moved on", [&] { panel("1.852 ns", 40, false); }, area / 100},
+      {"the clock grew a digit", [&] { panel("10.002 ns", 40, false); }, area / 100},
+      {"the image changed",
+       [&] {
+         uploadGlTexture(tile, texels.data());
+         panel("10.002 ns", 40, false);
+       },
+       area / 100},
+      {"a window over the others", [&] { panel("10.002 ns", 40, true); }, area},
+      {"and drawn", [&] { panel("10.002 ns", 40, true); }, area},
+      {"and gone again", [&] { panel("10.002 ns", 40, false); }, area},
+      {"the panel moved", [&] { panel("10.002 ns", 60, false); }, area / 10},
+      {"the back buffer drawn over",
+       [&] {
+         renderer.clearBackBuffer();
+         panel("10.002 ns", 60, false);
+       },
+       area},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(draw(c.frame), c.mostCovered);
+    EXPECT_EQ(readGlTexture(renderer.backBuffer), readGlTexture(wholeTexture));
+  }
+  // Each change drew only its part.
+  EXPECT_GT(draw([&] { panel("10.003 ns", 60, false); }), 0);
 }
 
 }  // namespace

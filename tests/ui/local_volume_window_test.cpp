@@ -14,6 +14,7 @@
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/live_field_batch.hpp"
+#include "app/local_volume_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "local_volume_fixture.hpp"
@@ -103,6 +104,50 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   app.local3DOpen = false;
   ui.frame();
   EXPECT_FALSE(v.playing);
+}
+
+// The live field moves over a scene that stands still: each new field is drawn over the scene
+// kept from its last render, which the scene's passes draw again only when it changes.
+TEST(GpuLocalVolume, TheLiveFieldOverAStillSceneDrawsOnlyItsSprites) {
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  app.document.project = apartmentSample();
+  discardEdit(app.document);
+  app.mainWindow.viewMode = 1;
+  app.volumeSettings.resolution = 64;
+  ui.draw = [](App& a) { a.frame(); };
+  ui.frames(2);
+  ui.clickItem("Local field");
+  ui.frames(2);
+  ui.clickItem("Build field", "Volumetric field");
+  framesUntilBuilt(ui);
+  LocalVolumeState& v = app.localVolume;
+  ASSERT_TRUE(v.liveFieldActive) << app.liveFieldDisplay.status;
+  ui.frames(2);
+  const auto version = [&] {
+    return glTextureContentVersion(app.renderer.sceneTexture.handle.name);
+  };
+  const uint64_t renders = app.sceneView.sceneRenders;
+  for (int field = 0; field < 3; ++field) {
+    const uint64_t step = v.liveStepper.stepCount, shown = version();
+    for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == step; ++frame) ui.frame();
+    ASSERT_NE(v.liveStepper.stepCount, step);
+    ui.frame();
+    EXPECT_NE(version(), shown);  // the new field is drawn
+  }
+  EXPECT_EQ(app.sceneView.sceneRenders, renders);
+
+  // A paused field is a still picture; a turned camera draws the scene again, once.
+  v.playing = false;
+  settleLiveField(v);
+  ui.frames(2);
+  const uint64_t paused = version();
+  ui.frames(3);
+  EXPECT_EQ(version(), paused);
+  app.renderer.camera.yaw += 0.1f;
+  ui.frames(3);
+  EXPECT_NE(version(), paused);
+  EXPECT_EQ(app.sceneView.sceneRenders, renders + 1);
 }
 
 // Looking at a sample's local field is no change of the sample: opening the field, building it

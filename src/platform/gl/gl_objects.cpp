@@ -28,8 +28,9 @@ struct TextureWrites {
   std::uint64_t next = 1;
 };
 
+// Each thread's own: a worker context's objects never meet the frame's.
 TextureWrites& textureWrites() {
-  static TextureWrites writes;
+  static thread_local TextureWrites writes;
   return writes;
 }
 
@@ -41,7 +42,7 @@ struct FrameTextures {
 };
 
 FrameTextures& frameTextures() {
-  static FrameTextures textures;
+  static thread_local FrameTextures textures;
   return textures;
 }
 
@@ -54,11 +55,21 @@ void markTextureWritten(unsigned name) {
   if (name != 0) textureWrites().versions[name] = textureWrites().next++;
 }
 
-void markDrawTargetWritten() {
+// A clear writes every attachment; a draw writes the depth attachment only where depth writes
+// are on (a field drawn over a still scene leaves the scene's depth as it was).
+void markDrawTargetWritten(bool draw = false) {
   const TextureWrites& w = textureWrites();
   const auto found = w.attachments.find(w.drawFramebuffer);
   if (found == w.attachments.end()) return;
-  for (unsigned name : found->second) markTextureWritten(name);
+  const auto [colour, depth] = found->second;
+  markTextureWritten(colour);
+  if (depth == 0) return;
+  if (draw) {
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    if (!glIsEnabled(GL_DEPTH_TEST) || !mask) return;
+  }
+  markTextureWritten(depth);
 }
 
 }  // namespace
@@ -398,6 +409,19 @@ void clearGlColour(float red, float green, float blue, float alpha) {
   markDrawTargetWritten();
 }
 
+void clearGlColourIn(int x, int y, int width, int height, float red, float green, float blue,
+                     float alpha) {
+  const GLfloat colour[] = {red, green, blue, alpha};
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, width, height);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearNamedFramebufferfv(GLuint(framebuffer), GL_COLOR, 0, colour);
+  glDisable(GL_SCISSOR_TEST);
+  markDrawTargetWritten();
+}
+
 void clearGlDepth(float depth) {
   GLint framebuffer = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
@@ -424,8 +448,12 @@ void copyGlTexels(const GlTexture& source, int x, int y, const GlTexture& target
 void blitGlFramebufferToWindow(const GlFramebuffer& framebuffer, int windowWidth,
                                int windowHeight) {
   glDisable(GL_SCISSOR_TEST);
+  // At the same size every pixel lands on a texel's centre, where filtering changes nothing; a
+  // software device copies it without filtering at a fraction of the cost.
+  const bool sameSize = windowWidth == framebuffer.width && windowHeight == framebuffer.height;
   glBlitNamedFramebuffer(framebuffer.handle.name, 0, 0, 0, framebuffer.width, framebuffer.height,
-                         0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                         0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                         sameSize ? GL_NEAREST : GL_LINEAR);
 }
 
 // ---- Programs ----
@@ -585,29 +613,29 @@ void setGlIndexBuffer(const GlVertexArray& array, const GlBuffer& indices) {
 void bindGlVertexArray(const GlVertexArray& array) { glBindVertexArray(array.handle.name); }
 
 void drawGlTriangles(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArrays(GL_TRIANGLES, first, count);
 }
 
 void drawGlTrianglesInstanced(int first, int count, int instances) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArraysInstanced(GL_TRIANGLES, first, count, instances);
 }
 
 void drawGlPointSprites(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glEnable(GL_PROGRAM_POINT_SIZE);
   glDrawArrays(GL_POINTS, first, count);
   glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
 void drawGlLines(int first, int count) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawArrays(GL_LINES, first, count);
 }
 
 void drawGlIndexed16(int count, std::size_t indexOffset, int baseVertex) {
-  markDrawTargetWritten();
+  markDrawTargetWritten(true);
   glDrawElementsBaseVertex(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexOffset), baseVertex);
 }

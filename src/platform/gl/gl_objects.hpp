@@ -136,6 +136,9 @@ GlFramebuffer createGlFramebuffer(const GlTexture* colour, const GlTexture* dept
 void bindGlFramebuffer(const GlFramebuffer& framebuffer);
 void unbindGlFramebuffer();
 void clearGlColour(float red, float green, float blue, float alpha);
+// The same inside the rectangle of pixels from (x, y), rows from the top.
+void clearGlColourIn(int x, int y, int width, int height, float red, float green, float blue,
+                     float alpha);
 void clearGlDepth(float depth);
 // Copies level 0 of 2D or 3D `source` into level 0 of `target`, which has the same size and
 // format.

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,7 @@ struct StageCopy {
 
 struct ProgramBuild {
   std::vector<StageCopy> stages;
+  std::function<void(const GlProgram&)> firstDraw;
   bool done = false;
   GlProgram program;  // linked on the worker, handed over by takeGlProgram
   std::string error;
@@ -57,6 +59,8 @@ struct GlProgramWorker {
 
   void run() {
     const bool bound = context.bind();
+    // The frame's conventions, which the compiled code of a draw depends on.
+    if (bound) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     std::unique_lock lock(mutex);
     while (true) {
       changed.wait(lock, [&] { return stopping || !queue.empty(); });
@@ -65,6 +69,7 @@ struct GlProgramWorker {
       queue.pop_front();
       std::vector<GlShaderCode> stages;
       for (const StageCopy& s : build.stages) stages.push_back({s.stage, s.spirv});
+      const std::function<void(const GlProgram&)> firstDraw = std::move(build.firstDraw);
       lock.unlock();
       GlProgram program;
       std::string error;
@@ -73,10 +78,20 @@ struct GlProgramWorker {
       } else {
         try {
           program = createGlProgram(stages);
-          glFinish();  // linked before the frame's context sees it
         } catch (const std::exception& failure) {
           error = failure.what();
         }
+        if (program && firstDraw) {
+          try {
+            firstDraw(program);
+          } catch (const std::exception&) {
+            // Only the frame's own first draw compiles it then.
+          }
+          // A lost context may repeat its error: the queue holds at most one per kind.
+          for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+          }
+        }
+        glFinish();  // linked, and drawn, before the frame's context sees it
       }
       lock.lock();
       build.program = std::move(program);
@@ -107,13 +122,15 @@ GlProgramWorker* programWorker(GlContext& context, bool start) {
 }  // namespace
 
 void startGlProgramBuild(GlContext& context, std::string_view key,
-                         std::span<const GlShaderCode> stages) {
+                         std::span<const GlShaderCode> stages,
+                         std::function<void(const GlProgram&)> firstDraw) {
   GlProgramWorker* worker = programWorker(context, true);
   if (!worker) return;
   std::lock_guard lock(worker->mutex);
   if (worker->builds.find(key) != worker->builds.end()) return;
   ProgramBuild& build = worker->builds[std::string(key)];
   for (const GlShaderCode& s : stages) build.stages.push_back({s.stage, {s.spirv.begin(), s.spirv.end()}});
+  build.firstDraw = std::move(firstDraw);
   worker->queue.emplace_back(key);
   worker->changed.notify_all();
 }
