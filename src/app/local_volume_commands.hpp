@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/local_volume_state.hpp"
 
@@ -60,9 +61,15 @@ void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& 
 void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentState& document);
 void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentState& document);
 void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentState& document);
-// What the built volume and the chosen transmitter lack for a curved capture, empty when nothing.
-std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
-                                      const DocumentState& document);
+// Every need of a capture that the built volume and the plan do not meet, each as its refusal
+// sentence, in the order the start checks them; empty when the capture can start.
+std::vector<std::string> curvedIlluminationNeeds(const LocalVolumeState& localVolume,
+                                                 const DocumentState& document);
+std::vector<std::string> scatteringCaptureNeeds(const LocalVolumeState& localVolume,
+                                                const DocumentState& document);
+// What the built volume lacks for the pulse comparison: each refusal sentence followed by where
+// its setting is changed; empty when the comparison can be asked for.
+std::vector<std::string> pulseComparisonNeeds(const LocalVolumeState& localVolume);
 // Throws when a saved coupled region no longer describes the same plan, or, with the flag, when
 // the coupled study's transmitter is gone or its radio settings changed
 // (src/app/app_coupled_regions.cpp).
