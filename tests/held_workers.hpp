@@ -1,6 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include "platform/worker_pool.hpp"
 
@@ -38,6 +39,25 @@ struct HeldWorkers {
   unsigned waiting = 0;
   bool opened = false;
   WorkerPool pool;
+};
+
+// A gate that a worker thread waits at until the test opens it, or until the thread is asked to
+// stop: a run held there cannot finish before the test has looked at it running, and can still
+// be cancelled.
+struct HeldGate {
+  void wait(std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, stop, [this] { return opened; });
+  }
+  void open() {
+    std::lock_guard lock(mutex);
+    opened = true;
+    changed.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  bool opened = false;
 };
 
 }  // namespace pelk::test

@@ -30,7 +30,7 @@ constexpr float kClearedCameraDistance = 20.0f;  // m
 
 }  // namespace
 
-void beginExchangeSlice(App& app) {
+void beginExchangeSlice(App& app, ShownField shown) {
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   s.active = true;
@@ -49,9 +49,12 @@ void beginExchangeSlice(App& app) {
     // A refused request must not cost the user the slice on screen: the job checks the request
     // before it cancels anything, and the old slice goes only once the new run has started.
     v.sliceJob->start(v.exchange->bareCaptures(), low, high, s.side, wavelength, s.layers);
-    v.slice.reset();
-    v.sliceIdentity.clear();
-    s.visible = false;
+    if (shown == ShownField::drop) {
+      if (v.slice) ++v.sliceRevision;
+      v.slice.reset();
+      v.sliceIdentity.clear();
+      s.visible = false;
+    }
     s.status = kSampling;
   } catch (const std::exception& failure) {
     s.status = reportError(failure.what(), std::source_location::current());
@@ -77,7 +80,8 @@ void tickExchangeSlice(App& app) {
       projectToJson(app.document.project) != v.sliceIdentity) {
     s.visible = false;
     s.status = kHistorical;
-    return;
+    // A slice kept on screen while its successor samples is hidden, not the sampling.
+    if (!v.sliceJob->active()) return;
   }
   if (ImGui::GetCurrentContext()) {
     const int32_t frame = ImGui::GetFrameCount();
@@ -96,6 +100,7 @@ void tickExchangeSlice(App& app) {
       *v.slice = std::move(taken);
     else
       v.slice.emplace(std::move(taken));
+    ++v.sliceRevision;
     v.sliceIdentity.clear();
     app.document.modified = true;
     for (const SharedExchangeDomain& region : v.exchangeRegions)
@@ -115,10 +120,16 @@ void tickExchangeSlice(App& app) {
   }
 }
 
+void keepShownExchangeSlice(App& app) {
+  LocalVolumeState& v = app.localVolume;
+  if (v.slice && v.sliceIdentity.empty()) v.sliceIdentity = projectToJson(app.document.project);
+}
+
 void clearExchangeSlice(App& app) {
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   v.sliceJob->cancel();
+  if (v.slice) ++v.sliceRevision;
   v.slice.reset();
   s.visible = false;
   if (s.active) {

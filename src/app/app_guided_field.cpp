@@ -13,6 +13,7 @@
 #include "app/plan_editing.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/count_forms.hpp"
+#include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/exchange_jobs.hpp"
@@ -29,6 +30,10 @@ constexpr const char* kUnresolved =
     "Material wavelength is unresolved. Reduce the object study size or configure a finer saved "
     "region.";
 constexpr const char* kCancelled = "Cancelled. Edit the settings and run again.";
+constexpr const char* kSliceCancelled = "Slice cancelled.";
+constexpr const char* kRunGoesOn =
+    "The guided field goes on running with its window closed: Visualize waves here, at the "
+    "bottom, opens it again, and Cancel calculation there stops the run.";
 
 // The status while the objects' incoming fields are prepared, in English like every status.
 std::string preparedObjects(std::size_t prepared, std::size_t planned) {
@@ -55,6 +60,12 @@ int32_t dominantComponent(const Source& emitter) {
 
 void openGuide(App& app) {
   GuidedFieldState& g = app.guidedField;
+  // A run goes on with the guide closed; opening it again shows the run as it stands.
+  if (g.stage != 0) {
+    g.open = true;
+    if (app.mainWindow.status == kRunGoesOn) app.mainWindow.status.clear();
+    return;
+  }
   if (app.document.project.emitterCount() == 0) {
     app.mainWindow.status = "Place an emitter first.";
     app.plan.tool = kToolEmitter;
@@ -75,6 +86,10 @@ void openGuide(App& app) {
   g.saved = v.exchangeRegions.size() > 1;
 }
 
+void guideClosed(App& app) {
+  if (app.guidedField.stage != 0) app.mainWindow.status = kRunGoesOn;
+}
+
 void startGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
@@ -92,6 +107,8 @@ void startGuidedField(App& app) {
     v.playing = false;
     app.waveField.fieldPlaying = false;
     v.curvedPanel.curvedTransmitter = g.emitter;
+    // The combined field on screen stays until this run's own replaces it.
+    keepShownExchangeSlice(app);
     if (g.saved) {
       const Source& emitter = app.document.project.emitter(g.emitter);
       bool reusable = v.exchange->complete && v.exchange->converged &&
@@ -105,7 +122,7 @@ void startGuidedField(App& app) {
         app.sampleGuidedField();
         return;
       }
-      beginVolumeExchange(app);
+      beginVolumeExchange(app, ShownField::keep);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
     } else {
@@ -122,10 +139,6 @@ void tickGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
   if (g.stage == 0) return;
-  if (!g.open) {
-    cancelGuidedField(app);
-    return;
-  }
   try {
     const Project& now = app.document.project;
     if (wallGeometryHash(now) != wallGeometryHash(g.snapshot) || g.emitter < 0 ||
@@ -175,11 +188,11 @@ void tickGuidedField(App& app) {
       if (g.prepared < g.plannedRegions.size()) return;
       // The regions move to the coupled-regions panel and are shared with the exchange: copying
       // grids of millions of cells would cost the interface a long frame.
-      clearExchangeRegions(app);
+      clearExchangeRegions(app, ShownField::keep);
       v.exchangeRegions = std::move(g.builtRegions);
       g.builtRegions.clear();
       v.exchangeRegionKeys = g.builtRegionKeys;
-      beginVolumeExchange(app);
+      beginVolumeExchange(app, ShownField::keep);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
       g.stage = 2;
       return;
@@ -206,6 +219,8 @@ void tickGuidedField(App& app) {
     const std::string text = reportError(failure.what(), std::source_location::current());
     cancelGuidedField(app);
     g.status = text;
+    // With the guide closed, the status line is where the run's end is seen.
+    if (!g.open) app.mainWindow.status = text;
   }
 }
 
@@ -213,7 +228,9 @@ void App::sampleGuidedField() {
   GuidedFieldState& g = guidedField;
   LocalVolumeState& v = localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
-  const GuidedSampling sampling = guidedSampling(g.quality);
+  const Source& emitter = document.project.emitter(g.emitter);
+  const GuidedSampling sampling =
+      guidedSampling(g, freeSpaceWavelengthM(double(emitter.frequency)));
   s.height = g.base;
   s.width = g.high.x - g.low.x;
   s.center = (g.low + g.high) / 2.0f;
@@ -222,8 +239,8 @@ void App::sampleGuidedField() {
   s.depth = g.depth;
   s.mode = 1;
   s.animate = true;
-  s.component = dominantComponent(document.project.emitter(g.emitter));
-  beginExchangeSlice(*this);
+  s.component = dominantComponent(emitter);
+  beginExchangeSlice(*this, ShownField::keep);
   if (!v.sliceJob->active()) throw std::runtime_error(s.status);
   g.stage = 3;
   g.status = "Sampling the solved field...";
@@ -239,7 +256,11 @@ void cancelGuidedField(App& app) {
   if (g.stage == 2 || g.stage == 3) {
     v.sliceJob->cancel();
     v.exchange->reset();
-    clearExchangeSlice(app);
+    // A field kept on screen through the run is no part of it and stays.
+    if (v.slice)
+      v.sliceSettings.status = kSliceCancelled;
+    else
+      clearExchangeSlice(app);
   }
   g.stage = 0;
   g.drawing = g.dragging = false;

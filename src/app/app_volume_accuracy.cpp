@@ -1,8 +1,11 @@
 // The App around the local volume's accuracy studies: the grid comparison of the radiation
 // result and the pulse comparison of the boundaries, under the study protocol, and the save of
 // the pulse report.
+#include <algorithm>
 #include <exception>
 #include <source_location>
+#include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/batched_studies.hpp"
@@ -16,6 +19,13 @@ namespace {
 constexpr uint32_t kStudyStepLimit = 32;
 // The most steps of one tick of the pulse comparison's batch.
 constexpr uint32_t kPulseTickLimit = 128;
+// Where the settings that the pulse comparison needs are changed.
+constexpr const char* kWhereFinitePulse =
+    "Give each emitter in the volume a finite pulse: in the Waves tab choose the wave display "
+    "Continuous field, then in Field settings select the emitter and set Emitter pulse cycles "
+    "above 0; then rebuild the local volume.";
+constexpr const char* kWhereFiniteFeed =
+    "Switch off Finite PEC dipole antennas under Study setup, then rebuild the local volume.";
 
 }  // namespace
 
@@ -76,6 +86,22 @@ void cancelVolumeAccuracy(LocalVolumeState& localVolume) {
   settleStudyBatch(*localVolume.studyBatch);
   a.gridComparison.stop();
   a.accuracyStatus = "Grid comparison cancelled; no accuracy result is available.";
+}
+
+std::vector<std::string> pulseComparisonNeeds(const LocalVolumeState& localVolume) {
+  const LocalVolumeState& v = localVolume;
+  std::vector<std::string> needs;
+  if (v.builtSettings.finiteDipoles) {
+    needs.push_back("Finite-feed pulse domain comparison is not yet supported.");
+    needs.push_back(kWhereFiniteFeed);
+  }
+  const std::vector<VolumeSource>& sources = v.scene.grid.sources;
+  if (std::any_of(sources.begin(), sources.end(),
+                  [](const VolumeSource& s) { return !(s.pulseCycles > 0.0f); })) {
+    needs.push_back("Every included source must have a finite pulse.");
+    needs.push_back(kWhereFinitePulse);
+  }
+  return needs;
 }
 
 void beginVolumeTransient(App& app) {

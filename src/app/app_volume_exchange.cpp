@@ -115,9 +115,9 @@ void keepExchangeRegion(App& app) {
   }
 }
 
-void clearExchangeRegions(App& app) {
+void clearExchangeRegions(App& app, ShownField shown) {
   LocalVolumeState& v = app.localVolume;
-  clearExchangeSlice(app);
+  if (shown == ShownField::drop) clearExchangeSlice(app);
   v.exchange->reset();
   v.exchangeRegions.clear();
   v.exchangeRegionKeys.clear();
@@ -126,11 +126,11 @@ void clearExchangeRegions(App& app) {
   v.exchangeStatus.clear();
 }
 
-void beginVolumeExchange(App& app) {
+void beginVolumeExchange(App& app, ShownField shown) {
   LocalVolumeState& v = app.localVolume;
   if (v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
   v.playing = false;
-  clearExchangeSlice(app);
+  if (shown == ShownField::drop) clearExchangeSlice(app);
   v.exchangeEnergy.reset();
   v.exchangeReceiverField.reset();
   try {

@@ -39,6 +39,12 @@ constexpr const char* kPreviewing =
 constexpr const char* kTransferred =
     "Converged outgoing pattern and absolute power transferred to coherent building "
     "visualization. Remove or rebuild this pattern before changing building geometry or materials.";
+// The transfer switches the building's coherent, polarized path sum on: said so when it did.
+constexpr const char* kTransferredSwitching =
+    "Converged outgoing pattern and absolute power transferred to coherent building "
+    "visualization. Remove or rebuild this pattern before changing building geometry or "
+    "materials. Coherent narrowband interference and Polarized antenna paths are now on for the "
+    "whole project, so every coverage figure adds the paths with their phase and polarization.";
 constexpr double kMaxAngularError = 0.02;
 constexpr double kMaxFluxError = 0.05;
 constexpr double kMaxLossTemporalDifference = 0.005;
@@ -221,11 +227,13 @@ void applyBuildingFeedback(App& app) {
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
                           origin + m.surface.high, feedbackAntennaPattern(app.localVolume, true),
                           true, true);
+  const bool switched =
+      !app.document.project.coherentPaths || !app.document.project.polarizedAntennas;
   beginEdit(app.document);
   app.document.project = std::move(copy);
   changed(app);
   commitEdit(app.document);
-  v.feedbackStatus = kTransferred;
+  v.feedbackStatus = switched ? kTransferredSwitching : kTransferred;
 }
 
 void beginFeedbackAudit(App& app) {

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <source_location>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
@@ -91,6 +93,15 @@ bool scatteringGridUsable(const VolumeGrid& grid) {
   return grid.cpml && grid.pmlCells >= kMinScatteringAbsorberCells;
 }
 
+std::vector<std::string> scatteringCaptureNeeds(const LocalVolumeState& localVolume,
+                                                const DocumentState& document) {
+  std::vector<std::string> needs;
+  if (document.project.emitterCount() == 0) needs.push_back(kPlaceEmitterFirst);
+  if (!scatteringGridUsable(localVolume.scene.grid)) needs.push_back(kScatteringNeedsCpml);
+  if (!localVolume.scene.hasMaterial) needs.push_back(kScatteringNeedsMaterial);
+  return needs;
+}
+
 void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) {
   LocalVolumeState& v = app.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
@@ -101,10 +112,10 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
   p.openSection = true;
   p.angularOrder = kCapturedOrder;
   try {
-    if (app.document.project.emitterCount() == 0) throw std::runtime_error(kPlaceEmitterFirst);
     // Refused before the grid is copied, with what to change.
-    if (!scatteringGridUsable(v.scene.grid)) throw std::runtime_error(kScatteringNeedsCpml);
-    if (!v.scene.hasMaterial) throw std::runtime_error(kScatteringNeedsMaterial);
+    if (const std::vector<std::string> needs = scatteringCaptureNeeds(v, app.document);
+        !needs.empty())
+      throw std::runtime_error(needs.front());
     VolumeGrid grid = v.scene.grid;
     const double f = grid.sources.at(0).frequency;
     grid.sources.clear();

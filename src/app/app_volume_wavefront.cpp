@@ -8,6 +8,7 @@
 #include <source_location>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
@@ -47,32 +48,37 @@ bool inside(const glm::dvec3& p, const glm::dvec3& low, const glm::dvec3& high) 
 
 }  // namespace
 
-std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
-                                      const DocumentState& document) {
+std::vector<std::string> curvedIlluminationNeeds(const LocalVolumeState& localVolume,
+                                                 const DocumentState& document) {
   const LocalVolumeState& v = localVolume;
   const Project& project = document.project;
-  if (project.emitterCount() == 0) return "Place an emitter first.";
+  std::vector<std::string> needs;
+  if (project.emitterCount() == 0) needs.push_back("Place an emitter first.");
   const VolumeGrid& grid = v.scene.grid;
   if (!grid.cpml || grid.pmlCells < kMinCurvedAbsorberCells)
-    return "Curved illumination needs the convolutional absorber (CPML). Switch it on under "
-           "Study setup and rebuild the local volume.";
+    needs.push_back(
+        "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
+        "setup and rebuild the local volume.");
   if (!v.scene.hasMaterial)
-    return "Curved illumination needs an object inside the local volume. Add one or move the "
-           "region around one, then rebuild.";
+    needs.push_back(
+        "Curved illumination needs an object inside the local volume. Add one or move the "
+        "region around one, then rebuild.");
+  if (project.emitterCount() == 0) return needs;
   const Source& emitter = project.emitter(
       std::clamp(v.curvedPanel.curvedTransmitter, 0, project.emitterCount() - 1));
   if (inside({emitter.pos.x, emitter.pos.y, emitter.height}, volumeOrigin(v.scene),
              volumeFarCorner(v.scene)))
-    return "Curved illumination needs a second emitter outside the local volume. Place one, then "
-           "choose it as the curved-wave transmitter.";
-  if (!emitter.enabled) return "Enable the curved-wave transmitter.";
+    needs.push_back(
+        "Curved illumination needs a second emitter outside the local volume. Place one, then "
+        "choose it as the curved-wave transmitter.");
+  if (!emitter.enabled) needs.push_back("Enable the curved-wave transmitter.");
   if (emitter.halfWaveDipole || emitter.radiationPattern)
-    return "Choose a curved-wave transmitter with an ideal short dipole antenna.";
+    needs.push_back("Choose a curved-wave transmitter with an ideal short dipole antenna.");
   const double carrier = grid.sources.empty() ? 0.0 : double(grid.sources.front().frequency);
   if (!(std::fabs(carrier - double(emitter.frequency)) <=
         kCarrierTolerance * double(emitter.frequency)))
-    return "Rebuild the volume at the selected transmitter carrier.";
-  return {};
+    needs.push_back("Rebuild the volume at the selected transmitter carrier.");
+  return needs;
 }
 
 void beginVolumeWavefront(App& app) {
@@ -87,9 +93,10 @@ void beginVolumeWavefront(App& app) {
   v.curvedStatus.clear();
   p.curvedOpenRequest = true;
   try {
-    if (const std::string missing = curvedIlluminationBlocker(app.localVolume, app.document);
-        !missing.empty())
-      throw std::runtime_error(missing);
+    if (const std::vector<std::string> needs =
+            curvedIlluminationNeeds(app.localVolume, app.document);
+        !needs.empty())
+      throw std::runtime_error(needs.front());
     const Source& emitter = app.document.project.emitter(p.curvedTransmitter);
     const VolumeGrid& built = v.scene.grid;
     const glm::dvec3 low = volumeOrigin(v.scene), high = volumeFarCorner(v.scene);

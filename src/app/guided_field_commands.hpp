@@ -16,6 +16,8 @@ struct App;
 std::vector<HybridRegion> guidedFieldPreflight(const App& app,
                                                std::vector<VolumeStudySettings>& settings);
 void openGuide(App& app);
+// The guide's close box: a run goes on, and the status line tells how to come back to it.
+void guideClosed(App& app);
 void startGuidedField(App& app);
 void tickGuidedField(App& app);
 void cancelGuidedField(App& app);

@@ -17,12 +17,16 @@
 #include "radio/link_budget.hpp"
 #include "radio/segment_losses.hpp"
 #include "studies/building_feedback.hpp"
+#include "studies/exchange_slice.hpp"
 #include "studies/wavefront_fit.hpp"
 
 namespace pelk {
 namespace {
 
 [[noreturn]] void refuse(const char* sentence) { throw std::runtime_error(sentence); }
+
+// The sample spacing of a refined slice against an eighth of a wavelength.
+constexpr double kFinerSpacingFactor = 0.999;
 
 constexpr const char* kTooLarge =
     "The objects are too large for this frequency and the available grid budget. Use a smaller "
@@ -254,12 +258,31 @@ VolumeStudySettings objectVolumeSettings(double side, int32_t intervals) {
 
 }  // namespace
 
-GuidedSampling guidedSampling(int32_t quality) {
+GuidedSampling guidedDetailSampling(int32_t quality) {
   switch (quality) {
     case 1: return {32, 8};
     case 2: return {48, 12};
     default: return {32, 1};
   }
+}
+
+GuidedSampling guidedSampling(const GuidedFieldState& guide, double wavelengthM) {
+  const GuidedSampling detail = guidedDetailSampling(guide.quality);
+  const double width = double(guide.high.x) - double(guide.low.x);
+  // Just under an eighth of a wavelength, so that rounding keeps the slice phase-resolved.
+  const double pitch = phaseResolvedSpacing(wavelengthM) * kFinerSpacingFactor;
+  if (!(width > 0.0) || !(pitch > 0.0) || !std::isfinite(width / pitch) ||
+      !std::isfinite(double(guide.depth) / pitch))
+    return detail;
+  const auto count = [pitch](double extent, int32_t least) {
+    return std::max(double(least), std::ceil(extent / pitch));
+  };
+  const double side = count(width, detail.side);
+  const double layers = detail.layers > 1 ? count(double(guide.depth), detail.layers) : 1.0;
+  if (side > double(kMaxSliceSide) || layers > double(kMaxSliceLayers) ||
+      side * side * layers > double(kMaxSliceSamples))
+    return detail;
+  return {int32_t(side), int32_t(layers), true};
 }
 
 std::vector<HybridRegion> guidedFieldPreflight(const App& app,

@@ -50,11 +50,18 @@ struct GuidedFieldState {
   int32_t cubeIntervals = 0;
 };
 
-// Samples per side and layers of a display detail (0..2).
+// Samples per side and layers of the combined field a run samples; `waves` when they lie close
+// enough together for the picture to show the waves, not only their amplitude.
 struct GuidedSampling {
   int32_t side = 32;
   int32_t layers = 1;
+  bool waves = false;
 };
-GuidedSampling guidedSampling(int32_t quality);
+// The grid of a display detail (0..2) as its table gives it.
+GuidedSampling guidedDetailSampling(int32_t quality);
+// The grid a run samples over the guide's area: the detail's, refined within the slice's
+// sample budget until the samples lie less than an eighth of a wavelength apart; the detail's
+// own grid, showing amplitude only, where the budget does not reach that.
+GuidedSampling guidedSampling(const GuidedFieldState& guide, double wavelengthM);
 
 }  // namespace pelk

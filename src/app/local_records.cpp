@@ -18,6 +18,7 @@ void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state, const jso
   local.exchangeRegions = std::move(state.domains);
   local.exchangeRegionKeys = std::move(state.regions);
   local.slice = std::move(state.field);
+  ++local.sliceRevision;
   local.sliceIdentity = std::move(state.identity);
   local.sliceSettings = ExchangeSliceSettings{};
   local.exchangeSourceId.clear();

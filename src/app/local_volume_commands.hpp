@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/local_volume_state.hpp"
 
@@ -60,9 +61,15 @@ void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& 
 void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentState& document);
 void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentState& document);
 void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentState& document);
-// What the built volume and the chosen transmitter lack for a curved capture, empty when nothing.
-std::string curvedIlluminationBlocker(const LocalVolumeState& localVolume,
-                                      const DocumentState& document);
+// Every need of a capture that the built volume and the plan do not meet, each as its refusal
+// sentence, in the order the start checks them; empty when the capture can start.
+std::vector<std::string> curvedIlluminationNeeds(const LocalVolumeState& localVolume,
+                                                 const DocumentState& document);
+std::vector<std::string> scatteringCaptureNeeds(const LocalVolumeState& localVolume,
+                                                const DocumentState& document);
+// What the built volume lacks for the pulse comparison: each refusal sentence followed by where
+// its setting is changed; empty when the comparison can be asked for.
+std::vector<std::string> pulseComparisonNeeds(const LocalVolumeState& localVolume);
 // Throws when a saved coupled region no longer describes the same plan, or, with the flag, when
 // the coupled study's transmitter is gone or its radio settings changed
 // (src/app/app_coupled_regions.cpp).
@@ -116,10 +123,16 @@ void tickLocalVolume(App& app);
 void advanceLocalField(App& app);  // the shown field's step batch, at most once per frame
 // The Local 3D window's batch of the live field, started once its image is drawn.
 void launchLiveFieldAfterImage(App& app);
+// What a new solve or sampling does to the combined field on screen: drops it at once, or keeps
+// it (as the result of the project as it stands) until the new slice replaces it.
+enum class ShownField { drop, keep };
 // The combined field of the converged coupled regions, sampled on the slice job's worker.
-void beginExchangeSlice(App& app);
+void beginExchangeSlice(App& app, ShownField shown = ShownField::drop);
 void tickExchangeSlice(App& app);
 void clearExchangeSlice(App& app);
+// Before the coupled regions or their solve change under the slice on screen: the slice then
+// stands for the project as it is now, and hides, as a restored one does, once that changes.
+void keepShownExchangeSlice(App& app);
 // The radiation measurement (src/app/app_volume_radiation.cpp). Begin reports in
 // `LocalVolumeState::radiationStatus`; the pattern, its transfer and the saves throw.
 void beginVolumeRadiation(App& app);
@@ -141,8 +154,8 @@ void applyReceiveLoads(App& app);
 // The coupled regions (src/app/app_volume_exchange.cpp); refusals and failures go to
 // `exchangeStatus`.
 void keepExchangeRegion(App& app);
-void clearExchangeRegions(App& app);
-void beginVolumeExchange(App& app);
+void clearExchangeRegions(App& app, ShownField shown = ShownField::drop);
+void beginVolumeExchange(App& app, ShownField shown = ShownField::drop);
 void beginExchangeAudit(App& app);
 void evaluateExchangeReceiver(App& app);
 void cancelExchangeStudies(App& app);

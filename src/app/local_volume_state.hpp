@@ -98,6 +98,14 @@ struct VolumeMovieView {
 
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
+// The plan's corner colours of the combined field's shown section, kept while their key (the
+// slice held, its look and the view's) stays.
+struct SliceColourCache {
+  uint64_t key = 0;
+  std::vector<uint32_t> corners;
+  uint64_t computed = 0;  // times the colours were worked out
+};
+
 struct LocalVolumeState {
   LocalVolumeState();
   // A build still running is asked to stop before its future waits for it.
@@ -143,6 +151,9 @@ struct LocalVolumeState {
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.
   std::string sliceIdentity;
+  // Changes whenever `slice` is replaced or dropped: the views keep their pictures meanwhile.
+  uint64_t sliceRevision = 0;
+  SliceColourCache planSliceColours;
   std::vector<SharedExchangeDomain> exchangeRegions;  // saved coupled regions, at most four
   std::vector<HybridRegion> exchangeRegionKeys;  // one per saved coupled region
   std::optional<GlobalEnergyResult> exchangeEnergy;

@@ -13,6 +13,7 @@
 #include "render/furniture_meshes.hpp"
 #include "render/translucent_walls.hpp"
 #include "render/wall_fades.hpp"
+#include "studies/exchange_slice.hpp"
 
 namespace pelk {
 namespace {
@@ -499,7 +500,7 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
   if (n <= 0 || m <= 0) return;
   const bool horizontal = m == 1 || slice.plane == 0;
   const int64_t rows = horizontal ? n : m;
-  const int64_t s = slice.smooth ? 2 : 1;
+  const int64_t s = smoothCellParts(int32_t(n), slice.smooth);
   for (int64_t row = 0; row < rows; ++row) {
     for (int64_t column = 0; column < n; ++column) {
       int64_t index;

@@ -89,7 +89,10 @@ void ExchangeSliceJob::start(VolumeFieldExchange exchange, const glm::dvec3& low
   Arguments arguments{std::move(exchange), low, high, side, layers, wavelength, counter, {}};
   std::future<ExchangeSlice> future = arguments.promise.get_future();
   worker = std::jthread(
-      [](std::stop_token stop, Arguments moved) { run(std::move(moved), std::move(stop)); },
+      [held = beforeSampling](std::stop_token stop, Arguments moved) {
+        if (held) held(stop);
+        run(std::move(moved), std::move(stop));
+      },
       std::move(arguments));
   progress = std::move(counter);
   total = uint64_t(side) * uint64_t(side) * uint64_t(layers);

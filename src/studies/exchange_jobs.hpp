@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -22,7 +23,7 @@ struct ExchangeSliceJob {
     VolumeFieldExchange exchange;
     glm::dvec3 low{0.0, 0.0, 0.0};
     glm::dvec3 high{0.0, 0.0, 0.0};
-    int32_t side = 4;    // 4..96, checked by the start
+    int32_t side = 4;    // 4..181, checked by the start
     int32_t layers = 1;  // 1..64
     double wavelength = 0.0;  // m
     std::shared_ptr<std::atomic<uint64_t>> progress;
@@ -39,6 +40,9 @@ struct ExchangeSliceJob {
   std::future<ExchangeSlice> result;
   std::jthread worker;
   uint64_t total = 0;  // samples requested; 0 when idle
+  // Test seam: called on each run's thread before it samples, so that a test can hold the run
+  // there; it must return once the stop is requested.
+  std::function<void(std::stop_token)> beforeSampling;
 
   // Checks the request first, so that a refused one leaves a previous run untouched; then cancels
   // that run and samples on a new thread. Throws std::invalid_argument for a bad request. An

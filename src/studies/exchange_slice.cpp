@@ -1,6 +1,7 @@
 #include "studies/exchange_slice.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -78,11 +79,13 @@ glm::dvec2 ExchangeSlice::planeComponents(const glm::dvec3& p) const {
   return {section.normal == 1 ? p.x : p.y, -p.z};
 }
 
+double phaseResolvedSpacing(double wavelengthM) { return wavelengthM / 8.0; }
+
 bool ExchangeSlice::phaseResolved() const {
   if (side <= 0 || layers <= 0) return false;
   double spacing = std::max((high.x - low.x) / side, (high.y - low.y) / side);
   if (layers > 1) spacing = std::max(spacing, (high.z - low.z) / layers);
-  return spacing <= wavelength / 8.0;
+  return spacing <= phaseResolvedSpacing(wavelength);
 }
 
 double ExchangeSlice::sectionPosition() const {
@@ -130,14 +133,24 @@ glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& el
   return amplitudeRamp(std::pow(std::clamp(level * slice.brightness, 0.0, 1.0), slice.contrast));
 }
 
-bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumePhasor& out) {
-  out = VolumePhasor{};
+namespace {
+
+struct SectionCorner {
+  std::size_t entry = 0;
+  double weight = 0.0;
+};
+
+// The samples that the bilinear sample at (u, v) weighs, those of weight 0 left out; false when
+// one of them is unavailable or (u, v) is no point of a consistent slice.
+bool sectionCorners(const ExchangeSlice& slice, double u, double v,
+                    std::array<SectionCorner, 4>& out, int& count) {
+  count = 0;
   const Section section = sectionOf(slice);
-  const std::size_t count =
+  const std::size_t samples =
       std::size_t(std::max(slice.side, 0)) * std::size_t(std::max(slice.side, 0)) *
       std::size_t(std::max(slice.layers, 0));
-  if (slice.side <= 0 || section.rows <= 0 || slice.fields.size() != count ||
-      slice.valid.size() != count || !std::isfinite(u) || !std::isfinite(v))
+  if (slice.side <= 0 || section.rows <= 0 || slice.fields.size() != samples ||
+      slice.valid.size() != samples || !std::isfinite(u) || !std::isfinite(v))
     return false;
   const double s = std::clamp(u - 0.5, 0.0, double(slice.side - 1));
   const double t = std::clamp(v - 0.5, 0.0, double(section.rows - 1));
@@ -154,18 +167,57 @@ bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumeP
                   {t0, s1, (1 - ft) * fs},
                   {t1, s0, ft * (1 - fs)},
                   {t1, s1, ft * fs}};
-  VolumePhasor sum;
   for (const auto& corner : corners) {
     if (corner.weight <= 0.0) continue;
     const std::size_t entry = sectionEntry(slice, section, corner.row, corner.column);
-    if (entry >= count || slice.valid[entry] == 0) return false;
-    const VolumePhasor& p = slice.fields[entry];
+    if (entry >= samples || slice.valid[entry] == 0) return false;
+    out[std::size_t(count++)] = {entry, corner.weight};
+  }
+  return true;
+}
+
+}  // namespace
+
+bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumePhasor& out) {
+  out = VolumePhasor{};
+  std::array<SectionCorner, 4> corners;
+  int count = 0;
+  if (!sectionCorners(slice, u, v, corners, count)) return false;
+  VolumePhasor sum;
+  for (int i = 0; i < count; ++i) {
+    const VolumePhasor& p = slice.fields[corners[std::size_t(i)].entry];
+    const double weight = corners[std::size_t(i)].weight;
     for (int c = 0; c < 3; ++c) {
-      sum.electric[c] += corner.weight * p.electric[c];
-      sum.magnetic[c] += corner.weight * p.magnetic[c];
+      sum.electric[c] += weight * p.electric[c];
+      sum.magnetic[c] += weight * p.magnetic[c];
     }
   }
   out = sum;
+  return true;
+}
+
+int32_t smoothCellParts(int32_t side, bool smooth) {
+  constexpr int32_t kSplitSideLimit = 48;
+  return smooth && side <= kSplitSideLimit ? 2 : 1;
+}
+
+bool exchangeSliceSmoothColor(const ExchangeSlice& slice, double u, double v,
+                              const ExchangeSliceSettings& view, glm::vec4& colour) {
+  if (slice.phaseResolved()) {
+    VolumePhasor sample;
+    if (!exchangeSliceSample(slice, u, v, sample)) return false;
+    colour = exchangeSliceColor(slice, sample.electric, view);
+    return true;
+  }
+  std::array<SectionCorner, 4> corners;
+  int count = 0;
+  if (!sectionCorners(slice, u, v, corners, count)) return false;
+  double amplitude = 0.0;
+  for (int i = 0; i < count; ++i)
+    amplitude += corners[std::size_t(i)].weight *
+                 electricMagnitude(slice.fields[corners[std::size_t(i)].entry].electric);
+  // An unresolved slice is drawn by its amplitude alone, whatever the display mode.
+  colour = exchangeSliceColor(slice, {std::complex<double>(amplitude, 0.0), 0.0, 0.0}, view);
   return true;
 }
 

@@ -14,9 +14,13 @@
 namespace pelk {
 
 constexpr int32_t kMinSavedSliceSide = 2;
-constexpr int32_t kMaxSliceSide = 96;
+// A plane may take the whole budget: 181 x 181 samples.
+constexpr int32_t kMaxSliceSide = 181;
 constexpr int32_t kMaxSliceLayers = 64;
 constexpr std::size_t kMaxSliceSamples = 32768;
+
+// The largest sample spacing at which a slice shows the waves' phase: an eighth of a wavelength.
+double phaseResolvedSpacing(double wavelengthM);
 
 struct ExchangeBox {
   glm::dvec3 low{0.0, 0.0, 0.0};
@@ -88,6 +92,17 @@ glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& el
 // Bilinear sample of the shown section at (u, v); false and zero when any contributing corner is
 // unavailable.
 bool exchangeSliceSample(const ExchangeSlice& slice, double u, double v, VolumePhasor& out);
+
+// The parts per side into which a view splits each sample's cell: 2 x 2 with smoothing, one on
+// a fine slice, whose cells are small on screen and already shaded between their corners.
+int32_t smoothCellParts(int32_t side, bool smooth);
+
+// The colour a smoothed view draws at (u, v): that of the bilinear sample where the slice is
+// phase-resolved; otherwise that of the samples' amplitudes interpolated, because phasors
+// farther apart than an eighth of a wavelength cancel in between and their sum would draw the
+// sampling grid as stripes. False next to an unavailable sample, as exchangeSliceSample.
+bool exchangeSliceSmoothColor(const ExchangeSlice& slice, double u, double v,
+                              const ExchangeSliceSettings& view, glm::vec4& colour);
 
 // The centre of sample (column i, row j, layer k) of a slice over `low`..`high`: the one height of
 // a single layer, else the middle of layer k.

@@ -6,10 +6,12 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/local_volume_state.hpp"
 #include "i18n/translation.hpp"
+#include "model/fnv_hash.hpp"
 #include "platform/utf8.hpp"
 #include "studies/surface_quadrature.hpp"
 
@@ -116,15 +118,44 @@ PlanCombinedField planCombinedField(const LocalVolumeState& v) {
   return combined;
 }
 
+uint64_t combinedFieldPictureKey(const ExchangeSlice& slice, uint64_t revision,
+                                 const ExchangeSliceSettings& view) {
+  uint64_t key = kFnvOffsetBasis;
+  const auto add = [&key](auto value) {
+    unsigned char bytes[sizeof(value)];
+    std::memcpy(bytes, &value, sizeof(value));
+    for (unsigned char b : bytes) key = fnv1aStep(key, b);
+  };
+  add(revision);
+  for (const int32_t n : {slice.side, slice.layers, slice.selectedLayer, slice.plane,
+                          slice.selectedColumn, view.mode, view.component})
+    add(n);
+  for (const float f : {slice.volumeOpacity, slice.brightness, slice.contrast}) add(f);
+  add(slice.showVolume);
+  add(slice.smooth);
+  if (view.mode == 1 && slice.phaseResolved()) add(view.phase);
+  return key != 0 ? key : 1;
+}
+
 void drawPlanCombinedFieldCells(ImDrawList* drawList, const ExchangeSlice& slice,
-                                const ExchangeSliceSettings& view, const PlanScreen& screen) {
+                                const ExchangeSliceSettings& view, const PlanScreen& screen,
+                                SliceColourCache* cache, uint64_t key) {
   const int32_t rows = exchangeSectionRows(slice);
-  const int32_t parts = slice.smooth ? 2 : 1;
+  const int32_t parts = smoothCellParts(slice.side, slice.smooth);
+  // The colours change with the slice and the view, not with the pan or the zoom.
+  const bool kept = cache && key != 0 && cache->key == key;
+  if (cache && !kept) {
+    cache->key = key;
+    cache->corners.clear();
+    ++cache->computed;
+  }
+  std::size_t next = 0;
   for (int32_t v = 0; v < rows; ++v) {
     for (int32_t u = 0; u < slice.side; ++u) {
       const std::size_t entry = exchangeSectionEntry(slice, v, u);
       if (!slice.valid[entry]) continue;
-      const ImU32 own = opaque(exchangeSliceColor(slice, fieldOf(slice, entry), view));
+      const ImU32 own =
+          kept ? 0 : opaque(exchangeSliceColor(slice, fieldOf(slice, entry), view));
       for (int32_t a = 0; a < parts; ++a) {
         for (int32_t b = 0; b < parts; ++b) {
           std::array<glm::dvec2, 4> corner;
@@ -132,10 +163,16 @@ void drawPlanCombinedFieldCells(ImDrawList* drawList, const ExchangeSlice& slice
           for (int k = 0; k < 4; ++k) {
             corner[k] = {u + (b + (k == 1 || k == 2 ? 1.0 : 0.0)) / parts,
                          v + (a + (k >= 2 ? 1.0 : 0.0)) / parts};
-            VolumePhasor sample;
-            colour[k] = slice.smooth && exchangeSliceSample(slice, corner[k].x, corner[k].y, sample)
-                            ? opaque(exchangeSliceColor(slice, sample.electric, view))
+            if (kept) {
+              colour[k] = cache->corners[next++];
+              continue;
+            }
+            glm::vec4 smooth;
+            colour[k] = slice.smooth &&
+                                exchangeSliceSmoothColor(slice, corner[k].x, corner[k].y, view, smooth)
+                            ? opaque(smooth)
                             : own;
+            if (cache) cache->corners.push_back(colour[k]);
           }
           const ImVec2 p0 = sectionPixels(slice, screen, corner[0].x, corner[0].y);
           const ImVec2 p2 = sectionPixels(slice, screen, corner[2].x, corner[2].y);
@@ -154,8 +191,9 @@ void drawPlanCombinedFieldCells(ImDrawList* drawList, const ExchangeSlice& slice
 }
 
 void drawPlanCombinedField(ImDrawList* drawList, const ExchangeSlice& slice,
-                           const ExchangeSliceSettings& view, const PlanScreen& screen) {
-  drawPlanCombinedFieldCells(drawList, slice, view, screen);
+                           const ExchangeSliceSettings& view, const PlanScreen& screen,
+                           SliceColourCache* cache, uint64_t key) {
+  drawPlanCombinedFieldCells(drawList, slice, view, screen, cache, key);
   const int32_t rows = exchangeSectionRows(slice);
   for (int32_t v = 0; v < rows; ++v) {
     for (int32_t u = 0; u < slice.side; ++u) {

@@ -9,6 +9,7 @@
 namespace pelk {
 
 struct LocalVolumeState;
+struct SliceColourCache;
 
 // What the plan canvas shows of the held combined field this frame.
 struct PlanCombinedField {
@@ -21,16 +22,25 @@ PlanCombinedField planCombinedField(const LocalVolumeState& v);
 // smaller and the larger (vertical planes negate the height).
 PlanRect sliceExtent(const ExchangeSlice& slice);
 
-// The coloured available samples of the shown section, each split in 2 x 2 with smoothing; a
-// corner's colour comes from the bilinear sample when that succeeds, else from its own cell, so
-// no colour crosses an unavailable sample. `view` gives the display mode, component and phase.
+// A digest of what the slice's pictures show: the slice held (its revision), its look and the
+// view's display mode and component, and the phase only where the picture shows it (the wave
+// display of a phase-resolved slice). Views draw again only when it changes.
+uint64_t combinedFieldPictureKey(const ExchangeSlice& slice, uint64_t revision,
+                                 const ExchangeSliceSettings& view);
+
+// The coloured available samples of the shown section, each split in parts (smoothCellParts);
+// a corner's colour comes from the smoothed sample when that succeeds, else from its own cell,
+// so no colour crosses an unavailable sample. `view` gives the display mode, component and
+// phase. With `cache`, the colours are worked out again only when `key` differs from its own.
 void drawPlanCombinedFieldCells(ImDrawList* drawList, const ExchangeSlice& slice,
-                                const ExchangeSliceSettings& view, const PlanScreen& screen);
+                                const ExchangeSliceSettings& view, const PlanScreen& screen,
+                                SliceColourCache* cache = nullptr, uint64_t key = 0);
 // The cells, then the hatched unavailable cells, the energy arrows (mode 2), the boxes of the
 // coupled regions that the section cuts, the outline, the range line of a vertical stack and the
 // title box.
 void drawPlanCombinedField(ImDrawList* drawList, const ExchangeSlice& slice,
-                           const ExchangeSliceSettings& view, const PlanScreen& screen);
+                           const ExchangeSliceSettings& view, const PlanScreen& screen,
+                           SliceColourCache* cache = nullptr, uint64_t key = 0);
 
 // The arrow length of an energy-flow arrow over cells `cellPx` wide: 1.1 cells, 2 to 12 px.
 float energyArrowLength(float cellPx);

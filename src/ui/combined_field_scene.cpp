@@ -34,9 +34,9 @@ void fillSceneSlice(const ExchangeSlice& slice, const ExchangeSliceSettings& vie
   const ExchangeSliceSettings* display = &view;
   // A smoothed corner takes the bilinear sample, or its own sample where that is refused.
   s.colour = [source, display](int64_t sample, double u, double v) {
-    VolumePhasor p;
-    if (source->smooth && exchangeSliceSample(*source, u, v, p))
-      return rgb(exchangeSliceColor(*source, p.electric, *display));
+    glm::vec4 smooth;
+    if (source->smooth && exchangeSliceSmoothColor(*source, u, v, *display, smooth))
+      return rgb(smooth);
     return rgb(exchangeSliceColor(*source, source->fields[std::size_t(sample)].electric, *display));
   };
   s.cellColour = [source, display](int64_t sample) {

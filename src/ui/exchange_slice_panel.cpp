@@ -169,7 +169,9 @@ void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& doc
   ExchangeSliceSettings& s = v.sliceSettings;
   if (v.sliceJob->active())
     colouredText({0.40f, 0.85f, 1.00f, 1.0f},
-                 formatTranslated("Sampling %.0f%% - the previous slice has been cleared.",
+                 formatTranslated(v.slice ? "Sampling %.0f%% - the previous slice stays until "
+                                            "this one is ready."
+                                          : "Sampling %.0f%% - the previous slice has been cleared.",
                                   v.sliceJob->fraction() * 100.0));
   else if (!s.status.empty())
     wrappedText(translate(s.status.c_str()));

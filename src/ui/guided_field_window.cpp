@@ -75,7 +75,12 @@ void studyAreaControls(const PanelRecords& r) {
                                     : "Auto: 2-4 objects. Replaces saved regions.");
 }
 
-void detailControls(GuidedFieldState& g) {
+double guideWavelength(const PanelRecords& r) {
+  return freeSpaceWavelengthM(double(r.document.project.emitter(r.guidedField.emitter).frequency));
+}
+
+void detailControls(const PanelRecords& r) {
+  GuidedFieldState& g = r.guidedField;
   ui::SeparatorText("3. Detail and result");
   const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
   ui::Combo("Detail", &g.quality, details, 3);
@@ -83,7 +88,7 @@ void detailControls(GuidedFieldState& g) {
   if (g.quality >= 1) ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
   const char* views[] = {"2D", "3D", "Split view"};
   ui::Combo("Open result in", &g.resultView, views, 3);
-  const GuidedSampling s = guidedSampling(g.quality);
+  const GuidedSampling s = guidedSampling(g, guideWavelength(r));
   textTranslated("%d field samples (%d x %d x %d)", s.side * s.side * s.layers, s.side, s.side,
                  s.layers);
   helpNote("Display detail, not accuracy",
@@ -126,11 +131,7 @@ bool preflightSummary(const PanelRecords& r) {
 void waveDetailHint(const PanelRecords& r) {
   const GuidedFieldState& g = r.guidedField;
   if (!g.hasArea) return;
-  const GuidedSampling s = guidedSampling(g.quality);
-  const double f = double(r.document.project.emitter(g.emitter).frequency);
-  double spacing = (double(g.high.x) - double(g.low.x)) / s.side;
-  if (s.layers >= 2) spacing = std::max(spacing, double(g.depth) / s.layers);
-  if (spacing > freeSpaceWavelengthM(f) / 8.0)
+  if (!guidedSampling(g, guideWavelength(r)).waves)
     wrappedText(translate("Magnitude only: reduce the area or height range for wave detail."));
 }
 
@@ -163,7 +164,7 @@ void guideContent(const PanelRecords& r) {
     ui::Disabled running(g.stage != 0 || r.video.exportRunning);
     transmitterChoice(r);
     studyAreaControls(r);
-    detailControls(g);
+    detailControls(r);
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
     const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&
@@ -192,6 +193,7 @@ void guidedFieldWindow(const PanelRecords& r) {
   ImGui::SetNextWindowSize(ImVec2(490.0f, 800.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(20.0f, 60.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Visualize waves here", &r.guidedField.open);
+  if (!r.guidedField.open) guideClosed(r.app);
   if (!window) return;
   CompactStyleScope compact;
   const bool wasCompact = compactToggles;

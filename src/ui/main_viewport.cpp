@@ -40,6 +40,7 @@
 #include "profiling/profile_counters.hpp"
 #include "render/imgui_renderer.hpp"
 #include "render/renderer.hpp"
+#include "ui/combined_field_drawing.hpp"
 #include "ui/combined_field_scene.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
@@ -164,13 +165,14 @@ struct ImageKey {
 };
 
 // A digest of everything the scene image shows but the live local field drawn over it, or 0
-// while the image changes by itself (a radio map being built, a slice, walls fading). A project
-// change shows through its static geometry, through the coverage it updates and through the radio
-// map's key; a field surface through its study, its restarts, its step and its colour image.
+// while the image changes by itself (a radio map being built, walls fading). A project change
+// shows through its static geometry, through the coverage it updates and through the radio map's
+// key; a field surface through its study, its restarts, its step and its colour image; a combined
+// field through its picture's key.
 uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
                        const SceneRenderInputs& in) {
   const Renderer& gpu = r.renderer;
-  if (in.slice || wallFadesMoving(gpu.liveFades)) return 0;
+  if (wallFadesMoving(gpu.liveFades)) return 0;
   const uint64_t radioMap =
       in.view.radioMap
           ? radioMapRestingVersion(gpu.radioMap, r.document.project, in.view.radioMapSettings)
@@ -204,6 +206,11 @@ uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
                                     glTextureContentVersion(f.colour.handle.name)});
   }
   key.add(int32_t(in.liveVolumeView));
+  if (in.slice) {
+    const LocalVolumeState& v = r.localVolume;
+    if (!v.slice) return 0;
+    key.add(combinedFieldPictureKey(*v.slice, v.sliceRevision, v.sliceSettings));
+  }
   key.add(in.walker.value_or(PlanPoint(0.0f)));
   const RadioPath path = in.selectedPath.value_or(RadioPath{});
   key.add(std::array<float, 5>{float(path.index), path.point.x, path.point.y, path.point.z,
@@ -413,10 +420,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         in.walker = walker;
         in.liveVolumeView = localField;
         SceneSliceFrame sliceFrame;
-        if (combinedShown && r.localVolume.slice) {
-          fillSceneSlice(*r.localVolume.slice, r.localVolume.sliceSettings, sliceFrame);
-          in.slice = &sliceFrame.slice;
-        }
+        if (combinedShown && r.localVolume.slice) in.slice = &sliceFrame.slice;
         in.timelineTime = -1.0;
         // An image that would come out the same is not rendered again, so an idle view rests;
         // a live field that moves over a still scene is drawn again over the scene kept.
@@ -428,6 +432,8 @@ void scene(const PanelRecords& r, glm::vec2 size) {
                                  r.sceneView.sceneImageVersion;
         if (!current) {
           r.sceneView.sceneImageKeyShown = 0;
+          if (in.slice)
+            fillSceneSlice(*r.localVolume.slice, r.localVolume.sliceSettings, sliceFrame);
           ProfileScope scope(kProfileSceneRender);
           if (!localField || !restoreSceneImage(r.renderer, sceneKey)) {
             r.renderer.renderScene(r.document.project, geometry, in);

@@ -191,7 +191,11 @@ void planView(const PanelRecords& r, glm::vec2 size) {
     tickExchangeSlice(r.app);
     // The tick may have dropped the slice this frame.
     if (combined.view.visible && combined.view.held && r.localVolume.slice)
-      drawPlanCombinedField(drawList, *r.localVolume.slice, r.localVolume.sliceSettings, transform);
+      drawPlanCombinedField(drawList, *r.localVolume.slice, r.localVolume.sliceSettings, transform,
+                            &r.localVolume.planSliceColours,
+                            combinedFieldPictureKey(*r.localVolume.slice,
+                                                    r.localVolume.sliceRevision,
+                                                    r.localVolume.sliceSettings));
     if (presentation == PlanPresentation::fieldSection) {
       drawTranslatedText(drawList, at(origin, 12.0f, 12.0f), kSectionCaption,
                          "VERTICAL INSPECTION | height upward | metres | amber hatching: "

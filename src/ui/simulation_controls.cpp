@@ -12,6 +12,8 @@
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/guided_field_state.hpp"
 #include "app/import_commands.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -529,7 +531,20 @@ void playbackRow(const PanelRecords& r) {
   }
 }
 
+// A guided run goes on with its window closed; the rest of the window is disabled while it
+// runs, so the way back to it and its cancel is here.
+void guidedRunButton(const PanelRecords& r) {
+  const GuidedFieldState& g = r.guidedField;
+  if (g.stage == 0 || g.open) return;
+  if (actionButton("Visualize waves here")) openGuide(r.app);
+  ImGui::SameLine();
+  if (g.status.empty()) return;
+  ImGui::TextUnformatted(translate(g.status.c_str()));
+  ImGui::SameLine();
+}
+
 void statusLine(const PanelRecords& r) {
+  guidedRunButton(r);
   if (r.localVolume.sliceSettings.active) {
     ImGui::TextUnformatted(translate("Saved combined field"));
     return;

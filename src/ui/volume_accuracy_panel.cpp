@@ -7,6 +7,7 @@
 #include <functional>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
@@ -159,6 +160,10 @@ void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCom
     ui::Combo("Comparison", &a.pulseKind, kKinds, 3);
     ui::SliderFloat("Observation / ns", &a.pulseObservation, 0.5f, 30.0f, "%.2f",
                     ImGuiSliderFlags_AlwaysClamp);
+    // What the comparison would refuse, and where to change it, before the press.
+    const std::vector<std::string> needs = pulseComparisonNeeds(localVolume);
+    for (const std::string& need : needs) wrappedText(translate(need.c_str()));
+    ui::Disabled refused(!needs.empty());
     if (actionButton("Compare pulse boundaries")) commands.beginTransient();
   }
   helpNote("Finite-pulse sensitivity study",

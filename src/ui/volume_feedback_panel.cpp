@@ -25,6 +25,11 @@
 namespace pelk {
 namespace {
 
+constexpr const char* kFeedbackSwitchesPaths =
+    "Using the feedback also switches on Coherent narrowband interference and Polarized antenna "
+    "paths for the whole project: the coverage then adds every path with its phase and "
+    "polarization, so its figures can move by a few dB from those of the pattern alone.";
+
 // The lower-right corner of the last item plus 12 and 10 pixels.
 std::array<float, 2> pastLastItem() {
   const ImVec2 corner = ImGui::GetItemRectMax();
@@ -113,6 +118,8 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
     if (actionButton("Use feedback in building visualization"))
       reported(commands.applyBuildingFeedback);
   }
+  // Said before the press: the transfer changes two of the project's path settings.
+  wrappedText(translate(kFeedbackSwitchesPaths));
   if (v.feedbackPattern)
     textTranslated("Outgoing %.6g W | angular %.3f%% | flux %.3f%%", v.feedbackPattern->power,
                    v.feedbackPattern->angularError * 100.0, v.feedbackPattern->fluxError * 100.0);

@@ -85,11 +85,9 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
   };
   const Project& project = document.project;
   const bool noEmitter = project.emitterCount() == 0;
-  const bool cpml = scatteringGridUsable(v.scene.grid);
-  const bool usable = cpml && v.scene.hasMaterial;
-  if (noEmitter) warningLine(kPlaceEmitterFirst);
-  if (!cpml) warningLine(kScatteringNeedsCpml);
-  else if (!v.scene.hasMaterial) warningLine(kScatteringNeedsMaterial);
+  // Every need at once, before the press: each one may cost a rebuild.
+  const std::vector<std::string> needs = scatteringCaptureNeeds(v, document);
+  for (const std::string& need : needs) warningLine(need.c_str());
   {
     ui::Disabled busy(v.constructing || commands.studyRunning());
     bool moved = ui::SliderFloat("Incoming azimuth", &p.azimuth, -180.0f, 180.0f, "%.1f deg");
@@ -116,7 +114,7 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
         p.linkStatus.clear();
       }
     }
-    ui::Disabled cannotCapture(noEmitter || !usable);
+    ui::Disabled cannotCapture(!needs.empty());
     if (actionButton("Capture from plan transmitter")) commands.beginScattering(true, -1);
     p.transmitterAnchor = anchorOfLastItem();
     if (actionButton("Capture scattered waves")) commands.beginScattering(false, -1);

@@ -73,14 +73,15 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
       ImGui::EndCombo();
     }
     // What the set-up lacks shows before the capture is asked for.
-    const std::string missing = curvedIlluminationBlocker(localVolume, document);
-    if (!missing.empty()) {
+    // Every need at once: each one may cost a rebuild.
+    const std::vector<std::string> needs = curvedIlluminationNeeds(localVolume, document);
+    if (!needs.empty()) {
       ImGui::PushStyleColor(ImGuiCol_Text, readableColor(kMissingColour));
-      wrappedText(translate(missing.c_str()));
+      for (const std::string& need : needs) wrappedText(translate(need.c_str()));
       ImGui::PopStyleColor();
     }
     {
-      ui::Disabled cannot(!missing.empty());
+      ui::Disabled cannot(!needs.empty());
       if (iconButton("Capture curved illumination", actionIcon("Capture curved illumination")))
         commands.beginWavefront();
     }

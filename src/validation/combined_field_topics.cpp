@@ -123,6 +123,7 @@ void installAnalyticField(App& app) {
   v.exchangeSourceId = "display-fixture";
   v.exchangeSourceState = transmitterFingerprint(p.primarySource);
   v.slice = analyticSlice(p.primarySource);
+  ++v.sliceRevision;
   v.sliceIdentity.clear();
   ExchangeSliceSettings& s = v.sliceSettings;
   s.active = true;

@@ -1,7 +1,8 @@
 // "--ui-test-guided" and "--ui-test-guided-complete", frames 1900 to 1914: a square study area
 // drawn with the mouse on two small objects, the guide's refusals of an interior transmitter, an
-// adjacent wall and a half-wave dipole, then the run: cancelled by closing the guide, or (with
-// "-complete") solved to convergence and opened as a quick preview in split view.
+// adjacent wall and a half-wave dipole, then the run: kept going with the guide closed, shown
+// again and cancelled, or (with "-complete") solved to convergence and opened as a quick preview
+// in split view.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -123,7 +124,11 @@ void checkCompletedResult(App& app, std::int32_t frame) {
                 v.exchange->converged && r.mainWindow.viewMode == 2 && !g.open &&
                     !r.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
-  dumpUiFailure(app, frame, v.slice->side == 32 && v.slice->layers == 1,
+  // A quick preview is one plane, its samples as close together as the waves need.
+  const GuidedSampling sampling = guidedSampling(g, v.slice->wavelength);
+  dumpUiFailure(app, frame,
+                sampling.waves && v.slice->side == sampling.side && v.slice->layers == 1 &&
+                    v.slice->phaseResolved(),
                 "Quick preview settings not applied");
   dumpUiFailure(app, frame, v.sliceSettings.component == 1,
                 "Guide did not choose the transmitter's dominant electric component");
@@ -207,10 +212,14 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
         dumpUiFailure(app, frame, guidedFieldActive(app), g.status);
         g.open = false;
         tickGuidedField(app);
+        dumpUiFailure(app, frame, guidedFieldActive(app), "Closing guide stopped its run");
+        openGuide(app);
+        dumpUiFailure(app, frame, g.open && guidedFieldActive(app), "Guide did not reopen on its run");
+        cancelGuidedField(app);
         dumpUiFailure(
             app, frame,
             !guidedFieldActive(app) && !exchangeBusy(app) && !r.localVolume.sliceJob->active(),
-            "Closing guide left work active");
+            "Cancelling guide left work active");
       }
       break;
     case 1912: {
@@ -220,7 +229,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
                                  "result.\n",
                                  kIntro, v.exchange->iteration, v.slice->resolved,
                                  v.slice->fields.size())
-                   : fmt::format("{}close cancellation passed.\n", kIntro);
+                   : fmt::format("{}run kept with the guide closed, cancel passed.\n", kIntro);
       if (complete) {
         writeResultFile("guided-complete.txt", text);
         printSummaryLine("PASS: " + text);

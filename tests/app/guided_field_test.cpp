@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "message_of.hpp"
+#include "model/physical_constants.hpp"
 #include "studies/dipole_fields.hpp"
 #include "studies/field_exchange.hpp"
 #include "studies/ideal_dipole.hpp"
@@ -219,8 +220,6 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
        "The plan or transmitter changed. Run the guide again."},
       {"the transmitter louder", [](App& a) { a.document.project.primarySource.power += 3.0f; },
        "The plan or transmitter changed. Run the guide again."},
-      {"the guide closed", [](App& a) { a.guidedField.open = false; },
-       "Cancelled. Edit the settings and run again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +246,48 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     EXPECT_EQ(g.status, c.status);
     EXPECT_TRUE(g.builtRegions.empty());
     EXPECT_FALSE(g.build.valid());
+  }
+}
+
+// A run's picture shows the waves: its samples lie an eighth of a wavelength apart or closer, up
+// to the combined field's budget of 32768 samples (a plane of 181 x 181); where that is not
+// enough, the detail's own grid, which shows the amplitude only.
+TEST(GuidedFieldSampling, SamplesCloseEnoughToShowTheWavesWithinTheBudget) {
+  struct Case {
+    const char* name;
+    float width;
+    int32_t quality;
+    int32_t side, layers;
+    bool waves;
+  };
+  const Case cases[] = {
+      {"a quick preview of 0.4 m, its own 32 per side", 0.4f, 0, 32, 1, true},
+      {"two boxes a metre apart in 2.53 m", 2.53f, 0, 163, 1, true},
+      {"a plane of 2.8 m", 2.8f, 0, 180, 1, true},
+      {"a plane of 2.9 m, beyond the budget", 2.9f, 0, 32, 1, false},
+      {"a balanced volume over 0.5 m", 0.5f, 1, 33, 13, true},
+      {"a balanced volume over 2.53 m", 2.53f, 1, 32, 8, false},
+      {"fine detail over 0.6 m", 0.6f, 2, 48, 13, true},
+  };
+  const double wavelength = freeSpaceWavelengthM(2.4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuidedFieldState g;
+    g.hasArea = true;
+    g.low = {0.0f, 0.0f};
+    g.high = {c.width, c.width};
+    g.quality = c.quality;
+    g.depth = 0.2f;
+    const GuidedSampling s = guidedSampling(g, wavelength);
+    EXPECT_EQ(s.side, c.side);
+    EXPECT_EQ(s.layers, c.layers);
+    EXPECT_EQ(s.waves, c.waves);
+    EXPECT_LE(std::size_t(s.side) * std::size_t(s.side) * std::size_t(s.layers), 32768u);
+    if (!c.waves) continue;
+    EXPECT_LE(double(c.width) / s.side, wavelength / 8.0);
+    if (s.layers > 1) {
+      EXPECT_LE(0.2 / s.layers, wavelength / 8.0);
+    }
   }
 }
 

@@ -180,7 +180,7 @@ TEST(ExchangeJobs, ARefusedSliceRequestLeavesTheRunningOneAlone) {
   };
   const Case cases[] = {
       {"three per side", {0, 0, 1}, {1, 1, 1}, 3, 1, 0.1, kResolution},
-      {"97 per side", {0, 0, 1}, {1, 1, 1}, 97, 1, 0.1, kResolution},
+      {"182 per side", {0, 0, 1}, {1, 1, 1}, 182, 1, 0.1, kResolution},
       {"65 layers", {0, 0, 1}, {1, 1, 2}, 4, 65, 0.1, kResolution},
       {"96 x 96 x 4 over the budget", {0, 0, 1}, {1, 1, 2}, 96, 4, 0.1, kResolution},
       {"zero wavelength", {0, 0, 1}, {1, 1, 1}, 4, 1, 0.0, kResolution},

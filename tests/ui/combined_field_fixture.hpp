@@ -60,6 +60,7 @@ inline void installSlice(App& app, ExchangeSlice slice) {
   v.exchangeSourceState = transmitterFingerprint(emitter);
   slice.sourceId = emitter.id;
   v.slice = std::move(slice);
+  ++v.sliceRevision;
   v.sliceSettings.active = true;
   v.sliceSettings.visible = true;
   v.sliceSettings.animate = false;

@@ -3,6 +3,7 @@
 // run; saved regions with a converged solution open the combined field.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
+#include "i18n/labels.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "ui/combined_field_fixture.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
@@ -92,6 +95,22 @@ class GpuGuidedField : public GpuPlanEditing {
     ui.frame();
     ASSERT_TRUE(app().guidedField.hasArea);
   }
+  // A blank plan with one router at `at`, at its default height and carrier.
+  Project& routerPlan(PlanPoint at) {
+    load(blankProject());
+    Project& p = app().document.project;
+    p.hasEmitter = true;
+    p.primarySource = Source{};
+    p.primarySource.id = "router";
+    p.primarySource.pos = at;
+    return p;
+  }
+  // The title bar's close box of the guide.
+  static ImVec2 guideCloseBox() {
+    const ImGuiWindow* w = ImGui::FindWindowByName(translateLabel(kGuide));
+    return ImVec2(w->Pos.x + w->Size.x - ImGui::GetFontSize() / 2.0f,
+                  w->Pos.y + ImGui::GetStyle().FramePadding.y + ImGui::GetFontSize() / 2.0f);
+  }
   InterfaceLanguage english{kEnglish};
 };
 
@@ -169,6 +188,84 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
+}
+
+// Closing the guide with its close box leaves its run going: the status line says so, the button
+// at the bottom of the window opens the guide again on the run, and its "Cancel calculation"
+// stops it. The combined field that was on screen stays through all of it, while the run
+// replaces the coupled regions and begins their solve.
+TEST_F(GpuGuidedField, ClosingTheGuideLeavesTheRunGoingAndTheBottomButtonBringsItBack) {
+  Project& p = routerPlan({0.5f, 0.5f});
+  p.primarySource.height = 1.0f;
+  p.furniture = {smallBlock("a", {2.0f, 1.0f}), smallBlock("b", {3.0f, 1.0f})};
+  discardEdit(app().document);
+  installSlice(app(), fixtureSlice());
+  const LocalVolumeState& v = app().localVolume;
+  const uint64_t shown = v.sliceRevision;
+  ASSERT_NO_FATAL_FAILURE(drawGuideArea({3.4f, 2.4f}, {1.9f, 1.5f}));
+  GuidedFieldState& g = app().guidedField;
+  g.cubeIntervals = 80;
+  g.quality = 0;
+  ui.clickItem("Run and visualize", kGuide);
+  ASSERT_EQ(g.stage, 1) << g.status;
+  ui.frame();
+  ui.click(guideCloseBox());
+  EXPECT_FALSE(g.open);
+  EXPECT_NE(g.stage, 0) << g.status;
+  EXPECT_EQ(app().mainWindow.status,
+            "The guided field goes on running with its window closed: Visualize waves here, at "
+            "the bottom, opens it again, and Cancel calculation there stops the run.");
+  ui.frames(2);
+  ui.writeScreenshot("guided-field-closed-running");
+  EXPECT_NE(g.stage, 0) << g.status;
+  ui.clickItem("Visualize waves here");
+  EXPECT_TRUE(g.open);
+  ASSERT_NE(g.stage, 0) << g.status;
+  EXPECT_EQ(app().mainWindow.status, "");
+  // The run replaces the coupled regions and begins their solve; the field stays on screen.
+  while (g.stage == 1) ui.frame();
+  ASSERT_EQ(g.stage, 2) << g.status;
+  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  ASSERT_TRUE(v.slice) << v.sliceSettings.status;
+  EXPECT_EQ(v.sliceRevision, shown);
+  EXPECT_TRUE(v.sliceSettings.visible);
+  ui.clickItem("Cancel calculation", kGuide);
+  EXPECT_EQ(g.stage, 0);
+  EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active() || g.build.valid());
+  EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
+  ASSERT_TRUE(v.slice);
+  EXPECT_EQ(v.sliceRevision, shown);
+}
+
+// Two fifth-of-a-metre boxes a metre apart in a 2.53 m area: a quick preview samples it 163
+// times across, an eighth of a wavelength apart, so that its picture shows the waves; a balanced
+// volume over that area would exceed the sampling budget, and the guide says before the run that
+// it shows the amplitude only.
+TEST_F(GpuGuidedField, TheGuideSamplesTheAreaFinelyEnoughToShowTheWaves) {
+  Project& p = routerPlan({0.3858f, 3.2142f});
+  ASSERT_EQ(p.primarySource.frequency, 2.4f);
+  for (const auto& [id, x] : {std::pair{"near", 1.7f}, std::pair{"far", 2.7f}}) {
+    FurnitureObject o = smallBlock(id, {x, 1.7f});
+    o.size = {0.2f, 0.2f};
+    o.height = 0.2f;
+    o.elevation = 1.1f;
+    p.furniture.push_back(o);
+  }
+  discardEdit(app().document);
+  openGuide(app());
+  GuidedFieldState& g = app().guidedField;
+  g.hasArea = true;
+  g.low = {1.0f, 0.9f};
+  g.high = {3.53f, 3.43f};
+  g.quality = 0;
+  std::string shown = guideText();
+  EXPECT_TRUE(has(shown, "26569 field samples (163 x 163 x 1)")) << shown;
+  EXPECT_FALSE(has(shown, "Magnitude only")) << shown;
+  g.quality = 1;
+  shown = guideText();
+  EXPECT_TRUE(has(shown, "8192 field samples (32 x 32 x 8)")) << shown;
+  EXPECT_TRUE(has(shown, "Magnitude only: reduce the area or height range for wave detail."))
+      << shown;
 }
 
 // A project built as a user builds it: a router placed with the emitter tool, two library boxes
@@ -287,6 +384,28 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   EXPECT_FALSE(g.open || app().waveField.combinedFieldOpen);
   ui.frames(2);
   ui.writeScreenshot("guided-field-result");
+
+  // Again over a larger area: the field on screen stays until the new one is installed, and the
+  // new one's samples lie close enough together to show the waves.
+  const uint64_t first = v.sliceRevision;
+  openGuide(app());
+  ASSERT_TRUE(g.open);
+  g.low = {2.6f, 1.0f};
+  g.high = {4.1f, 2.5f};
+  ui.frame();
+  ui.clickItem("Run and visualize", kGuide);
+  ASSERT_EQ(g.stage, 3) << g.status;
+  while (g.stage != 0) {
+    ASSERT_TRUE(v.slice) << "the field went before the new one came";
+    if (v.sliceJob->active()) {
+      ASSERT_EQ(v.sliceRevision, first);
+    }
+    ui.frame();
+  }
+  ASSERT_TRUE(v.slice) << g.status;
+  EXPECT_NE(v.sliceRevision, first);
+  EXPECT_EQ(v.slice->side, 97);
+  EXPECT_TRUE(v.slice->phaseResolved());
 }
 
 }  // namespace

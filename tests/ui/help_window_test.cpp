@@ -11,6 +11,7 @@
 
 #include "app/app_fixtures.hpp"
 #include "app/help_documents.hpp"
+#include "i18n/translation.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/controls.hpp"
@@ -189,6 +190,45 @@ TEST_F(HelpWindowTest, SwitchingTheLanguageLoadsTheOtherDocuments) {
   EXPECT_FALSE(shown("Features"));
   // The French reference is there, the French feature notes are not: nothing is reported.
   EXPECT_EQ(ui.findItem("Reference file unavailable: docs/interface-reference.md"), nullptr);
+}
+
+// The shipped reference tells of the tools a user meets, with their labels as the program shows
+// them in each language, and the search finds each: searched for a label, the window shows the
+// section that tells of it.
+TEST_F(HelpWindowTest, TheSearchFindsTheToolsOfTheShippedReference) {
+  ui.app().help.helpDocumentsFolder->path = fs::path(PELK_SOURCE_DIR);
+  struct Topic {
+    const char* label;    // as the program writes it, in English
+    const char* english;  // the section that tells of it
+    const char* french;
+  };
+  const Topic topics[] = {
+      {"Furniture library", "Furniture library", "Bibliothèque de mobilier"},
+      {"Above floor / m", "Furniture library", "Bibliothèque de mobilier"},
+      {"Play pulse", "Bottom bar", "Barre du bas"},
+      {"Coverage contrast", "Bottom bar", "Barre du bas"},
+      {"Reflections / diffraction", "Bottom bar", "Barre du bas"},
+      {"Architectural field", "3D view modes", "Modes de la vue 3D"},
+      {"Height slice", "3D view modes", "Modes de la vue 3D"},
+      {"Target threshold / dBm", "Explore and improve", "Explorer et améliorer"},
+      {"Mean dBm", "Explore and improve", "Explorer et améliorer"},
+      {"Emitter pulse cycles", "2D wave studies", "Études d'ondes 2D"},
+      {"Compare pulse boundaries", "Local field studies", "Études du champ local"},
+      {"Cancel calculation", "Guided field", "Champ guidé"},
+      {"Polarized antenna paths", "Local field studies", "Études du champ local"},
+  };
+  for (const std::int32_t language : {kEnglish, kFrench}) {
+    interfaceLanguage = language;
+    for (const Topic& t : topics) {
+      SCOPED_TRACE(::testing::Message() << language << " " << t.label);
+      search(translate(t.label));
+      EXPECT_TRUE(shown(language == kEnglish ? t.english : t.french));
+    }
+    // Number fields are typed after a double-click.
+    search(language == kEnglish ? "double-click" : "double-cliquez");
+    EXPECT_TRUE(shown(language == kEnglish ? "Number fields" : "Champs numériques"));
+  }
+  interfaceLanguage = kEnglish;
 }
 
 TEST_F(HelpWindowTest, TheGuidanceSwitchTurnsTheHintsOn) {

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
 
 #include "app/combined_field_state.hpp"
 #include "app/view_commands.hpp"
 #include "combined_field_fixture.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/fnv_hash.hpp"
+#include "platform/gl/gl_objects.hpp"
+#include "render/renderer.hpp"
 #include "ui/combined_field_drawing.hpp"
 #include "ui/plan_host.hpp"
 #include "ui/plan_pixels.hpp"
@@ -96,20 +103,26 @@ TEST(GpuPlanCombinedField, AVerticalSectionStandsAloneWithHeightUpward) {
   EXPECT_FALSE(ui.verticesOfColour(IM_COL32(220, 235, 245, 255)).empty());
 }
 
+// One frame that draws the slice's cells alone into `list`, 100 px per metre.
+void drawCellsAlone(UiHarness& ui, ImDrawList& list, const ExchangeSlice& slice,
+                    const ExchangeSliceSettings& view) {
+  ui.draw = [&](App&) {
+    list._ResetForNewFrame();
+    list.Flags |= ImDrawListFlags_AllowVtxOffset;
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    list.PushClipRect(ImVec2(0, 0), ImVec2(2000, 2000));
+    drawPlanCombinedFieldCells(&list, slice, view, PlanScreen({0.0f, 0.0f}, 100.0f));
+  };
+  ui.frame();
+}
+
 TEST(PlanCombinedField, SmoothedCornersNeverReachAcrossAnUnavailableSample) {
   UiHarness ui;
   ExchangeSlice s = fixtureSlice();
   s.smooth = true;
   const ExchangeSliceSettings view;
   ImDrawList list(ImGui::GetDrawListSharedData());
-  ui.draw = [&](App&) {
-    list._ResetForNewFrame();
-    list.Flags |= ImDrawListFlags_AllowVtxOffset;
-    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
-    list.PushClipRect(ImVec2(0, 0), ImVec2(2000, 2000));
-    drawPlanCombinedFieldCells(&list, s, view, PlanScreen({0.0f, 0.0f}, 100.0f));
-  };
-  ui.frame();
+  drawCellsAlone(ui, list, s, view);
   // Four parts per available cell, four vertices each; none for the unavailable sample.
   ASSERT_EQ(list.VtxBuffer.Size, (kFixtureSide * kFixtureSide - 1) * 4 * 4);
   // The cell left of the unavailable one: the corners of its right half that touch the hole
@@ -126,6 +139,44 @@ TEST(PlanCombinedField, SmoothedCornersNeverReachAcrossAnUnavailableSample) {
       ownAtEdge += vertex.col == own ? 1 : 0;
   }
   EXPECT_EQ(ownAtEdge, 4);
+}
+
+// A travelling wave of one amplitude sampled 1.6 times a wavelength, too coarsely for the wave
+// display: its plane shows the one amplitude its samples give. Summed as phasors, samples that far
+// apart cancel between them and draw the sampling grid as stripes.
+ExchangeSlice coarseTravellingWave() {
+  ExchangeSlice s = fixtureSlice();
+  s.smooth = true;
+  s.wavelength = 0.4;  // samples 0.25 m apart
+  for (int32_t r = 0; r < kFixtureSide; ++r)
+    for (int32_t c = 0; c < kFixtureSide; ++c) {
+      VolumePhasor& p = s.fields[std::size_t(r * kFixtureSide + c)];
+      p = {};
+      p.electric[2] = std::polar(0.5, 2.0 * std::numbers::pi * 0.25 * c / s.wavelength);
+    }
+  std::fill(s.valid.begin(), s.valid.end(), 1);
+  std::fill(s.unavailableReasons.begin(), s.unavailableReasons.end(), std::string());
+  recountExchangeSlice(s);
+  return s;
+}
+
+TEST(PlanCombinedField, ACoarseSliceShowsTheAmplitudeOfItsSamplesNotTheirGrid) {
+  UiHarness ui;
+  const ExchangeSlice s = coarseTravellingWave();
+  ASSERT_FALSE(s.phaseResolved());
+  for (const int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ExchangeSliceSettings view;
+    view.mode = mode;  // the wave display falls back to the amplitude
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    drawCellsAlone(ui, list, s, view);
+    const glm::vec4 c = exchangeSliceColor(s, s.fields[0].electric, view);
+    const ImU32 uniform = IM_COL32(int(c.r * 255.0f), int(c.g * 255.0f), int(c.b * 255.0f), 255);
+    ASSERT_GT(list.VtxBuffer.Size, 0);
+    int other = 0;
+    for (const ImDrawVert& vertex : list.VtxBuffer) other += vertex.col != uniform ? 1 : 0;
+    EXPECT_EQ(other, 0) << "of " << list.VtxBuffer.Size << " vertices";
+  }
 }
 
 TEST(PlanCombinedField, ArrowsStayBetweenTwoAndTwelvePixels) {
@@ -204,6 +255,56 @@ TEST(GpuCombinedFieldViews, TheSplitViewShowsTheSliceOnThePlanAndInTheScene) {
   EXPECT_EQ(app.renderer.sceneStatistics.missingSliceSamples, 1);
   // The controls strip reads the slice: its display choice instead of "no current result".
   EXPECT_TRUE(ui.findItem("Combined field display"));
+}
+
+// What the window shows of a picture that does not change is not worked out or drawn again: with
+// the phase animated over a slice that shows its amplitude only, the plan keeps its colours, the
+// scene its image and the window the same draw data, frame after frame. A phase-resolved slice's
+// wave display changes with the phase and is worked out anew.
+TEST(GpuCombinedFieldViews, AStillPictureIsNeitherWorkedOutNorDrawnAgain) {
+  GpuUiHarness ui(ImVec2(1600, 1000));
+  App& app = ui.app();
+  installSlice(app, coarseTravellingWave());
+  ExchangeSliceSettings& view = app.localVolume.sliceSettings;
+  view.mode = 1;
+  view.animate = true;
+  app.mainWindow.viewMode = 2;
+  ui.draw = [](App& a) { a.frame(); };
+  ui.frames(4);
+  const auto drawData = [] {
+    uint64_t hash = kFnvOffsetBasis;
+    const ImDrawData& d = *ImGui::GetDrawData();
+    for (int n = 0; n < d.CmdListsCount; ++n) {
+      const ImDrawList& list = *d.CmdLists[n];
+      const auto* bytes = reinterpret_cast<const unsigned char*>(list.VtxBuffer.Data);
+      for (std::size_t i = 0; i < std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert); ++i)
+        hash = fnv1aStep(hash, bytes[i]);
+    }
+    return hash;
+  };
+  const SliceColourCache& colours = app.localVolume.planSliceColours;
+  const auto sceneImage = [&app] {
+    return glTextureContentVersion(app.renderer.sceneTexture.handle.name);
+  };
+  const uint64_t computed = colours.computed, image = sceneImage(), frame = drawData();
+  const double phase = view.phase;
+  ASSERT_GT(computed, 0u);
+  for (int i = 0; i < 8; ++i) {
+    ui.frame();
+    EXPECT_EQ(colours.computed, computed);
+    EXPECT_EQ(sceneImage(), image);
+    EXPECT_EQ(drawData(), frame);
+  }
+  EXPECT_NE(view.phase, phase) << "the phase clock stood still";
+
+  // Resolved, the waves move with the phase: each frame works them out and draws them.
+  app.localVolume.slice->wavelength = 4.0;
+  ++app.localVolume.sliceRevision;
+  ui.frame();
+  const uint64_t moving = colours.computed, movingImage = sceneImage();
+  ui.frames(3);
+  EXPECT_EQ(colours.computed, moving + 3);
+  EXPECT_NE(sceneImage(), movingImage);
 }
 
 }  // namespace

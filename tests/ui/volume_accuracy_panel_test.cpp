@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
@@ -134,6 +135,37 @@ TEST(GpuVolumeAccuracy, TheGridComparisonRunsShowsItsFiguresAndCancels) {
   EXPECT_FALSE(has(w.text, "Study span:"));
   EXPECT_THROW(saveGridComparisonCsv(w.app.localVolume, folder.path / "late.csv"),
                std::runtime_error);
+}
+
+// A continuous emitter: the pulse comparison is greyed before the press, with the refusal and
+// where a finite pulse is set. Once the emitter has one and the volume is rebuilt, it is offered.
+TEST(GpuVolumeAccuracy, ThePulseComparisonSaysBeforeThePressWhereAFinitePulseIsSet) {
+  AccuracyWindow w;
+  ASSERT_EQ(w.app.document.project.primarySource.fieldPulseCycles, 0.0f);
+  ASSERT_NO_FATAL_FAILURE(w.build());
+  GpuUiHarness& ui = w.ui;
+  VolumeAccuracyState& a = w.v.accuracy;
+  ui.frame();
+  ui.clickItem("Study setup", kWindow);
+  a.openPulse = a.scrollToPulse = true;
+  ui.frames(2);
+  const char* needs[] = {
+      "Every included source must have a finite pulse.",
+      "Give each emitter in the volume a finite pulse: in the Waves tab choose the wave display "
+      "Continuous field, then in Field settings select the emitter and set Emitter pulse cycles "
+      "above 0; then rebuild the local volume."};
+  for (const char* need : needs) EXPECT_TRUE(has(w.text, need)) << w.text;
+  EXPECT_EQ(pulseComparisonNeeds(w.v), std::vector<std::string>(std::begin(needs), std::end(needs)));
+  ui.clickItem("Compare pulse boundaries", kWindow);
+  EXPECT_FALSE(a.pulseComparison.running);
+  EXPECT_EQ(a.pulseStatus, "") << "the greyed button started the comparison";
+
+  w.app.document.project.primarySource.fieldPulseCycles = 8.0f;
+  ASSERT_NO_FATAL_FAILURE(w.build());
+  EXPECT_TRUE(pulseComparisonNeeds(w.v).empty());
+  a.openPulse = a.scrollToPulse = true;
+  ui.frames(2);
+  EXPECT_FALSE(has(w.text, needs[0]));
 }
 
 TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) {

@@ -9,6 +9,7 @@
 #include "app/app_fixtures.hpp"
 #include "app/project_commands.hpp"
 #include "app/volume_exchange.hpp"
+#include "held_workers.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
@@ -338,12 +339,17 @@ void convergedSliceFixture(App& app, int32_t side, int32_t layers) {
 
 // The combined-field controls inside the coupled-regions section: a refused request keeps the
 // slice on screen, a good one samples on the worker while frames go on, and the result is shown.
+// The runs wait at a gate, so that each is seen running whatever the worker's speed.
 TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   InterfaceLanguage english{kEnglish};
+  test::HeldGate sampled, cancelled;  // outlive the App, whose job's thread waits at them
   GpuUiHarness ui(ImVec2(900, 1000));
   App& app = ui.app();
   loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
+  const auto holdRunsAt = [&v](test::HeldGate& gate) {
+    v.sliceJob->beforeSampling = [&gate](std::stop_token stop) { gate.wait(stop); };
+  };
   ExchangeSliceSettings& s = v.sliceSettings;
   const char* window = "Coupled regions";
   std::string shown;
@@ -373,12 +379,14 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   s.side = 8;
   s.layers = 1;
   ui.frame();
+  holdRunsAt(sampled);
   ui.clickItem("Build combined field", window);
   ASSERT_TRUE(v.sliceJob->active()) << s.status;
   EXPECT_TRUE(sliceJobPending(app.localVolume));
   EXPECT_EQ(s.status, "Sampling the coherent incident + scattered field...");
   ui.frame();
   EXPECT_TRUE(has(shown, "the previous slice has been cleared.")) << shown;
+  sampled.open();
   framesWhile(ui, [&] { return v.sliceJob->active(); });
   ASSERT_TRUE(v.slice) << s.status;
   EXPECT_EQ(s.status, "Combined field cache ready.");
@@ -424,6 +432,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
   // Cancelling a run leaves nothing behind.
   s.layers = 1;
   ui.frame();
+  holdRunsAt(cancelled);
   ui.clickItem("Build combined field", window);
   ASSERT_TRUE(v.sliceJob->active()) << s.status;
   ui.frame();

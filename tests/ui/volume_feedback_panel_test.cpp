@@ -15,12 +15,14 @@
 #include "app/edit_commands.hpp"
 #include "files/feedback_csv.hpp"
 #include "files/project_file.hpp"
+#include "i18n/translation.hpp"
 #include "local_volume_fixture.hpp"
 #include "message_of.hpp"
 #include "radio/reception.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
 #include "temp_folder.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -207,23 +209,49 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
             "Finish the feedback study before saving its convergence record");
 }
 
-// Plain walls: the converged pattern and its power go onto the emitter as one edit.
+// Plain walls: the converged pattern and its power go onto the emitter as one edit. The transfer
+// switches the project's coherent, polarized path sum on: the section says so before the press,
+// and the status after it, in both languages.
 TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   InterfaceLanguage english{kEnglish};
   GpuUiHarness ui(ImVec2(1600, 1000));
   App& app = ui.app();
-  buildSmallVolume(ui, testPlan());
+  Project plan = testPlan();
+  plan.coherentPaths = plan.polarizedAntennas = false;
+  buildSmallVolume(ui, plan);
   LocalVolumeState& v = app.localVolume;
   beginVolumeFeedback(app);
   framesWhile(ui, [&] { return v.feedback->running; });
   ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
   v.scrollToAudit = true;
   ui.frames(2);
+  const std::string note =
+      "Using the feedback also switches on Coherent narrowband interference and Polarized antenna "
+      "paths for the whole project: the coverage then adds every path with its phase and "
+      "polarization, so its figures can move by a few dB from those of the pattern alone.";
+  const auto shownText = [&ui] {
+    const std::function<void(App&)> whole = ui.draw;
+    std::string text;
+    ui.draw = [&](App& a) { text = loggedText([&] { whole(a); }); };
+    ui.frame();
+    ui.draw = whole;
+    return text;
+  };
+  EXPECT_TRUE(has(shownText(), note.c_str()));
   ui.clickItem("Use feedback in building visualization", kWindow);
-  EXPECT_EQ(v.feedbackStatus,
-            "Converged outgoing pattern and absolute power transferred to coherent building "
-            "visualization. Remove or rebuild this pattern before changing building geometry or "
-            "materials.");
+  const std::string status =
+      "Converged outgoing pattern and absolute power transferred to coherent building "
+      "visualization. Remove or rebuild this pattern before changing building geometry or "
+      "materials. Coherent narrowband interference and Polarized antenna paths are now on for the "
+      "whole project, so every coverage figure adds the paths with their phase and polarization.";
+  EXPECT_EQ(v.feedbackStatus, status);
+  EXPECT_TRUE(app.document.project.coherentPaths && app.document.project.polarizedAntennas);
+  {
+    InterfaceLanguage french{kFrench};
+    EXPECT_NE(std::string(translate(status.c_str())), status);
+    EXPECT_NE(std::string(translate(note.c_str())), note);
+    EXPECT_TRUE(has(shownText(), translate(status.c_str())));
+  }
   const Source& emitter = app.document.project.primarySource;
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.radiationPattern->data.label, "Converged building feedback");

@@ -6,14 +6,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "studies/curved_fixtures.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"
 #include "studies/scattering_study.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -194,6 +198,38 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   ui.clickItem("Capture from plan transmitter", kWindow);
   EXPECT_FALSE(v.scattering->active());
   ui.writeScreenshot("local-3d-scattering-no-emitter");
+}
+
+// Before a capture is asked for, the section lists every need that the plan and the built volume
+// do not meet, all at once (each may cost a rebuild), and the capture stays idle.
+TEST(VolumeScatteringPanel, ListsEveryNeedBeforeTheCapture) {
+  InterfaceLanguage english{kEnglish};
+  UiHarness ui;
+  App& app = ui.app();
+  app.document.project = blankProject();
+  discardEdit(app.document);
+  ASSERT_EQ(app.document.project.emitterCount(), 0);
+  LocalVolumeState& v = app.localVolume;
+  v.scene.grid = test::blockGrid();
+  v.scene.grid.cpml = false;
+  v.scene.hasMaterial = false;
+  v.ready = true;
+  v.scatteringPanel.openSection = true;
+  std::string text;
+  ui.draw = [&text](App& a) {
+    text = loggedText([&] {
+      TestWindow window("Scattering", ImVec2(700, 700));
+      volumeScatteringControls(a.localVolume, a.document, volumePanelCommands(a));
+    });
+  };
+  ui.frame();
+  for (const char* need : {kPlaceEmitterFirst, kScatteringNeedsCpml, kScatteringNeedsMaterial})
+    EXPECT_TRUE(has(text, need)) << text;
+  for (const char* button : {"Capture scattered waves", "Capture from plan transmitter"}) {
+    ui.clickItem(button);
+    EXPECT_FALSE(v.scattering->active());
+    EXPECT_EQ(v.scatteringStatus, "");
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "app/app_fixtures.hpp"
@@ -167,37 +168,45 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_TRUE(v.curvedFit);
 }
 
-// Before a capture is asked for, the section says what the built volume or the chosen transmitter
-// lacks, and the capture stays idle.
+// Before a capture is asked for, the section says everything that the built volume or the
+// chosen transmitter lacks, all at once (each may cost a rebuild), and the capture stays idle.
 TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
   InterfaceLanguage english{kEnglish};
+  const std::string cpml =
+      "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
+      "setup and rebuild the local volume.";
+  const std::string object =
+      "Curved illumination needs an object inside the local volume. Add one or move the region "
+      "around one, then rebuild.";
+  const std::string outside =
+      "Curved illumination needs a second emitter outside the local volume. Place one, then "
+      "choose it as the curved-wave transmitter.";
   struct Case {
     const char* name;
     std::function<void(App&)> edit;
-    const char* missing;
+    std::vector<std::string> missing;
   };
   const Case cases[] = {
-      {"a plain absorber", [](App& a) { a.localVolume.scene.grid.cpml = false; },
-       "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
-       "setup and rebuild the local volume."},
-      {"three absorber cells", [](App& a) { a.localVolume.scene.grid.pmlCells = 3; },
-       "Curved illumination needs the convolutional absorber (CPML). Switch it on under Study "
-       "setup and rebuild the local volume."},
-      {"nothing in the volume", [](App& a) { a.localVolume.scene.hasMaterial = false; },
-       "Curved illumination needs an object inside the local volume. Add one or move the region "
-       "around one, then rebuild."},
+      {"a plain absorber", [](App& a) { a.localVolume.scene.grid.cpml = false; }, {cpml}},
+      {"three absorber cells", [](App& a) { a.localVolume.scene.grid.pmlCells = 3; }, {cpml}},
+      {"nothing in the volume", [](App& a) { a.localVolume.scene.hasMaterial = false; }, {object}},
       {"the router the volume is built around",
-       [](App& a) { a.localVolume.curvedPanel.curvedTransmitter = 0; },
-       "Curved illumination needs a second emitter outside the local volume. Place one, then "
-       "choose it as the curved-wave transmitter."},
+       [](App& a) { a.localVolume.curvedPanel.curvedTransmitter = 0; }, {outside}},
       {"a switched-off router",
        [](App& a) { a.document.project.extraSources[0].enabled = false; },
-       "Enable the curved-wave transmitter."},
+       {"Enable the curved-wave transmitter."}},
       {"a half-wave dipole",
        [](App& a) { a.document.project.extraSources[0].halfWaveDipole = true; },
-       "Choose a curved-wave transmitter with an ideal short dipole antenna."},
+       {"Choose a curved-wave transmitter with an ideal short dipole antenna."}},
       {"another carrier", [](App& a) { a.document.project.extraSources[0].frequency = 5.0f; },
-       "Rebuild the volume at the selected transmitter carrier."},
+       {"Rebuild the volume at the selected transmitter carrier."}},
+      {"no absorber, nothing inside, and the router the volume is built around",
+       [](App& a) {
+         a.localVolume.scene.grid.cpml = false;
+         a.localVolume.scene.hasMaterial = false;
+         a.localVolume.curvedPanel.curvedTransmitter = 0;
+       },
+       {cpml, object, outside}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,10 +232,11 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
         volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
       });
     };
-    EXPECT_EQ(curvedIlluminationBlocker(app.localVolume, app.document), "");
+    EXPECT_TRUE(curvedIlluminationNeeds(app.localVolume, app.document).empty());
     c.edit(app);
     ui.frame();
-    EXPECT_TRUE(has(text, c.missing)) << text;
+    for (const std::string& need : c.missing) EXPECT_TRUE(has(text, need.c_str())) << text;
+    EXPECT_EQ(curvedIlluminationNeeds(app.localVolume, app.document), c.missing);
     ui.clickItem("Capture curved illumination");
     EXPECT_FALSE(v.curved->running);
     EXPECT_EQ(v.curvedStatus, "");
