@@ -23,9 +23,10 @@ bool faceIndex(ivec3 q, int a) {
   return !periodicAxis(a) && (q[a] == 0 || q[a] == gridSize()[a] - 1);
 }
 
-// Interior vacuum of a grid without CPML, currents, poles, tensors or waves keeps one part.
+// Interior vacuum of a grid without CPML, poles, tensors or waves keeps one part; a current
+// source's cells too, their parts having taken its terms first.
 bool mergesVacuum(vec4 matA, vec4 matB) {
-  return c2.z == 0 && c2.y == 0 && c37.x == 0u && c37.y == 0u && c38.x == 0u &&
+  return c2.z == 0 && c37.x == 0u && c37.y == 0u && c38.x == 0u &&
          matA.xyz == vec3(1.0) && matB.xyz == vec3(0.0);
 }
 

@@ -62,8 +62,8 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
   e.pool = pool;
   e.poles = makeVolumeCpuPoles(g);
   e.singleElectric = e.poles.count > 0;
-  e.merge = !g.cpml && g.sources.empty() && g.poles == 0 && g.tensors.empty() &&
-            !g.illuminationEnabled && g.adiabatic == 0.0f;
+  e.merge = !g.cpml && g.poles == 0 && g.tensors.empty() && !g.illuminationEnabled &&
+            g.adiabatic == 0.0f;
   e.materials = makeVolumeCpuMaterials(g);
   e.conductors = makeVolumeCpuConductors(g);
   pollSolveSetUpStop(stop);

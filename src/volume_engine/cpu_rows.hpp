@@ -132,15 +132,47 @@ struct VolumeCpuScratch {
 };
 
 
+// A vacuum run of a merging grid keeps one part between the x slabs where no absorber acts on
+// its parts along y or z and no correction arrives: merged(begin, end) there, both(piece) on
+// the slabs and everywhere else. A merging grid has no CPML, so a slab's piece needs no marks.
+template <typename Merged, typename Both>
+[[gnu::always_inline]] inline void splitAtMergedInterior(const VolumeCpuEngine& e,
+                                                         const PartRow& pa, const PartRow& pb,
+                                                         bool corrected, const Piece& p,
+                                                         Merged&& merged, Both&& both) {
+  const bool acrossAbsorbing = (!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing);
+  if (!e.merge || !p.material->vacuum || acrossAbsorbing || corrected) {
+    both(p);
+    return;
+  }
+  const VolumeCpuMaterial* m = p.material;
+  if (p.lowEnd > p.begin) both(Piece{p.begin, p.lowEnd, m, p.begin, p.lowEnd});
+  if (p.highBegin > p.lowEnd) merged(p.lowEnd, p.highBegin);
+  if (p.end > p.highBegin) both(Piece{p.highBegin, p.end, m, p.highBegin, p.end});
+}
+
+// The current sources (cpu_currents.cpp): the sum of the currents on the row's electric edges
+// into the scratch over [first, last], then each part's share subtracted after the curl update;
+// the merged cells take theirs in the curl update itself.
+struct RowCurrents {
+  bool present = false;
+  int32_t first = 0;
+  int32_t last = -1;
+};
+RowCurrents rowCurrents(const VolumeCpuEngine& engine, const VolumeCpuStepInputs& inputs,
+                        int32_t j, int32_t k, VolumeCpuScratch& scratch);
+void applyCurrents(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
+                   const RowCurrents& currents, const VolumeCpuScratch& scratch);
+
 // The magnetic half of row (j, k) reads the electric field of its own row and of the rows above
 // it in y and z; the electric half the new magnetic field of its own row and of the rows below
 // it, leaving the row in the scratch's `electricRow`. `corrected` tells the components whose
-// correction buffers hold injection terms.
+// correction buffers hold injection terms, `currents` where the scratch holds source currents.
 void magneticCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                      const std::array<bool, 3>& corrected, VolumeCpuScratch& scratch);
 const ElectricRow& electricCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                                    const std::array<bool, 3>& corrected,
-                                   VolumeCpuScratch& scratch);
+                                   const RowCurrents& currents, VolumeCpuScratch& scratch);
 
 // The plane-wave injection (cpu_injection.cpp): the corrections of one half on a row into the
 // scratch's correction buffers, and their removal once the row is done.
@@ -153,17 +185,6 @@ RowInjection injectRow(const VolumeCpuEngine& engine, const WaveTimeFactors& tim
 void clearInjectedRow(const VolumeCpuEngine& engine, bool electric, size_t row,
                       const RowInjection& injected, VolumeCpuScratch& scratch);
 
-// The current sources (cpu_currents.cpp): the sum of the currents on the row's electric edges
-// into the scratch over [first, last], then each part's share subtracted after the curl update.
-struct RowCurrents {
-  bool present = false;
-  int32_t first = 0;
-  int32_t last = -1;
-};
-RowCurrents rowCurrents(const VolumeCpuEngine& engine, const VolumeCpuStepInputs& inputs,
-                        int32_t j, int32_t k, VolumeCpuScratch& scratch);
-void applyCurrents(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
-                   const RowCurrents& currents, const VolumeCpuScratch& scratch);
 
 // The Debye poles (cpu_debye.cpp): the field of the single electric part from its curl update
 // and the polarizations, which advance.

@@ -14,7 +14,7 @@ namespace {
 
 bool plainGrid(const VolumeGrid& g) {
   return !g.cpml && g.poles == 0 && g.local.empty() && g.tensors.empty() &&
-         !g.illuminationEnabled && g.sources.empty() && g.adiabatic == 0.0f;
+         !g.illuminationEnabled && g.adiabatic == 0.0f;
 }
 
 }  // namespace
