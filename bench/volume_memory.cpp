@@ -7,7 +7,11 @@
 //   scene     the resident memory of the built scene;
 //   stepper   what the stepper adds, holding its grid (without the cell lists, which its engine
 //             holds in its own form) and its engine, after a few steps;
-//   peak      the peak of the build and the stepper beside the scene;
+//   running   the scene with its cell records packed into runs, as the App keeps it, beside the
+//             stepped stepper: what a running live field holds;
+//   study     running, with a study's whole copy of the grid made from the runs and configured
+//             into a stepper of its own, as a study holds them while it runs;
+//   peak      the peak of all of the above;
 //   reserved  the plan's host estimate, which the build and the panels compare with free memory.
 #include <fmt/format.h>
 
@@ -18,6 +22,7 @@
 
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 #include "solver/volume_stepper.hpp"
@@ -64,20 +69,33 @@ int measure(int32_t resolution, const Variant& v) {
   stepper.configure(scene.grid);
   stepper.step(4);
   const pelk::ProcessMemory after = pelk::processMemory();
-  fmt::print("{}^3 {:<26} build {:4.0f}, scene {:4.0f}, stepper {:4.0f}, peak {:4.0f}, reserved "
-             "{:4.0f} B/point ({} poles; load {})\n",
+  pelk::packVolumeSceneCells(scene);
+  pelk::returnFreedMemory();
+  const pelk::ProcessMemory running = pelk::processMemory();
+  pelk::VolumeStepper study;
+  study.attach(nullptr, pelk::ComputeEngine::cpu);
+  const pelk::VolumeGrid copy = pelk::volumeSceneGrid(scene);
+  study.configure(copy);
+  study.step(4);
+  const pelk::ProcessMemory studying = pelk::processMemory();
+  fmt::print("{}^3 {:<26} build {:4.0f}, scene {:4.0f}, stepper {:4.0f}, running {:4.0f}, study "
+             "{:4.0f}, peak {:4.0f}, reserved {:4.0f} B/point ({} poles, {} cell runs of {} "
+             "records; load {})\n",
              resolution, v.name, perPoint(built.peakResidentBytes, base, plan.points),
              perPoint(built.residentBytes, base, plan.points),
              perPoint(after.residentBytes, built.residentBytes, plan.points),
-             perPoint(after.peakResidentBytes, base, plan.points),
+             perPoint(running.residentBytes, base, plan.points),
+             perPoint(studying.residentBytes, base, plan.points),
+             perPoint(studying.peakResidentBytes, base, plan.points),
              double(plan.hostBytes) / double(plan.points), stepper.grid.poles,
-             pelk::loadAverage());
+             scene.cellRuns.begins.size(), scene.cellRuns.records.size(), pelk::loadAverage());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelk::keepLargeBlocksMapped();  // as the program does, so that freed lists leave the process
   if (argc == 4 && std::string(argv[1]) == kChild)
     return measure(std::atoi(argv[2]), kVariants[std::atoi(argv[3])]);
   std::vector<int32_t> sizes;

@@ -73,10 +73,11 @@ void beginVolumeFeedback(App& app) {
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   try {
     v.playing = false;
+    const VolumeGrid grid = volumeSceneGrid(v.scene);
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
       settleLiveField(app.localVolume);
-      v.liveStepper.configure(v.scene.grid);
+      v.liveStepper.configure(grid);
       v.liveStepper.clear();
     }
     // Assigning the job joins a worker that is still running.
@@ -96,7 +97,7 @@ void beginVolumeFeedback(App& app) {
     v.feedbackPathCount = 0;
 
     const glm::dvec3 origin = sceneOrigin(v.scene);
-    const VolumeSurface box = checkMeasurementSurface(v.scene.grid, 20, 0);
+    const VolumeSurface box = checkMeasurementSurface(grid, 20, 0);
     const HybridRegion region =
         describeLocalRegion(v.sceneProject, origin + box.low, origin + box.high);
     const Source& emitter = v.sceneProject.selectedEmitter();
@@ -106,7 +107,7 @@ void beginVolumeFeedback(App& app) {
     v.feedbackPathCount = paths.size();
     v.feedback->begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
                                       app.renderer.computeEngine, v.farField),
-                     v.scene.grid, emitterPoint(emitter) - origin, std::move(paths),
+                     grid, emitterPoint(emitter) - origin, std::move(paths),
                      panelFeedbackSettings(), {});
     v.feedbackStatus = kSolving;
     v.openRadiationHeader = true;

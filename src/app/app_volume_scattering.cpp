@@ -105,7 +105,7 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
     // Refused before the grid is copied, with what to change.
     if (!scatteringGridUsable(v.scene.grid)) throw std::runtime_error(kScatteringNeedsCpml);
     if (!v.scene.hasMaterial) throw std::runtime_error(kScatteringNeedsMaterial);
-    VolumeGrid grid = v.scene.grid;
+    VolumeGrid grid = volumeSceneGrid(v.scene);
     const double f = grid.sources.at(0).frequency;
     grid.sources.clear();
     grid.illuminationEnabled = false;
@@ -160,7 +160,7 @@ void tickVolumeScattering(App& app, uint32_t steps) {
   ScatteringStudy& study = *v.scattering;
   if (!study.active()) return;
   v.playing = false;
-  if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
+  if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
   try {
     study.tick(steps);
     if (!study.complete) return;

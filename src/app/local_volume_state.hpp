@@ -116,8 +116,10 @@ struct LocalVolumeState {
   Project sceneProject;  // what `scene` was, or is being, built from
   VolumeStepper liveStepper;
   VolumeStepper exportStepper;  // the local-volume movie's stepper
-  // A built field's CPU engine while its set-up runs on `liveBatch`, off the frame.
+  // A built field's CPU engine while its set-up runs on `liveBatch`, off the frame, and the
+  // scene's cell records that it packs there too.
   VolumeStepper preparedStepper;
+  VolumeCellRuns preparedCellRuns;
   bool preparingLiveField = false;
   // The live field's running steps on the CPU engine (or the set-up above); declared after the
   // steppers and the scene so that it is stopped and joined before they go.
