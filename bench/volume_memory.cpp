@@ -37,12 +37,29 @@ struct Variant {
   const char* name;
   bool cpml;
   bool smooth;
+  bool tensorObject;  // a rotated dielectric crystal beside the router
 };
 const Variant kVariants[] = {
-    {"split absorber", false, false},
-    {"CPML", true, false},
-    {"CPML, smoothed interfaces", true, true},
+    {"split absorber", false, false, false},
+    {"CPML", true, false, false},
+    {"CPML, smoothed interfaces", true, true, false},
+    {"CPML, a tensor object", true, false, true},
 };
+
+pelk::FurnitureObject tensorObject(const pelk::Project& project) {
+  pelk::FurnitureObject object;
+  object.id = "bench-crystal";
+  object.name = "Crystal";
+  object.pos = {project.primarySource.pos.x + 0.5f, project.primarySource.pos.y + 0.3f};
+  object.size = {0.3f, 0.3f};
+  object.height = 0.3f;
+  object.elevation = 0.6f;
+  object.fieldEnabled = true;
+  pelk::VolumeMaterial material;
+  material.epsilon = {{2.0f, 3.0f, 4.0f}, {0.3f, 0.5f, 0.7f}, 30.0f};
+  object.volumeMaterial = material;
+  return object;
+}
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -53,6 +70,7 @@ double perPoint(uint64_t bytes, uint64_t base, uint64_t points) {
 int measure(int32_t resolution, const Variant& v) {
   pelk::Project project = pelk::apartmentSample();
   project.horizontalSurfaces = true;
+  if (v.tensorObject) project.furniture.push_back(tensorObject(project));
   pelk::VolumeStudySettings settings;
   settings.resolution = resolution;
   settings.span = kSpanM;

@@ -193,9 +193,10 @@ std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeSt
   const RadiationMeasurement& m = *v.feedbackSolve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 emitter = emitterPoint(v.sceneProject.selectedEmitter());
+  // The grid the settled feedback was solved on, whole: the scene keeps its records as runs.
   double distance = std::max(
       farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
-      farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
+      farFieldDistance(v.feedback->baseGrid, emitter - origin, m.frequency));
   if (withCutRadius) distance = std::max(distance, v.cutRadius);
   return std::make_shared<const AntennaPattern>(
       scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale(localVolume)), distance);
