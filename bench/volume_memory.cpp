@@ -87,7 +87,7 @@ int measure(int32_t resolution, const Variant& v) {
   stepper.configure(scene.grid);
   stepper.step(4);
   const pelk::ProcessMemory after = pelk::processMemory();
-  pelk::packVolumeSceneCells(scene);
+  (void)pelk::packVolumeSceneCells(scene);
   pelk::returnFreedMemory();
   const pelk::ProcessMemory running = pelk::processMemory();
   pelk::VolumeStepper study;

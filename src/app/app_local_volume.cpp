@@ -227,7 +227,7 @@ void App::installVolumeScene(VolumeScene scene) {
   // begin (volumeSceneGrid).
   if (!v.scene.wavelengthResolved || !v.scene.emitterResolved) {
     v.status = volumeGridAdvice(v.builtSettings, v.scene);
-    packVolumeSceneCells(v.scene);
+    packSceneCells(v.scene);
     return;
   }
   settleLiveField(localVolume);
@@ -258,7 +258,7 @@ void App::installVolumeScene(VolumeScene scene) {
   v.liveStepper.attach(renderer.context, renderer.computeEngine);
   v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
   v.liveStepper.configure(v.scene.grid);
-  packVolumeSceneCells(v.scene);
+  packSceneCells(v.scene);
   liveFieldReady();
 }
 
@@ -269,6 +269,7 @@ void App::finishLiveFieldPreparation() {
   if (volumeBuildStale()) {
     v.liveBatch->runner.cancel();  // finished: joins it and drops a cancelled set-up's error
     v.preparedStepper = VolumeStepper{};
+    v.preparedCellRuns = {};
     v.scene = VolumeScene{};
     v.readyStatus.clear();
     v.status = v.constructionStop.stop_requested() ? kBuildCancelled : kStaleBuild;
@@ -279,13 +280,14 @@ void App::finishLiveFieldPreparation() {
     v.liveBatch->runner.collect();
     v.liveStepper = std::move(v.preparedStepper);
     v.preparedStepper = VolumeStepper{};
-    keepVolumeSceneCellRuns(v.scene, std::exchange(v.preparedCellRuns, {}));
+    packSceneCells(v.scene, std::exchange(v.preparedCellRuns, {}));
     v.liveStepper.device = renderer.context;
     v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
     liveFieldReady();
     liveFieldInstalled();
   } catch (const std::exception& failure) {
     v.preparedStepper = VolumeStepper{};
+    v.preparedCellRuns = {};
     liveFieldInstallFailed(failure);
   }
 }

@@ -97,7 +97,7 @@ void applyCoupledCurrents(App& app) {
   settleLiveField(app.localVolume);
   v.liveStepper.configure(driven);
   v.scene.grid = std::move(driven);
-  packVolumeSceneCells(v.scene);
+  packSceneCells(v.scene);
   ++v.installs;  // a new field: the images of the old one are stale
   c.appliedCurrents = solution;
   // Everything computed from the old sources is gone.

@@ -57,6 +57,10 @@ uint32_t stepsPerFrame(uint64_t cells, uint32_t limit);
 // Simulated time of a stepper, ns.
 double volumeTime(uint64_t stepCount, float dt);
 
+// Keeps the scene's cell records as runs (packVolumeSceneCells, or the runs given, packed off the
+// frame) and frees the list on the shared pool: freeing a large one would hold the frame up.
+void packSceneCells(VolumeScene& scene, std::optional<VolumeCellRuns> packed = std::nullopt);
+
 // Paces a field's steps by their measured cost, so that a frame never waits on the solver much
 // longer than its budget.
 struct StepPacer {

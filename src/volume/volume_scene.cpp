@@ -18,16 +18,16 @@ BoundaryFaceSummary summarizeBoundaryFaces(const std::array<VolumeBoundaryFace, 
   return summary;
 }
 
-void packVolumeSceneCells(VolumeScene& scene) {
-  if (scene.grid.cells.empty()) return;
-  keepVolumeSceneCellRuns(scene, packVolumeCellRuns(scene.grid.cells, scene.grid.size[0]));
+std::vector<VolumeCellMaterial> packVolumeSceneCells(VolumeScene& scene) {
+  if (scene.grid.cells.empty()) return {};
+  return keepVolumeSceneCellRuns(scene, packVolumeCellRuns(scene.grid.cells, scene.grid.size[0]));
 }
 
-void keepVolumeSceneCellRuns(VolumeScene& scene, VolumeCellRuns runs) {
+std::vector<VolumeCellMaterial> keepVolumeSceneCellRuns(VolumeScene& scene, VolumeCellRuns runs) {
   if (runs.rowCells != scene.grid.size[0] || runs.cellCount() != scene.grid.cells.size())
     throw std::invalid_argument("Cell runs of another grid");
   scene.cellRuns = std::move(runs);
-  std::vector<VolumeCellMaterial>().swap(scene.grid.cells);
+  return std::exchange(scene.grid.cells, {});
 }
 
 VolumeGrid volumeSceneGrid(const VolumeScene& scene) {

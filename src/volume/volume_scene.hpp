@@ -80,12 +80,13 @@ struct VolumeScene {
 
 BoundaryFaceSummary summarizeBoundaryFaces(const std::array<VolumeBoundaryFace, 6>& faces);
 
-// Moves the grid's cell records into `cellRuns` and frees the list; nothing when the list is
-// already empty.
-void packVolumeSceneCells(VolumeScene& scene);
+// Moves the grid's cell records into `cellRuns` and returns the list, for the caller to free
+// where it suits: freeing a large one takes a while. Nothing when the list is already empty.
+[[nodiscard]] std::vector<VolumeCellMaterial> packVolumeSceneCells(VolumeScene& scene);
 // As packVolumeSceneCells with `runs` packed from the grid's list already (off the caller's
 // thread); runs of another list are refused.
-void keepVolumeSceneCellRuns(VolumeScene& scene, VolumeCellRuns runs);
+[[nodiscard]] std::vector<VolumeCellMaterial> keepVolumeSceneCellRuns(VolumeScene& scene,
+                                                                      VolumeCellRuns runs);
 // A copy of the scene's grid with its cell records: from the list where it holds them, else made
 // again from the runs.
 VolumeGrid volumeSceneGrid(const VolumeScene& scene);

@@ -113,7 +113,7 @@ void applyCurrents(const VolumeCpuEngine& e, size_t row, const ElectricRow& upda
     // The x slabs of the pieces, as the curl update cut them (it marks them for c != 0).
     forPieces(e, row, 0, c != 0, std::max(currents.first, u.span.begin),
               std::min(currents.last + 1, u.span.end), [&](const Piece& p) {
-                splitAtMergedInterior(e, pa, pb, false, p, [](int32_t, int32_t) {}, split);
+                splitAtMergedInterior(e, pa, pb, false, p, [](const Piece&) {}, split);
               });
   }
 }

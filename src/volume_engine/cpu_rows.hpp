@@ -132,22 +132,30 @@ struct VolumeCpuScratch {
 };
 
 
-// A vacuum run of a merging grid keeps one part between the x slabs where no absorber acts on
-// its parts along y or z and no correction arrives: merged(begin, end) there, both(piece) on
-// the slabs and everywhere else. A merging grid has no CPML, so a slab's piece needs no marks.
+// A merging grid keeps one part wherever the two share their coefficients, that is where the
+// split absorber has no grade: with the CPML the whole piece, merged(piece) with its slab marks;
+// with the split absorber the cells between the x slabs of a row clear of its y and z slabs.
+// both(piece) runs the others, on the split absorber without marks (they are the CPML's).
 template <typename Merged, typename Both>
 [[gnu::always_inline]] inline void splitAtMergedInterior(const VolumeCpuEngine& e,
                                                          const PartRow& pa, const PartRow& pb,
                                                          bool corrected, const Piece& p,
                                                          Merged&& merged, Both&& both) {
-  const bool acrossAbsorbing = (!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing);
-  if (!e.merge || !p.material->vacuum || acrossAbsorbing || corrected) {
+  if (!e.merge || corrected) {
+    both(p);
+    return;
+  }
+  if (e.absorber.cpml) {
+    merged(p);
+    return;
+  }
+  if ((!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing)) {
     both(p);
     return;
   }
   const VolumeCpuMaterial* m = p.material;
   if (p.lowEnd > p.begin) both(Piece{p.begin, p.lowEnd, m, p.begin, p.lowEnd});
-  if (p.highBegin > p.lowEnd) merged(p.lowEnd, p.highBegin);
+  if (p.highBegin > p.lowEnd) merged(Piece{p.lowEnd, p.highBegin, m, p.lowEnd, p.highBegin});
   if (p.end > p.highBegin) both(Piece{p.highBegin, p.end, m, p.highBegin, p.end});
 }
 

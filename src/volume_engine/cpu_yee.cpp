@@ -1,6 +1,6 @@
 // The CPU engine's curl update, a row at a time. Each component of a row is cut into pieces of one
 // material and one absorber state, and each piece runs one loop along x without branches: the
-// kind of storage (both parts, the merged vacuum total, or the single electric part of a
+// kind of storage (both parts, the merged total, or the single electric part of a
 // dispersive grid), the absorbers and the corrections are template choices. Every value is that
 // of the update kernels: the arithmetic is theirs (volume_formulas.hpp), in their order.
 #include <algorithm>
@@ -48,7 +48,7 @@ template <bool kX>
 // differences along x for z, its part B for y); the x part's absorber is read per cell. Every
 // array is a parameter of its own so that the compiler knows none overlaps another and the loop
 // vectorises. Split storage reads and writes both parts and writes their total; merged storage
-// updates the total as part A of a vacuum cell whose part B stays zero; the single electric part
+// updates the total as part A of a cell whose part B stays zero; the single electric part
 // reads the total as part A and writes the updated parts and their sum to row buffers. A
 // lossless piece (no split absorber, no conductivity, no adiabatic rate) has alpha zero. With
 // kCurrent each electric part loses its share of the row's source current, as applyCurrents
@@ -86,9 +86,8 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
                                        pick<kXB>(cpmlBX, s.cpmlB[1], i),
                                        pick<kXB>(cpmlKX, s.cpmlB[2], i), kCpmlB ? psiB[i] : noPsi);
     float alphaA = 0.0f, alphaB = 0.0f;
-    if constexpr (kMode != Mode::merged && !kLossless) {
-      // Merged storage is interior vacuum: no absorber and no loss. Where alpha is the constant
-      // zero, (part x 1 + t) / 1 folds to part + t, which is the same value.
+    if constexpr (!kLossless) {
+      // Where alpha is the constant zero, (part x 1 + t) / 1 folds to part + t, the same value.
       const float gradeA = pick<kXA>(gradeX, s.gradeA, i), gradeB = pick<kXB>(gradeX, s.gradeB, i);
       const float rate = kAdiabatic ? adiabaticX[i] + s.adiabaticY + s.adiabaticZ : 0.0f;
       alphaA = partAlpha<kElectric, kAdiabatic>(gradeA, lr, rate, dt);
@@ -213,17 +212,31 @@ template <int kC>
   args.scalars.epsilon = m.epsilon[kC];
   const bool cpml = e.absorber.cpml;
   const bool lossless = ungradedGrid && m.lossRate[kC] == 0.0f;
-  auto merged = [&](int32_t i0, int32_t i1) {
+  // A merged cell lies where the split absorber has no grade: lossless unless its material is.
+  auto merged = [&](const Piece& p) {
     auto run = [&]<bool kCurrent>(int32_t b, int32_t f) {
-      if (b < f)
-        runPiece<true, kC, Mode::merged, true, false, false, false, false, false, kCurrent>(
-            args, Piece{b, f, &m, b, f});
+      if (b >= f) return;
+      const Piece q{b, f, &m, std::clamp(p.lowEnd, b, f), std::clamp(p.highBegin, b, f)};
+      withBool(cpml && partAbsorbing(pa, q), [&](auto ca) {
+        withBool(cpml && partAbsorbing(pb, q), [&](auto cb) {
+          auto update = [&]<bool kVacuum, bool kLossless>() {
+            runPiece<true, kC, Mode::merged, kVacuum, decltype(ca)::value, decltype(cb)::value,
+                     false, false, kLossless, kCurrent>(args, q);
+          };
+          if (m.vacuum)
+            update.template operator()<true, true>();
+          else if (m.lossRate[kC] == 0.0f)
+            update.template operator()<false, true>();
+          else
+            update.template operator()<false, false>();
+        });
+      });
     };
-    const int32_t c0 = currents.present ? std::clamp(currents.first, i0, i1) : i1;
-    const int32_t c1 = currents.present ? std::clamp(currents.last + 1, c0, i1) : i1;
-    run.template operator()<false>(i0, c0);
+    const int32_t c0 = currents.present ? std::clamp(currents.first, p.begin, p.end) : p.end;
+    const int32_t c1 = currents.present ? std::clamp(currents.last + 1, c0, p.end) : p.end;
+    run.template operator()<false>(p.begin, c0);
     run.template operator()<true>(c0, c1);
-    run.template operator()<false>(c1, i1);
+    run.template operator()<false>(c1, p.end);
   };
   auto both = [&](const Piece& p) {
     auto run = [&]<Mode kMode>() {
@@ -259,9 +272,15 @@ template <int kC>
   args.scalars.adiabaticZ = ad.z;
   const bool cpml = e.absorber.cpml;
   const bool lossless = ungradedGrid && !e.absorber.adiabatic;
-  auto merged = [&](int32_t i0, int32_t i1) {
-    runPiece<false, kC, Mode::merged, true, false, false, false, false, false>(
-        args, Piece{i0, i1, piece.material, i0, i1});
+  // A merged cell lies where the split absorber has no grade, in a grid without the adiabatic
+  // absorber: lossless.
+  auto merged = [&](const Piece& p) {
+    withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {
+      withBool(cpml && partAbsorbing(pb, p), [&](auto cb) {
+        runPiece<false, kC, Mode::merged, true, decltype(ca)::value, decltype(cb)::value, false,
+                 false, true>(args, p);
+      });
+    });
   };
   auto both = [&](const Piece& p) {
     withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {

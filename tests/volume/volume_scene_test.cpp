@@ -111,9 +111,10 @@ TEST(VolumeSceneCells, APackedSceneGivesItsGridWhole) {
   scene.grid = makeVolumeGrid({6, 5, 4}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
   for (size_t i = 0; i < scene.grid.cells.size(); i += 7) scene.grid.cells[i].epsilon = {2.0f, 3.0f, 4.0f};
   const std::vector<VolumeCellMaterial> built = scene.grid.cells;
-  EXPECT_THROW(keepVolumeSceneCellRuns(scene, packVolumeCellRuns(built, 4)), std::invalid_argument);
+  EXPECT_THROW((void)keepVolumeSceneCellRuns(scene, packVolumeCellRuns(built, 4)),
+               std::invalid_argument);
   EXPECT_TRUE(sameBits(scene.grid.cells, built));
-  packVolumeSceneCells(scene);
+  EXPECT_TRUE(sameBits(packVolumeSceneCells(scene), built));
   EXPECT_TRUE(scene.grid.cells.empty());
   EXPECT_LT(volumeCellRunsBytes(scene.cellRuns), built.size() * sizeof(VolumeCellMaterial));
   const VolumeGrid whole = volumeSceneGrid(scene);

@@ -33,21 +33,25 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
   }
 }
 
-// A current source leaves the vacuum around it merged: with the split absorber's interior and a
-// closed box, every part B stays zero on the engine as on the reference, while the source's own
-// cells take its current.
-TEST(VolumeCpuEngine, ACurrentSourceKeepsTheVacuumAroundItInOnePart) {
+// Where the two parts of a component share their coefficients, outside the split absorber, a
+// grid keeps one part: around a current's cells, in a lossy dielectric, and everywhere with the
+// CPML. Every part B there stays zero on the engine as on the reference, while the field moves.
+TEST(VolumeCpuEngine, OutsideTheSplitAbsorberAGridKeepsOnePart) {
   struct Case {
     const char* name;
     int32_t absorber;
+    bool cpml;
     std::array<int32_t, 3> low, high;  // the cells whose parts B stay zero
   };
-  const Case cases[] = {{"closed box", 0, {0, 0, 0}, {21, 21, 21}},
-                        {"split absorber's interior", 4, {5, 5, 5}, {16, 16, 16}}};
+  const Case cases[] = {{"closed box", 0, false, {0, 0, 0}, {21, 21, 21}},
+                        {"split absorber's interior", 4, false, {5, 5, 5}, {16, 16, 16}},
+                        {"CPML", 4, true, {0, 0, 0}, {21, 21, 21}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const VolumeGrid g = withSources(cubeGrid(22, c.absorber),
-                                     {gaussianSource({0.11f, 0.105f, 0.112f}, {0.3f, -0.2f, 1.0f})});
+    VolumeGrid g = cubeGrid(22, c.absorber);
+    g.cpml = c.cpml;
+    addLossyBlock(g, {6, 6, 14}, {16, 16, 17});
+    setVolumeSources(g, {gaussianSource({0.11f, 0.105f, 0.112f}, {0.3f, -0.2f, 1.0f})});
     const std::vector<VolumeValue> zero(g.cells.size());
     VolumeCpuEngine engine = makeVolumeCpuEngine(g, nullptr);
     stepVolumeCpuEngine(engine, g, 0, kSteps);
