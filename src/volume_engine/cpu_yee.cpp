@@ -214,9 +214,7 @@ template <int kC>
   const bool lossless = ungradedGrid && m.lossRate[kC] == 0.0f;
   // A merged cell lies where the split absorber has no grade: lossless unless its material is.
   auto merged = [&](const Piece& p) {
-    auto run = [&]<bool kCurrent>(int32_t b, int32_t f) {
-      if (b >= f) return;
-      const Piece q{b, f, &m, std::clamp(p.lowEnd, b, f), std::clamp(p.highBegin, b, f)};
+    auto run = [&]<bool kCurrent>(const Piece& q) {
       withBool(cpml && partAbsorbing(pa, q), [&](auto ca) {
         withBool(cpml && partAbsorbing(pb, q), [&](auto cb) {
           auto update = [&]<bool kVacuum, bool kLossless>() {
@@ -232,11 +230,18 @@ template <int kC>
         });
       });
     };
-    const int32_t c0 = currents.present ? std::clamp(currents.first, p.begin, p.end) : p.end;
-    const int32_t c1 = currents.present ? std::clamp(currents.last + 1, c0, p.end) : p.end;
-    run.template operator()<false>(p.begin, c0);
-    run.template operator()<true>(c0, c1);
-    run.template operator()<false>(c1, p.end);
+    if (!currents.present || currents.last < p.begin || currents.first >= p.end) {
+      run.template operator()<false>(p);
+      return;
+    }
+    // The cells before the current's, its own and those after, each keeping its slab marks.
+    auto cut = [&](int32_t b, int32_t f) {
+      return Piece{b, f, &m, std::clamp(p.lowEnd, b, f), std::clamp(p.highBegin, b, f)};
+    };
+    const int32_t c0 = std::max(currents.first, p.begin), c1 = std::min(currents.last + 1, p.end);
+    if (p.begin < c0) run.template operator()<false>(cut(p.begin, c0));
+    run.template operator()<true>(cut(c0, c1));
+    if (c1 < p.end) run.template operator()<false>(cut(c1, p.end));
   };
   auto both = [&](const Piece& p) {
     auto run = [&]<Mode kMode>() {
