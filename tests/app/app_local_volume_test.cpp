@@ -160,7 +160,7 @@ TEST(VolumeBuildMemory, ALargeRegionFitsWhatItsBuildAndStepperHold) {
   const VolumeGridPlan plan = planVolumeGrid(settings);
   const uint64_t gib = uint64_t(1) << 30;
   EXPECT_NO_THROW(checkVolumeBuildMemory(plan, 15 * gib, VideoMemoryInfo{}));
-  EXPECT_THROW(checkVolumeBuildMemory(plan, 6 * gib, VideoMemoryInfo{}), std::runtime_error);
+  EXPECT_THROW(checkVolumeBuildMemory(plan, 7 * gib, VideoMemoryInfo{}), std::runtime_error);
 }
 
 class LocalVolumeProtocol : public testing::InTemporaryFolder {
