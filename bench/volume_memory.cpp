@@ -7,7 +7,11 @@
 //   scene     the resident memory of the built scene;
 //   stepper   what the stepper adds, holding its grid (without the cell lists, which its engine
 //             holds in its own form) and its engine, after a few steps;
-//   peak      the peak of the build and the stepper beside the scene;
+//   running   the scene with its cell records packed into runs, as the App keeps it, beside the
+//             stepped stepper: what a running live field holds;
+//   study     running, with a study's whole copy of the grid made from the runs and configured
+//             into a stepper of its own, as a study holds them while it runs;
+//   peak      the peak of all of the above;
 //   reserved  the plan's host estimate, which the build and the panels compare with free memory.
 #include <fmt/format.h>
 
@@ -18,6 +22,7 @@
 
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/process.hpp"
 #include "platform/sysinfo.hpp"
 #include "solver/volume_stepper.hpp"
@@ -32,12 +37,29 @@ struct Variant {
   const char* name;
   bool cpml;
   bool smooth;
+  bool tensorObject;  // a rotated dielectric crystal beside the router
 };
 const Variant kVariants[] = {
-    {"split absorber", false, false},
-    {"CPML", true, false},
-    {"CPML, smoothed interfaces", true, true},
+    {"split absorber", false, false, false},
+    {"CPML", true, false, false},
+    {"CPML, smoothed interfaces", true, true, false},
+    {"CPML, a tensor object", true, false, true},
 };
+
+pelk::FurnitureObject tensorObject(const pelk::Project& project) {
+  pelk::FurnitureObject object;
+  object.id = "bench-crystal";
+  object.name = "Crystal";
+  object.pos = {project.primarySource.pos.x + 0.5f, project.primarySource.pos.y + 0.3f};
+  object.size = {0.3f, 0.3f};
+  object.height = 0.3f;
+  object.elevation = 0.6f;
+  object.fieldEnabled = true;
+  pelk::VolumeMaterial material;
+  material.epsilon = {{2.0f, 3.0f, 4.0f}, {0.3f, 0.5f, 0.7f}, 30.0f};
+  object.volumeMaterial = material;
+  return object;
+}
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -48,6 +70,7 @@ double perPoint(uint64_t bytes, uint64_t base, uint64_t points) {
 int measure(int32_t resolution, const Variant& v) {
   pelk::Project project = pelk::apartmentSample();
   project.horizontalSurfaces = true;
+  if (v.tensorObject) project.furniture.push_back(tensorObject(project));
   pelk::VolumeStudySettings settings;
   settings.resolution = resolution;
   settings.span = kSpanM;
@@ -64,20 +87,33 @@ int measure(int32_t resolution, const Variant& v) {
   stepper.configure(scene.grid);
   stepper.step(4);
   const pelk::ProcessMemory after = pelk::processMemory();
-  fmt::print("{}^3 {:<26} build {:4.0f}, scene {:4.0f}, stepper {:4.0f}, peak {:4.0f}, reserved "
-             "{:4.0f} B/point ({} poles; load {})\n",
+  (void)pelk::packVolumeSceneCells(scene);
+  pelk::returnFreedMemory();
+  const pelk::ProcessMemory running = pelk::processMemory();
+  pelk::VolumeStepper study;
+  study.attach(nullptr, pelk::ComputeEngine::cpu);
+  const pelk::VolumeGrid copy = pelk::volumeSceneGrid(scene);
+  study.configure(copy);
+  study.step(4);
+  const pelk::ProcessMemory studying = pelk::processMemory();
+  fmt::print("{}^3 {:<26} build {:4.0f}, scene {:4.0f}, stepper {:4.0f}, running {:4.0f}, study "
+             "{:4.0f}, peak {:4.0f}, reserved {:4.0f} B/point ({} poles, {} cell runs of {} "
+             "records; load {})\n",
              resolution, v.name, perPoint(built.peakResidentBytes, base, plan.points),
              perPoint(built.residentBytes, base, plan.points),
              perPoint(after.residentBytes, built.residentBytes, plan.points),
-             perPoint(after.peakResidentBytes, base, plan.points),
+             perPoint(running.residentBytes, base, plan.points),
+             perPoint(studying.residentBytes, base, plan.points),
+             perPoint(studying.peakResidentBytes, base, plan.points),
              double(plan.hostBytes) / double(plan.points), stepper.grid.poles,
-             pelk::loadAverage());
+             scene.cellRuns.begins.size(), scene.cellRuns.records.size(), pelk::loadAverage());
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pelk::keepLargeBlocksMapped();  // as the program does, so that freed lists leave the process
   if (argc == 4 && std::string(argv[1]) == kChild)
     return measure(std::atoi(argv[2]), kVariants[std::atoi(argv[3])]);
   std::vector<int32_t> sizes;

@@ -1,12 +1,14 @@
 // Cell updates per second of the local volume's CPU engine at 100^3 and 200^3 on 1 and 8 threads
-// (or the thread counts given on the command line) for vacuum, a lossy dielectric, a dielectric
-// in CPML and one Debye pole, and of the GPU engine at 64^3. The bandwidth reference is a plain
-// float Yee loop (six arrays, no absorber) on the same pool: it moves 72 bytes per cell and step,
-// and the engine's figure is also shown against that rate scaled by the bytes its storage moves.
+// (or the thread counts given on the command line) for vacuum without and with a point source, a
+// lossy dielectric, a dielectric in CPML and one Debye pole, and of the GPU engine at 64^3. The
+// reference is a plain float Yee loop (six arrays, no absorber) on the same pool, compiled
+// vectorised as a user of the field would compile it and, for comparison, as the benchmarks are
+// compiled (-O2, not vectorised): it moves 72 bytes per cell and step, and the engine's figure is
+// also shown against the vectorised rate scaled by the bytes its storage moves.
 // Rotated permittivity tensors at 64^3 and 128^3 on every core show the cost of the tensor solve,
 // and a 256 x 256 image of a 128^3 field the cost of drawing it. "--tensor-and-image" runs only
 // those two, "--tensor" only the first (on the thread counts that follow it); "--phases" adds
-// each engine case's CPU time per phase.
+// each engine case's CPU time per phase; "--engine" runs the CPU engine's cases only.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "kernels/plain_yee.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
@@ -32,6 +35,18 @@ constexpr int32_t kAbsorberCells = 8;
 constexpr float kSpacingM = 0.01f;
 constexpr double kPlainBytesPerCell = 72.0;
 
+// A Gaussian current of two cells' width at the centre, as the live field places the emitter.
+pelk::VolumeSource pointSource(const pelk::VolumeGrid& g) {
+  pelk::VolumeSource s;
+  const float centre = 0.5f * g.spacing[0] * float(g.size[0] - 1);
+  s.position = {centre, centre, centre};
+  s.orientation = {0.0f, 0.0f, 1.0f};
+  s.width = 2.0f * g.spacing[0];
+  s.amplitude = 1e-3f;
+  s.frequency = 2.4f;
+  return s;
+}
+
 // Bytes per cell and step each kind of storage moves: the plain loop reads the other field's
 // three totals and reads and writes its own three; split parts read and write two parts and
 // write the total (a written line is read first), the dispersive electric field has one part
@@ -44,6 +59,8 @@ struct Case {
 
 const Case kCases[] = {
     {"vacuum", [](pelk::VolumeGrid&) {}, 72.0},
+    {"vacuum + point source", [](pelk::VolumeGrid& g) { pelk::setVolumeSources(g, {pointSource(g)}); },
+     72.0},
     {"lossy dielectric",
      [](pelk::VolumeGrid& g) {
        for (auto& c : g.cells) {
@@ -96,67 +113,6 @@ double rate(uint64_t cells, uint32_t steps, const std::function<void(uint32_t)>&
 
 uint32_t stepsFor(uint64_t cells) { return uint32_t(std::max<uint64_t>(8, 400000000 / cells)); }
 
-// The plain float Yee loop in vacuum with closed faces, rows of planes on the pool.
-struct PlainYee {
-  int32_t n = 0;
-  std::vector<std::vector<float>> e, h;
-  float c = 0.5f;
-
-  explicit PlainYee(int32_t size) : n(size), e(3), h(3) {
-    for (auto* f : {&e, &h})
-      for (auto& v : *f) v.assign(size_t(n) * n * n, 1e-3f);
-  }
-
-  template <typename F>
-  void planes(pelk::WorkerPool* pool, F&& fn) {
-    auto block = [&](size_t k0, size_t k1) {
-      for (size_t k = k0; k < k1; ++k) fn(int32_t(k));
-    };
-    if (pool)
-      pool->parallelFor(size_t(n), 1, block);
-    else
-      block(0, size_t(n));
-  }
-
-  void step(pelk::WorkerPool* pool) {
-    const size_t sy = size_t(n), sz = size_t(n) * n;
-    planes(pool, [&](int32_t k) {
-      if (k == n - 1) return;
-      for (int32_t j = 0; j < n - 1; ++j) {
-        const size_t b = size_t(k) * sz + size_t(j) * sy;
-        float* __restrict hx = h[0].data() + b;
-        float* __restrict hy = h[1].data() + b;
-        float* __restrict hz = h[2].data() + b;
-        const float* __restrict ex = e[0].data() + b;
-        const float* __restrict ey = e[1].data() + b;
-        const float* __restrict ez = e[2].data() + b;
-        for (int32_t i = 0; i < n - 1; ++i) {
-          hx[i] += c * ((ey[i + sz] - ey[i]) - (ez[i + sy] - ez[i]));
-          hy[i] += c * ((ez[i + 1] - ez[i]) - (ex[i + sz] - ex[i]));
-          hz[i] += c * ((ex[i + sy] - ex[i]) - (ey[i + 1] - ey[i]));
-        }
-      }
-    });
-    planes(pool, [&](int32_t k) {
-      if (k == 0) return;
-      for (int32_t j = 1; j < n; ++j) {
-        const size_t b = size_t(k) * sz + size_t(j) * sy;
-        float* __restrict ex = e[0].data() + b;
-        float* __restrict ey = e[1].data() + b;
-        float* __restrict ez = e[2].data() + b;
-        const float* __restrict hx = h[0].data() + b;
-        const float* __restrict hy = h[1].data() + b;
-        const float* __restrict hz = h[2].data() + b;
-        for (int32_t i = 1; i < n; ++i) {
-          ex[i] += c * ((hz[i] - hz[i - sy]) - (hy[i] - hy[i - sz]));
-          ey[i] += c * ((hx[i] - hx[i - sz]) - (hz[i] - hz[i - 1]));
-          ez[i] += c * ((hy[i] - hy[i - 1]) - (hx[i] - hx[i - sy]));
-        }
-      }
-    });
-  }
-};
-
 // Where the CPU time of `steps` steps goes, phase by phase, from the engine's profiling scopes
 // (summed over the threads that ran them).
 std::string phaseSplit(const std::function<void()>& steps) {
@@ -185,11 +141,12 @@ std::string phaseSplit(const std::function<void()>& steps) {
 }
 
 constexpr const char* kPhases = "--phases";
+constexpr const char* kEngineOnly = "--engine";
 
 std::vector<unsigned> threadCounts(int argc, char** argv) {
   std::vector<unsigned> counts;
   for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) != kPhases)
+    if (std::string(argv[i]) != kPhases && std::string(argv[i]) != kEngineOnly)
       counts.push_back(unsigned(std::max(1, std::atoi(argv[i]))));
   if (counts.empty()) counts = {1, 8};
   return counts;
@@ -275,8 +232,11 @@ int main(int argc, char** argv) {
     benchFieldImage(context);
     return 0;
   }
-  bool phases = false;
-  for (int i = 1; i < argc; ++i) phases = phases || std::string(argv[i]) == kPhases;
+  bool phases = false, engineOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    phases = phases || std::string(argv[i]) == kPhases;
+    engineOnly = engineOnly || std::string(argv[i]) == kEngineOnly;
+  }
   for (unsigned threads : threadCounts(argc, argv)) {
     // One thread is the caller alone: a pool of no workers would take one per core.
     std::unique_ptr<pelk::WorkerPool> owned;
@@ -284,12 +244,18 @@ int main(int argc, char** argv) {
     pelk::WorkerPool* pool = owned.get();
     for (int32_t n : {100, 200}) {
       const uint64_t cells = uint64_t(n) * n * n;
-      PlainYee plain(n);
+      pelk::PlainYee plain(n), vectorised(n);
       const double plainRate = rate(cells, stepsFor(cells), [&](uint32_t count) {
-        for (uint32_t s = 0; s < count; ++s) plain.step(pool);
+        for (uint32_t s = 0; s < count; ++s)
+          pelk::stepPlainYee(plain, pool, pelk::plainMagneticCells, pelk::plainElectricCells);
       });
-      fmt::print("\n{} threads, {}^3: plain float Yee loop {:.0f} Mcell/s (load {})\n", threads, n,
-                 plainRate, pelk::loadAverage());
+      const double vectorisedRate = rate(cells, stepsFor(cells), [&](uint32_t count) {
+        for (uint32_t s = 0; s < count; ++s) pelk::stepPlainYeeVectorised(vectorised, pool);
+      });
+      fmt::print("\n{} threads, {}^3: plain float Yee loop {:.0f} Mcell/s vectorised, {:.0f} at "
+                 "-O2 (load {})\n",
+                 threads, n, vectorisedRate, plainRate, pelk::loadAverage());
+      double vacuumRate = 0.0;
       for (const Case& c : kCases) {
         const pelk::VolumeGrid g = grid(c, n);
         pelk::VolumeCpuEngine e = pelk::makeVolumeCpuEngine(g, pool);
@@ -298,11 +264,16 @@ int main(int argc, char** argv) {
           pelk::stepVolumeCpuEngine(e, g, first, count);
           first += count;
         });
-        const double scaled = plainRate * kPlainBytesPerCell / c.bytesPerCell;
-        fmt::print("  CPU engine {:<18} {:6.0f} Mcell/s  {:.2f} of the plain loop ({:.0f} % of it "
-                   "scaled by {:.0f} bytes per cell; load {})\n",
-                   c.name, r, r / plainRate, 100.0 * r / scaled, c.bytesPerCell,
-                   pelk::loadAverage());
+        const double scaled = vectorisedRate * kPlainBytesPerCell / c.bytesPerCell;
+        fmt::print("  CPU engine {:<22} {:6.0f} Mcell/s  {:.2f} of the vectorised loop, {:.2f} of "
+                   "the -O2 loop ({:.0f} % of the vectorised loop scaled by {:.0f} bytes per "
+                   "cell; load {})\n",
+                   c.name, r, r / vectorisedRate, r / plainRate, 100.0 * r / scaled,
+                   c.bytesPerCell, pelk::loadAverage());
+        if (&c == &kCases[0]) vacuumRate = r;
+        if (!g.sources.empty() && vacuumRate > 0.0)
+          fmt::print("    the source costs {:.0f} % of the vacuum step\n",
+                     100.0 * (vacuumRate / r - 1.0));
         if (phases) {
           const auto start = Clock::now();
           const std::string split = phaseSplit([&] {
@@ -316,6 +287,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (engineOnly) return 0;
   benchTensorSolve(0);
   pelk::GlContext context = pelk::createHeadlessGlContext(64, 64);
   benchFieldImage(context);

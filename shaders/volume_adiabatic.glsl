@@ -1,7 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The experimental adiabatic absorber: the periodic halves without the vacuum merge, the magnetic
-// one with the absorber's rate; neither needs the exact order of operations.
+// The experimental adiabatic absorber: the periodic halves without the merge of parts, the
+// magnetic one with the absorber's rate; neither needs the exact order of operations.
 #define EXACT
 #define PERIODIC
 #define ADIABATIC

@@ -1,7 +1,7 @@
 // One half step of the split-field Yee update, one thread per cell: ELECTRIC selects the electric
 // half (else the magnetic one), PERIODIC the periodic wrap, INJECTION the total-field /
 // scattered-field plane wave, CACHE the per-class coefficients of the material cache, ADIABATIC
-// the experimental absorber (without the vacuum merge).
+// the experimental absorber (without the merge of parts).
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 
 #include "volume_common.glsl"
@@ -23,11 +23,11 @@ bool faceIndex(ivec3 q, int a) {
   return !periodicAxis(a) && (q[a] == 0 || q[a] == gridSize()[a] - 1);
 }
 
-// Interior vacuum of a grid without CPML, currents, poles, tensors or waves keeps one part.
-bool mergesVacuum(vec4 matA, vec4 matB) {
-  return c2.z == 0 && c2.y == 0 && c37.x == 0u && c37.y == 0u && c38.x == 0u &&
-         matA.xyz == vec3(1.0) && matB.xyz == vec3(0.0);
-}
+// A grid without poles, tensors or waves keeps one part wherever its two parts share their
+// coefficients: the parts of a cell differ only in the split absorber's grade. The convolutional
+// absorber stretches each part's difference but keeps no grade; a current's cells take its terms
+// in both parts first.
+bool mergesParts() { return c37.x == 0u && c37.y == 0u && c38.x == 0u; }
 
 #ifdef INJECTION
 vec3 yeePosition(ivec3 q, bool electric, int comp) {
@@ -112,11 +112,11 @@ void storeHalf(ivec3 q, vec4 parts[2], vec4 psi[2]) {
 }
 
 #ifndef ADIABATIC
-// Interior vacuum outside the split absorber at the component's position (offset 0.5 for the
-// magnetic field) keeps its whole value in part A.
-void mergeVacuumParts(inout vec4 parts[2], ivec3 q, int c, vec4 matA, vec4 matB, float offset) {
+// A cell outside the split absorber at the component's position (offset 0.5 for the magnetic
+// field) keeps its whole value in part A.
+void mergeParts(inout vec4 parts[2], ivec3 q, int c, float offset) {
   const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
-  if (mergesVacuum(matA, matB) && splitGrade(a1, float(q[a1]) + offset) == 0.0 &&
+  if (mergesParts() && splitGrade(a1, float(q[a1]) + offset) == 0.0 &&
       splitGrade(a2, float(q[a2]) + offset) == 0.0) {
     EXACT float merged = parts[0][c] + parts[1][c];
     parts[0][c] = merged;
@@ -145,7 +145,6 @@ void main() {
   vec4 parts[2] = vec4[2](imageLoad(fieldOutA, q), imageLoad(fieldOutB, q));
   vec4 psi[2] = vec4[2](vec4(0.0), vec4(0.0));
   if (cpmlOn()) psi = vec4[2](imageLoad(cpmlOutA, q), imageLoad(cpmlOutB, q));
-  const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
   for (int c = 0; c < 3; ++c) {
     for (int part = 0; part < 2; ++part) {
       const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
@@ -168,7 +167,7 @@ void main() {
       parts[1][c] = 0.0;
     }
 #ifndef ADIABATIC
-    mergeVacuumParts(parts, q, c, matA, matB, 0.5);
+    mergeParts(parts, q, c, 0.5);
 #endif
   }
   storeHalf(q, parts, psi);
@@ -236,7 +235,7 @@ void main() {
       parts[1][c] = 0.0;
     }
 #ifndef ADIABATIC
-    mergeVacuumParts(parts, q, c, matA, matB, 0.0);
+    mergeParts(parts, q, c, 0.0);
 #endif
   }
   if (c37.x > 0u && c37.y == 0u) {

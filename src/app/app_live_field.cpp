@@ -145,7 +145,7 @@ void advanceLocalField(App& app) {
     return;
   }
   // The GL engine steps on the context's thread, within the frame's budget.
-  const uint32_t steps = pacedSteps(v.pacer, v.scene.grid.cells.size(), kLiveFieldStepLimit,
+  const uint32_t steps = pacedSteps(v.pacer, volumeCellCount(v.scene.grid), kLiveFieldStepLimit,
                                     kLiveFieldBudgetSeconds);
   if (steps == 0) return;
   const auto start = std::chrono::steady_clock::now();

@@ -222,8 +222,12 @@ void App::liveFieldInstallFailed(const std::exception& failure) {
 void App::installVolumeScene(VolumeScene scene) {
   LocalVolumeState& v = localVolume;
   v.scene = std::move(scene);
+  // Once its field is set up, the scene keeps its cell records as runs: the live field runs on
+  // its engine's own copy, and the studies, saving and drawing take the grid whole when they
+  // begin (volumeSceneGrid).
   if (!v.scene.wavelengthResolved || !v.scene.emitterResolved) {
     v.status = volumeGridAdvice(v.builtSettings, v.scene);
+    packSceneCells(v.scene);
     return;
   }
   settleLiveField(localVolume);
@@ -238,20 +242,23 @@ void App::installVolumeScene(VolumeScene scene) {
     v.preparingLiveField = true;
     v.constructing = true;
     VolumeStepper& prepared = v.preparedStepper;
+    VolumeCellRuns& runs = v.preparedCellRuns;
     const VolumeGrid& grid = v.scene.grid;
-    v.liveBatch->runner.start([&prepared, &grid, former = std::move(former),
+    v.liveBatch->runner.start([&prepared, &runs, &grid, former = std::move(former),
                               build = v.constructionStop.get_token()](std::stop_token stop) mutable {
       former.reset();
       std::stop_source either;
       const std::stop_callback cancelled(stop, [&] { either.request_stop(); });
       const std::stop_callback stopped(build, [&] { either.request_stop(); });
       prepared.configure(grid, either.get_token());
+      runs = packVolumeCellRuns(grid.cells, grid.size[0]);
     });
     return;
   }
   v.liveStepper.attach(renderer.context, renderer.computeEngine);
   v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
   v.liveStepper.configure(v.scene.grid);
+  packSceneCells(v.scene);
   liveFieldReady();
 }
 
@@ -262,6 +269,7 @@ void App::finishLiveFieldPreparation() {
   if (volumeBuildStale()) {
     v.liveBatch->runner.cancel();  // finished: joins it and drops a cancelled set-up's error
     v.preparedStepper = VolumeStepper{};
+    v.preparedCellRuns = {};
     v.scene = VolumeScene{};
     v.readyStatus.clear();
     v.status = v.constructionStop.stop_requested() ? kBuildCancelled : kStaleBuild;
@@ -272,12 +280,14 @@ void App::finishLiveFieldPreparation() {
     v.liveBatch->runner.collect();
     v.liveStepper = std::move(v.preparedStepper);
     v.preparedStepper = VolumeStepper{};
+    packSceneCells(v.scene, std::exchange(v.preparedCellRuns, {}));
     v.liveStepper.device = renderer.context;
     v.liveStepper.latticeCap = volumeLatticeCap(renderer.scenePassChoice.passes);
     liveFieldReady();
     liveFieldInstalled();
   } catch (const std::exception& failure) {
     v.preparedStepper = VolumeStepper{};
+    v.preparedCellRuns = {};
     liveFieldInstallFailed(failure);
   }
 }
@@ -287,6 +297,7 @@ void stopLiveFieldPreparation(LocalVolumeState& localVolume) {
   if (!v.preparingLiveField) return;
   v.liveBatch->runner.cancel();
   v.preparedStepper = VolumeStepper{};
+  v.preparedCellRuns = {};
   v.preparingLiveField = false;
   v.constructing = false;
 }

@@ -54,7 +54,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
   GridComparison& g = a.gridComparison;
   if (!g.running) return;
   try {
-    const uint32_t frameSteps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
+    const uint32_t frameSteps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
     if (volumeStepperEngine(g.measurement.stepper) == ComputeEngine::cpu) {
       // The run's steps go in batches; the comparison between and after the runs here.
       StudyBatchWork work = measurementWork(g.measurement);
@@ -151,7 +151,7 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
     // A batch only ever steps a comparison on the CPU engine.
     const bool onCpu = studyBatchHolds(*v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
     if (!stepStudy(*v.studyBatch, onCpu, pulseWork(p),
-                   stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit), kStudyBatchSeconds))
+                   stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit), kStudyBatchSeconds))
       return;
     if (!p.complete) return;
     a.pulseStatus = "Comparison complete. Results describe the selected probes and time windows, "

@@ -54,7 +54,8 @@ bool sameFloorAndCeiling(const Project& a, const Project& b) {
 }  // namespace
 
 uint64_t volumeGridHostBytes(const VolumeGrid& grid) {
-  uint64_t bytes = grid.cells.size() * sizeof(VolumeCellMaterial) +
+  // The cell records of the grid whole, also where a scene keeps them as runs.
+  uint64_t bytes = volumeCellCount(grid) * sizeof(VolumeCellMaterial) +
                    grid.sources.size() * sizeof(VolumeSource) +
                    (grid.tensors.size() + grid.conductivity.size()) * sizeof(CellTensor) +
                    grid.local.size() * sizeof(LocalRelaxationCell);
@@ -79,7 +80,7 @@ void keepExchangeRegion(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (!v.ready || v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
   try {
-    const VolumeGrid& grid = v.scene.grid;
+    const VolumeGrid& grid = v.scene.grid;  // without its cell records: the copy kept has them
     const glm::dvec3 origin = sceneOrigin(v.scene), high = gridHigh(origin, grid);
     const HybridRegion built = describeLocalRegion(v.sceneProject, origin, high);
     const HybridRegion now = describeLocalRegion(app.document.project, origin, high);
@@ -87,7 +88,7 @@ void keepExchangeRegion(App& app) {
         built.furniture != now.furniture ||
         !sameFloorAndCeiling(v.sceneProject, app.document.project))
       throw std::runtime_error(kGeometryEdited);
-    uint64_t cells = grid.cells.size();
+    uint64_t cells = volumeCellCount(grid);
     for (const SharedExchangeDomain& saved : v.exchangeRegions) {
       const glm::dvec3 low = saved->origin, top = exchangeDomainHigh(*saved);
       bool apart = false;
@@ -99,7 +100,7 @@ void keepExchangeRegion(App& app) {
       throw std::runtime_error(kBudget);
     checkExchangeCopyMemory(volumeGridHostBytes(grid), v.availableMemory ? v.availableMemory() : 0,
                             kKeepMemory);
-    VolumeExchangeDomain domain{grid, origin};
+    VolumeExchangeDomain domain{volumeSceneGrid(v.scene), origin};
     domain.grid.sources.clear();
     domain.grid.illuminationEnabled = false;
     domain.grid.compositeWaves.clear();

@@ -33,11 +33,13 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
     throw std::runtime_error(kExportRefused);
   settleLiveField(app.localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
-  const VolumeGrid& grid = v.incomingWaveView ? v.receiving.receiveGrid
-                           : v.feedbackPreview ? v.feedback->feedbackGrid
-                                               : v.scene.grid;
   v.exportStepper.attach(app.renderer.context, app.renderer.computeEngine);
-  v.exportStepper.configure(grid);
+  if (v.incomingWaveView)
+    v.exportStepper.configure(v.receiving.receiveGrid);
+  else if (v.feedbackPreview)
+    v.exportStepper.configure(v.feedback->feedbackGrid);
+  else
+    v.exportStepper.configure(volumeSceneGrid(v.scene));
   if (v.incomingWaveView)
     v.movieFieldView =
         v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
@@ -68,7 +70,7 @@ void tickVolumeExport(LocalVolumeState& localVolume) {
       const int64_t current =
           std::llrint(double(stepper.stepCount) * double(stepper.grid.dt) / v.movieTimeStep);
       const int64_t need = target - current;
-      const int64_t budget = volumeMovieStepBudget(int64_t(v.scene.grid.cells.size()));
+      const int64_t budget = volumeMovieStepBudget(int64_t(volumeCellCount(v.scene.grid)));
       if (need > 0) stepper.step(uint32_t(std::min(need, budget)));
       if (need <= budget) {
         const VolumeMovieView& view = v.movieView;

@@ -79,10 +79,11 @@ void beginVolumeFeedback(App& app) {
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   try {
     v.playing = false;
+    const VolumeGrid grid = volumeSceneGrid(v.scene);
     if (v.feedbackPreview) {
       v.feedbackPreview = false;
       settleLiveField(app.localVolume);
-      v.liveStepper.configure(v.scene.grid);
+      v.liveStepper.configure(grid);
       v.liveStepper.clear();
     }
     // Assigning the job joins a worker that is still running.
@@ -102,7 +103,7 @@ void beginVolumeFeedback(App& app) {
     v.feedbackPathCount = 0;
 
     const glm::dvec3 origin = sceneOrigin(v.scene);
-    const VolumeSurface box = checkMeasurementSurface(v.scene.grid, 20, 0);
+    const VolumeSurface box = checkMeasurementSurface(grid, 20, 0);
     const HybridRegion region =
         describeLocalRegion(v.sceneProject, origin + box.low, origin + box.high);
     const Source& emitter = v.sceneProject.selectedEmitter();
@@ -112,7 +113,7 @@ void beginVolumeFeedback(App& app) {
     v.feedbackPathCount = paths.size();
     v.feedback->begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
                                       app.renderer.computeEngine, v.farField),
-                     v.scene.grid, emitterPoint(emitter) - origin, std::move(paths),
+                     grid, emitterPoint(emitter) - origin, std::move(paths),
                      panelFeedbackSettings(), {});
     v.feedbackStatus = kSolving;
     v.openRadiationHeader = true;
@@ -198,9 +199,10 @@ std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeSt
   const RadiationMeasurement& m = *v.feedbackSolve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 emitter = emitterPoint(v.sceneProject.selectedEmitter());
+  // The grid the settled feedback was solved on, whole: the scene keeps its records as runs.
   double distance = std::max(
       farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
-      farFieldDistance(v.scene.grid, emitter - origin, m.frequency));
+      farFieldDistance(v.feedback->baseGrid, emitter - origin, m.frequency));
   if (withCutRadius) distance = std::max(distance, v.cutRadius);
   return std::make_shared<const AntennaPattern>(
       scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale(localVolume)), distance);

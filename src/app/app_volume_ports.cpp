@@ -48,8 +48,8 @@ void beginVolumePorts(App& app) {
     std::vector<double> lengths;
     for (const VolumeSource& s : v.scene.grid.sources)
       lengths.push_back(volumeModeLength(v.scene.grid, s));
-    c.currentModes.begin(app.renderer.context, app.renderer.computeEngine, v.scene.grid,
-                         std::move(lengths));
+    c.currentModes.begin(app.renderer.context, app.renderer.computeEngine,
+                         volumeSceneGrid(v.scene), std::move(lengths));
     v.portsPreview = true;
     v.incomingWaveView = v.radiationPreview = false;
     c.currentModeStatus = kDriving;
@@ -64,7 +64,7 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
   SourceCouplingState& c = localVolume.coupling;
   if (!volumePortsRunning(localVolume)) return;
   try {
-    c.currentModes.tick(stepsPerFrame(localVolume.scene.grid.cells.size(), 32));
+    c.currentModes.tick(stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32));
     if (!c.currentModes.complete) return;
     c.scrollRequest = true;
     c.currentModeStatus = kMeasured;
@@ -92,10 +92,12 @@ void applyCoupledCurrents(App& app) {
   std::vector<std::complex<double>> drives(n);
   drives[0] = double(c.sourceVoltage);
   const ModeNetworkSolution solution = solveModeNetwork(m.impedance, loads, drives);
-  VolumeGrid driven = applyModeCurrents(v.scene.grid, m.modeLengths, solution.currents);
+  VolumeGrid driven =
+      applyModeCurrents(volumeSceneGrid(v.scene), m.modeLengths, solution.currents);
   settleLiveField(app.localVolume);
   v.liveStepper.configure(driven);
   v.scene.grid = std::move(driven);
+  packSceneCells(v.scene);
   ++v.installs;  // a new field: the images of the old one are stale
   c.appliedCurrents = solution;
   // Everything computed from the old sources is gone.

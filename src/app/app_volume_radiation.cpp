@@ -80,7 +80,7 @@ void beginVolumeRadiation(App& app) {
   // A fresh record: the scattering and curved studies may still share the old one.
   v.radiation = std::make_shared<RadiationMeasurement>();
   try {
-    v.radiation->begin(app.renderer.context, app.renderer.computeEngine, v.scene.grid,
+    v.radiation->begin(app.renderer.context, app.renderer.computeEngine, volumeSceneGrid(v.scene),
                        volumeRadiationSettings(v.checkSurface, v.checkEnergy), {});
     v.incomingWaveView = v.portsPreview = false;
     v.radiationPreview = true;
@@ -97,7 +97,7 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
   RadiationMeasurement& m = *v.radiation;
   try {
     if (!stepStudy(*v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
-                   measurementWork(m), stepsPerFrame(v.scene.grid.cells.size(), 32),
+                   measurementWork(m), stepsPerFrame(volumeCellCount(v.scene.grid), 32),
                    kStudyBatchSeconds))
       return;
     if (!m.complete) return;

@@ -61,7 +61,7 @@ void beginVolumeReceive(App& app) {
   }
   try {
     VolumeGrid& g = r.receiveGrid;
-    g = v.scene.grid;
+    g = volumeSceneGrid(v.scene);
     g.compositeWaves.clear();
     const double frequency = double(g.sources.front().frequency);
     g.illumination = receiveIncidentWave(g, r.incidentWave, frequency);
@@ -100,7 +100,7 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
                               [&m] { return m.running; },
                               [&m] { return StudyFigures{receiveProgress(m)}; }};
     if (!stepStudy(*localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
-                   work, stepsPerFrame(localVolume.scene.grid.cells.size(), 32),
+                   work, stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32),
                    kStudyBatchSeconds))
       return;
     if (m.running || !m.complete) return;

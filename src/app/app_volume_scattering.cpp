@@ -116,7 +116,7 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
     if (const std::vector<std::string> needs = scatteringCaptureNeeds(v, app.document);
         !needs.empty())
       throw std::runtime_error(needs.front());
-    VolumeGrid grid = v.scene.grid;
+    VolumeGrid grid = volumeSceneGrid(v.scene);
     const double f = grid.sources.at(0).frequency;
     grid.sources.clear();
     grid.illuminationEnabled = false;
@@ -171,7 +171,7 @@ void tickVolumeScattering(App& app, uint32_t steps) {
   ScatteringStudy& study = *v.scattering;
   if (!study.active()) return;
   v.playing = false;
-  if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), kStudyStepLimit);
+  if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
   try {
     study.tick(steps);
     if (!study.complete) return;

@@ -98,12 +98,11 @@ void beginVolumeWavefront(App& app) {
         !needs.empty())
       throw std::runtime_error(needs.front());
     const Source& emitter = app.document.project.emitter(p.curvedTransmitter);
-    const VolumeGrid& built = v.scene.grid;
     const glm::dvec3 low = volumeOrigin(v.scene), high = volumeFarCorner(v.scene);
     HybridRegion region = describeLocalRegion(v.sceneProject, low, high);
     if (describeLocalRegion(app.document.project, low, high).geometryState != region.geometryState)
       throw std::runtime_error("Local geometry is stale; rebuild the volume.");
-    VolumeGrid grid = built;
+    VolumeGrid grid = volumeSceneGrid(v.scene);
     setVolumeSources(grid, {});
     grid.illuminationEnabled = false;
     grid.compositeWaves.clear();
@@ -130,7 +129,7 @@ void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
   if (!v.curved->running) return;
   v.playing = false;
-  if (steps == 0) steps = stepsPerFrame(v.scene.grid.cells.size(), 32);
+  if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), 32);
   try {
     v.curved->tick(steps);
     v.curvedStatus = v.curved->status;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/live_field_batch.hpp"
 #include "app/study_batch.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"
+#include "platform/worker_pool.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/exterior_audit.hpp"
@@ -31,6 +34,16 @@ LocalVolumeState::LocalVolumeState()
       studyBatch(std::make_unique<StudyBatch>()) {}
 
 LocalVolumeState::~LocalVolumeState() { constructionStop.request_stop(); }
+
+void packSceneCells(VolumeScene& scene, std::optional<VolumeCellRuns> packed) {
+  std::vector<VolumeCellMaterial> list = packed ? keepVolumeSceneCellRuns(scene, std::move(*packed))
+                                                : packVolumeSceneCells(scene);
+  if (list.empty()) return;
+  sharedWorkerPool().submit(
+      [held = std::make_shared<std::vector<VolumeCellMaterial>>(std::move(list))]() mutable {
+        held.reset();
+      });
+}
 
 uint32_t stepsPerFrame(uint64_t cells, uint32_t limit) {
   const uint64_t budget = 2097152ull / std::max<uint64_t>(1, cells);

@@ -57,6 +57,10 @@ uint32_t stepsPerFrame(uint64_t cells, uint32_t limit);
 // Simulated time of a stepper, ns.
 double volumeTime(uint64_t stepCount, float dt);
 
+// Keeps the scene's cell records as runs (packVolumeSceneCells, or the runs given, packed off the
+// frame) and frees the list on the shared pool: freeing a large one would hold the frame up.
+void packSceneCells(VolumeScene& scene, std::optional<VolumeCellRuns> packed = std::nullopt);
+
 // Paces a field's steps by their measured cost, so that a frame never waits on the solver much
 // longer than its budget.
 struct StepPacer {
@@ -124,8 +128,10 @@ struct LocalVolumeState {
   Project sceneProject;  // what `scene` was, or is being, built from
   VolumeStepper liveStepper;
   VolumeStepper exportStepper;  // the local-volume movie's stepper
-  // A built field's CPU engine while its set-up runs on `liveBatch`, off the frame.
+  // A built field's CPU engine while its set-up runs on `liveBatch`, off the frame, and the
+  // scene's cell records that it packs there too.
   VolumeStepper preparedStepper;
+  VolumeCellRuns preparedCellRuns;
   bool preparingLiveField = false;
   // The live field's running steps on the CPU engine (or the set-up above); declared after the
   // steppers and the scene so that it is stopped and joined before they go.

@@ -20,9 +20,11 @@ struct VolumeGridClaim {
 // Of the memory the machine has free, what a volume may take: a build's plan, a grid read back.
 inline constexpr double kUsableMemoryShare = 0.8;
 // Host bytes a build and the studies of its grid take per grid point: the build peaks at about
-// 275; then the built grid's cell records (124) stay beside a stepper that holds a copy of them
-// and its field, at most about 360 in all. A stepper checks its own need again when configured.
-inline constexpr uint64_t kWorkingBytesPerGridPoint = 384;
+// 150 (it holds one list of cell records at a time), then the scene keeps its records as runs
+// beside the live field's engine, at most about 90. A study sets up from the grid whole: its list
+// of records (124) and its own engine beside the live one hold up to about 300 with smoothed
+// interfaces, the most of any stage. A stepper checks its own need again when configured.
+inline constexpr uint64_t kWorkingBytesPerGridPoint = 320;
 // The sentence of a volume the free memory cannot take.
 inline constexpr const char* kRegionNeedsMoreMemory =
     "This region needs more working memory than is currently available. Reduce Grid resolution "

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "volume/volume_cell_runs.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_sources.hpp"
 
@@ -46,8 +47,11 @@ struct StructuralSampling {
 };
 
 // A built local volume: its grid placed in the world and what the volume window reports of it.
+// Once its field is set up, the scene may keep its cell records as runs (packVolumeSceneCells):
+// `grid.cells` is then empty and `cellRuns` holds them; volumeSceneGrid gives the grid whole.
 struct VolumeScene {
   VolumeGrid grid;
+  VolumeCellRuns cellRuns;
   std::array<VolumeBoundaryFace, 6> boundaryFaces{};  // x low, x high, y low, y high, z low, z high
   StructuralSampling thinStructures;
   std::vector<std::string> sourceIds;  // emitters that became current sources, in source order
@@ -75,5 +79,16 @@ struct VolumeScene {
 };
 
 BoundaryFaceSummary summarizeBoundaryFaces(const std::array<VolumeBoundaryFace, 6>& faces);
+
+// Moves the grid's cell records into `cellRuns` and returns the list, for the caller to free
+// where it suits: freeing a large one takes a while. Nothing when the list is already empty.
+[[nodiscard]] std::vector<VolumeCellMaterial> packVolumeSceneCells(VolumeScene& scene);
+// As packVolumeSceneCells with `runs` packed from the grid's list already (off the caller's
+// thread); runs of another list are refused.
+[[nodiscard]] std::vector<VolumeCellMaterial> keepVolumeSceneCellRuns(VolumeScene& scene,
+                                                                      VolumeCellRuns runs);
+// A copy of the scene's grid with its cell records: from the list where it holds them, else made
+// again from the runs.
+VolumeGrid volumeSceneGrid(const VolumeScene& scene);
 
 }  // namespace pelk

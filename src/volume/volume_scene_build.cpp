@@ -12,6 +12,7 @@
 
 #include "model/physical_constants.hpp"
 #include "model/validation.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/worker_pool.hpp"
 #include "volume/construction_stop.hpp"
 #include "volume/structural_sampling.hpp"
@@ -53,43 +54,48 @@ void checkSettings(const VolumeStudySettings& s) {
 }
 
 // Each grid edge takes the mean of the four cells around it; the low faces reuse their own cells.
-void averageEdges(const VolumeStructureCells& structure, VolumeGrid& grid, WorkerPool* pool,
-                  const std::stop_token& stop) {
+// Plane by plane from the top, each plane into a buffer first: a plane's edges read only it and
+// the plane below, so `out` may be the background cells themselves.
+void averageEdges(const std::vector<VolumeCellMaterial>& b, std::vector<VolumeCellMaterial>& out,
+                  const VolumeGrid& grid, WorkerPool* pool, const std::stop_token& stop) {
   const size_t nx = size_t(grid.size[0]), ny = size_t(grid.size[1]), nz = size_t(grid.size[2]);
   const size_t plane = nx * ny;
   const uint32_t poles = activePoles(grid);
-  const std::vector<VolumeCellMaterial>& b = structure.cells;
-  forEachBlock(pool, ny * nz, kRowGrain, [&](size_t firstRow, size_t lastRow) {
+  std::vector<VolumeCellMaterial> averaged(plane);
+  for (size_t k = nz; k-- > 0;) {
     pollConstructionStop(stop);
-    for (size_t row = firstRow; row < lastRow; ++row) {
-      const size_t k = row / ny, j = row % ny;
-      const size_t dy = j > 0 ? nx : 0, dz = k > 0 ? plane : 0;
-      for (size_t i = 0; i < nx; ++i) {
-        const size_t index = row * nx + i, dx = i > 0 ? 1 : 0;
-        // Per axis, the offsets of the cells that share its edge: -1 along the next axis, the
-        // one after it, and both.
-        const std::array<std::array<size_t, 3>, 3> offsets{
-            {{dy, dz, dy + dz}, {dz, dx, dz + dx}, {dx, dy, dx + dy}}};
-        VolumeCellMaterial& cell = grid.cells[index];
-        cell.conductor = 0;
-        for (size_t a = 0; a < 3; ++a) {
-          const VolumeCellMaterial& c0 = b[index];
-          const VolumeCellMaterial& c1 = b[index - offsets[a][0]];
-          const VolumeCellMaterial& c2 = b[index - offsets[a][1]];
-          const VolumeCellMaterial& c3 = b[index - offsets[a][2]];
-          const auto mean = [&](auto member) {
-            return 0.25f * member(c0) + 0.25f * member(c1) + 0.25f * member(c2) +
-                   0.25f * member(c3);
-          };
-          cell.epsilon[a] = mean([&](const VolumeCellMaterial& m) { return m.epsilon[a]; });
-          cell.sigma[a] = mean([&](const VolumeCellMaterial& m) { return m.sigma[a]; });
-          for (uint32_t p = 0; p < poles; ++p)
-            cell.debye[p][a] = mean([&](const VolumeCellMaterial& m) { return m.debye[p][a]; });
-          if (c0.conductor | c1.conductor | c2.conductor | c3.conductor) cell.conductor |= 1u << a;
+    forEachBlock(pool, ny, kRowGrain, [&](size_t firstRow, size_t lastRow) {
+      for (size_t j = firstRow; j < lastRow; ++j) {
+        const size_t dy = j > 0 ? nx : 0, dz = k > 0 ? plane : 0;
+        for (size_t i = 0; i < nx; ++i) {
+          const size_t index = k * plane + j * nx + i, dx = i > 0 ? 1 : 0;
+          // Per axis, the offsets of the cells that share its edge: -1 along the next axis, the
+          // one after it, and both.
+          const std::array<std::array<size_t, 3>, 3> offsets{
+              {{dy, dz, dy + dz}, {dz, dx, dz + dx}, {dx, dy, dx + dy}}};
+          VolumeCellMaterial& cell = averaged[j * nx + i];
+          cell = VolumeCellMaterial{};
+          for (size_t a = 0; a < 3; ++a) {
+            const VolumeCellMaterial& c0 = b[index];
+            const VolumeCellMaterial& c1 = b[index - offsets[a][0]];
+            const VolumeCellMaterial& c2 = b[index - offsets[a][1]];
+            const VolumeCellMaterial& c3 = b[index - offsets[a][2]];
+            const auto mean = [&](auto member) {
+              return 0.25f * member(c0) + 0.25f * member(c1) + 0.25f * member(c2) +
+                     0.25f * member(c3);
+            };
+            cell.epsilon[a] = mean([&](const VolumeCellMaterial& m) { return m.epsilon[a]; });
+            cell.sigma[a] = mean([&](const VolumeCellMaterial& m) { return m.sigma[a]; });
+            for (uint32_t p = 0; p < poles; ++p)
+              cell.debye[p][a] = mean([&](const VolumeCellMaterial& m) { return m.debye[p][a]; });
+            if (c0.conductor | c1.conductor | c2.conductor | c3.conductor)
+              cell.conductor |= 1u << a;
+          }
         }
       }
-    }
-  });
+    });
+    std::copy(averaged.begin(), averaged.end(), out.begin() + std::ptrdiff_t(k * plane));
+  }
 }
 
 struct PlacedSources {
@@ -275,6 +281,9 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
       makeVolumeGrid({plan.cells[0], plan.cells[1], plan.cells[2]},
                      {plan.spacing, plan.spacing, plan.spacing}, 1.0f, false, plan.absorberCells);
   VolumeGrid& grid = scene.grid;
+  // The raster's cells become the grid's, unless a tensor stage below still reads them: the
+  // vacuum records go meanwhile, so that the build holds one list of cell records at a time.
+  std::vector<VolumeCellMaterial>().swap(grid.cells);
   VolumeStructureCells structure =
       rasterizeVolumeStructures(structures, scene, settings.smoothInterfaces, stop, pool);
   std::vector<InterfaceCellRecord> cutCells;
@@ -288,12 +297,22 @@ VolumeScene buildVolumeScene(const Project& project, const VolumeStudySettings& 
     std::stable_sort(cutCells.begin(), cutCells.end(),
                      [](const auto& p, const auto& q) { return p.index < q.index; });
   }
-  averageEdges(structure, grid, pool, stop);
+  const bool tensorsNeeded = cutCellTensorsNeeded(structure, cutCells);
+  if (tensorsNeeded || std::any_of(project.furniture.begin(), project.furniture.end(),
+                                   isTensorObject)) {
+    assignLargeList(grid.cells, structure.cells.size(), VolumeCellMaterial{});
+    averageEdges(structure.cells, grid.cells, grid, pool, stop);
+  } else {
+    averageEdges(structure.cells, structure.cells, grid, pool, stop);
+    grid.cells = std::move(structure.cells);
+    structure.cells.clear();
+    std::vector<double>().swap(structure.inPlane);
+    std::vector<uint8_t>().swap(structure.fallback);
+  }
 
   pollConstructionStop(stop);
   PlacedSources placed = placeEmitters(project, settings, plan, scene);
 
-  const bool tensorsNeeded = cutCellTensorsNeeded(structure, cutCells);
   grid.cpml = settings.cpml || settings.extendedAbsorber || grid.poles > 0 || tensorsNeeded;
   if (settings.extendedAbsorber) {
     grid.cpmlStrength = kExtendedCpmlStrength;

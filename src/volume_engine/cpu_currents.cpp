@@ -85,7 +85,8 @@ RowCurrents rowCurrents(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in,
 }
 
 // Each part's share of the current on [first, last] of every component; the parts are those of
-// the row's storage, or the row buffers of the single electric part.
+// the row's storage, or the row buffers of the single electric part. The merged cells took
+// theirs in the curl update.
 void applyCurrents(const VolumeCpuEngine& e, size_t row, const ElectricRow& updated,
                    const RowCurrents& currents, const VolumeCpuScratch& s) {
   for (int c = 0; c < 3; ++c) {
@@ -97,20 +98,22 @@ void applyCurrents(const VolumeCpuEngine& e, size_t row, const ElectricRow& upda
     float* a = e.singleElectric ? u.cells.outA : u.cells.partA;
     float* b = e.singleElectric ? u.cells.outB : u.cells.partB;
     float* sum = e.singleElectric ? u.cells.outSum : u.cells.total;
-    forPieces(e, row, 0, false, std::max(currents.first, u.span.begin),
+    auto split = [&](const Piece& p) {
+      const VolumeCpuMaterial& m = *p.material;
+      const float eps = m.epsilon[size_t(c)], lr = m.lossRate[size_t(c)];
+      for (int32_t i = p.begin; i < p.end; ++i) {
+        const float term = currentTerm(current[i], e.dt, eps);
+        const float alphaA = electricAlpha(pa.alongX ? pa.grade[i] : pa.rowGrade, lr, e.dt);
+        const float alphaB = electricAlpha(pb.alongX ? pb.grade[i] : pb.rowGrade, lr, e.dt);
+        a[i] = a[i] - term / (1.0f + alphaA);
+        b[i] = b[i] - term / (1.0f + alphaB);
+        sum[i] = a[i] + b[i];
+      }
+    };
+    // The x slabs of the pieces, as the curl update cut them (it marks them for c != 0).
+    forPieces(e, row, 0, c != 0, std::max(currents.first, u.span.begin),
               std::min(currents.last + 1, u.span.end), [&](const Piece& p) {
-                const VolumeCpuMaterial& m = *p.material;
-                const float eps = m.epsilon[size_t(c)], lr = m.lossRate[size_t(c)];
-                for (int32_t i = p.begin; i < p.end; ++i) {
-                  const float term = currentTerm(current[i], e.dt, eps);
-                  const float alphaA =
-                      electricAlpha(pa.alongX ? pa.grade[i] : pa.rowGrade, lr, e.dt);
-                  const float alphaB =
-                      electricAlpha(pb.alongX ? pb.grade[i] : pb.rowGrade, lr, e.dt);
-                  a[i] = a[i] - term / (1.0f + alphaA);
-                  b[i] = b[i] - term / (1.0f + alphaB);
-                  sum[i] = a[i] + b[i];
-                }
+                splitAtMergedInterior(e, pa, pb, false, p, [](const Piece&) {}, split);
               });
   }
 }

@@ -11,30 +11,26 @@
 namespace pelk {
 namespace {
 
-// Whether component c of a vacuum cell at `cell` keeps one part: both of its difference axes
-// are clear of the split absorber at its positions (kind 0 electric, 1 magnetic).
-bool merged(const VolumeCpuEngine& e, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q,
-            int c, int kind) {
-  if (!e.merge || !m.vacuum) return false;
+// Whether component c of the cell at `q` keeps one part: the grid merges, and both of its
+// difference axes are clear of the split absorber at its positions (kind 0 electric, 1
+// magnetic); the CPML has no grade.
+bool merged(const VolumeCpuEngine& e, const std::array<int32_t, 3>& q, int c, int kind) {
+  if (!e.merge) return false;
+  if (e.absorber.cpml) return true;
   for (int a : {(c + 1) % 3, (c + 2) % 3})
     if (e.absorber.axes[size_t(a)].absorbing[size_t(kind)][size_t(q[size_t(a)])]) return false;
   return true;
 }
 
-// fn(cell index, material, coordinates) for every cell, in cell order.
+// fn(cell index, coordinates) for every cell, in cell order.
 template <typename F>
 void forEachStoredCell(const VolumeCpuEngine& e, F&& fn) {
   const int32_t nx = e.size[0];
-  const VolumeCpuMaterials& mats = e.materials;
   for (int32_t k = 0; k < e.size[2]; ++k)
     for (int32_t j = 0; j < e.size[1]; ++j) {
       const size_t row = volumeRow(e, j, k);
-      for (uint32_t r = mats.rowRuns[row]; r < mats.rowRuns[row + 1]; ++r) {
-        const VolumeCpuRun& run = mats.runs[r];
-        for (int32_t i = run.begin; i < run.end; ++i)
-          fn(row * size_t(nx) + size_t(i), mats.materials[run.material],
-             std::array<int32_t, 3>{i, j, k});
-      }
+      for (int32_t i = 0; i < nx; ++i)
+        fn(row * size_t(nx) + size_t(i), std::array<int32_t, 3>{i, j, k});
     }
 }
 
@@ -62,8 +58,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
   e.pool = pool;
   e.poles = makeVolumeCpuPoles(g);
   e.singleElectric = e.poles.count > 0;
-  e.merge = !g.cpml && g.sources.empty() && g.poles == 0 && g.tensors.empty() &&
-            !g.illuminationEnabled && g.adiabatic == 0.0f;
+  e.merge = g.poles == 0 && g.tensors.empty() && !g.illuminationEnabled && g.adiabatic == 0.0f;
   e.materials = makeVolumeCpuMaterials(g);
   e.conductors = makeVolumeCpuConductors(g);
   pollSolveSetUpStop(stop);
@@ -96,16 +91,16 @@ void clearVolumeCpuEngine(VolumeCpuEngine& e) {
 
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& e) {
   std::vector<VolumeValue> out(e.cells());
-  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+  forEachStoredCell(e, [&](size_t n, const std::array<int32_t, 3>& q) {
     VolumeValue& v = out[n];
     for (int c = 0; c < 3; ++c) {
-      if (e.singleElectric || merged(e, m, q, c, 0)) {
+      if (e.singleElectric || merged(e, q, c, 0)) {
         v.electricA[c] = e.electric.total[c].data()[n];
       } else {
         v.electricA[c] = e.electric.partA[c].data()[n];
         v.electricB[c] = e.electric.partB[c].data()[n];
       }
-      if (merged(e, m, q, c, 1)) {
+      if (merged(e, q, c, 1)) {
         v.magneticA[c] = e.magnetic.total[c].data()[n];
       } else {
         v.magneticA[c] = e.magnetic.partA[c].data()[n];
@@ -119,16 +114,16 @@ std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& e) {
 void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& state,
                          const std::vector<VolumeValue>* cpmlState) {
   clearVolumeCpuEngine(e);
-  forEachStoredCell(e, [&](size_t n, const VolumeCpuMaterial& m, const std::array<int32_t, 3>& q) {
+  forEachStoredCell(e, [&](size_t n, const std::array<int32_t, 3>& q) {
     const VolumeValue& v = state[n];
     for (int c = 0; c < 3; ++c) {
       e.electric.total[c].data()[n] = v.electricA[c] + v.electricB[c];
-      if (!e.singleElectric && !merged(e, m, q, c, 0)) {
+      if (!e.singleElectric && !merged(e, q, c, 0)) {
         e.electric.partA[c].data()[n] = v.electricA[c];
         e.electric.partB[c].data()[n] = v.electricB[c];
       }
       e.magnetic.total[c].data()[n] = v.magneticA[c] + v.magneticB[c];
-      if (!merged(e, m, q, c, 1)) {
+      if (!merged(e, q, c, 1)) {
         e.magnetic.partA[c].data()[n] = v.magneticA[c];
         e.magnetic.partB[c].data()[n] = v.magneticB[c];
       }

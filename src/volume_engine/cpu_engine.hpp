@@ -1,8 +1,8 @@
 #pragma once
 // The local volume's CPU engine: the arithmetic of the update kernels, laid out for a CPU. Each
 // field component is kept as its total and, where the split absorber or a material keeps them
-// apart, its two parts; interior vacuum cells of a grid that merges its parts keep the total
-// only, and the electric field of a dispersive grid has one part only. Rows run as contiguous
+// apart, its two parts; the cells of a grid that merges its parts keep the total only outside the
+// split absorber, and the electric field of a dispersive grid has one part only. Rows run as contiguous
 // loops along x, one loop per material run, absorber slab and kind of cell, on the worker pool;
 // grids beyond the cache advance several steps per sweep.
 //
@@ -37,7 +37,7 @@ struct VolumeCpuEngine {
   std::array<float, 3> spacing{};
   float dt = 0.0f;
   float cdt = 0.0f;
-  bool merge = false;           // interior vacuum keeps one part
+  bool merge = false;           // outside the split absorber a component keeps one part
   bool singleElectric = false;  // Debye grid: the electric field has part A only
   VolumeCpuField electric;
   VolumeCpuField magnetic;
@@ -66,8 +66,8 @@ void stepVolumeCpuEngine(VolumeCpuEngine& engine, const VolumeGrid& grid, uint64
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& engine);
 // Restarts from `state` (one value per cell) and, when given, the absorber's recursion values
 // (four vectors per cell as the state: electric parts A, B, magnetic parts A, B); the poles start
-// at zero. Where the engine keeps one part (interior vacuum of a merging grid, the electric
-// field of a dispersive grid), the two given parts are summed into it.
+// at zero. Where the engine keeps one part (a merging grid outside the split absorber, the
+// electric field of a dispersive grid), the two given parts are summed into it.
 void loadVolumeCpuEngine(VolumeCpuEngine& engine, const std::vector<VolumeValue>& state,
                          const std::vector<VolumeValue>* cpmlState);
 // Host bytes of the engine's arrays for `grid`, before building it.

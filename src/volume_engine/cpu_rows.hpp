@@ -132,15 +132,55 @@ struct VolumeCpuScratch {
 };
 
 
+// A merging grid keeps one part wherever the two share their coefficients, that is where the
+// split absorber has no grade: with the CPML the whole piece, merged(piece) with its slab marks;
+// with the split absorber the cells between the x slabs of a row clear of its y and z slabs.
+// both(piece) runs the others, on the split absorber without marks (they are the CPML's).
+template <typename Merged, typename Both>
+[[gnu::always_inline]] inline void splitAtMergedInterior(const VolumeCpuEngine& e,
+                                                         const PartRow& pa, const PartRow& pb,
+                                                         bool corrected, const Piece& p,
+                                                         Merged&& merged, Both&& both) {
+  if (!e.merge || corrected) {
+    both(p);
+    return;
+  }
+  if (e.absorber.cpml) {
+    merged(p);
+    return;
+  }
+  if ((!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing)) {
+    both(p);
+    return;
+  }
+  const VolumeCpuMaterial* m = p.material;
+  if (p.lowEnd > p.begin) both(Piece{p.begin, p.lowEnd, m, p.begin, p.lowEnd});
+  if (p.highBegin > p.lowEnd) merged(Piece{p.lowEnd, p.highBegin, m, p.lowEnd, p.highBegin});
+  if (p.end > p.highBegin) both(Piece{p.highBegin, p.end, m, p.highBegin, p.end});
+}
+
+// The current sources (cpu_currents.cpp): the sum of the currents on the row's electric edges
+// into the scratch over [first, last], then each part's share subtracted after the curl update;
+// the merged cells take theirs in the curl update itself.
+struct RowCurrents {
+  bool present = false;
+  int32_t first = 0;
+  int32_t last = -1;
+};
+RowCurrents rowCurrents(const VolumeCpuEngine& engine, const VolumeCpuStepInputs& inputs,
+                        int32_t j, int32_t k, VolumeCpuScratch& scratch);
+void applyCurrents(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
+                   const RowCurrents& currents, const VolumeCpuScratch& scratch);
+
 // The magnetic half of row (j, k) reads the electric field of its own row and of the rows above
 // it in y and z; the electric half the new magnetic field of its own row and of the rows below
 // it, leaving the row in the scratch's `electricRow`. `corrected` tells the components whose
-// correction buffers hold injection terms.
+// correction buffers hold injection terms, `currents` where the scratch holds source currents.
 void magneticCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                      const std::array<bool, 3>& corrected, VolumeCpuScratch& scratch);
 const ElectricRow& electricCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                                    const std::array<bool, 3>& corrected,
-                                   VolumeCpuScratch& scratch);
+                                   const RowCurrents& currents, VolumeCpuScratch& scratch);
 
 // The plane-wave injection (cpu_injection.cpp): the corrections of one half on a row into the
 // scratch's correction buffers, and their removal once the row is done.
@@ -153,17 +193,6 @@ RowInjection injectRow(const VolumeCpuEngine& engine, const WaveTimeFactors& tim
 void clearInjectedRow(const VolumeCpuEngine& engine, bool electric, size_t row,
                       const RowInjection& injected, VolumeCpuScratch& scratch);
 
-// The current sources (cpu_currents.cpp): the sum of the currents on the row's electric edges
-// into the scratch over [first, last], then each part's share subtracted after the curl update.
-struct RowCurrents {
-  bool present = false;
-  int32_t first = 0;
-  int32_t last = -1;
-};
-RowCurrents rowCurrents(const VolumeCpuEngine& engine, const VolumeCpuStepInputs& inputs,
-                        int32_t j, int32_t k, VolumeCpuScratch& scratch);
-void applyCurrents(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
-                   const RowCurrents& currents, const VolumeCpuScratch& scratch);
 
 // The Debye poles (cpu_debye.cpp): the field of the single electric part from its curl update
 // and the polarizations, which advance.

@@ -62,7 +62,7 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
     const ElectricRow* curl = nullptr;
     {
       ProfileScope scope(kProfileVolumeElectricCurl);
-      curl = &electricCurlRow(e, j, k, injected.corrected, s);
+      curl = &electricCurlRow(e, j, k, injected.corrected, currents, s);
     }
     const ElectricRow& updated = *curl;
     if (currents.present) {

@@ -1,6 +1,6 @@
 // The CPU engine's curl update, a row at a time. Each component of a row is cut into pieces of one
 // material and one absorber state, and each piece runs one loop along x without branches: the
-// kind of storage (both parts, the merged vacuum total, or the single electric part of a
+// kind of storage (both parts, the merged total, or the single electric part of a
 // dispersive grid), the absorbers and the corrections are template choices. Every value is that
 // of the update kernels: the arithmetic is theirs (volume_formulas.hpp), in their order.
 #include <algorithm>
@@ -48,17 +48,20 @@ template <bool kX>
 // differences along x for z, its part B for y); the x part's absorber is read per cell. Every
 // array is a parameter of its own so that the compiler knows none overlaps another and the loop
 // vectorises. Split storage reads and writes both parts and writes their total; merged storage
-// updates the total as part A of a vacuum cell whose part B stays zero; the single electric part
+// updates the total as part A of a cell whose part B stays zero; the single electric part
 // reads the total as part A and writes the updated parts and their sum to row buffers. A
-// lossless piece (no split absorber, no conductivity, no adiabatic rate) has alpha zero.
+// lossless piece (no split absorber, no conductivity, no adiabatic rate) has alpha zero. With
+// kCurrent each electric part loses its share of the row's source current, as applyCurrents
+// takes it from a split cell.
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
-          bool kCorrected, bool kAdiabatic, bool kLossless>
+          bool kCorrected, bool kAdiabatic, bool kLossless, bool kCurrent = false>
 [[gnu::target_clones("avx512f", "avx2", "default"), gnu::noinline]] void updateCells(
     const float* __restrict hiA, const float* __restrict loA, const float* __restrict hiB,
     const float* __restrict loB, const float* __restrict gradeX, const float* __restrict cpmlAX,
     const float* __restrict cpmlBX, const float* __restrict cpmlKX,
     const float* __restrict adiabaticX, float* __restrict psiA, float* __restrict psiB,
-    const float* __restrict corrA, const float* __restrict corrB, float* __restrict total,
+    const float* __restrict corrA, const float* __restrict corrB,
+    const float* __restrict current, float* __restrict total,
     float* __restrict partA, float* __restrict partB, float* __restrict outA,
     float* __restrict outB, float* __restrict outSum, const PieceScalars& scalars, int32_t i0,
     int32_t i1) {
@@ -83,9 +86,8 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
                                        pick<kXB>(cpmlBX, s.cpmlB[1], i),
                                        pick<kXB>(cpmlKX, s.cpmlB[2], i), kCpmlB ? psiB[i] : noPsi);
     float alphaA = 0.0f, alphaB = 0.0f;
-    if constexpr (kMode != Mode::merged && !kLossless) {
-      // Merged storage is interior vacuum: no absorber and no loss. Where alpha is the constant
-      // zero, (part x 1 + t) / 1 folds to part + t, which is the same value.
+    if constexpr (!kLossless) {
+      // Where alpha is the constant zero, (part x 1 + t) / 1 folds to part + t, the same value.
       const float gradeA = pick<kXA>(gradeX, s.gradeA, i), gradeB = pick<kXB>(gradeX, s.gradeB, i);
       const float rate = kAdiabatic ? adiabaticX[i] + s.adiabaticY + s.adiabaticZ : 0.0f;
       alphaA = partAlpha<kElectric, kAdiabatic>(gradeA, lr, rate, dt);
@@ -97,6 +99,11 @@ template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kC
     if constexpr (kElectric) {
       a = electricPart(oldA, alphaA, s.signedCdtA, diffA, eps);
       b = electricPart(oldB, alphaB, s.signedCdtB, diffB, eps);
+      if constexpr (kCurrent) {
+        const float term = currentTerm(current[i], dt, eps);
+        a = a - term / (1.0f + alphaA);
+        b = b - term / (1.0f + alphaB);
+      }
     } else {
       a = magneticPart(oldA, alphaA, s.signedCdtA, diffA);
       b = magneticPart(oldB, alphaB, s.signedCdtB, diffB);
@@ -130,13 +137,14 @@ struct PieceArrays {
   const CellRow* cells = nullptr;
   const float* adiabaticX = nullptr;
   PieceScalars scalars;
+  const float* current = nullptr;  // the row's source current, for kCurrent
 };
 
 // The piece's loops. kCpmlA and kCpmlB say whether the CPML acts on each part; for a part along
 // x it acts in the x slabs only, which then run a loop of their own on either side of the
 // interior's, each slab with its own recursion values. Elsewhere the row is one loop.
 template <bool kElectric, int kC, Mode kMode, bool kVacuum, bool kCpmlA, bool kCpmlB,
-          bool kCorrected, bool kAdiabatic, bool kLossless>
+          bool kCorrected, bool kAdiabatic, bool kLossless, bool kCurrent = false>
 void runPiece(const PieceArrays& p, const Piece& piece) {
   const PartRow& x = kC == 2 ? *p.a : *p.b;
   const CellRow& c = *p.cells;
@@ -144,10 +152,10 @@ void runPiece(const PieceArrays& p, const Piece& piece) {
     if (i0 >= i1) return;
     float* psiA = kC == 2 && highSlab ? p.a->highPsi : p.a->psi;
     float* psiB = kC == 1 && highSlab ? p.b->highPsi : p.b->psi;
-    updateCells<kElectric, kC, kMode, kVacuum, kA, kB, kCorrected, kAdiabatic, kLossless>(
-        p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK, p.adiabaticX,
-        psiA, psiB, p.a->correction, p.b->correction, c.total, c.partA, c.partB, c.outA, c.outB,
-        c.outSum, p.scalars, i0, i1);
+    updateCells<kElectric, kC, kMode, kVacuum, kA, kB, kCorrected, kAdiabatic, kLossless,
+                kCurrent>(p.a->hi, p.a->lo, p.b->hi, p.b->lo, x.grade, x.cpmlA, x.cpmlB, x.cpmlK,
+                          p.adiabaticX, psiA, psiB, p.a->correction, p.b->correction, p.current,
+                          c.total, c.partA, c.partB, c.outA, c.outB, c.outSum, p.scalars, i0, i1);
   };
   constexpr bool kSlabs = (kC == 2 && kCpmlA) || (kC == 1 && kCpmlB);
   if constexpr (kSlabs) {
@@ -189,39 +197,51 @@ bool partAbsorbing(const PartRow& part, const Piece& p) {
   return part.alongX ? p.lowEnd > p.begin || p.highBegin < p.end : part.absorbing;
 }
 
-// A vacuum run of a merging grid keeps one part between the x slabs where no absorber acts on
-// its parts along y or z and no correction arrives: merged(begin, end) there, both(piece) on
-// the slabs and everywhere else. A merging grid has no CPML, so a slab's piece needs no marks.
-template <typename Merged, typename Both>
-[[gnu::always_inline]] inline void splitAtMergedInterior(const VolumeCpuEngine& e,
-                                                         const PartRow& pa, const PartRow& pb,
-                                                         bool corrected, const Piece& p,
-                                                         Merged&& merged, Both&& both) {
-  const bool acrossAbsorbing = (!pa.alongX && pa.absorbing) || (!pb.alongX && pb.absorbing);
-  if (!e.merge || !p.material->vacuum || acrossAbsorbing || corrected) {
-    both(p);
-    return;
-  }
-  const VolumeCpuMaterial* m = p.material;
-  if (p.lowEnd > p.begin) both(Piece{p.begin, p.lowEnd, m, p.begin, p.lowEnd});
-  if (p.highBegin > p.lowEnd) merged(p.lowEnd, p.highBegin);
-  if (p.end > p.highBegin) both(Piece{p.highBegin, p.end, m, p.highBegin, p.end});
-}
-
+// A merged run takes the source current of its cells [currents.first, currents.last] in its
+// own loop: the current is its parts' last term, and the merged cell keeps no parts to add it to
+// afterwards. The split pieces take theirs in applyCurrents.
 template <int kC>
 [[gnu::always_inline]] inline void electricPiece(const VolumeCpuEngine& e, const PartRow& pa,
                                                  const PartRow& pb, const CellRow& cells,
-                                                 bool corrected, bool ungradedGrid,
+                                                 bool corrected, const RowCurrents& currents,
+                                                 const float* current, bool ungradedGrid,
                                                  const Piece& piece) {
   const VolumeCpuMaterial& m = *piece.material;
-  PieceArrays args{&pa, &pb, &cells, nullptr, pieceScalars(e, pa, pb)};
+  PieceArrays args{&pa, &pb, &cells, nullptr, pieceScalars(e, pa, pb), current};
   args.scalars.lossRate = m.lossRate[kC];
   args.scalars.epsilon = m.epsilon[kC];
   const bool cpml = e.absorber.cpml;
   const bool lossless = ungradedGrid && m.lossRate[kC] == 0.0f;
-  auto merged = [&](int32_t i0, int32_t i1) {
-    runPiece<true, kC, Mode::merged, true, false, false, false, false, false>(
-        args, Piece{i0, i1, &m, i0, i1});
+  // A merged cell lies where the split absorber has no grade: lossless unless its material is.
+  auto merged = [&](const Piece& p) {
+    auto run = [&]<bool kCurrent>(const Piece& q) {
+      withBool(cpml && partAbsorbing(pa, q), [&](auto ca) {
+        withBool(cpml && partAbsorbing(pb, q), [&](auto cb) {
+          auto update = [&]<bool kVacuum, bool kLossless>() {
+            runPiece<true, kC, Mode::merged, kVacuum, decltype(ca)::value, decltype(cb)::value,
+                     false, false, kLossless, kCurrent>(args, q);
+          };
+          if (m.vacuum)
+            update.template operator()<true, true>();
+          else if (m.lossRate[kC] == 0.0f)
+            update.template operator()<false, true>();
+          else
+            update.template operator()<false, false>();
+        });
+      });
+    };
+    if (!currents.present || currents.last < p.begin || currents.first >= p.end) {
+      run.template operator()<false>(p);
+      return;
+    }
+    // The cells before the current's, its own and those after, each keeping its slab marks.
+    auto cut = [&](int32_t b, int32_t f) {
+      return Piece{b, f, &m, std::clamp(p.lowEnd, b, f), std::clamp(p.highBegin, b, f)};
+    };
+    const int32_t c0 = std::max(currents.first, p.begin), c1 = std::min(currents.last + 1, p.end);
+    if (p.begin < c0) run.template operator()<false>(cut(p.begin, c0));
+    run.template operator()<true>(cut(c0, c1));
+    if (c1 < p.end) run.template operator()<false>(cut(c1, p.end));
   };
   auto both = [&](const Piece& p) {
     auto run = [&]<Mode kMode>() {
@@ -257,9 +277,15 @@ template <int kC>
   args.scalars.adiabaticZ = ad.z;
   const bool cpml = e.absorber.cpml;
   const bool lossless = ungradedGrid && !e.absorber.adiabatic;
-  auto merged = [&](int32_t i0, int32_t i1) {
-    runPiece<false, kC, Mode::merged, true, false, false, false, false, false>(
-        args, Piece{i0, i1, piece.material, i0, i1});
+  // A merged cell lies where the split absorber has no grade, in a grid without the adiabatic
+  // absorber: lossless.
+  auto merged = [&](const Piece& p) {
+    withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {
+      withBool(cpml && partAbsorbing(pb, p), [&](auto cb) {
+        runPiece<false, kC, Mode::merged, true, decltype(ca)::value, decltype(cb)::value, false,
+                 false, true>(args, p);
+      });
+    });
   };
   auto both = [&](const Piece& p) {
     withBool(cpml && partAbsorbing(pa, p), [&](auto ca) {
@@ -388,7 +414,7 @@ RowSpan componentSpan(const VolumeCpuEngine& e, bool electric, int c) {
 
 template <int kC>
 void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, bool corrected,
-                       VolumeCpuScratch& s) {
+                       const RowCurrents& currents, VolumeCpuScratch& s) {
   const size_t row = volumeRow(e, j, k), base = row * size_t(e.size[0]);
   ElectricComponentRow& out = s.electricRow[kC];
   out.computed = true;
@@ -416,8 +442,9 @@ void electricComponent(const VolumeCpuEngine& e, int32_t j, int32_t k, bool corr
   out.span = componentSpan(e, true, kC);
   const bool noGrade = ungraded(e.absorber, e.size);
   auto pieces = [&](int32_t begin, int32_t end, const PartRow& a, const PartRow& b) {
-    forPieces(e, row, 0, kC != 0, begin, end,
-              [&](const Piece& p) { electricPiece<kC>(e, a, b, cells, corrected, noGrade, p); });
+    forPieces(e, row, 0, kC != 0, begin, end, [&](const Piece& p) {
+      electricPiece<kC>(e, a, b, cells, corrected, currents, s.current[kC].data(), noGrade, p);
+    });
   };
   if (out.span.wrap) {
     // The first cell differences the last one of the row along x.
@@ -479,11 +506,12 @@ void magneticCurlRow(const VolumeCpuEngine& e, int32_t j, int32_t k,
 }
 
 const ElectricRow& electricCurlRow(const VolumeCpuEngine& e, int32_t j, int32_t k,
-                                   const std::array<bool, 3>& corrected, VolumeCpuScratch& s) {
+                                   const std::array<bool, 3>& corrected,
+                                   const RowCurrents& currents, VolumeCpuScratch& s) {
   for (ElectricComponentRow& c : s.electricRow) c.computed = false;
-  if (!electricRowZero(e, 0, j, k)) electricComponent<0>(e, j, k, corrected[0], s);
-  if (!electricRowZero(e, 1, j, k)) electricComponent<1>(e, j, k, corrected[1], s);
-  if (!electricRowZero(e, 2, j, k)) electricComponent<2>(e, j, k, corrected[2], s);
+  if (!electricRowZero(e, 0, j, k)) electricComponent<0>(e, j, k, corrected[0], currents, s);
+  if (!electricRowZero(e, 1, j, k)) electricComponent<1>(e, j, k, corrected[1], currents, s);
+  if (!electricRowZero(e, 2, j, k)) electricComponent<2>(e, j, k, corrected[2], currents, s);
   return s.electricRow;
 }
 

@@ -107,7 +107,7 @@ void referenceMagneticCurl(const ReferenceContext& s, const std::vector<VolumeVa
                            std::vector<VolumeValue>& out);
 void referenceElectricCurl(const ReferenceContext& s, const std::vector<VolumeValue>& in,
                            std::vector<VolumeValue>& out);
-// On a plain grid, vacuum cells outside the split absorber keep their electric field in part 1.
+// On a plain grid, cells outside the split absorber keep their electric field in part 1.
 void referenceElectricMerge(const ReferenceContext& s, std::vector<VolumeValue>& out);
 
 // The current sources (reference_currents.cpp): each part loses its share of the sources'

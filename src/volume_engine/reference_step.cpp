@@ -13,8 +13,8 @@ namespace pelk {
 namespace {
 
 bool plainGrid(const VolumeGrid& g) {
-  return !g.cpml && g.poles == 0 && g.local.empty() && g.tensors.empty() &&
-         !g.illuminationEnabled && g.sources.empty() && g.adiabatic == 0.0f;
+  return g.poles == 0 && g.local.empty() && g.tensors.empty() && !g.illuminationEnabled &&
+         g.adiabatic == 0.0f;
 }
 
 }  // namespace

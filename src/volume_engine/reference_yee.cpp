@@ -1,25 +1,19 @@
 // The reference step's curl updates, one cell at a time: the magnetic half with the absorbers,
 // the injection, its zero rule and the plain-grid merge; the electric half's parts with the
-// absorbers, the injection and the materials.
+// absorbers, the injection and the materials, and its merge.
 #include "volume_engine/reference_rows.hpp"
 #include "volume_engine/volume_formulas.hpp"
 
 namespace pelk {
 namespace {
 
-bool vacuumCell(const VolumeCellMaterial& m) {
-  return m.epsilon == std::array<float, 3>{1.0f, 1.0f, 1.0f} &&
-         m.sigma == std::array<float, 3>{0.0f, 0.0f, 0.0f};
-}
-
-// A plain grid's vacuum cell keeps component c in part 1 where the split absorber acts on
-// neither of its difference axes (half positions `half`).
-bool mergedCell(const ReferenceContext& s, const VolumeCellMaterial& m, const ReferenceCell& q,
-                int c, int half) {
+// A plain grid's cell keeps component c in part 1 where the split absorber acts on neither of
+// its difference axes (half positions `half`); the convolutional absorber has no grade.
+bool mergedCell(const ReferenceContext& s, const ReferenceCell& q, int c, int half) {
   const auto& split = s.absorber.split;
   const int a1 = (c + 1) % 3, a2 = (c + 2) % 3;
-  return s.plain && vacuumCell(m) && split[a1][half][size_t(q[a1])] == 0.0f &&
-         split[a2][half][size_t(q[a2])] == 0.0f;
+  return s.plain && (s.grid.cpml || (split[a1][half][size_t(q[a1])] == 0.0f &&
+                                     split[a2][half][size_t(q[a2])] == 0.0f));
 }
 
 }  // namespace
@@ -50,7 +44,7 @@ void referenceMagneticCurl(const ReferenceContext& s, const std::vector<VolumeVa
         target = (sign * cdt * d + (1.0f - m) * target) / (1.0f + m);
         if (L.magneticZero(q, c)) target = 0.0f;
       }
-      if (mergedCell(s, g.cells[i], q, c, 1)) {
+      if (mergedCell(s, q, c, 1)) {
         v.magneticA[c] += v.magneticB[c];
         v.magneticB[c] = 0.0f;
       }
@@ -95,7 +89,7 @@ void referenceElectricMerge(const ReferenceContext& s, std::vector<VolumeValue>&
   forEachReferenceCell(s.lattice, [&](const ReferenceCell& q, size_t i) {
     VolumeValue& v = out[i];
     for (int c = 0; c < 3; ++c)
-      if (mergedCell(s, s.grid.cells[i], q, c, 0)) {
+      if (mergedCell(s, q, c, 0)) {
         v.electricA[c] += v.electricB[c];
         v.electricB[c] = 0.0f;
       }

@@ -442,7 +442,7 @@ TEST_F(LiveFieldBatches, TheFieldStepsOffTheFrameToTheSameValues) {
   ASSERT_GT(steps, 0u);
   VolumeStepper reference;
   reference.attach(nullptr, ComputeEngine::cpu);
-  reference.configure(v.scene.grid);
+  reference.configure(volumeSceneGrid(v.scene));
   reference.step(uint32_t(steps));
   const std::vector<VolumeValue> expected = reference.read(), got = v.liveStepper.read();
   ASSERT_EQ(got.size(), expected.size());
@@ -563,7 +563,9 @@ TEST_F(LocalVolumeProtocol, TheCpuEngineIsSetUpOffTheFrameAndACancelThenDropsIt)
     EXPECT_FALSE(v.preparingLiveField || v.liveBatch->runner.busy());
     EXPECT_EQ(v.ready, c.ready);
     EXPECT_EQ(v.liveStepper.configured(), c.ready);
-    EXPECT_EQ(v.scene.grid.cells.empty(), !c.ready);
+    // A ready scene keeps its cell records as runs beside the running field.
+    EXPECT_EQ(volumeSceneGrid(v.scene).cells.empty(), !c.ready);
+    EXPECT_TRUE(v.scene.grid.cells.empty());
     EXPECT_EQ(v.status, c.status);
   }
 }

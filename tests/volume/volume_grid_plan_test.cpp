@@ -64,12 +64,11 @@ TEST(VolumeGridPlan, WorkedCasesGiveCellsSpacingTimeStepAndAbsorber) {
         {plan.cells[0], plan.cells[1], plan.cells[2]}, {plan.spacing, plan.spacing, plan.spacing},
         1.0f, false, plan.absorberCells);
     EXPECT_NEAR(grid.dt, c.dt, 1e-5 * c.dt);
-    // The estimate holds the built grid, the stepper's copy of it and the CPU engine's field with
-    // the convolutional absorber.
+    // The estimate holds one list of cell records beside the CPU engine's field with the
+    // convolutional absorber: a study's set-up from the grid whole, more than the build holds.
     grid.cpml = true;
     EXPECT_EQ(plan.hostBytes, kWorkingBytesPerGridPoint * points);
-    EXPECT_GE(plan.hostBytes,
-              2 * sizeof(VolumeCellMaterial) * points + volumeCpuEngineBytes(grid));
+    EXPECT_GE(plan.hostBytes, sizeof(VolumeCellMaterial) * points + volumeCpuEngineBytes(grid));
   }
 }
 

@@ -52,7 +52,7 @@ TEST(VolumeSceneBuild, RefusesWithTheSentenceForTheStatusLine) {
        "Invalid fixed absorber width"},
       {"more than 80 % of the memory",
        [](Project&, VolumeStudySettings& s, VolumeBuildOptions& o) {
-         s.resolution = 64;  // 384 bytes per point: 101 MB, above 80 % of 100 MiB
+         s.resolution = 72;  // 320 bytes per point: 119 MB, above 80 % of 100 MiB
          o.availableMemory = littleMemory;
        },
        memory},

@@ -33,6 +33,45 @@ TEST(VolumeCpuEngine, EveryFeatureFollowsTheReferenceStep) {
   }
 }
 
+// Where the two parts of a component share their coefficients, outside the split absorber, a
+// grid keeps one part: around a current's cells, in a lossy dielectric, and everywhere with the
+// CPML. Every part B there stays zero on the engine as on the reference, while the field moves.
+TEST(VolumeCpuEngine, OutsideTheSplitAbsorberAGridKeepsOnePart) {
+  struct Case {
+    const char* name;
+    int32_t absorber;
+    bool cpml;
+    std::array<int32_t, 3> low, high;  // the cells whose parts B stay zero
+  };
+  const Case cases[] = {{"closed box", 0, false, {0, 0, 0}, {21, 21, 21}},
+                        {"split absorber's interior", 4, false, {5, 5, 5}, {16, 16, 16}},
+                        {"CPML", 4, true, {0, 0, 0}, {21, 21, 21}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolumeGrid g = cubeGrid(22, c.absorber);
+    g.cpml = c.cpml;
+    addLossyBlock(g, {6, 6, 14}, {16, 16, 17});
+    setVolumeSources(g, {gaussianSource({0.11f, 0.105f, 0.112f}, {0.3f, -0.2f, 1.0f})});
+    const std::vector<VolumeValue> zero(g.cells.size());
+    VolumeCpuEngine engine = makeVolumeCpuEngine(g, nullptr);
+    stepVolumeCpuEngine(engine, g, 0, kSteps);
+    for (const auto& state : {referenceSteps(g, zero, 0, kSteps), readVolumeCpuEngine(engine)}) {
+      size_t split = 0;
+      double field = 0.0;
+      for (int32_t z = c.low[2]; z <= c.high[2]; ++z)
+        for (int32_t y = c.low[1]; y <= c.high[1]; ++y)
+          for (int32_t x = c.low[0]; x <= c.high[0]; ++x) {
+            const VolumeValue& v = state[cellIndex(g, x, y, z)];
+            if (v.electricB != std::array<float, 3>{} || v.magneticB != std::array<float, 3>{})
+              ++split;
+            field += std::fabs(v.electricA[2]);
+          }
+      EXPECT_EQ(split, 0u);
+      EXPECT_GT(field, 0.0);
+    }
+  }
+}
+
 // The drawing reads each cell's permittivity and conductor mask back from the material runs and
 // the conductors, bit for bit as the cell records held them, wherever a run or a conductor
 // begins or ends in its row.

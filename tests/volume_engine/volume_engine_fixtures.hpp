@@ -322,6 +322,13 @@ inline std::vector<VolumeCase> volumeFeatureCases() {
          VolumeGrid g = cubeGrid(22, 4);
          return withSources(g, {boxSource({8, 8, 9}, {13, 12, 14}, {0.6f, 0.8f, 0.0f})});
        }},
+      {"finite-box current across a dielectric's face in CPML",
+       [] {
+         VolumeGrid g = cubeGrid(22, 4);
+         g.cpml = true;
+         addLossyBlock(g, {10, 6, 11}, {16, 16, 17});
+         return withSources(g, {boxSource({8, 8, 9}, {13, 12, 14}, {0.6f, 0.8f, 0.5f})});
+       }},
       {"diagonal permittivity tensors in CPML",
        [] {
          VolumeGrid g = cubeGrid(18, 4);
