@@ -82,4 +82,11 @@ void RadiationMeasurement::evaluateFlux() {
   outwardPower = latticeFluxPower(fluxBoxes[0], fluxValues[0]);
 }
 
+void RadiationMeasurement::shiftFluxWindows() {
+  for (FluxChunk& chunk : fluxChunks) {
+    chunk.a = std::move(chunk.b);
+    chunk.b = HarmonicMonitor(packedPoints(chunk.points.size()), frequency);
+  }
+}
+
 }  // namespace pelk

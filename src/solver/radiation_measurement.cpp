@@ -367,6 +367,7 @@ void RadiationMeasurement::shiftWindows() {
     sourceWorkMonitors[0] = std::move(sourceWorkMonitors[1]);
     sourceWorkMonitors[1] = HarmonicMonitor(sourceCurrents.size(), frequency);
   }
+  shiftFluxWindows();
   shiftLossWindows();
   windowSplitStep = windowEndStep;
   windowEndPeriods += settings.windowPeriods;

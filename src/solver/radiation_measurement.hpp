@@ -160,6 +160,7 @@ struct RadiationMeasurement {
   void planFlux(const VolumeGrid& grid);
   void sampleFlux(bool windowA, double electricTime, double magneticTime);
   void evaluateFlux();
+  void shiftFluxWindows();
   void evaluateSourceWork();
   void compareSurfaces(const std::vector<VolumePhasor>& windowB);
   void configureLossAudit(const VolumeGrid& grid, const std::stop_token& stop);

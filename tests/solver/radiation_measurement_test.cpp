@@ -343,6 +343,35 @@ TEST(RadiationMeasurement, WarmUpRunsInBatchesToTheFirstSampleThenSamplesEveryTh
   EXPECT_EQ(m.chunks[0].b.sampleCount, 0u);
 }
 
+// Each check compares the last two windows: every monitor (the surface points, the lattice flux,
+// the source work) slides with them, so none keeps samples of an earlier window.
+TEST(RadiationMeasurement, EveryMonitorSlidesWithTheSettlingWindows) {
+  RadiationSettings s;
+  s.warmupPeriods = 4;
+  s.windowPeriods = 2;
+  s.maxPeriods = 12;
+  s.tolerance = 1e-8;
+  s.sourceWorkAudit = true;
+  RadiationMeasurement m;
+  m.begin(device(), ComputeEngine::cpu, dipoleGrid(), s, {});
+  ASSERT_FALSE(m.fluxChunks.empty());
+  for (int32_t check = 1; check <= 3; ++check) {
+    while (m.settlingChecks < check) m.tick(kMaxRadiationTickSteps);
+    // A few samples into the next window.
+    for (int i = 0; i < 4; ++i) m.tick(3);
+    SCOPED_TRACE(check);
+    const HarmonicMonitor& a = m.chunks[0].a;
+    const HarmonicMonitor& b = m.chunks[0].b;
+    ASSERT_GT(b.sampleCount, 0u);
+    for (const FluxChunk& flux : m.fluxChunks) {
+      EXPECT_EQ(flux.a.sampleCount, a.sampleCount);
+      EXPECT_EQ(flux.b.sampleCount, b.sampleCount);
+    }
+    EXPECT_EQ(m.sourceWorkMonitors[0].sampleCount, a.sampleCount);
+    EXPECT_EQ(m.sourceWorkMonitors[1].sampleCount, b.sampleCount);
+  }
+}
+
 TEST(RadiationMeasurement, ATimeLimitOfTwoChecksEndsCompleteButUnsettledWhenTooStrict) {
   RadiationSettings s;
   s.warmupPeriods = 4;
