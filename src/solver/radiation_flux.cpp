@@ -59,7 +59,8 @@ void RadiationMeasurement::sampleFlux(bool windowA, double electricTime, double 
       electric[i / kPacked][int(i % kPacked)] = samples.electric[i];
       magnetic[i / kPacked][int(i % kPacked)] = samples.magnetic[i];
     }
-    (windowA ? chunk.a : chunk.b).addSamples(electricTime, magneticTime, electric, magnetic);
+    (windowA ? chunk.a : chunk.b)
+        .holdSamples<glm::vec3>(electricTime, magneticTime, electric, magnetic);
   }
 }
 

@@ -155,6 +155,7 @@ struct RadiationMeasurement {
   void reset();
   void advance(uint32_t& budget);
   void sampleAll();
+  void addHeldSamples();
   void settlingCheck();
   void shiftWindows();
   void planFlux(const VolumeGrid& grid);
