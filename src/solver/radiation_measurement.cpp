@@ -222,8 +222,6 @@ void RadiationMeasurement::tick(uint32_t budget) {
     refuse("Invalid radiation measurement work budget");
   try {
     while (running && budget > 0) advance(budget);
-    // Between ticks every monitor holds its sums up to date.
-    addHeldSamples();
   } catch (...) {
     dropResults();
     throw;

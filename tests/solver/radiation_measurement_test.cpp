@@ -329,16 +329,21 @@ TEST(RadiationMeasurement, WarmUpRunsInBatchesToTheFirstSampleThenSamplesEveryTh
   while (first - m.step > 32) m.tick(32);
   // A budget beyond the first sample step stops there and goes on sampling.
   const uint64_t left = first - m.step;
+  // The monitors hold their samples until a check or until asked to add them.
+  const auto sampled = [&m] {
+    m.addHeldSamples();
+    return m.chunks[0].a.sampleCount;
+  };
   m.tick(uint32_t(left));
   EXPECT_EQ(m.step, first);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 0u);
+  EXPECT_EQ(sampled(), 0u);
   m.tick(2);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 0u);
+  EXPECT_EQ(sampled(), 0u);
   m.tick(1);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 1u);
+  EXPECT_EQ(sampled(), 1u);
   // The split is sampled even off the every-third-step grid.
   while (m.step < m.windowSplitStep) m.tick(1);
-  const uint32_t atSplit = m.chunks[0].a.sampleCount;
+  const uint32_t atSplit = sampled();
   EXPECT_EQ(atSplit, (m.windowSplitStep - first) / 3 + ((m.windowSplitStep - first) % 3 ? 1 : 0));
   EXPECT_EQ(m.chunks[0].b.sampleCount, 0u);
 }
@@ -359,6 +364,7 @@ TEST(RadiationMeasurement, EveryMonitorSlidesWithTheSettlingWindows) {
     while (m.settlingChecks < check) m.tick(kMaxRadiationTickSteps);
     // A few samples into the next window.
     for (int i = 0; i < 4; ++i) m.tick(3);
+    m.addHeldSamples();
     SCOPED_TRACE(check);
     const HarmonicMonitor& a = m.chunks[0].a;
     const HarmonicMonitor& b = m.chunks[0].b;
