@@ -18,6 +18,7 @@
 #include "app/volume_movie_job.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 
@@ -68,8 +69,12 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 }
 
 void paceStudyFrame(App& app) {
-  const StudyBatch& batch = *panelRecords(app).localVolume.studyBatch;
-  if (batch.runner.busy() && !batch.runner.finished()) std::this_thread::sleep_for(kDisplayRefresh);
+  const LocalVolumeState& v = panelRecords(app).localVolume;
+  const StudyBatch& batch = *v.studyBatch;
+  const FullFieldExchange& x = *v.exchange;
+  const bool stepping = (batch.runner.busy() && !batch.runner.finished()) ||
+                        x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
+  if (stepping) std::this_thread::sleep_for(kDisplayRefresh);
 }
 
 std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view what) {

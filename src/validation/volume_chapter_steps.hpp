@@ -34,9 +34,10 @@ void buildLocalVolume(App& app);
 // Holds the frame while `waiting`, bounded by the run's hold limit.
 bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what);
 
-// A frame held while a study of the local volume runs: while the study's batch steps it off the
-// frame, the frame waits a display refresh, as a window's frame does. A headless run's frames
-// follow each other at once, and each one's drawing would take cores from the batch.
+// A frame held while a study of the local volume runs: while the study's batch or the coupled
+// regions' worker steps it off the frame, the frame waits a display refresh, as a window's frame
+// does. A headless run's frames follow each other at once, and each one's drawing would take
+// cores from the steps.
 void paceStudyFrame(App& app);
 
 // The study that last stepped on the study batch ran there: on the CPU engine at least one batch
