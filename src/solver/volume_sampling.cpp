@@ -81,18 +81,14 @@ struct EngineField {
 
   // Component c at a placed point, as gatherComponent has it.
   float operator()(const GatherPlacement& p, bool magnetic, int c) const {
-    std::array<float, 3> f{};
-    size_t first = 0;
-    const size_t strides[3] = {1, strideY, strideZ};
-    for (size_t a = 0; a < 3; ++a) {
-      const size_t half = gatherHalf(a, magnetic, c);
-      f[a] = p.fraction[half][a];
-      first += size_t(p.node[half][a]) * strides[a];
+    switch (magnetic ? 3 + c : c) {
+      case 0: return at<false, 0>(p);
+      case 1: return at<false, 1>(p);
+      case 2: return at<false, 2>(p);
+      case 3: return at<true, 0>(p);
+      case 4: return at<true, 1>(p);
+      default: return at<true, 2>(p);
     }
-    const float* t = totals[c] + first;
-    return gatherCorners(f, [&](const std::array<int32_t, 3>& b) {
-      return t[size_t(b[2]) * strideZ + size_t(b[1]) * strideY + size_t(b[0])];
-    });
   }
 };
 
