@@ -154,6 +154,9 @@ inline bool compareStudiesBenches(const std::string& before, const std::string& 
         return false;
       }
       runs[size_t(build)].push_back(readStudiesRun(output));
+      // The run's own lines, for what the table leaves out.
+      std::ifstream in(output);
+      for (std::string line; std::getline(in, line);) fmt::print("  {}\n", line);
     }
   fmt::print("load average {} at the end\n", loadAverage());
   fmt::print("\nmedians of {} runs of each build, in turn; share of the engine's own rate on the "
