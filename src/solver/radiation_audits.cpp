@@ -155,6 +155,7 @@ void RadiationMeasurement::shiftLossWindows() {
   for (LossChunk& chunk : lossChunks) {
     chunk.samples.a = std::move(chunk.samples.b);
     chunk.samples.b = HarmonicMonitor(chunk.samples.points.size(), frequency);
+    chunk.samples.a.swapHeldSlots(chunk.samples.b);
   }
 }
 

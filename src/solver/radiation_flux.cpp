@@ -87,6 +87,7 @@ void RadiationMeasurement::shiftFluxWindows() {
   for (FluxChunk& chunk : fluxChunks) {
     chunk.a = std::move(chunk.b);
     chunk.b = HarmonicMonitor(packedPoints(chunk.points.size()), frequency);
+    chunk.a.swapHeldSlots(chunk.b);
   }
 }
 

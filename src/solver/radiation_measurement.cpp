@@ -364,6 +364,7 @@ void RadiationMeasurement::shiftWindows() {
   for (SampleChunk& chunk : chunks) {
     chunk.a = std::move(chunk.b);
     chunk.b = HarmonicMonitor(chunk.points.size(), frequency);
+    chunk.a.swapHeldSlots(chunk.b);
   }
   if (!sourceWorkMonitors.empty()) {
     sourceWorkMonitors[0] = std::move(sourceWorkMonitors[1]);

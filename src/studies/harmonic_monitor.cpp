@@ -156,15 +156,16 @@ void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
   ++sampleCount;
 }
 
+// The slots stay allocated once made: a monitor that holds its samples again takes them over.
 std::span<float> HarmonicMonitor::nextHeldSlot() {
-  const std::size_t slot = 6 * (means.size() / 6);
-  held.resize((heldTimes.size() + 1) * slot);
+  const std::size_t slot = means.size();
+  if (held.size() < (heldTimes.size() + 1) * slot) held.resize((heldTimes.size() + 1) * slot);
   return {held.data() + heldTimes.size() * slot, slot};
 }
 
 void HarmonicMonitor::holdSlot(double electricTime, double magneticTime, bool checked) {
   if (sampleCount + heldTimes.size() >= kMaxMonitorSamples ||
-      held.size() != (heldTimes.size() + 1) * means.size() ||
+      held.size() < (heldTimes.size() + 1) * means.size() ||
       !validTimes(angularFrequency, electricTime, magneticTime))
     throw std::runtime_error("Invalid volume monitor sample");
   const std::span<const float> slot(held.data() + heldTimes.size() * means.size(), means.size());
@@ -231,7 +232,12 @@ void HarmonicMonitor::addHeldSamples() {
   });
   sampleCount += uint32_t(pairs);
   heldTimes.clear();
-  held.clear();
+}
+
+void HarmonicMonitor::swapHeldSlots(HarmonicMonitor& next) {
+  if (!heldTimes.empty() || !next.heldTimes.empty() || next.means.size() != means.size())
+    throw std::logic_error("Harmonic monitor slots handed over with samples held");
+  std::swap(held, next.held);
 }
 
 std::vector<VolumePhasor> HarmonicMonitor::fit(HarmonicFitQuality* quality) const {

@@ -52,6 +52,9 @@ struct HarmonicMonitor {
   std::span<float> nextHeldSlot();
   void holdSlot(double electricTime, double magneticTime, bool checked = false);
   void addHeldSamples();
+  // Hands this monitor's allocated slots to `next`, a monitor of as many points that replaces it
+  // in holding samples, and takes next's; both hold none.
+  void swapHeldSlots(HarmonicMonitor& next);
 
   // One phasor per point, each component a - i b for x(t) ~ a cos + b sin + offset; fills
   // `quality` when given. Changes nothing, so sampling can go on.
@@ -65,7 +68,8 @@ struct HarmonicMonitor {
   std::vector<double> means;        // per point and component
   std::vector<double> deviations;   // per point and component, sum of squared deviations
   uint32_t sampleCount = 0;
-  // The pairs held: per pair the times and, per point, Ex Ey Ez Hx Hy Hz.
+  // The pairs held: per pair the times and, per point, Ex Ey Ez Hx Hy Hz. A monitor that holds
+  // no more samples may hand its slots over to one that will (see swapHeldSlots).
   std::vector<std::array<double, 2>> heldTimes;
   std::vector<float> held;
 };
