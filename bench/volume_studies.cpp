@@ -6,9 +6,9 @@
 // the same grid and threads. The studies are timed past their warm-up, in the sampling that
 // takes most of their time; the split says how much of a batch's time went to the steps at the
 // engine's rate and how much to the sampling, the settling checks and the short calls between
-// samples. The App steps the scattering capture, the curved illumination and the coupling on the
-// frame; the two that show their field are also timed off the frame with the window asking for
-// the field's image every quarter second, which their batch draws between two ticks.
+// samples. The App steps them all in batches off the frame; the two that show their field are
+// also timed with the window asking for the field's image every quarter second, which their
+// batch draws between two ticks. "compare" runs another build's bench beside this one.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -36,6 +36,7 @@
 #include "solver/radiation_results.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/receive_measurement.hpp"
+#include "solver/settling_schedule.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/incident_waves.hpp"
 #include "studies/scattering_study.hpp"
@@ -46,6 +47,7 @@
 #include "bench_timing.hpp"
 #include "coupled_studies.hpp"
 #include "guided_blocks.hpp"
+#include "studies_comparison.hpp"
 
 namespace {
 
@@ -153,16 +155,12 @@ Study measurementStudy(std::string name, pelk::RadiationMeasurement& m) {
           [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
 }
 
-// A study of source responses (the receive and the coupling measurements).
+// A study of source responses (the receive and the coupling measurements), with the batch work
+// the App gives it.
 template <typename Measurement>
-Study responseStudy(std::string name, Measurement& m) {
-  return {std::move(name), [&m] { return m.windows.step; },
-          [&m] {
-            return pelk::StudyBatchWork{&m, pelk::kMaxResponseTickSteps,
-                                        [&m](uint32_t budget) { m.tick(budget); },
-                                        [&m] { return m.running; },
-                                        [] { return pelk::StudyFigures{}; }};
-          },
+Study responseStudy(std::string name, Measurement& m,
+                    std::function<pelk::StudyBatchWork()> work) {
+  return {std::move(name), [&m] { return m.windows.step; }, std::move(work),
           [&m](uint32_t budget) { m.tick(budget); }, [&m] { return m.running; }};
 }
 
@@ -215,6 +213,13 @@ void reportGuidedAndCoupled(pelk::GlContext& device, int32_t intervals = 84,
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes
+  // "compare BEFORE [ARGUMENT...]": the bench BEFORE (another build's) and this one in turn,
+  // three times each with the same arguments, their medians side by side.
+  if (argc > 2 && std::string(argv[1]) == "compare")
+    return pelk::compareStudiesBenches(argv[2], "/proc/self/exe",
+                                       std::vector<std::string>(argv + 3, argv + argc), 3)
+               ? 0
+               : 1;
   // "coupled": only the guided field and the coupled regions, on object cubes of `argv[2]`
   // intervals, each through `argv[3]` exchange iterations (0: to its end).
   if (argc > 1 && std::string(argv[1]) == "coupled") {
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
   const pelk::Project project = pelk::apartmentSample();
   const pelk::VolumeStudySettings settings;
   const pelk::VolumeScene scene = buildScene(project, settings);
-  const uint64_t cells = scene.grid.cells.size();
+  const uint64_t cells = volumeCellCount(scene.grid);
   const uint32_t frameSteps = pelk::stepsPerFrame(cells, 32);
   fmt::print("grid {} x {} x {} ({} cells), {} threads, the window's budget {} steps a frame, "
              "load average {}\n",
@@ -270,7 +275,16 @@ int main(int argc, char** argv) {
     }
     pelk::ReceiveMeasurement m;
     m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
-    report(responseStudy("receive", m), cells, frameSteps, engineRate);
+    report(responseStudy("receive", m,
+                         [&m] {
+                           pelk::StudyBatchWork work{&m, pelk::kMaxResponseTickSteps,
+                                                     [&m](uint32_t budget) { m.tick(budget); },
+                                                     [&m] { return m.running; },
+                                                     [] { return pelk::StudyFigures{}; }};
+                           work.least = pelk::kSettlingBatchSteps;
+                           return work;
+                         }),
+           cells, frameSteps, engineRate);
   }
   // The pulse comparison and the curved illumination ask for a device; their steps run on the
   // CPU engine.
@@ -293,7 +307,7 @@ int main(int argc, char** argv) {
                         [&c] { return pelk::pulseWork(c); },
                         [&c](uint32_t budget) { c.tick(budget); },
                         [&c] { return c.running && c.run == 0; }};
-      const uint64_t pulseCells = c.scene.grid.cells.size();
+      const uint64_t pulseCells = pelk::volumeCellCount(c.scene.grid);
       fmt::print("pulse comparison: {} cells, {} steps a run\n", pulseCells, c.runSteps);
       report(study, pulseCells, pelk::stepsPerFrame(pulseCells, 32), ::engineRate(c.scene.grid));
     } catch (const std::exception& refused) {
@@ -312,7 +326,8 @@ int main(int argc, char** argv) {
     try {
       m.begin(nullptr, pelk::ComputeEngine::cpu, g, std::move(lengths));
       fmt::print("coupling: {} modes\n", m.modeLengths.size());
-      report(responseStudy("coupling", m), cells, frameSteps, engineRate);
+      report(responseStudy("coupling", m, [&m] { return pelk::portsWork(m); }), cells,
+             frameSteps, engineRate);
     } catch (const std::exception& refused) {
       fmt::print("coupling refused: {}\n", refused.what());
     }
@@ -339,13 +354,7 @@ int main(int argc, char** argv) {
               pelk::studyMeasurementSettings(52));
       warmUp(*m);
       const Study study{"scattering capture", [m] { return m->step; },
-                        [&s, m] {
-                          return pelk::showingField(
-                              {&s, pelk::kMaxRadiationTickSteps,
-                               [&s](uint32_t budget) { s.tick(budget); },
-                               [&s] { return s.running; }, [] { return pelk::StudyFigures{}; }},
-                              m.get());
-                        },
+                        [&s, m] { return pelk::scatteringWork(s, m.get()); },
                         [&s](uint32_t budget) { s.tick(budget); }, [&s] { return s.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);
     } catch (const std::exception& refused) {
@@ -387,14 +396,7 @@ int main(int argc, char** argv) {
       curved.begin(&device, g, fit, radiation);
       warmUp(*m);
       const Study study{"curved illumination", [m] { return m->step; },
-                        [&curved, m] {
-                          return pelk::showingField(
-                              {&curved, pelk::kMaxRadiationTickSteps,
-                               [&curved](uint32_t budget) { curved.tick(budget); },
-                               [&curved] { return curved.running; },
-                               [] { return pelk::StudyFigures{}; }},
-                              m.get());
-                        },
+                        [&curved, m] { return pelk::curvedWork(curved, m.get()); },
                         [&curved](uint32_t budget) { curved.tick(budget); },
                         [&curved] { return curved.running; }};
       report(study, cpml.grid.cells.size(), cpmlFrameSteps, cpmlRate);

@@ -6,8 +6,11 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 #include "files/mode_csv.hpp"
+#include "solver/settling_schedule.hpp"
 
 namespace pelk {
 namespace {
@@ -24,8 +27,30 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 
 }  // namespace
 
+StudyFigures portsFigures(const CurrentModeMeasurement& m) {
+  return {m.progress(), double(m.currentMode + 1), double(m.modeLengths.size())};
+}
+
+// On the CPU engine the switch to the next driven mode configures a CPU stepper inside the
+// tick, which the batch may do off the interface thread; the GL engine's measurement ticks on
+// the frame.
+StudyBatchWork portsWork(CurrentModeMeasurement& m) {
+  StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+                      [&m] { return m.running; }, [&m] { return portsFigures(m); }};
+  work.least = kSettlingBatchSteps;
+  work.field = &m.stepper;
+  work.fieldTimeNs = [&m] { return volumeTime(m.windows.step, m.grid.dt); };
+  return work;
+}
+
 bool volumePortsRunning(const LocalVolumeState& localVolume) {
-  return localVolume.coupling.currentModes.running;
+  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
+  return studyBatchHolds(*localVolume.studyBatch, &m) || m.running;
+}
+
+StudyFigures volumePortsFigures(const LocalVolumeState& localVolume) {
+  const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
+  return studyFigures(*localVolume.studyBatch, &m, [&m] { return portsFigures(m); });
 }
 
 double volumeModeLength(const VolumeGrid& grid, const VolumeSource& source) {
@@ -64,8 +89,14 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
   SourceCouplingState& c = localVolume.coupling;
   if (!volumePortsRunning(localVolume)) return;
   try {
-    c.currentModes.tick(stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32));
-    if (!c.currentModes.complete) return;
+    CurrentModeMeasurement& m = c.currentModes;
+    // A batch only ever steps the measurement on the CPU engine.
+    const bool onCpu = studyBatchHolds(*localVolume.studyBatch, &m) ||
+                       volumeStepperEngine(m.stepper) == ComputeEngine::cpu;
+    if (!stepStudy(*localVolume.studyBatch, onCpu, portsWork(m),
+                   stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32), kStudyBatchSeconds))
+      return;
+    if (!m.complete) return;
     c.scrollRequest = true;
     c.currentModeStatus = kMeasured;
   } catch (const std::exception& failure) {
@@ -76,6 +107,7 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
 
 void cancelVolumePorts(LocalVolumeState& localVolume, const char* status) {
   if (!volumePortsRunning(localVolume)) return;
+  settleStudyBatch(*localVolume.studyBatch);
   localVolume.coupling.currentModes.running = false;
   localVolume.coupling.currentModeStatus = status;
 }
@@ -84,7 +116,7 @@ void applyCoupledCurrents(App& app) {
   LocalVolumeState& v = app.localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
-  if (!m.complete || !m.allSettled || v.constructing || localVolumeStudyRunning(app))
+  if (localVolumeStudyRunning(app) || v.constructing || !m.complete || !m.allSettled)
     throw std::runtime_error("Complete and settle the current-mode matrix first");
   const size_t n = m.modeLengths.size();
   const std::vector<std::complex<double>> loads(
@@ -112,7 +144,7 @@ void applyCoupledCurrents(App& app) {
 
 void saveCurrentModesCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const CurrentModeMeasurement& m = localVolume.coupling.currentModes;
-  if (!m.complete)
+  if (volumePortsRunning(localVolume) || !m.complete)
     throw std::runtime_error("Complete the current-mode measurement before exporting");
   const std::array<float, 3>& origin = localVolume.scene.origin;
   CurrentModeTable t;

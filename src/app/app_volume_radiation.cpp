@@ -97,7 +97,8 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
   RadiationMeasurement& m = *v.radiation;
   try {
     if (!stepStudy(*v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
-                   measurementWork(m), stepsPerFrame(volumeCellCount(v.scene.grid), 32),
+                   showingField(measurementWork(m), &m),
+                   stepsPerFrame(volumeCellCount(v.scene.grid), 32),
                    kStudyBatchSeconds))
       return;
     if (!m.complete) return;

@@ -12,6 +12,7 @@
 #include "app/error_report.hpp"
 #include "app/receive_progress.hpp"
 #include "app/study_batch.hpp"
+#include "solver/settling_schedule.hpp"
 #include "files/mode_csv.hpp"
 
 namespace pelk {
@@ -96,9 +97,10 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
   if (!volumeReceiveRunning(localVolume)) return;
   try {
     ReceiveMeasurement& m = r.receive;
-    const StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
-                              [&m] { return m.running; },
-                              [&m] { return StudyFigures{receiveProgress(m)}; }};
+    StudyBatchWork work{&m, kMaxResponseTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+                        [&m] { return m.running; },
+                        [&m] { return StudyFigures{receiveProgress(m)}; }};
+    work.least = kSettlingBatchSteps;
     if (!stepStudy(*localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
                    work, stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32),
                    kStudyBatchSeconds))
@@ -124,10 +126,9 @@ void applyReceiveLoads(App& app) {
   ReceivingState& r = v.receiving;
   const ReceiveMeasurement& m = r.receive;
   const CurrentModeMeasurement& modes = v.coupling.currentModes;
-  if (!m.complete || !m.settled || !modes.complete || !modes.allSettled ||
-      m.modeLengths != modes.modeLengths ||
-      !(std::abs(m.frequency - modes.frequency) <= kSameCarrierGHz) || v.constructing ||
-      localVolumeStudyRunning(app))
+  if (localVolumeStudyRunning(app) || v.constructing || !m.complete || !m.settled ||
+      !modes.complete || !modes.allSettled || m.modeLengths != modes.modeLengths ||
+      !(std::abs(m.frequency - modes.frequency) <= kSameCarrierGHz))
     throw std::runtime_error(kNotSettled);
   const std::array<float, 2>& load = v.coupling.seriesLoad;
   const std::vector<std::complex<double>> loads(m.voltages.size(),

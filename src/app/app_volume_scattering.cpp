@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"
+#include "solver/settling_schedule.hpp"
 #include "studies/scattering_study.hpp"
 #include "studies/transmitter_field.hpp"
 
@@ -166,14 +169,52 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
   }
 }
 
+StudyFigures scatteringFigures(const ScatteringStudy& study, const RadiationMeasurement* m) {
+  if (study.complete) return {1.0};
+  return {((m ? m->progress() : 0.0) + double(study.channel)) / 2.0};
+}
+
+StudyBatchWork scatteringWork(ScatteringStudy& study, const RadiationMeasurement* m) {
+  StudyBatchWork work = showingField({&study, kMaxRadiationTickSteps,
+                                      [&study](uint32_t budget) { study.tick(budget); },
+                                      [&study] { return study.running; },
+                                      [&study, m] { return scatteringFigures(study, m); }},
+                                     m);
+  work.least = kSettlingBatchSteps;
+  return work;
+}
+
+bool volumeScatteringRunning(const LocalVolumeState& localVolume) {
+  return studyBatchHolds(*localVolume.studyBatch, localVolume.scattering.get()) ||
+         localVolume.scattering->running;
+}
+
+double volumeScatteringProgress(const LocalVolumeState& localVolume) {
+  const LocalVolumeState& v = localVolume;
+  return studyFigures(*v.studyBatch, v.scattering.get(), [&v] {
+           return scatteringFigures(*v.scattering, v.scatteringPanel.measurement.get());
+         }).progress;
+}
+
+void cancelVolumeScattering(LocalVolumeState& localVolume, const char* status) {
+  settleStudyBatch(*localVolume.studyBatch);
+  localVolume.scattering->reset();
+  localVolume.scatteringStatus = status;
+}
+
 void tickVolumeScattering(App& app, uint32_t steps) {
   LocalVolumeState& v = app.localVolume;
   ScatteringStudy& study = *v.scattering;
-  if (!study.active()) return;
+  if (!volumeScatteringRunning(v)) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
   try {
-    study.tick(steps);
+    // A batch only ever steps a capture on the CPU engine; its stepper is not read while it runs.
+    const RadiationMeasurement* m = v.scatteringPanel.measurement.get();
+    const bool onCpu = studyBatchHolds(*v.studyBatch, &study) ||
+                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
+    if (!stepStudy(*v.studyBatch, onCpu, scatteringWork(study, m), steps, kStudyBatchSeconds))
+      return;
     if (!study.complete) return;
     if (study.resolved) {
       app.processScatteringCaptures(kCapturedOrder);
@@ -218,7 +259,8 @@ void App::processScatteringCaptures(int32_t order) {
 
 void refineVolumeScatteringAngles(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.scattering->complete || !v.scattering->resolved || localVolumeStudyRunning(app)) return;
+  // A running capture's record belongs to its batch: it is read only once no study runs.
+  if (localVolumeStudyRunning(app) || !v.scattering->complete || !v.scattering->resolved) return;
   try {
     app.processScatteringCaptures(kRefinedOrder);
     v.scatteringStatus =

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
+#include "app/study_batch.hpp"
 #include "solver/radiation_results.hpp"
+#include "solver/settling_schedule.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/exchange_regions.hpp"
@@ -125,13 +128,46 @@ void beginVolumeWavefront(App& app) {
   }
 }
 
+StudyBatchWork curvedWork(CurvedIllumination& study, const RadiationMeasurement* m) {
+  StudyBatchWork work = showingField({&study, kMaxRadiationTickSteps,
+                                      [&study](uint32_t budget) { study.tick(budget); },
+                                      [&study] { return study.running; },
+                                      [&study] { return StudyFigures{study.progress()}; }},
+                                     m);
+  work.least = kSettlingBatchSteps;
+  return work;
+}
+
+bool volumeWavefrontRunning(const LocalVolumeState& localVolume) {
+  return studyBatchHolds(*localVolume.studyBatch, localVolume.curved.get()) ||
+         localVolume.curved->running;
+}
+
+double volumeWavefrontProgress(const LocalVolumeState& localVolume) {
+  const LocalVolumeState& v = localVolume;
+  return studyFigures(*v.studyBatch, v.curved.get(), [&v] {
+           return StudyFigures{v.curved->progress()};
+         }).progress;
+}
+
+void cancelVolumeWavefront(LocalVolumeState& localVolume, const char* status) {
+  settleStudyBatch(*localVolume.studyBatch);
+  localVolume.curved->clear();
+  localVolume.curvedStatus = status;
+}
+
 void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   LocalVolumeState& v = localVolume;
-  if (!v.curved->running) return;
+  if (!volumeWavefrontRunning(v)) return;
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), 32);
   try {
-    v.curved->tick(steps);
+    // A batch only ever steps the solve on the CPU engine; its stepper is not read while it runs.
+    const RadiationMeasurement* m = v.curvedMeasurement.get();
+    const bool onCpu = studyBatchHolds(*v.studyBatch, v.curved.get()) ||
+                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
+    if (!stepStudy(*v.studyBatch, onCpu, curvedWork(*v.curved, m), steps, kStudyBatchSeconds))
+      return;
     v.curvedStatus = v.curved->status;
     if (v.curved->complete) v.curvedPanel.curvedScrollRequest = true;
   } catch (const std::exception& failure) {
@@ -144,7 +180,7 @@ void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentStat
   CurvedPanelState& p = v.curvedPanel;
   p.curvedReceiverValid = false;
   try {
-    if (!p.curvedRegion || !v.curved->resolved)
+    if (volumeWavefrontRunning(v) || !p.curvedRegion || !v.curved->resolved)
       throw std::runtime_error("Complete a resolved curved illumination capture first.");
     const HybridRegion now = describeLocalRegion(document.project, p.curvedRegion->low,
                                                  p.curvedRegion->high);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "solver/radiation_measurement.hpp"
+#include "solver/settling_schedule.hpp"
 
 namespace pelk {
 namespace {
@@ -40,8 +41,10 @@ StudyFigures measurementFigures(const RadiationMeasurement& m) {
 }
 
 StudyBatchWork measurementWork(RadiationMeasurement& m) {
-  return {&m, kMaxRadiationTickSteps, [&m](uint32_t budget) { m.tick(budget); },
-          [&m] { return m.running; }, [&m] { return measurementFigures(m); }};
+  StudyBatchWork work{&m, kMaxRadiationTickSteps, [&m](uint32_t budget) { m.tick(budget); },
+                      [&m] { return m.running; }, [&m] { return measurementFigures(m); }};
+  work.least = kSettlingBatchSteps;
+  return work;
 }
 
 StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m) {
@@ -52,10 +55,12 @@ StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m) 
   return work;
 }
 
-uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds) {
+uint32_t studyTickSteps(double secondsPerStep, uint32_t least, uint32_t limit, double seconds) {
   limit = std::max<uint32_t>(1, limit);
-  if (!(secondsPerStep > 0.0)) return 1;
-  return uint32_t(std::clamp(std::floor(seconds / secondsPerStep), 1.0, double(limit)));
+  least = std::clamp<uint32_t>(least, 1, limit);
+  if (!(secondsPerStep > 0.0)) return least;
+  return uint32_t(
+      std::clamp(std::floor(seconds / secondsPerStep), double(least), double(limit)));
 }
 
 bool studyBatchHolds(const StudyBatch& batch, const void* owner) {
@@ -74,6 +79,7 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     batch.failure = nullptr;
     batch.owner = work.owner;
     batch.secondsPerStep = 0.0;
+    batch.tally = {};
   }
   if (batch.pending) {
     launchQueuedStudyBatch(batch);
@@ -111,13 +117,16 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
     // waits for at most one tick.
     double& perStep = batch.secondsPerStep;
     for (bool first = true; work.running() && (first || !stop.stop_requested()); first = false) {
-      const uint32_t budget = studyTickSteps(perStep, work.limit, seconds);
+      const uint32_t budget = studyTickSteps(perStep, work.least, work.limit, seconds);
       const auto start = std::chrono::steady_clock::now();
       work.tick(budget);
       const double spent =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       batch.steps += budget;
       batch.seconds += spent;
+      ++batch.tally.ticks;
+      batch.tally.steps += budget;
+      batch.tally.seconds += spent;
       if (spent > 0.0 && std::isfinite(spent)) {
         const double measured = spent / double(budget);
         perStep = perStep > 0.0 ? 0.5 * (perStep + measured) : measured;
@@ -145,6 +154,7 @@ void launchQueuedStudyBatch(StudyBatch& batch) {
   batch.steps = 0;
   batch.seconds = 0.0;
   batch.started = std::chrono::steady_clock::now();
+  ++batch.tally.batches;
   batch.runner.start(std::exchange(batch.pending, nullptr));
 }
 

@@ -2,14 +2,14 @@
 // A local study's steps with their sampling, run off the interface thread on the CPU engine: the
 // study's own bounded tick, of about two frames of work, is called back to back on the batch
 // thread for as long as the study runs, whatever the frame rate; the batch publishes the study's
-// figures after each tick. It stops between two ticks only when the interface thread wants the
-// record: when the study no longer runs, to draw the field it steps, or to settle it. While a
-// batch runs or waits to start, only the batch touches the study's record and steppers: the
-// panels read the figures it published, the window keeps the image it drew before, and whatever
-// else would read or change the study settles the batch first. A study that shows its field has
-// the batch draw the field's image between two ticks when the window asks for it, so that the
-// batch steps on while the window shows the image. One study steps at a time, so one batch
-// serves them all.
+// figures after each tick. It stops between two ticks only when the study no longer runs, when
+// the interface thread settles it, or when the window must draw a view that only the device
+// draws. While a batch runs or waits to start, only the batch touches the study's record and
+// steppers: the panels read the figures it published, and whatever else would read or change
+// the study settles the batch first. A study that shows its field has the batch draw the field's
+// image between two ticks when the window asks for it, and the window shows the last image
+// drawn. A tick's size follows its measured cost, so a study's results must not depend on how
+// many steps a tick takes. One study steps at a time, so one batch serves them all.
 #include <cstdint>
 #include <chrono>
 #include <exception>
@@ -40,9 +40,12 @@ struct StudyBatchWork {
   // What the panel shows; read when the batch is queued and on the batch thread after each tick.
   std::function<StudyFigures()> figures;
   // The field the window shows while the study runs, and its time (ns): the batch draws its
-  // image when asked. Without it the window stops the batch to draw.
+  // image when asked. Without it the window keeps the image it drew before the batch started.
   const VolumeStepper* field = nullptr;
   std::function<double()> fieldTimeNs = nullptr;
+  // The fewest steps of one tick: a tick shorter than the study's own longest call of its
+  // engine would cut those calls short.
+  uint32_t least = 1;
 };
 
 // The window's ask for the image of the field a batch steps, and the image the batch drew.
@@ -51,11 +54,19 @@ struct StudyImage {
   bool asked = false;
   VolumeImageSettings settings;
   bool drawn = false;
-  // The field cannot be drawn on the processor: the window stops the batch instead.
+  // The field's view can only be drawn by the device: the window stops the batch now and then.
   bool refused = false;
   VolumeImagePixels pixels;
   double timeNs = 0.0;
   std::chrono::steady_clock::time_point taken;  // when the window last took or asked for one
+};
+
+// What the batches of one study did, from the frame it first stepped to the next study's.
+struct StudyBatchTally {
+  uint32_t batches = 0;  // started
+  uint64_t ticks = 0;
+  uint64_t steps = 0;     // the ticks' budgets
+  double seconds = 0.0;  // busy
 };
 
 struct StudyBatch {
@@ -78,6 +89,8 @@ struct StudyBatch {
   // time (ns), kept while the batch steps it.
   const void* shownStepper = nullptr;
   double shownTimeNs = 0.0;
+  // Of the last study that stepped here; written by the batch, read once it is joined.
+  StudyBatchTally tally;
   // Declared last: a batch still running is stopped and joined before what it writes goes.
   StepBatchRunner runner;
 };
@@ -86,9 +99,9 @@ StudyBatchWork measurementWork(RadiationMeasurement& m);
 // `work` showing the field `m` steps while its batch runs; nothing without `m`.
 StudyBatchWork showingField(StudyBatchWork work, const RadiationMeasurement* m);
 
-// Steps of one tick on the batch thread at the measured cost: about `seconds` of work, 1 to
-// `limit`; one step until a step was measured.
-uint32_t studyTickSteps(double secondsPerStep, uint32_t limit, double seconds);
+// Steps of one tick on the batch thread at the measured cost: about `seconds` of work, `least`
+// to `limit`; `least` until a step was measured.
+uint32_t studyTickSteps(double secondsPerStep, uint32_t least, uint32_t limit, double seconds);
 // One frame of a study on the CPU engine: while its batch runs, takes the figures it published.
 // Else rethrows what its settled batch threw, collects its finished batch (rethrowing what the
 // ticks threw) and, while the study still runs, queues a batch of ticks of about `seconds` each,
@@ -106,9 +119,10 @@ void launchQueuedStudyBatch(StudyBatch& batch);
 // after its current tick, without waiting for it; a later frame collects it, and the window
 // draws the field before the next batch starts.
 void askStudyRecord(StudyBatch& batch, double seconds);
-// As askStudyRecord for a batch that does not draw `shown`; for one that does, asks it for an
-// image of `settings` once `seconds` passed since the last, without stopping it. True with the
-// image it drew since in `pixels`; the field's time shown becomes the image's.
+// For a batch that draws `shown`, asks it for an image of `settings` once `seconds` passed since
+// the last, without stopping it; true with the image it drew since in `pixels`, whose time
+// becomes the field's time shown. A field it does not draw (its study gave none, or only the
+// device draws its view) is left to askStudyRecord.
 bool askStudyImage(StudyBatch& batch, const VolumeStepper* shown,
                    const VolumeImageSettings& settings, double seconds, VolumeImagePixels& pixels);
 // Drops a queued batch, stops a running one after its current tick and joins it, so that the

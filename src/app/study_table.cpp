@@ -5,11 +5,9 @@
 #include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
-#include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/feedback_study.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -34,20 +32,14 @@ void cancelPulseComparison(App& a) {
 }
 
 const StudyRow kStudies[] = {
-    {"curved", [](const App& a) { return a.localVolume.curved->running; },
+    {"curved", [](const App& a) { return volumeWavefrontRunning(a.localVolume); },
      [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
-     [](App& a) {
-       a.localVolume.curved->clear();
-       a.localVolume.curvedStatus = "Curved illumination cancelled.";
-     },
+     [](App& a) { cancelVolumeWavefront(a.localVolume, "Curved illumination cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
-    {"scattering", [](const App& a) { return a.localVolume.scattering->running; },
+    {"scattering", [](const App& a) { return volumeScatteringRunning(a.localVolume); },
      [](App& a) { tickVolumeScattering(a, 0); },
-     [](App& a) {
-       a.localVolume.scattering->reset();
-       a.localVolume.scatteringStatus = "Scattering capture cancelled.";
-     },
+     [](App& a) { cancelVolumeScattering(a.localVolume, "Scattering capture cancelled."); },
      [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     // The movie of the volume runs on with its window closed, like the encoder behind it.

@@ -1,3 +1,4 @@
+#include "app/batched_studies.hpp"
 #include "app/study_batch.hpp"
 #include "app/volume_field_shown.hpp"
 #include "studies/curved_illumination.hpp"
@@ -13,9 +14,9 @@ ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool 
 }
 
 ShownVolumeField studyField(LocalVolumeState& v, bool held) {
-  if (v.curved->running && v.curvedMeasurement)
+  if (volumeWavefrontRunning(v) && v.curvedMeasurement)
     return measurementField(*v.curvedMeasurement, v.contrast, held);
-  if (v.scattering->running && v.scatteringPanel.measurement)
+  if (volumeScatteringRunning(v) && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
     const VolumeFieldView view =

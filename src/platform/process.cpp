@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,15 +18,25 @@ extern char** environ;
 
 namespace pelk {
 
-ChildResult runChildProcess(const std::vector<std::string>& argv, double timeoutSeconds) {
+ChildResult runChildProcess(const std::vector<std::string>& argv, double timeoutSeconds,
+                            const std::string& output) {
   ChildResult result;
   if (argv.empty()) return result;
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return result;
   pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return result;
+  const bool redirected =
+      output.empty() || posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                                         O_WRONLY | O_CREAT | O_TRUNC,
+                                                         0600) == 0;
+  const bool spawned =
+      redirected && posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned) return result;
   result.started = true;
 
   using Clock = std::chrono::steady_clock;

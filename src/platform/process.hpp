@@ -14,8 +14,10 @@ struct ChildResult {
 };
 
 // Starts program with the argument vector (argv[0] included; never through a shell), waits at
-// most timeoutSeconds and kills it when it runs longer.
-ChildResult runChildProcess(const std::vector<std::string>& argv, double timeoutSeconds);
+// most timeoutSeconds and kills it when it runs longer. With `output`, the child's standard
+// output goes to that file (created or emptied, mode 0600) instead of ours.
+ChildResult runChildProcess(const std::vector<std::string>& argv, double timeoutSeconds,
+                            const std::string& output = {});
 
 // True while a process with this id exists, including one that is not ours to signal.
 bool processAlive(long pid);

@@ -123,7 +123,7 @@ void RadiationMeasurement::sampleLossEdges(bool windowA) {
     values.assign(e.size(), glm::vec3(0.0f));
     zero.assign(e.size(), glm::vec3(0.0f));
     for (size_t i = 0; i < e.size(); ++i) values[i].x = e[i];
-    (windowA ? chunk.samples.a : chunk.samples.b).addSamples(t, t, values, zero);
+    (windowA ? chunk.samples.a : chunk.samples.b).holdSamples<glm::vec3>(t, t, values, zero);
   }
 }
 
@@ -155,6 +155,7 @@ void RadiationMeasurement::shiftLossWindows() {
   for (LossChunk& chunk : lossChunks) {
     chunk.samples.a = std::move(chunk.samples.b);
     chunk.samples.b = HarmonicMonitor(chunk.samples.points.size(), frequency);
+    chunk.samples.a.swapHeldSlots(chunk.samples.b);
   }
 }
 

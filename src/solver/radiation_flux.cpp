@@ -59,7 +59,8 @@ void RadiationMeasurement::sampleFlux(bool windowA, double electricTime, double 
       electric[i / kPacked][int(i % kPacked)] = samples.electric[i];
       magnetic[i / kPacked][int(i % kPacked)] = samples.magnetic[i];
     }
-    (windowA ? chunk.a : chunk.b).addSamples(electricTime, magneticTime, electric, magnetic);
+    (windowA ? chunk.a : chunk.b)
+        .holdSamples<glm::vec3>(electricTime, magneticTime, electric, magnetic);
   }
 }
 
@@ -80,6 +81,14 @@ void RadiationMeasurement::evaluateFlux() {
   fluxValues[0].assign(values.begin(), split);
   fluxValues[1].assign(split, values.end());
   outwardPower = latticeFluxPower(fluxBoxes[0], fluxValues[0]);
+}
+
+void RadiationMeasurement::shiftFluxWindows() {
+  for (FluxChunk& chunk : fluxChunks) {
+    chunk.a = std::move(chunk.b);
+    chunk.b = HarmonicMonitor(packedPoints(chunk.points.size()), frequency);
+    chunk.a.swapHeldSlots(chunk.b);
+  }
 }
 
 }  // namespace pelk

@@ -238,25 +238,17 @@ void RadiationMeasurement::advance(uint32_t& budget) {
   if (step == windowEndStep) settlingCheck();
 }
 
+// The monitors hold each sample until several are taken, and then add them in one pass over
+// their sums.
 void RadiationMeasurement::sampleAll() {
   const bool windowA = step <= windowSplitStep;
   const double tE = double(step) * timeStep, tH = (double(step) - 0.5) * timeStep;
-  std::vector<glm::vec3> electric, magnetic;
-  for (SampleChunk& chunk : chunks) {
-    const VolumeFieldSamples samples = stepper.sampleFields(chunk.points);
-    if (samples.step != step) refuse("Measurement sample tick mismatch");
-    electric.resize(samples.electric.size());
-    magnetic.resize(samples.magnetic.size());
-    for (size_t i = 0; i < electric.size(); ++i) {
-      const VolumePoint& e = samples.electric[i];
-      electric[i] = {e[0], e[1], e[2]};
-    }
-    for (size_t i = 0; i < magnetic.size(); ++i) {
-      const VolumePoint& h = samples.magnetic[i];
-      magnetic[i] = {h[0], h[1], h[2]};
-    }
-    (windowA ? chunk.a : chunk.b).addSamples(tE, tH, electric, magnetic);
-  }
+  if (stepper.stepCount != step) refuse("Measurement sample tick mismatch");
+  std::vector<VolumeSampleSet> sets;
+  for (SampleChunk& chunk : chunks)
+    sets.push_back({&chunk.points, (windowA ? chunk.a : chunk.b).nextHeldSlot()});
+  if (!stepper.sampleFieldSets(sets)) refuse("Nonfinite volume monitor sample");
+  for (SampleChunk& chunk : chunks) (windowA ? chunk.a : chunk.b).holdSlot(tE, tH, true);
   sampleFlux(windowA, tE, tH);
   if (settings.lossAudit) sampleLossEdges(windowA);
   if (settings.sourceWorkAudit) {
@@ -303,7 +295,17 @@ double flooredChange(const ChangeSums& s) { return std::sqrt(s.change / std::max
 
 }  // namespace
 
+void RadiationMeasurement::addHeldSamples() {
+  for (SampleChunk& chunk : chunks)
+    for (HarmonicMonitor* m : {&chunk.a, &chunk.b}) m->addHeldSamples();
+  for (FluxChunk& chunk : fluxChunks)
+    for (HarmonicMonitor* m : {&chunk.a, &chunk.b}) m->addHeldSamples();
+  for (LossChunk& chunk : lossChunks)
+    for (HarmonicMonitor* m : {&chunk.samples.a, &chunk.samples.b}) m->addHeldSamples();
+}
+
 void RadiationMeasurement::settlingCheck() {
+  addHeldSamples();
   std::vector<VolumePhasor> b, a;
   fitResidual = 0.0;
   for (const SampleChunk& chunk : chunks) {
@@ -362,11 +364,13 @@ void RadiationMeasurement::shiftWindows() {
   for (SampleChunk& chunk : chunks) {
     chunk.a = std::move(chunk.b);
     chunk.b = HarmonicMonitor(chunk.points.size(), frequency);
+    chunk.a.swapHeldSlots(chunk.b);
   }
   if (!sourceWorkMonitors.empty()) {
     sourceWorkMonitors[0] = std::move(sourceWorkMonitors[1]);
     sourceWorkMonitors[1] = HarmonicMonitor(sourceCurrents.size(), frequency);
   }
+  shiftFluxWindows();
   shiftLossWindows();
   windowSplitStep = windowEndStep;
   windowEndPeriods += settings.windowPeriods;

@@ -139,7 +139,8 @@ struct RadiationMeasurement {
              const RadiationSettings& measurement, std::vector<VolumePoint> probes,
              const std::stop_token& stop = {});
   // At most `budget` (1..128) steps; nothing when not running. A failure stops the record and
-  // drops its results before it is thrown on.
+  // drops its results before it is thrown on. Between ticks the monitors may still hold samples:
+  // each check adds them before it fits, and so does addHeldSamples.
   void tick(uint32_t budget);
   GlobalEnergyResult globalEnergy() const;
   // 1 once complete, else the share of the step budget done (0 without a budget).
@@ -155,11 +156,13 @@ struct RadiationMeasurement {
   void reset();
   void advance(uint32_t& budget);
   void sampleAll();
+  void addHeldSamples();
   void settlingCheck();
   void shiftWindows();
   void planFlux(const VolumeGrid& grid);
   void sampleFlux(bool windowA, double electricTime, double magneticTime);
   void evaluateFlux();
+  void shiftFluxWindows();
   void evaluateSourceWork();
   void compareSurfaces(const std::vector<VolumePhasor>& windowB);
   void configureLossAudit(const VolumeGrid& grid, const std::stop_token& stop);

@@ -5,13 +5,12 @@
 namespace pelk {
 namespace {
 
-constexpr uint64_t kWarmupBatchSteps = 32;
 constexpr uint64_t kSampleEverySteps = 3;
 
 }  // namespace
 
 uint32_t settlingBatch(const SettlingSteps& s, uint32_t budget) {
-  uint64_t bound = kWarmupBatchSteps, target = s.firstSampleStep;
+  uint64_t bound = kSettlingBatchSteps, target = s.firstSampleStep;
   if (s.step >= s.firstSampleStep) {
     const uint64_t windowEnd = s.step < s.windowSplitStep ? s.windowSplitStep : s.windowEndStep;
     const uint64_t grid = s.firstSampleStep +

@@ -6,6 +6,10 @@
 
 namespace pelk {
 
+// The most steps the schedule gives one call: a tick of at least this many lets every call be as
+// long as the schedule allows.
+constexpr uint32_t kSettlingBatchSteps = 32;
+
 struct SettlingSteps {
   uint64_t step = 0;
   uint64_t firstSampleStep = 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
+#include <span>
+#include <deque>
 #include <vector>
 
 #include "platform/gl/gl_objects.hpp"
@@ -31,7 +33,9 @@ struct VolumeCpuStepper {
   VolumeCpuEngine cpu;
   bool configured = false;
   std::array<std::vector<VolumePoint>, 2> samples;  // the readback slots
-  std::vector<VolumeGatherOrder> gatherOrders;      // the last sets gathered
+  // The last sets gathered; a deque, so that a set's order stays where it is while others are
+  // placed.
+  std::deque<VolumeGatherOrder> gatherOrders;
   // The drawing's copies: the electric totals as part A (part B stays zero) and material A.
   std::array<GlTexture, 2> fieldTextures;
   GlTexture materialTexture;
@@ -71,6 +75,8 @@ std::vector<VolumePoint> collectVolumeField(VolumeCpuStepper& e, const VolumeSte
                                             size_t count, uint32_t slot);
 void sampleVolumeFields(VolumeCpuStepper& e, const VolumeStepper& s,
                         const std::vector<VolumePoint>& points, VolumeFieldSamples& out);
+bool sampleVolumeFieldSets(VolumeCpuStepper& e, const VolumeStepper& s,
+                           std::span<const VolumeSampleSet> sets);
 void sampleVolumeComponents(VolumeCpuStepper& e, const VolumeStepper& s,
                             const std::vector<VolumePoint>& points,
                             const std::vector<uint8_t>& electric,

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
+#include <span>
 #include <vector>
 
 #include "platform/gl/gl_objects.hpp"
@@ -160,6 +161,8 @@ std::vector<VolumePoint> collectVolumeField(VolumeGlEngine& e, const VolumeStepp
                                             size_t count, uint32_t slot);
 void sampleVolumeFields(VolumeGlEngine& e, const VolumeStepper& s,
                         const std::vector<VolumePoint>& points, VolumeFieldSamples& out);
+bool sampleVolumeFieldSets(VolumeGlEngine& e, const VolumeStepper& s,
+                           std::span<const VolumeSampleSet> sets);
 void sampleVolumeComponents(VolumeGlEngine& e, const VolumeStepper& s,
                             const std::vector<VolumePoint>& points,
                             const std::vector<uint8_t>& electric,

@@ -12,6 +12,7 @@ namespace pelk {
 template <typename CornerTotal>
 float gatherCorners(const std::array<float, 3>& f, CornerTotal&& corner) {
   float v = 0.0f;
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     const std::array<int32_t, 3> b{k & 1, (k >> 1) & 1, k >> 2};
     const float w = (b[0] == 1 ? f[0] : 1.0f - f[0]) * (b[1] == 1 ? f[1] : 1.0f - f[1]) *

@@ -1,6 +1,7 @@
 // Reading the field out of the volume: interpolated samples at points and the projection of the
 // electric field on each source's current, on the CPU engine's fields or on the device.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -22,7 +23,8 @@ constexpr unsigned kGatherGroup = 64;
 constexpr unsigned kWorkGroup = 256;
 constexpr size_t kGatherGrain = 256;  // points per block of the CPU gather
 constexpr double kGaussianWindowWidths = 4.242640687119285;  // sqrt(18)
-// A measurement repeats its chunks of points: the surfaces and probes, the flux and loss samples.
+// A measurement repeats its chunks of points: the surfaces and probes (at most 4 chunks, all
+// gathered in one call), the flux and loss samples.
 constexpr size_t kKeptGatherOrders = 12;
 
 GlProgram loadSamplingKernel(const char* entry) {
@@ -60,20 +62,33 @@ struct EngineField {
     for (size_t c = 0; c < 3; ++c) totals[c] = field.total[c].data();
   }
 
-  // Component c at a placed point, as gatherComponent has it.
-  float operator()(const GatherPlacement& p, bool magnetic, int c) const {
+  // Component C at a placed point of the field (magnetic or not) with the lattices known.
+  template <bool Magnetic, int C>
+  float at(const GatherPlacement& p) const {
     std::array<float, 3> f{};
     size_t first = 0;
     const size_t strides[3] = {1, strideY, strideZ};
     for (size_t a = 0; a < 3; ++a) {
-      const size_t half = gatherHalf(a, magnetic, c);
+      const size_t half = gatherHalf(a, Magnetic, C);
       f[a] = p.fraction[half][a];
       first += size_t(p.node[half][a]) * strides[a];
     }
-    const float* t = totals[c] + first;
+    const float* t = totals[C] + first;
     return gatherCorners(f, [&](const std::array<int32_t, 3>& b) {
       return t[size_t(b[2]) * strideZ + size_t(b[1]) * strideY + size_t(b[0])];
     });
+  }
+
+  // Component c at a placed point, as gatherComponent has it.
+  float operator()(const GatherPlacement& p, bool magnetic, int c) const {
+    switch (magnetic ? 3 + c : c) {
+      case 0: return at<false, 0>(p);
+      case 1: return at<false, 1>(p);
+      case 2: return at<false, 2>(p);
+      case 3: return at<true, 0>(p);
+      case 4: return at<true, 1>(p);
+      default: return at<true, 2>(p);
+    }
   }
 };
 
@@ -125,7 +140,7 @@ std::vector<uint32_t> cellOrder(const VolumeGrid& g, const std::vector<VolumePoi
 
 // The gather of a set of points, placed once: a measurement samples the same sets every few
 // steps, and a set kept was checked when it was placed.
-const VolumeGatherOrder& keptGather(std::vector<VolumeGatherOrder>& kept, const VolumeGrid& g,
+const VolumeGatherOrder& keptGather(std::deque<VolumeGatherOrder>& kept, const VolumeGrid& g,
                                     const std::vector<VolumePoint>& points) {
   for (const VolumeGatherOrder& o : kept)
     if (o.points == points) return o;
@@ -178,6 +193,16 @@ VolumeFieldSamples VolumeStepper::sampleFields(const std::vector<VolumePoint>& p
   s.step = stepCount;
   std::visit([&](auto& e) { sampleVolumeFields(e, *this, points, s); }, engine->implementation);
   return s;
+}
+
+bool VolumeStepper::sampleFieldSets(std::span<const VolumeSampleSet> sets) {
+  for (const VolumeSampleSet& set : sets) {
+    checkSampleRequest(*set.points);
+    if (set.six.size() != 6 * set.points->size())
+      throw std::runtime_error("Invalid volume sample request");
+  }
+  return std::visit([&](auto& e) { return sampleVolumeFieldSets(e, *this, sets); },
+                    engine->implementation);
 }
 
 VolumeComponentSamples VolumeStepper::sampleComponents(const std::vector<VolumePoint>& points,
@@ -236,6 +261,43 @@ void sampleVolumeFields(VolumeCpuStepper& e, const VolumeStepper& s,
       for (int c = 0; c < 3; ++c) out.magnetic[i][size_t(c)] = magnetic(p, true, c);
     }
   });
+}
+
+bool sampleVolumeFieldSets(VolumeCpuStepper& e, const VolumeStepper& s,
+                           std::span<const VolumeSampleSet> sets) {
+  std::vector<const VolumeGatherOrder*> gathers;
+  std::vector<size_t> firsts;  // of each set in the points of all sets
+  size_t total = 0;
+  for (const VolumeSampleSet& set : sets) {
+    gathers.push_back(&keptGather(e.gatherOrders, s.grid, *set.points));
+    firsts.push_back(total);
+    total += set.points->size();
+  }
+  const EngineField electric(e.cpu, false), magnetic(e.cpu, true);
+  std::atomic<bool> finite{true};
+  gatherBlocks(e.cpu, total, [&](size_t begin, size_t end) {
+    bool all = true;
+    size_t set = size_t(std::upper_bound(firsts.begin(), firsts.end(), begin) - firsts.begin()) - 1;
+    for (size_t at = begin; at < end; ++set) {
+      const VolumeGatherOrder& gather = *gathers[set];
+      const size_t first = firsts[set], last = std::min(end, first + gather.order.size());
+      const std::span<float> six = sets[set].six;
+      for (; at < last; ++at) {
+        const size_t k = at - first;
+        float* out = &six[size_t(gather.order[k]) * 6];
+        const GatherPlacement& p = gather.placements[k];
+        out[0] = electric.at<false, 0>(p);
+        out[1] = electric.at<false, 1>(p);
+        out[2] = electric.at<false, 2>(p);
+        out[3] = magnetic.at<true, 0>(p);
+        out[4] = magnetic.at<true, 1>(p);
+        out[5] = magnetic.at<true, 2>(p);
+        for (int c = 0; c < 6; ++c) all = all && std::isfinite(out[c]);
+      }
+    }
+    if (!all) finite.store(false, std::memory_order_relaxed);
+  });
+  return finite.load();
 }
 
 void sampleVolumeComponents(VolumeCpuStepper& e, const VolumeStepper& s,
@@ -355,6 +417,23 @@ void sampleVolumeFields(VolumeGlEngine& e, const VolumeStepper& s,
   submitVolumeField(e, s, points, true, 1);
   out.electric = collectVolumeField(e, s, points.size(), 0);
   out.magnetic = collectVolumeField(e, s, points.size(), 1);
+}
+
+bool sampleVolumeFieldSets(VolumeGlEngine& e, const VolumeStepper& s,
+                           std::span<const VolumeSampleSet> sets) {
+  bool finite = true;
+  for (const VolumeSampleSet& set : sets) {
+    VolumeFieldSamples fields;
+    sampleVolumeFields(e, s, *set.points, fields);
+    for (size_t i = 0; i < set.points->size(); ++i)
+      for (size_t c = 0; c < 3; ++c) {
+        set.six[6 * i + c] = fields.electric[i][c];
+        set.six[6 * i + 3 + c] = fields.magnetic[i][c];
+        finite = finite && std::isfinite(fields.electric[i][c]) &&
+                 std::isfinite(fields.magnetic[i][c]);
+      }
+  }
+  return finite;
 }
 
 void sampleVolumeComponents(VolumeGlEngine& e, const VolumeStepper& s,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <source_location>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct VolumeStepper {
   std::vector<VolumePoint> sampleElectric(const std::vector<VolumePoint>& points);
   // Both fields, both queued before the first wait.
   VolumeFieldSamples sampleFields(const std::vector<VolumePoint>& points);
+  // Both fields at several sets of points, each into its own floats, in one pass of the CPU
+  // engine's pool. False when a sample is not finite. Throws as sampleFields for each set.
+  bool sampleFieldSets(std::span<const VolumeSampleSet> sets);
   // Component electric[i] of the electric field and, unless `magnetic` is empty, component
   // magnetic[i] of the magnetic field at point i (0..2 each, one per point): what a measurement
   // keeps of the lattice flux and of the loss edges, without gathering the other components.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "solver/volume_tensor_gpu.hpp"
@@ -27,6 +28,13 @@ struct VolumeFieldSamples {
   uint64_t step = 0;
   std::vector<VolumePoint> electric;
   std::vector<VolumePoint> magnetic;
+};
+
+// A set of points sampled with others in one call, and where its samples go: per point Ex Ey Ez
+// Hx Hy Hz, at the times of VolumeFieldSamples.
+struct VolumeSampleSet {
+  const std::vector<VolumePoint>* points = nullptr;
+  std::span<float> six;
 };
 
 // One component of each field per point, at the times of VolumeFieldSamples.

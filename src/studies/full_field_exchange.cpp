@@ -60,8 +60,9 @@ std::vector<VolumeWavefrontFit> fitTransmitter(std::stop_token stop,
 }
 
 constexpr const char* kRegionCancelled = "Region solve cancelled";
-// Cell updates between two looks at a stop request: three steps of a 129^3 region.
-constexpr uint64_t kWorkerBatchCellSteps = uint64_t(1) << 23;
+// Steps between two looks at a stop request: a settling solve's longest call, which a shorter
+// tick would cut short.
+constexpr uint32_t kWorkerBatchSteps = 32;
 
 struct RegionStepping {
   std::atomic<bool>& stepping;
@@ -81,11 +82,9 @@ std::optional<CurvedIlluminationSetup> setUpRegion(std::stop_token stop, CurvedI
   if (!study.solve.anyThread) return setup;
   study.beginPrepared(device, std::move(setup), fit, measurement, stop);
   shown.stepping.store(true);
-  const uint32_t batch = uint32_t(std::clamp<uint64_t>(
-      kWorkerBatchCellSteps / std::max<uint64_t>(grid.cells.size(), 1), 1, 32));
   while (study.running) {
     if (stop.stop_requested()) throw std::runtime_error(kRegionCancelled);
-    study.tick(batch);
+    study.tick(kWorkerBatchSteps);
     shown.share.store(study.progress());
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include "studies/harmonic_monitor.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -83,21 +84,34 @@ HarmonicMonitor::HarmonicMonitor(std::size_t pointCount, double frequency) {
   deviations.assign(pointCount * 6, 0.0);
 }
 
+namespace {
+
+// fn(begin, end) over a monitor's points: every point keeps sums of its own, so large monitors
+// take their points in blocks on the pool.
+void pointBlocks(std::size_t points, const std::function<void(std::size_t, std::size_t)>& fn) {
+  if (points < 2 * kPointsPerBlock)
+    fn(0, points);
+  else
+    sharedWorkerPool().parallelFor(points, kPointsPerBlock, fn);
+}
+
+bool validTimes(double omega, double electricTime, double magneticTime) {
+  return std::isfinite(electricTime) && std::isfinite(magneticTime) &&
+         std::isfinite(omega * electricTime) && std::isfinite(omega * magneticTime);
+}
+
+}  // namespace
+
 void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
                                  std::span<const glm::vec3> electric,
                                  std::span<const glm::vec3> magnetic) {
   const std::size_t points = means.size() / 6;
-  if (sampleCount >= kMaxMonitorSamples || electric.size() != points ||
-      magnetic.size() != points || !std::isfinite(electricTime) ||
-      !std::isfinite(magneticTime) || !std::isfinite(angularFrequency * electricTime) ||
-      !std::isfinite(angularFrequency * magneticTime))
+  if (sampleCount + heldTimes.size() >= kMaxMonitorSamples || electric.size() != points ||
+      magnetic.size() != points || !validTimes(angularFrequency, electricTime, magneticTime))
     throw std::runtime_error("Invalid volume monitor sample");
-  // Every point keeps sums of its own: large monitors take their points in blocks on the pool.
-  auto blocks = [&](const std::function<void(std::size_t, std::size_t)>& fn) {
-    if (points < 2 * kPointsPerBlock)
-      fn(0, points);
-    else
-      sharedWorkerPool().parallelFor(points, kPointsPerBlock, fn);
+  addHeldSamples();
+  const auto blocks = [points](const std::function<void(std::size_t, std::size_t)>& fn) {
+    pointBlocks(points, fn);
   };
   std::atomic<bool> finite{true};
   blocks([&](std::size_t begin, std::size_t end) {
@@ -142,7 +156,92 @@ void HarmonicMonitor::addSamples(double electricTime, double magneticTime,
   ++sampleCount;
 }
 
+// The slots stay allocated once made: a monitor that holds its samples again takes them over.
+std::span<float> HarmonicMonitor::nextHeldSlot() {
+  const std::size_t slot = means.size();
+  if (held.size() < (heldTimes.size() + 1) * slot) held.resize((heldTimes.size() + 1) * slot);
+  return {held.data() + heldTimes.size() * slot, slot};
+}
+
+void HarmonicMonitor::holdSlot(double electricTime, double magneticTime, bool checked) {
+  if (sampleCount + heldTimes.size() >= kMaxMonitorSamples ||
+      held.size() < (heldTimes.size() + 1) * means.size() ||
+      !validTimes(angularFrequency, electricTime, magneticTime))
+    throw std::runtime_error("Invalid volume monitor sample");
+  const std::span<const float> slot(held.data() + heldTimes.size() * means.size(), means.size());
+  if (!checked) {
+    std::atomic<bool> finite{true};
+    pointBlocks(means.size() / 6, [&](std::size_t begin, std::size_t end) {
+      bool all = true;
+      for (std::size_t i = 6 * begin; i < 6 * end; ++i) all = all && std::isfinite(slot[i]);
+      if (!all) finite.store(false, std::memory_order_relaxed);
+    });
+    if (!finite.load()) throw std::runtime_error("Nonfinite volume monitor sample");
+  }
+  heldTimes.push_back({electricTime, magneticTime});
+  if (heldTimes.size() >= kHeldMonitorSamples) addHeldSamples();
+}
+
+// Each pair as addSamples adds it, in order: the sums of a point see the same operations, so
+// the monitor ends bit for bit as the calls would leave it.
+void HarmonicMonitor::addHeldSamples() {
+  const std::size_t pairs = heldTimes.size(), points = means.size() / 6;
+  if (pairs == 0) return;
+  std::vector<std::array<double, 4>> phases(pairs);  // cos E, sin E, cos H, sin H
+  for (std::size_t k = 0; k < pairs; ++k) {
+    Matrix3* normals[2] = {&electricNormal, &magneticNormal};
+    for (int ch = 0; ch < 2; ++ch) {
+      const double c = std::cos(angularFrequency * heldTimes[k][ch]);
+      const double s = std::sin(angularFrequency * heldTimes[k][ch]);
+      addPhase(*normals[ch], c, s);
+      phases[k][2 * ch] = c;
+      phases[k][2 * ch + 1] = s;
+    }
+  }
+  const double first = sampleCount;
+  pointBlocks(points, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t p = begin; p < end; ++p) {
+      double sums[18], mean[6], deviation[6];
+      std::copy_n(&projections[18 * p], 18, sums);
+      std::copy_n(&means[6 * p], 6, mean);
+      std::copy_n(&deviations[6 * p], 6, deviation);
+      for (std::size_t k = 0; k < pairs; ++k) {
+        const float* x = &held[(k * points + p) * 6];
+        for (int ch = 0; ch < 2; ++ch) {
+          const double c = phases[k][2 * ch], s = phases[k][2 * ch + 1];
+          for (int i = 0; i < 3; ++i) {
+            const double v = x[3 * ch + i];
+            double* at = &sums[3 * (3 * ch + i)];
+            at[0] += v * c;
+            at[1] += v * s;
+            at[2] += v;
+          }
+        }
+        const double n = first + double(k);
+        for (int i = 0; i < 6; ++i) {
+          const double v = x[i];
+          const double old = mean[i];
+          mean[i] += (v - old) / (n + 1.0);
+          deviation[i] += (v - mean[i]) * (v - old);
+        }
+      }
+      std::copy_n(sums, 18, &projections[18 * p]);
+      std::copy_n(mean, 6, &means[6 * p]);
+      std::copy_n(deviation, 6, &deviations[6 * p]);
+    }
+  });
+  sampleCount += uint32_t(pairs);
+  heldTimes.clear();
+}
+
+void HarmonicMonitor::swapHeldSlots(HarmonicMonitor& next) {
+  if (!heldTimes.empty() || !next.heldTimes.empty() || next.means.size() != means.size())
+    throw std::logic_error("Harmonic monitor slots handed over with samples held");
+  std::swap(held, next.held);
+}
+
 std::vector<VolumePhasor> HarmonicMonitor::fit(HarmonicFitQuality* quality) const {
+  if (!heldTimes.empty()) throw std::logic_error("Harmonic monitor fitted with samples held");
   if (sampleCount < kMinFitSamples) throw std::runtime_error("Not enough harmonic samples");
   const std::size_t points = means.size() / 6;
   std::vector<VolumePhasor> phasors(points);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <source_location>
 
+#include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"
@@ -71,15 +72,18 @@ void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands
     ui::Disabled busy(v.constructing || commands.studyRunning());
     if (actionButton("Measure current-mode coupling")) commands.beginPorts();
   }
-  if (m.running) {
-    ImGui::ProgressBar(float(m.progress()), ImVec2(-FLT_MIN, 0.0f),
+  // While the measurement's batch holds it, only its published figures are read.
+  const bool measuring = volumePortsRunning(v);
+  if (measuring) {
+    const StudyFigures figures = volumePortsFigures(v);
+    ImGui::ProgressBar(float(figures.progress), ImVec2(-FLT_MIN, 0.0f),
                        translate("Maximum measurement budget"));
-    textTranslated("Driving mode %u / %zu", unsigned(m.currentMode + 1), m.modeLengths.size());
+    textTranslated("Driving mode %u / %zu", unsigned(figures.first), std::size_t(figures.second));
     if (actionButton("Cancel coupling measurement"))
       cancelVolumePorts(localVolume, "Coupling measurement cancelled.");
   }
   if (!c.currentModeStatus.empty()) wrappedText(translate(c.currentModeStatus.c_str()));
-  if (!m.complete) return;
+  if (measuring || !m.complete) return;
   if (!m.allSettled) {
     ui::StyleColors orange(ImGuiCol_Text, readableColor(kProvisionalColour));
     wrappedText(translate("Time limit reached before settling: matrix remains provisional."));

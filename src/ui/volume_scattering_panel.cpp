@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
 #include "i18n/element_name.hpp"
 #include "model/physical_constants.hpp"
@@ -122,15 +123,12 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     scrollIfAsked(p.scrollToCapture, 0.25f);
   }
   const ScatteringStudy& study = *v.scattering;
-  if (study.active()) {
-    const double progress = p.measurement ? p.measurement->progress() : 0.0;
-    const float fraction =
-        study.complete ? 1.0f : float((progress + double(study.channel)) / 2.0);
-    ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), translate("Capturing two polarizations"));
-    if (actionButton("Cancel scattered-wave capture")) {
-      v.scattering->reset();
-      v.scatteringStatus = "Capture cancelled.";
-    }
+  // While the capture's batch holds it, only its published progress is read.
+  if (volumeScatteringRunning(v)) {
+    ImGui::ProgressBar(float(volumeScatteringProgress(v)), ImVec2(-FLT_MIN, 0.0f),
+                       translate("Capturing two polarizations"));
+    if (actionButton("Cancel scattered-wave capture"))
+      cancelVolumeScattering(v, "Capture cancelled.");
   }
   if (!v.scatteringStatus.empty()) wrappedText(translate(v.scatteringStatus.c_str()));
   scatteringCapturesPanel(localVolume, document, commands);
@@ -247,7 +245,7 @@ void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState&
            "Keep captures for each object: one from the transmitter and one from every other "
            "object. Rebuild the local study around the next object to capture it. Saved captures "
            "remain in this session.");
-  const bool capturing = v.scattering->active();
+  const bool capturing = volumeScatteringRunning(v);
   const bool noEmitter = document.project.emitterCount() == 0;
   {
     ui::Disabled nothingToKeep(!p.response);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/batched_studies.hpp"
 #include "app/local_volume_commands.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
@@ -95,21 +96,20 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
                                            : "");
   }
   const CurvedIllumination& c = *v.curved;
-  if (c.running) {
-    ImGui::ProgressBar(float(c.progress()), ImVec2(-FLT_MIN, 0.0f), "");
-    if (actionButton("Cancel curved illumination")) {
-      v.curved->clear();
-      v.curvedStatus = "Curved illumination cancelled.";
-    }
-  }
-  if (c.complete) {
+  // While the solve's batch holds the study, only its published progress is read.
+  const bool capturing = volumeWavefrontRunning(v);
+  if (capturing) {
+    ImGui::ProgressBar(float(volumeWavefrontProgress(v)), ImVec2(-FLT_MIN, 0.0f), "");
+    if (actionButton("Cancel curved illumination"))
+      cancelVolumeWavefront(v, "Curved illumination cancelled.");
+  } else if (c.complete) {
     textTranslated("Absorbed %.6g W | scattered %.6g W", c.energy.absorbed, c.energy.scattered);
     textTranslated("Local energy residual %.3f%% | sampling %.3f%% / %.3f%%",
                    c.energy.energyResidual * 100.0, c.energy.quadratureSpread * 100.0,
                    c.energy.placementSpread * 100.0);
   }
   {
-    ui::Disabled unresolved(!c.resolved || busy);
+    ui::Disabled unresolved(capturing || !c.resolved || busy);
     if (actionButton("Evaluate curved field at receiver"))
       evaluateWavefrontReceiver(localVolume, document);
     p.curvedEvaluateAnchor = besideLastItem();

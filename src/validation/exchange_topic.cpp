@@ -138,6 +138,7 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
   askForSection(v);
   if (!complete) return;
   v.exchange->tick(kExchangeSteps);
+  paceStudyFrame(app);
   holdWhileSolving(exchangeHold, frame, true, "The coupled-region solve");
 }
 

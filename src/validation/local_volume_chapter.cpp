@@ -294,6 +294,7 @@ void modeFrames(App& app, int32_t frame) {
       break;
     }
     case 1057:
+      checkStudyBatches(app, frame, "The current-mode measurement");
       check(app, frame, m.complete && m.allSettled && m.impedance.size() == 4,
             "Current modes did not settle: " + c.currentModeStatus);
       check(app, frame, m.reciprocityError() < 0.001, "UI current-mode reciprocity failed");
@@ -374,11 +375,16 @@ bool localVolumeChapterWaits(App& app, int32_t& frame) {
     case kLastFrame:
       return holdFrame(hold, frame, v.exporting, limit, "The local volume movie did not finish");
     case 1048:
-      return holdFrame(hold, frame, volumeRadiationRunning(r.localVolume), limit,
-                       "The radiation measurement did not finish");
-    case 1057:
-      return holdFrame(hold, frame, volumePortsRunning(r.localVolume), limit,
-                       "The current-mode measurement did not finish");
+    case 1057: {
+      const bool running = frame == 1048 ? volumeRadiationRunning(r.localVolume)
+                                         : volumePortsRunning(r.localVolume);
+      if (!holdFrame(hold, frame, running, limit,
+                     frame == 1048 ? "The radiation measurement did not finish"
+                                   : "The current-mode measurement did not finish"))
+        return false;
+      paceStudyFrame(app);
+      return true;
+    }
     default:
       return false;
   }

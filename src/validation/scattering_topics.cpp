@@ -11,8 +11,10 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <string>
 #include <utility>
 
+#include "app/batched_studies.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/export_commands.hpp"
@@ -37,7 +39,6 @@
 namespace pelk {
 namespace {
 
-constexpr uint32_t kCaptureSteps = 113;
 constexpr float kSpecimenEpsilon = 3.0f;
 
 FrameHold scatteringHold;
@@ -60,11 +61,18 @@ void scatteringFixture(App& app, const char* name, float emitterHeight, Furnitur
   panel(app).transmitterIndex = 1;
 }
 
-// The capture steps itself while it runs: the frame holds until it ends.
+// What the batches of the captures did, as the run checked them.
+std::string captureBatches;
+
+// The capture steps in batches off the frame while it runs: the frame holds until it ends, then
+// checks that the batches stepped it.
 bool holdWhileCapturing(App& app, std::int32_t& frame) {
-  if (!panelRecords(app).localVolume.scattering->active()) return false;
-  tickVolumeScattering(app, kCaptureSteps);
-  return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
+  if (volumeScatteringRunning(panelRecords(app).localVolume)) {
+    paceStudyFrame(app);
+    return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
+  }
+  captureBatches += checkStudyBatches(app, frame, "The scattering capture") + "\n";
+  return false;
 }
 
 // The response holds the captured architecture it was solved for.
@@ -108,7 +116,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       saveProjectFile(project, validationPath("scattering-preview.pelk"), std::string());
       break;
     case 1504:
-      dumpUiFailure(app, frame, v.scattering->active() || v.scattering->complete,
+      dumpUiFailure(app, frame, volumeScatteringRunning(v) || v.scattering->complete,
                     "Capture button failed: " + v.scatteringStatus);
       if (holdWhileCapturing(app, frame)) return;
       dumpUiFailure(app, frame, p.previewResult.has_value(),
@@ -138,13 +146,14 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Angular refinement did not complete");
       dumpUiFailure(app, frame, 0.4 * before > p.previewResult->angularError,
                     "Angular refinement did not improve the preview");
-      dumpUiFailure(app, frame, !v.scattering->active(), "Angular refinement restarted time stepping");
+      dumpUiFailure(app, frame, !volumeScatteringRunning(v),
+                    "Angular refinement restarted time stepping");
       evaluateScatteringLink(r.localVolume, r.document);
       break;
     }
     case 1508:
       captureScreenshot(r.renderer, validationPath("scattering-preview-2d.bmp"));
-      dumpUiFailure(app, frame, !v.scattering->active(), "Polarization edit restarted the solver");
+      dumpUiFailure(app, frame, !volumeScatteringRunning(v), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
       evaluateScatteringLink(r.localVolume, r.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
@@ -208,7 +217,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.ready, "Scattering rebuild failed: " + v.status);
       v.playing = false;
       beginVolumeScattering(app, false, -1);
-      dumpUiFailure(app, frame, v.scattering->active(), "Restart capture failed");
+      dumpUiFailure(app, frame, volumeScatteringRunning(v), "Restart capture failed");
       beginVolumeRadiation(app);
       dumpUiFailure(app, frame, !volumeRadiationRunning(r.localVolume),
                     "Concurrent radiation measurement started");
@@ -222,12 +231,13 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1514: r.local3DOpen = false; break;
     case 1515:
-      dumpUiFailure(app, frame, !v.scattering->active(),
+      dumpUiFailure(app, frame, !volumeScatteringRunning(v),
                     "Closing volume did not cancel scattering capture");
       writeResultFile("scattering-preview-ui.txt",
                       "Capture button, architectural snapshot, coherent polarization, 2D/3D "
                       "preview, rebuild invalidation, GPU exclusion and close cancellation "
-                      "passed.\n");
+                      "passed.\n" +
+                          std::exchange(captureBatches, {}));
       break;
     default: break;
   }
@@ -302,8 +312,9 @@ void networkFrame(App& app, std::int32_t& frame) {
       p.openObjects = true;
       writeResultFile("scattering-network-ui.txt",
                       fmt::format("objects=2 iterations={} solve_bound={:.17g} "
-                                  "sampled_mismatch={:.17g}\n",
-                                  n.iterations, n.errorBound, n.planarity));
+                                  "sampled_mismatch={:.17g}\n{}",
+                                  n.iterations, n.errorBound, n.planarity,
+                                  std::exchange(captureBatches, {})));
       break;
     }
     case 1546: captureScreenshot(r.renderer, validationPath("scattering-network-ui.bmp")); break;

@@ -13,8 +13,12 @@
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
+#include "app/study_batch.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"
+#include "render/compute_engine.hpp"
+#include "render/renderer.hpp"
+#include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 
@@ -22,6 +26,7 @@ namespace pelk {
 namespace {
 
 constexpr double kBuildLimitSeconds = 300.0;
+constexpr auto kDisplayRefresh = std::chrono::microseconds(16667);
 
 }  // namespace
 
@@ -61,6 +66,28 @@ void buildLocalVolume(App& app) {
 bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what) {
   return holdFrame(hold, frame, waiting, kDefaultHoldLimitSeconds,
                    fmt::format("{} did not finish", what));
+}
+
+void paceStudyFrame(App& app) {
+  const LocalVolumeState& v = panelRecords(app).localVolume;
+  const StudyBatch& batch = *v.studyBatch;
+  const FullFieldExchange& x = *v.exchange;
+  const bool stepping = (batch.runner.busy() && !batch.runner.finished()) ||
+                        x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
+  if (stepping) std::this_thread::sleep_for(kDisplayRefresh);
+}
+
+std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view what) {
+  const PanelRecords r = panelRecords(app);
+  const StudyBatchTally& tally = r.localVolume.studyBatch->tally;
+  const bool onCpu = r.renderer.computeEngine == ComputeEngine::cpu;
+  dumpUiFailure(app, frame, !onCpu || (tally.batches > 0 && tally.steps > 0),
+                fmt::format("{} did not step off the frame", what));
+  const std::string line =
+      fmt::format("{} stepped off the frame in {} batches of {} ticks, {} steps in {:.1f} s", what,
+                  tally.batches, tally.ticks, tally.steps, tally.seconds);
+  printSummaryLine(line);
+  return line;
 }
 
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {

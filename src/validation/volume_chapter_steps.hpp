@@ -34,6 +34,17 @@ void buildLocalVolume(App& app);
 // Holds the frame while `waiting`, bounded by the run's hold limit.
 bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_view what);
 
+// A frame held while a study of the local volume runs: while the study's batch or the coupled
+// regions' worker steps it off the frame, the frame waits a display refresh, as a window's frame
+// does. A headless run's frames follow each other at once, and each one's drawing would take
+// cores from the steps.
+void paceStudyFrame(App& app);
+
+// The study that last stepped on the study batch ran there: on the CPU engine at least one batch
+// of its ticks ran off the frame, else the run fails with "<what> did not step off the frame".
+// Prints and returns what its batches did, for the run's results.
+std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view what);
+
 // Every electric field component of the stepper's cells is finite, else the check fails with
 // `message`. Returns the largest field magnitude.
 double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,

@@ -6,7 +6,9 @@
 // and a restored source accepted; a rebuild drops the snapshot and closing the window
 // invalidates a running recapture.
 #include <sstream>
+#include <string>
 
+#include "app/batched_studies.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -31,9 +33,10 @@
 namespace pelk {
 namespace {
 
-constexpr uint32_t kCaptureSteps = 113;
 
 FrameHold wavefrontHold;
+// What the capture's batches did, as the run checked them.
+std::string curvedBatches;
 
 void wavefrontFixture(App& app, bool close) {
   const PanelRecords r = panelRecords(app);
@@ -59,7 +62,7 @@ bool receiverValue(App& app) {
 bool holdWhileCurved(App& app, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  if (!v.curved->running) return false;
+  if (!volumeWavefrontRunning(v)) return false;
   beginConvergence(app);
   dumpUiFailure(app, frame, !r.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
@@ -67,9 +70,9 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
   dumpUiFailure(app, frame, !r.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
   beginVolumeScattering(app, false, -1);
-  dumpUiFailure(app, frame, !v.scattering->active(),
+  dumpUiFailure(app, frame, !volumeScatteringRunning(v),
                 "Concurrent volume scattering during curved capture");
-  tickVolumeWavefront(r.localVolume, kCaptureSteps);
+  paceStudyFrame(app);
   return holdWhileSolving(wavefrontHold, frame, true, "The curved capture");
 }
 
@@ -93,9 +96,10 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
       break;
     case 1584: {
-      dumpUiFailure(app, frame, v.curved->running || v.curved->complete,
+      dumpUiFailure(app, frame, volumeWavefrontRunning(v) || v.curved->complete,
                     "Curved capture button failed: " + v.curvedStatus);
       if (holdWhileCurved(app, frame)) return;
+      curvedBatches = checkStudyBatches(app, frame, "The curved capture");
       dumpUiFailure(app, frame, v.curved->resolved, "Curved capture unresolved: " + v.curvedStatus);
       const std::size_t directions = close ? 32 : 8;
       dumpUiFailure(app, frame, v.curvedFit && v.curvedFit->components.size() == directions,
@@ -110,7 +114,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       captureScreenshot(r.renderer, validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
-           << v.curved->energy.energyResidual << '\n';
+           << v.curved->energy.energyResidual << '\n' << curvedBatches << '\n';
       writeResultFile("wavefront-ui.txt", text.str());
       moveReceiverTo(app, {0.0f, 0.0f});
       dumpUiFailure(app, frame, !receiverValue(app), "Interior curved receiver accepted");
@@ -137,11 +141,11 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       dumpUiFailure(app, frame, v.ready, "Curved rebuild failed: " + v.status);
       v.playing = false;
       beginVolumeWavefront(app);
-      dumpUiFailure(app, frame, v.curved->running, "Curved recapture did not start");
+      dumpUiFailure(app, frame, volumeWavefrontRunning(v), "Curved recapture did not start");
       break;
     case 1591: r.local3DOpen = false; break;
     case 1592:
-      dumpUiFailure(app, frame, !v.curved->running && !v.curved->resolved,
+      dumpUiFailure(app, frame, !volumeWavefrontRunning(v) && !v.curved->resolved,
                     "Closing did not invalidate curved capture");
       break;
     default: break;

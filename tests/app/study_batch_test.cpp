@@ -7,19 +7,27 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "../render/gpu_context.hpp"
+#include "../studies/curved_fixtures.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 #include "app/batched_studies.hpp"
 #include "message_of.hpp"
+#include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
+#include "solver/current_mode_measurement.hpp"
 #include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
+#include "solver/radiation_results.hpp"
 #include "solver/volume_image_pixels.hpp"
+#include "studies/curved_illumination.hpp"
+#include "studies/mode_network.hpp"
+#include "studies/scattering_study.hpp"
 
 namespace pelk {
 namespace {
@@ -178,6 +186,189 @@ TEST(StudyBatches, AFieldShownWhileItsBatchStepsIsDrawnAtTheTimeItShows) {
   }
 }
 
+// A box of `cells` with a thin absorber, which leaves the captures and the coupled dipoles room.
+VolumeGrid thinAbsorber(int32_t cells = kCells) {
+  const float d = cellSize();
+  VolumeGrid g = makeVolumeGrid({cells, cells, cells}, {d, d, d}, 1.0f, false, 8);
+  g.cpml = true;
+  g.cpmlFrequency = float(kGHz);
+  return g;
+}
+
+// A small lossy dielectric block in the middle of a larger source-free box, as the captures
+// solve it.
+constexpr int32_t kCaptureCells = 48;
+
+VolumeGrid litBlock() {
+  constexpr uint64_t n = kCaptureCells;
+  VolumeGrid g = thinAbsorber(kCaptureCells);
+  for (int32_t z = n / 2 - 2; z < int32_t(n) / 2 + 2; ++z)
+    for (int32_t y = n / 2 - 2; y < int32_t(n) / 2 + 2; ++y)
+      for (int32_t x = n / 2 - 2; x < int32_t(n) / 2 + 2; ++x) {
+        VolumeCellMaterial& m = g.cells[uint64_t(x) + n * (uint64_t(y) + n * uint64_t(z))];
+        m.epsilon = {3.0f, 3.0f, 3.0f};
+        m.sigma = {0.05f, 0.05f, 0.05f};
+      }
+  return g;
+}
+
+// Sampling starts as the illumination's 16-period ramp ends, so the first window is still
+// unsettled and each channel settles on the third check at the earliest.
+RadiationSettings captureSettings() {
+  RadiationSettings s;
+  s.warmupPeriods = 16;
+  s.windowPeriods = 2;
+  s.maxPeriods = 40;
+  s.tolerance = 0.01;
+  s.surfaceSubdivisions = 4;
+  return s;
+}
+
+// A scattering capture of the block as the App runs it, its channels on `m`.
+void beginCapture(ScatteringStudy& study, const std::shared_ptr<RadiationMeasurement>& m) {
+  const glm::dvec3 centre((kCaptureCells / 2 - 0.5) * double(cellSize()));
+  study.begin(scatteringMeasurementOn(m, nullptr, ComputeEngine::cpu), litBlock(), kGHz, centre,
+              {1.0, 0.5, 0.25}, patternDirections(4, 8), captureSettings());
+}
+
+// What a finished capture reports, bit for bit.
+void expectSameCapture(const ScatteringStudy& a, const RadiationMeasurement& ma,
+                       const ScatteringStudy& b, const RadiationMeasurement& mb) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.resolved, b.resolved);
+  EXPECT_EQ(ma.step, mb.step);
+  EXPECT_EQ(ma.settlingChecks, mb.settlingChecks);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_TRUE(sameBits(a.quality[c], b.quality[c]));
+    EXPECT_TRUE(sameBits(a.surfacePhasors[c], b.surfacePhasors[c]));
+    EXPECT_TRUE(sameBits(a.energyPhasors[c], b.energyPhasors[c]));
+    EXPECT_TRUE(sameBits(a.lossSamples[c], b.lossSamples[c]));
+  }
+  EXPECT_TRUE(sameBits(a.scatteredPower, b.scatteredPower));
+  EXPECT_TRUE(sameBits(a.absorbedPower, b.absorbedPower));
+  EXPECT_TRUE(sameBits(a.closureBound, b.closureBound));
+}
+
+// The batch ticks as many steps as its measured cost allows, so how a capture is ticked must not
+// change what it settles to: ticked 2, 16 or 113 steps at a time, or in batches with its image
+// drawn, both channels settle after the same steps to the same figures.
+TEST(StudyBatches, AScatteringCaptureSettlesToTheSameFiguresHoweverItIsTicked) {
+  auto firstField = std::make_shared<RadiationMeasurement>();
+  ScatteringStudy first;
+  beginCapture(first, firstField);
+  EXPECT_EQ(scatteringFigures(first, firstField.get()).progress, 0.0);
+  while (first.running) first.tick(2);
+  ASSERT_TRUE(first.complete) << first.status;
+  EXPECT_GE(firstField->settlingChecks, 3);
+  EXPECT_TRUE(firstField->settled);
+  EXPECT_EQ(scatteringFigures(first, firstField.get()).progress, 1.0);
+
+  for (const uint32_t steps : {16u, 113u}) {
+    SCOPED_TRACE(steps);
+    auto field = std::make_shared<RadiationMeasurement>();
+    ScatteringStudy study;
+    beginCapture(study, field);
+    while (study.running) study.tick(steps);
+    ASSERT_TRUE(study.complete) << study.status;
+    expectSameCapture(study, *field, first, *firstField);
+  }
+  auto field = std::make_shared<RadiationMeasurement>();
+  ScatteringStudy batched;
+  beginCapture(batched, field);
+  StudyBatch batch;
+  EXPECT_GT(playFrames(batch, [&] { return scatteringWork(batched, field.get()); },
+                       Window::takesImage),
+            0);
+  EXPECT_FALSE(studyBatchHolds(batch, &batched));
+  ASSERT_TRUE(batched.complete) << batched.status;
+  expectSameCapture(batched, *field, first, *firstField);
+}
+
+// Two dipoles four cells apart: the coupling drives one mode after the other, each on a stepper
+// configured for it inside a tick.
+void beginModes(CurrentModeMeasurement& m) {
+  const float d = cellSize(), centre = kCells / 2 * d;
+  VolumeSource first = gaussianSource({centre - 2.0f * d, centre, centre}, {0.0f, 0.0f, 1.0f});
+  first.width = 0.6f * d;
+  first.frequency = float(kGHz);
+  VolumeSource second = first;
+  second.position[0] += 4.0f * d;
+  const VolumeGrid g = withSources(thinAbsorber(), {first, second});
+  std::vector<double> lengths;
+  for (const VolumeSource& s : g.sources) lengths.push_back(currentModeLength(g, s));
+  m.begin(nullptr, ComputeEngine::cpu, g, std::move(lengths));
+}
+
+// Off the frame the batch draws the driven field's image for the window as the modes switch.
+TEST(StudyBatches, ACouplingMeasuredOffTheFrameEndsWithTheSameMatrix) {
+  CurrentModeMeasurement onFrame;
+  beginModes(onFrame);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete);
+  ASSERT_EQ(onFrame.impedance.size(), 4u);
+
+  CurrentModeMeasurement batched;
+  beginModes(batched);
+  StudyBatch batch;
+  const StudyFigures first = portsFigures(batched);
+  EXPECT_EQ(first.first, 1.0);
+  EXPECT_EQ(first.second, 2.0);
+  std::vector<std::pair<double, VolumeImagePixels>> shown;
+  EXPECT_GT(playFrames(batch, [&] { return portsWork(batched); }, Window::takesImage, &shown), 0);
+  EXPECT_FALSE(studyBatchHolds(batch, &batched));
+  ASSERT_TRUE(batched.complete);
+  EXPECT_EQ(portsFigures(batched).progress, 1.0);
+  EXPECT_FALSE(shown.empty());
+
+  EXPECT_EQ(batched.windows.step, onFrame.windows.step);
+  EXPECT_EQ(batched.modeSettled, onFrame.modeSettled);
+  EXPECT_TRUE(sameBits(batched.impedance, onFrame.impedance));
+  EXPECT_TRUE(sameBits(batched.modeChange, onFrame.modeChange));
+  EXPECT_TRUE(sameBits(batched.modeResidual, onFrame.modeResidual));
+}
+
+// The curved illumination of a lit block, its solve on `m` (the begin asks for a device; the
+// solve runs on the CPU engine).
+void beginCurved(CurvedIllumination& study, const std::shared_ptr<RadiationMeasurement>& m) {
+  const VolumeGrid grid = test::blockGrid(18, 29, 48, 0.008f);
+  RadiationSettings settings;
+  settings.warmupPeriods = 4;
+  settings.windowPeriods = 2;
+  settings.maxPeriods = 10;
+  settings.tolerance = 0.01;
+  study.solve = harmonicSolveOn(m, &sharedHeadlessGlContext(), ComputeEngine::cpu);
+  study.begin(&sharedHeadlessGlContext(), grid, test::planeWaveFit(grid), settings);
+}
+
+TEST(GpuStudyBatches, ACurvedIlluminationSteppedOffTheFrameEndsWithTheSameEnergy) {
+  auto onFrameField = std::make_shared<RadiationMeasurement>();
+  CurvedIllumination onFrame;
+  beginCurved(onFrame, onFrameField);
+  while (onFrame.running) onFrame.tick(2);
+  ASSERT_TRUE(onFrame.complete) << onFrame.status;
+
+  auto field = std::make_shared<RadiationMeasurement>();
+  CurvedIllumination batched;
+  beginCurved(batched, field);
+  StudyBatch batch;
+  EXPECT_GT(playFrames(batch, [&] { return curvedWork(batched, field.get()); },
+                       Window::takesImage),
+            0);
+  EXPECT_FALSE(studyBatchHolds(batch, &batched));
+  ASSERT_TRUE(batched.complete) << batched.status;
+
+  EXPECT_EQ(batched.resolved, onFrame.resolved);
+  EXPECT_EQ(batched.status, onFrame.status);
+  EXPECT_EQ(field->step, onFrameField->step);
+  EXPECT_TRUE(sameBits(field->surfaceFields, onFrameField->surfaceFields));
+  EXPECT_TRUE(sameBits(field->probeFields, onFrameField->probeFields));
+  EXPECT_TRUE(sameBits(batched.energy, onFrame.energy));
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_TRUE(sameBits(batched.exterior.channel0[s], onFrame.exterior.channel0[s]));
+    EXPECT_TRUE(sameBits(batched.exterior.channel1[s], onFrame.exterior.channel1[s]));
+  }
+}
+
 // The domain-size comparison of a short pulse in a small box; its three runs configure their
 // own grids inside its ticks.
 void beginPulse(PulseComparison& comparison) {
@@ -313,6 +504,32 @@ struct GatedStudy {
             [this] { return StudyFigures{double(ticks.load()) / double(wanted)}; }};
   }
 };
+
+// A tick holds about its seconds of steps at the measured cost, within the study's least and
+// largest tick: a settling measurement's tick is never shorter than its longest call.
+TEST(StudyBatches, ATickHoldsItsSecondsOfStepsWithinTheStudysBounds) {
+  struct Case {
+    const char* name;
+    double secondsPerStep;
+    uint32_t least, limit;
+    uint32_t steps;
+  };
+  const Case cases[] = {
+      {"unmeasured", 0.0, 32, 128, 32},
+      {"unmeasured, one at least", 0.0, 1, 128, 1},
+      {"cheap steps", 0.0001, 32, 128, 128},
+      {"40 ms of steps", 0.001, 32, 128, 40},
+      {"costly steps", 0.05, 32, 128, 32},
+      {"costly steps, one at least", 0.05, 1, 128, 1},
+      {"least beyond the limit", 0.05, 32, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(studyTickSteps(c.secondsPerStep, c.least, c.limit, kStudyBatchSeconds), c.steps);
+  }
+  RadiationMeasurement settling;
+  EXPECT_EQ(measurementWork(settling).least, 32u);
+}
 
 TEST(StudyBatches, ABatchTicksOnBetweenFramesUntilItsStudyEndsOrTheRecordIsAskedFor) {
   GatedStudy study;

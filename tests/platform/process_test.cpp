@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/folders.hpp"
 
 namespace pelk {
 namespace {
@@ -41,6 +46,22 @@ TEST(ChildProcess, KillsChildPastItsTimeLimit) {
   EXPECT_TRUE(r.started);
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.exited);
+}
+
+TEST(ChildProcess, StandardOutputGoesToTheFileAsked) {
+  const PrivateFolder folder("pelk-child-output-", "No folder for the test");
+  const std::string path = (folder.path / "out.txt").string();
+  {
+    std::ofstream stale(path);
+    stale << "an earlier run's longer output\n";
+  }
+  ChildResult r = runChildProcess({"/bin/echo", "x; exit 3"}, 10, path);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exitCode, 0);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "x; exit 3\n");
+  EXPECT_FALSE(runChildProcess({"/bin/true"}, 10, (folder.path / "no" / "out.txt").string()).exited);
 }
 
 TEST(ChildProcess, MissingProgramDoesNotStart) {

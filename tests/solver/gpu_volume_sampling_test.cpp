@@ -8,6 +8,7 @@
 #include "message_of.hpp"
 #include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
+#include "volume_engine/cpu_engine.hpp"
 #include "volume_stepper_fixture.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
 
@@ -131,6 +132,44 @@ TEST_F(GpuVolumeSampling, AChosenComponentIsThatOfTheFullSample) {
         EXPECT_EQ(kept.magnetic[i], full.magnetic[i][magnetic[i]]) << i;
         EXPECT_EQ(edges.electric[i], kept.electric[i]) << i;
       }
+    }
+  }
+}
+
+// Sets sampled together each get what sampling them alone gives, six floats a point, on either
+// engine; a field that is not finite anywhere a set reads is reported.
+TEST_F(GpuVolumeSampling, SetsSampledTogetherGetTheirOwnSamples) {
+  const VolumeGrid g = cubeGrid(12, 0);
+  std::vector<std::vector<VolumePoint>> points(3);
+  for (int32_t i = 0; i < 90; ++i)
+    points[size_t(i % 3)].push_back({(1.3f + 0.097f * float(i)) * kTestSpacingM,
+                                     (9.1f - 0.083f * float(i)) * kTestSpacingM,
+                                     (1.7f + 0.05f * float(i % 17)) * kTestSpacingM});
+  points[2].resize(7);  // the sets need not be of one size
+  for (ComputeEngine engine : kEngines) {
+    SCOPED_TRACE(computeEngineName(engine));
+    VolumeStepper solver = configuredVolumeStepper(engine, g);
+    solver.reset(randomVolumeState(g, 7), nullptr);
+    std::vector<std::vector<float>> six;
+    std::vector<VolumeSampleSet> sets;
+    for (const std::vector<VolumePoint>& set : points) six.emplace_back(6 * set.size());
+    for (size_t k = 0; k < points.size(); ++k) sets.push_back({&points[k], six[k]});
+    EXPECT_TRUE(solver.sampleFieldSets(sets));
+    for (size_t k = 0; k < points.size(); ++k) {
+      const VolumeFieldSamples alone = solver.sampleFields(points[k]);
+      for (size_t i = 0; i < points[k].size(); ++i)
+        for (size_t c = 0; c < 3; ++c) {
+          EXPECT_EQ(six[k][6 * i + c], alone.electric[i][c]) << k << " " << i;
+          EXPECT_EQ(six[k][6 * i + 3 + c], alone.magnetic[i][c]) << k << " " << i;
+        }
+    }
+    // The CPU engine's own arrays hold what its steps left: one infinite magnetic value.
+    if (VolumeCpuEngine* cpu = volumeCpuEngine(solver)) {
+      const VolumePoint& p = points[1][4];
+      const size_t x = size_t(p[0] / kTestSpacingM), y = size_t(p[1] / kTestSpacingM),
+                   z = size_t(p[2] / kTestSpacingM);
+      cpu->magnetic.total[1].data()[(z * 12 + y) * 12 + x] = std::numeric_limits<float>::infinity();
+      EXPECT_FALSE(solver.sampleFieldSets(sets));
     }
   }
 }

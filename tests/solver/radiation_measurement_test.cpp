@@ -329,18 +329,53 @@ TEST(RadiationMeasurement, WarmUpRunsInBatchesToTheFirstSampleThenSamplesEveryTh
   while (first - m.step > 32) m.tick(32);
   // A budget beyond the first sample step stops there and goes on sampling.
   const uint64_t left = first - m.step;
+  // The monitors hold their samples until a check or until asked to add them.
+  const auto sampled = [&m] {
+    m.addHeldSamples();
+    return m.chunks[0].a.sampleCount;
+  };
   m.tick(uint32_t(left));
   EXPECT_EQ(m.step, first);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 0u);
+  EXPECT_EQ(sampled(), 0u);
   m.tick(2);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 0u);
+  EXPECT_EQ(sampled(), 0u);
   m.tick(1);
-  EXPECT_EQ(m.chunks[0].a.sampleCount, 1u);
+  EXPECT_EQ(sampled(), 1u);
   // The split is sampled even off the every-third-step grid.
   while (m.step < m.windowSplitStep) m.tick(1);
-  const uint32_t atSplit = m.chunks[0].a.sampleCount;
+  const uint32_t atSplit = sampled();
   EXPECT_EQ(atSplit, (m.windowSplitStep - first) / 3 + ((m.windowSplitStep - first) % 3 ? 1 : 0));
   EXPECT_EQ(m.chunks[0].b.sampleCount, 0u);
+}
+
+// Each check compares the last two windows: every monitor (the surface points, the lattice flux,
+// the source work) slides with them, so none keeps samples of an earlier window.
+TEST(RadiationMeasurement, EveryMonitorSlidesWithTheSettlingWindows) {
+  RadiationSettings s;
+  s.warmupPeriods = 4;
+  s.windowPeriods = 2;
+  s.maxPeriods = 12;
+  s.tolerance = 1e-8;
+  s.sourceWorkAudit = true;
+  RadiationMeasurement m;
+  m.begin(device(), ComputeEngine::cpu, dipoleGrid(), s, {});
+  ASSERT_FALSE(m.fluxChunks.empty());
+  for (int32_t check = 1; check <= 3; ++check) {
+    while (m.settlingChecks < check) m.tick(kMaxRadiationTickSteps);
+    // A few samples into the next window.
+    for (int i = 0; i < 4; ++i) m.tick(3);
+    m.addHeldSamples();
+    SCOPED_TRACE(check);
+    const HarmonicMonitor& a = m.chunks[0].a;
+    const HarmonicMonitor& b = m.chunks[0].b;
+    ASSERT_GT(b.sampleCount, 0u);
+    for (const FluxChunk& flux : m.fluxChunks) {
+      EXPECT_EQ(flux.a.sampleCount, a.sampleCount);
+      EXPECT_EQ(flux.b.sampleCount, b.sampleCount);
+    }
+    EXPECT_EQ(m.sourceWorkMonitors[0].sampleCount, a.sampleCount);
+    EXPECT_EQ(m.sourceWorkMonitors[1].sampleCount, b.sampleCount);
+  }
 }
 
 TEST(RadiationMeasurement, ATimeLimitOfTwoChecksEndsCompleteButUnsettledWhenTooStrict) {

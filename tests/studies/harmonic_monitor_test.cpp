@@ -154,6 +154,44 @@ TEST(HarmonicMonitor, ALargeMonitorGivesEachPointItsOwnPhasor) {
   EXPECT_EQ(after[points - 1].electric[2], all[points - 1].electric[2]);
 }
 
+// A large monitor holds its pairs and adds several at once: whether they come in slots it
+// hands out or as vectors, in full batches or not, the sums end bit for bit as one call of
+// addSamples per pair leaves them, and the fit waits for them.
+TEST(HarmonicMonitor, HeldPairsAddUpBitForBitAsTheirCallsWould) {
+  const std::size_t points = 20000;
+  auto sample = [](std::size_t p, int k, double t) {
+    return float(std::cos(kOmega * t + 0.001 * double(p) + k) * (1.0 + 1e-4 * double(p)) + k);
+  };
+  HarmonicMonitor called(points, kFrequencyGHz), slots = called, vectors = called;
+  std::vector<glm::vec3> e(points), h(points);
+  for (int step = 0; step < 2 * int(kHeldMonitorSamples) + 3; ++step) {
+    const double te = step / (12.0 * kFrequencyGHz), th = te - 0.5 / (12.0 * kFrequencyGHz);
+    const std::span<float> slot = slots.nextHeldSlot();
+    for (std::size_t p = 0; p < points; ++p)
+      for (int k = 0; k < 3; ++k) {
+        e[p][k] = sample(p, k, te);
+        h[p][k] = sample(p, k + 3, th);
+        slot[6 * p + size_t(k)] = e[p][k];
+        slot[6 * p + 3 + size_t(k)] = h[p][k];
+      }
+    called.addSamples(te, th, e, h);
+    slots.holdSlot(te, th);
+    vectors.holdSamples<glm::vec3>(te, th, e, h);
+  }
+  EXPECT_EQ(slots.heldTimes.size(), 3u);
+  EXPECT_EQ(messageOf([&] { slots.fit(); }), "Harmonic monitor fitted with samples held");
+  for (HarmonicMonitor* held : {&slots, &vectors}) {
+    held->addHeldSamples();
+    EXPECT_TRUE(held->heldTimes.empty());
+    EXPECT_EQ(held->sampleCount, called.sampleCount);
+    EXPECT_EQ(held->electricNormal, called.electricNormal);
+    EXPECT_EQ(held->magneticNormal, called.magneticNormal);
+    EXPECT_EQ(held->projections, called.projections);
+    EXPECT_EQ(held->means, called.means);
+    EXPECT_EQ(held->deviations, called.deviations);
+  }
+}
+
 TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -221,6 +259,32 @@ TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
          m.addSamples(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
        },
        invalid, kMaxMonitorSamples},
+      // Held pairs are refused as the calls are, when they are held.
+      {"held pair", [&](HarmonicMonitor& m) { m.holdSamples<glm::vec3>(0.1, 0.05, std::vector{one, one},
+                                                                       std::vector{one, one}); }, ""},
+      {"held NaN time with a NaN sample",
+       [&](HarmonicMonitor& m) {
+         m.holdSamples<glm::vec3>(nan, 0.1, std::vector{one, one},
+                                  std::vector{one, glm::vec3(NAN)});
+       },
+       invalid},
+      {"held NaN magnetic sample",
+       [&](HarmonicMonitor& m) {
+         m.holdSamples<glm::vec3>(0.1, 0.1, std::vector{one, one},
+                                  std::vector{one, glm::vec3(1.0f, NAN, 1.0f)});
+       },
+       nonfinite},
+      {"held infinite sample in a slot",
+       [&](HarmonicMonitor& m) {
+         m.nextHeldSlot()[7] = INFINITY;
+         m.holdSlot(0.1, 0.1);
+       },
+       nonfinite},
+      {"held one beyond ten million",
+       [&](HarmonicMonitor& m) {
+         m.holdSamples<glm::vec3>(0.1, 0.1, std::vector{one, one}, std::vector{one, one});
+       },
+       invalid, kMaxMonitorSamples},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.name);
@@ -231,7 +295,8 @@ TEST(HarmonicMonitor, RefusesBadMonitorsSamplesAndPhaseCoverage) {
     HarmonicMonitor before = monitor;
     EXPECT_EQ(messageOf([&] { s.call(monitor); }), s.message);
     if (!s.message.empty()) {
-      // A refused call adds nothing to any sum.
+      // A refused call adds nothing to any sum and holds nothing.
+      EXPECT_TRUE(monitor.heldTimes.empty());
       EXPECT_EQ(monitor.sampleCount, before.sampleCount);
       EXPECT_EQ(monitor.electricNormal, before.electricNormal);
       EXPECT_EQ(monitor.magneticNormal, before.magneticNormal);

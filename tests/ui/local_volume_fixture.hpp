@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/study_batch.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 
@@ -21,6 +22,14 @@ inline void framesUntilBuilt(UiHarness& ui) {
     ui.frame();
   }
   ui.frame();
+}
+
+// Asks the study's running batch for the record and waits for it to stop after its tick: the
+// study's record may then be read until the next frame starts the next batch.
+inline void stopStudyBatch(LocalVolumeState& localVolume) {
+  StudyBatch& batch = *localVolume.studyBatch;
+  askStudyRecord(batch, 0.0);
+  while (batch.runner.busy() && !batch.runner.finished()) std::this_thread::yield();
 }
 
 // Scrolls the window under `at` down a notch at a time until the item's bottom edge lies above

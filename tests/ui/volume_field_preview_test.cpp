@@ -50,6 +50,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   tickVolumePorts(app.localVolume);
   ui.frame();
   EXPECT_EQ(v.shownField, &modes.stepper);
+  stopStudyBatch(v);
   EXPECT_GT(modes.stepper.stepCount, 0u);
   cancelVolumePorts(app.localVolume, "Coupling measurement cancelled.");
   ui.frame();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/batched_studies.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"
@@ -109,8 +110,15 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   // The window's image shows the illuminated grid while the capture runs.
   ASSERT_TRUE(p.measurement);
   EXPECT_EQ(v.shownField, &p.measurement->stepper);
+  // Its batch steps it between the frames, and draws the image the window shows.
+  EXPECT_TRUE(studyBatchHolds(*v.studyBatch, v.scattering.get()));
+  stopStudyBatch(v);
   EXPECT_GT(p.measurement->stepper.stepCount, 0u);
-  while (v.scattering->active()) tickVolumeScattering(app, 128);
+  // The study's own tick, as each frame calls it, until the batch has done.
+  while (volumeScatteringRunning(v)) {
+    tickVolumeScattering(app, 0);
+    std::this_thread::yield();
+  }
   ASSERT_TRUE(v.scattering->complete) << v.scatteringStatus;
   ASSERT_TRUE(v.scattering->resolved) << v.scattering->status;
   EXPECT_EQ(v.scatteringStatus,

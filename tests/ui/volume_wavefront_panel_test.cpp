@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/app_fixtures.hpp"
+#include "app/batched_studies.hpp"
+#include "local_volume_fixture.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "studies/curved_illumination.hpp"
 #include "ui/floating_windows.hpp"
@@ -120,8 +122,11 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   // The window's image shows the illuminated grid while it settles, then the live field again.
   ASSERT_TRUE(v.curvedMeasurement);
   EXPECT_EQ(v.shownField, &v.curvedMeasurement->stepper);
+  // Its batch steps it between the frames.
+  EXPECT_TRUE(studyBatchHolds(*v.studyBatch, v.curved.get()));
+  stopStudyBatch(v);
   EXPECT_GT(v.curvedMeasurement->stepper.stepCount, 0u);
-  while (v.curved->running) s.ui.frame();
+  while (volumeWavefrontRunning(v)) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
   ASSERT_TRUE(v.curved->complete) << v.curvedStatus;
@@ -159,7 +164,7 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
 
   // A new capture cancelled from the section keeps its fit and says so.
   s.ui.clickItem("Capture curved illumination", kWindow);
-  ASSERT_TRUE(v.curved->running) << v.curvedStatus;
+  ASSERT_TRUE(volumeWavefrontRunning(v)) << v.curvedStatus;
   s.ui.frame();
   s.ui.clickItem("Cancel curved illumination", kWindow);
   EXPECT_FALSE(v.curved->running);
