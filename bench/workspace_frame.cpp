@@ -37,14 +37,16 @@ CoverageSnapshot studyMap(const Project& project, int i) {
   return map;
 }
 
-void leaveStudyMaps(ExplorationState& e, const Project& project) {
+void leaveStudyMaps(App& app) {
+  ExplorationState& e = app.exploration;
+  const Project& project = app.document.project;
   int i = 0;
   for (std::optional<CoverageSnapshot>* slot :
        {&e.before, &e.after, &e.walk, &e.placementMap, &e.roomsMap})
     *slot = studyMap(project, i++);
   while (e.walkSources.size() < 8) e.walkSources.push_back(studyMap(project, i++));
   while (e.uncertainty.size() < 20) e.uncertainty.push_back(studyMap(project, i++));
-  while (i < kMaps) e.candidateMaps.push_back(studyMap(project, i++));
+  while (i < kMaps) app.explorationView.candidateMaps.push_back(studyMap(project, i++));
 }
 
 // One interface frame around `App::frame`; the time of `App::frame` in ms.
@@ -92,7 +94,7 @@ int main() {
   discardEdit(app.document);
   app.mainWindow.activityChooserOpen = false;
   run(app, "no study maps");
-  leaveStudyMaps(app.exploration, app.document.project);
+  leaveStudyMaps(app);
   run(app, "79 study maps");
   fmt::print("load average at end: {}\n", loadAverage());
   return 0;

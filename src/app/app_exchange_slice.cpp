@@ -97,7 +97,7 @@ void tickExchangeSlice(App& app) {
     else
       v.slice.emplace(std::move(taken));
     v.sliceIdentity.clear();
-    app.document.modified = true;
+    workspaceChanged(app.document);
     for (const SharedExchangeDomain& region : v.exchangeRegions)
       v.slice->regions.push_back({region->origin, exchangeDomainHigh(*region)});
     v.slice->sourceId = v.exchangeSourceId;
@@ -127,7 +127,10 @@ void clearExchangeSlice(App& app) {
   }
   s.status = kCleared;
   // A field the file held goes with it.
-  if (app.savedLocal.text || app.pendingLocal.valid()) app.writeLocalRecordsLater();
+  if (app.savedLocal.text || app.pendingLocal.valid()) {
+    app.writeLocalRecordsLater();
+    workspaceChanged(app.document);
+  }
 }
 
 void App::writeLocalRecordsLater() {

@@ -47,7 +47,7 @@ void copyCoveragePreview(App& app) {
 void beginExport(App& app, const std::filesystem::path& destination) {
   const bool combinedField = combinedFieldState(app.localVolume).switchOn;
   if (app.liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0)
+  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
   if (app.viewSettings.radioMap && !app.renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);

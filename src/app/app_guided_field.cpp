@@ -61,8 +61,8 @@ void openGuide(App& app) {
     return;
   }
   const LocalVolumeState& v = app.localVolume;
-  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0 || exchangeBusy(app) ||
-      v.sliceJob->active() || anyStudyRunning(app)) {
+  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0 ||
+      exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) {
     app.mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }

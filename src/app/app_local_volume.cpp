@@ -315,6 +315,7 @@ void App::rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, c
     return;
   }
   volumeSettings = changed;
+  workspaceChanged(document);
   beginVolumeStudy(*this);
   if (!refused) return;
   v.scrollToTop = true;

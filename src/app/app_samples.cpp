@@ -103,7 +103,7 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 }  // namespace
 
 bool openSample(App& app, int32_t index) {
-  if (!app.exploration.jobs.empty() || explorationBusy(app)) {
+  if (explorationRunning(app.explorationView) || explorationBusy(app)) {
     app.sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }

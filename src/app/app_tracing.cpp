@@ -89,7 +89,7 @@ void tickTracing(App& app) {
     app.tracing.tracingLayer.visible = true;
     app.tracing.tracingLayer.locked = true;
     app.tracing.tracingPageCount = image.pageCount;
-    app.document.modified = true;
+    workspaceChanged(app.document);
     app.mainWindow.viewMode = 0;
     app.plan.fitPlanRequested = false;
     app.plan.planZoom =

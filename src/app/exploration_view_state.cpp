@@ -10,6 +10,20 @@ void clearComparisonCaptures(ExplorationViewState& explorationView) {
   for (GlTexture& texture : explorationView.studyMapTextures) texture = GlTexture{};
 }
 
+void forgetStudies(ExplorationViewState& explorationView) {
+  ExplorationViewState& v = explorationView;
+  v.jobs.clear();
+  v.studyProject = Project{};
+  v.studyIdentity.clear();
+  v.studyBounds = {};
+  v.jobsDone = 0;
+  v.studyKind = 0;
+  v.studyMaps.clear();
+  v.candidateMaps.clear();
+  v.studyMapDispatched = false;
+  v.studySnapshot.reset();
+}
+
 void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
                      int32_t tab) {
   exploration.visible = true;

@@ -121,8 +121,12 @@ void runCommand(const PanelRecords& panel, int32_t command) {
       break;
     case 21:
       panel.plan.showCoverage = !panel.plan.showCoverage;
+      workspaceChanged(panel.document);
       break;
-    case 22: panel.viewSettings.visible = !panel.viewSettings.visible; break;
+    case 22:
+      panel.viewSettings.visible = !panel.viewSettings.visible;
+      workspaceChanged(panel.document);
+      break;
     default: break;
   }
 }

@@ -139,7 +139,8 @@ void toolPanel(const PanelRecords& r) {
 
 void windowContent(const PanelRecords& r) {
   ExplorationState& s = r.exploration;
-  const bool running = !s.jobs.empty();
+  const ExplorationViewState& study = r.explorationView;
+  const bool running = explorationRunning(study);
   {
     ui::StyleColors header(ImGuiCol_Text, readableColor(ImVec4(0.40f, 0.93f, 0.77f, 1.0f)));
     wrappedText(translate(engineText(r.renderer.computeEngine, headerLine(s.tab))));
@@ -149,7 +150,7 @@ void windowContent(const PanelRecords& r) {
              "RF path approximation, separate from the local Maxwell field. Grid: 256 x 256. "
              "Narrow fading nulls may be unresolved.");
   if (running) {
-    const float fraction = float(s.jobsDone) / float(s.jobs.size());
+    const float fraction = float(study.jobsDone) / float(study.jobs.size());
     ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x - 100.0f, 0.0f));
     ImGui::SameLine();
     if (iconButton("Cancel study", actionIcon("Cancel study"))) cancelExploration(r.app);
@@ -198,7 +199,7 @@ void explorationWindow(const PanelRecords& r) {
   }
   if (s.visible) return;
   // Closing the window ends what runs in it.
-  if (!s.jobs.empty()) cancelExploration(r.app);
+  if (explorationRunning(r.explorationView)) cancelExploration(r.app);
   endLessonSandbox(r.app);
   s.addingTargets = s.walking = s.drawingRoute = false;
 }

@@ -47,7 +47,10 @@ void transmitterChoice(const PanelRecords& r) {
     for (int32_t i = 0; i < project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
       const std::string name = shownElementName(project.emitter(i).name);
-      if (ImGui::Selectable(name.c_str(), i == g.emitter)) g.emitter = i;
+      if (ImGui::Selectable(name.c_str(), i == g.emitter)) {
+        workspaceChanged(r.document, i != g.emitter);
+        g.emitter = i;
+      }
       recordItem(name.c_str(), name);
     }
     ImGui::EndCombo();
@@ -70,25 +73,27 @@ void studyAreaControls(const PanelRecords& r) {
   }
   if (g.drawing) ImGui::TextDisabled("%s", translate("Drag to draw / Esc to cancel"));
   if (g.hasArea) textTranslated("Area %.3f x %.3f m", g.high.x - g.low.x, g.high.y - g.low.y);
-  toggleSwitch("Use existing saved regions", &g.saved);
+  workspaceChanged(r.document, toggleSwitch("Use existing saved regions", &g.saved));
   helpNote("Study regions", g.saved ? "Includes all saved regions."
                                     : "Auto: 2-4 objects. Replaces saved regions.");
 }
 
-void detailControls(GuidedFieldState& g) {
+// True when a setting changed.
+bool detailControls(GuidedFieldState& g) {
   ui::SeparatorText("3. Detail and result");
   const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
-  ui::Combo("Detail", &g.quality, details, 3);
-  ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
-  if (g.quality >= 1) ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
+  bool changed = ui::Combo("Detail", &g.quality, details, 3);
+  changed |= ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
+  if (g.quality >= 1) changed |= ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
   const char* views[] = {"2D", "3D", "Split view"};
-  ui::Combo("Open result in", &g.resultView, views, 3);
+  changed |= ui::Combo("Open result in", &g.resultView, views, 3);
   const GuidedSampling s = guidedSampling(g.quality);
   textTranslated("%d field samples (%d x %d x %d)", s.side * s.side * s.layers, s.side, s.side,
                  s.layers);
   helpNote("Display detail, not accuracy",
            "Detail controls display sampling, not solver accuracy. Quick is one plane; the other "
            "options sample a volume.");
+  return changed;
 }
 
 // The run's check and what it will solve; false when the run cannot start.
@@ -163,7 +168,7 @@ void guideContent(const PanelRecords& r) {
     ui::Disabled running(g.stage != 0 || r.video.exportRunning);
     transmitterChoice(r);
     studyAreaControls(r);
-    detailControls(g);
+    workspaceChanged(r.document, detailControls(g));
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
     const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&

@@ -87,6 +87,7 @@ void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
         v.regionDragStart = r.volumeSettings;
         v.regionDragAnchor = {cursor.x, cursor.y};
         r.volumeSettings.center = centre;
+        workspaceChanged(r.document, !r.volumeSettings.customCenter);
         r.volumeSettings.customCenter = true;
       }
     }

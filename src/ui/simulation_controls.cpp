@@ -161,6 +161,8 @@ void radioMapRow(const PanelRecords& r) {
 }
 
 // The held slice's display choices, its reading and its legend.
+// The file keeps these choices with the field they were made for: they are written with the
+// next field, not marked as changes of their own.
 void combinedFieldDisplayRow(const PanelRecords& r) {
   ExchangeSliceSettings& s = r.localVolume.sliceSettings;
   const ExchangeSlice& slice = *r.localVolume.slice;
@@ -348,7 +350,7 @@ void contrastPopup(const PanelRecords& r) {
   if (!popup) return;
   const int side = r.renderer.coverageResolution;
   int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
-  if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
+  if (workspaceChanged(r.document, ui::Combo("Map detail", &detail, kMapDetails, 3))) {
     setCoverageResolution(r.renderer, 256 << detail);
     r.coverage.fieldDirty = true;
   }
@@ -367,7 +369,7 @@ void contrastPopup(const PanelRecords& r) {
     view.coverageHighDbm = kDefaultCoverageHighDbm;
     recolour = true;
   }
-  if (recolour) {
+  if (workspaceChanged(r.document, recolour)) {
     view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
     uploadCoveragePreview(r.coverage, r.viewSettings, r.renderer);
   }
@@ -475,11 +477,12 @@ void playbackRow(const PanelRecords& r) {
                   0.0f, longest, "%.1f");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
-  ui::SliderFloat("ns / second", &r.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
+  workspaceChanged(
+      r.document, ui::SliderFloat("ns / second", &r.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f"));
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("All path trails", &r.waveField.allPathTrails);
+    workspaceChanged(r.document, toggleSwitch("All path trails", &r.waveField.allPathTrails));
   }
   ImGui::SameLine();
   if (iconButton("Restart", Icon::Restart)) {
@@ -498,18 +501,19 @@ void playbackRow(const PanelRecords& r) {
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("Repeat pulse", &view.repeat);
+    workspaceChanged(r.document, toggleSwitch("Repeat pulse", &view.repeat));
   }
   r.mainWindow.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
   if (!fieldModes) {
     ImGui::SameLine();
     bool train = view.pulseIntervalNs > 0.0f;
-    if (toggleSwitch("Pulse train", &train)) view.pulseIntervalNs = train ? 8.0f : 0.0f;
+    if (workspaceChanged(r.document, toggleSwitch("Pulse train", &train)))
+      view.pulseIntervalNs = train ? 8.0f : 0.0f;
     if (train) {
       ImGui::SameLine();
       ImGui::SetNextItemWidth(210.0f);
-      ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f, 120.0f, "%.1f",
-                      ImGuiSliderFlags_Logarithmic);
+      workspaceChanged(r.document, ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f,
+                                                   120.0f, "%.1f", ImGuiSliderFlags_Logarithmic));
       const std::string fronts =
           formatTranslated("%u [[front|fronts]] / emitter max", kFrontsPerEmitter);
       continueLine(textWidth(fronts));

@@ -64,7 +64,7 @@ void tracingWindow(TracingState& tracing, DocumentState& document, PlanViewState
     tracing.tracingCalibration = 0;
     changed = true;
   }
-  if (changed) document.modified = true;
+  workspaceChanged(document, changed);
 }
 
 }  // namespace pelk

@@ -25,7 +25,8 @@ constexpr int kSpreadMode = 2;
 void materialAssumptions(const ExplorationTabContext& tab) {
   ExplorationState& s = tab.exploration;
   int number = s.wall + 1;
-  if (ui::InputInt("Wall number", &number, 1, 100)) s.wall = number - 1;
+  if (workspaceChanged(tab.document, ui::InputInt("Wall number", &number, 1, 100)))
+    s.wall = number - 1;
   const int32_t walls = int32_t(tab.document.project.walls.size());
   if (walls == 0) {
     ImGui::TextUnformatted(translate("Draw a wall before running this study."));
@@ -41,7 +42,7 @@ void materialAssumptions(const ExplorationTabContext& tab) {
                                  "Glass (approx.)", "Wood (approx.)"};
     for (std::size_t i = 0; i < std::size(names); ++i) {
       if (i != 0 && i != 3) ImGui::SameLine();
-      toggleSwitch(names[i], &s.presets[i]);
+      workspaceChanged(tab.document, toggleSwitch(names[i], &s.presets[i]));
     }
     slider = "Thickness variation";
   } else {
@@ -49,7 +50,7 @@ void materialAssumptions(const ExplorationTabContext& tab) {
              "Layered wall: vary dielectric contrast and conductivity across its layers; preserve "
              "air gaps and thickness.");
   }
-  ui::SliderFloat(slider, &s.variation, 0.0f, 0.4f, "%.2f");
+  workspaceChanged(tab.document, ui::SliderFloat(slider, &s.variation, 0.0f, 0.4f, "%.2f"));
   textTranslated("Variation: +/-%.0f%%", s.variation * 100.0f);
   if (iconButton("Run material scenarios", actionIcon("Run material scenarios")))
     tab.runStudy(ExplorationStudy::materialScenarios);

@@ -254,7 +254,7 @@ void decisionShot(App& app, const char* name) {
 
 // Studies advance one map a frame inside the frame: the step waits for the queue to empty.
 bool decisionStudyQueued(App& app, std::int32_t& frame) {
-  if (panelRecords(app).exploration.jobs.empty()) return false;
+  if (panelRecords(app).explorationView.jobs.empty()) return false;
   --frame;
   return true;
 }

@@ -85,7 +85,7 @@ FrameHold hold;
 
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  return holdFrame(hold, frame, explorationRunning(panelRecords(app).exploration),
+  return holdFrame(hold, frame, explorationRunning(panelRecords(app).explorationView),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
@@ -134,7 +134,8 @@ void checkUncertainty(App& app, std::int32_t frame) {
     spread = std::max(spread, e.envelope.maximumDbm[j] - e.envelope.minimumDbm[j]);
   }
   dumpUiFailure(app, frame, spread > 1.0f, "Material scenarios produced no physical variation");
-  dumpUiFailure(app, frame, projectToJson(r.document.project) == projectToJson(e.studyProject),
+  dumpUiFailure(app, frame,
+                projectToJson(r.document.project) == projectToJson(r.explorationView.studyProject),
                 "Material study modified project");
 }
 
@@ -177,7 +178,7 @@ bool lessons(App& app, std::int32_t& frame) {
   switch (frame) {
     case 2022:
       dumpUiFailure(app, frame,
-                    !explorationRunning(r.exploration) &&
+                    !explorationRunning(r.explorationView) &&
                         r.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
@@ -368,7 +369,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2021:
       cancelExploration(app);
-      dumpUiFailure(app, frame, !explorationRunning(r.exploration) && e.ranking.size() == 17,
+      dumpUiFailure(app, frame, !explorationRunning(r.explorationView) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
       startExploration(app, ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);

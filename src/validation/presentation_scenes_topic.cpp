@@ -15,6 +15,7 @@
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/furniture_editing_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -215,10 +216,10 @@ void advance(App& app, Campaign& c) {
                                                           : scene.job);
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
-      if (++c.count <= 11 || !r.exploration.jobs.empty()) return;
+      if (++c.count <= 11 || !r.explorationView.jobs.empty()) return;
       return finishStudy(app, c);
     case CampaignState::comparisonDone:
-      if (++c.count <= 3 || !r.exploration.jobs.empty()) return;
+      if (++c.count <= 3 || !r.explorationView.jobs.empty()) return;
       if (!r.exploration.after) throw std::runtime_error("Missing after result");
       return enter(c, CampaignState::reopen);
     case CampaignState::reopen:

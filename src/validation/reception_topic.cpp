@@ -169,7 +169,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2919:
-      if (holdFrame(hold, frame, explorationRunning(r.exploration), kDefaultHoldLimitSeconds,
+      if (holdFrame(hold, frame, explorationRunning(r.explorationView), kDefaultHoldLimitSeconds,
                     "Walkthrough study did not finish"))
         break;
       checkBestCurve(app, frame);

@@ -15,6 +15,7 @@
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_editing.hpp"
@@ -130,7 +131,7 @@ void setUp(App& app) {
 }
 
 bool holdStudies(App& app, std::int32_t& frame) {
-  return holdFrame(run.hold, frame, !panelRecords(app).exploration.jobs.empty(),
+  return holdFrame(run.hold, frame, !panelRecords(app).explorationView.jobs.empty(),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 

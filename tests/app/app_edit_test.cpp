@@ -26,7 +26,6 @@ TEST(AppObject, StartsBlankReadyAndSplit) {
   EXPECT_EQ(app.mainWindow.status, "Ready");
   EXPECT_EQ(app.mainWindow.viewMode, 2);
   EXPECT_TRUE(app.coverage.fieldDirty);
-  EXPECT_TRUE(app.document.skipModifiedCheck);
   EXPECT_FALSE(app.document.modified);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);

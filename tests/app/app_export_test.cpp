@@ -31,7 +31,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
          a.viewSettings.radioMap = true;
        },
        "Finish the exploration study or lesson before exporting."},
-      {"an exploration study queued", [](App& a) { a.exploration.jobs.emplace_back(); },
+      {"an exploration study queued", [](App& a) { a.explorationView.jobs.emplace_back(); },
        "Finish the exploration study or lesson before exporting."},
       {"the radio map building, and another export",
        [](App& a) {

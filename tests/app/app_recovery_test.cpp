@@ -179,8 +179,8 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
        [](App& a) { a.video.exportRunning = false; }},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; }},
-      {"exploration job", [](App& a) { a.exploration.jobs.emplace_back(); },
-       [](App& a) { a.exploration.jobs.clear(); }},
+      {"exploration job", [](App& a) { a.explorationView.jobs.emplace_back(); },
+       [](App& a) { a.explorationView.jobs.clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,7 +38,6 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   EXPECT_FLOAT_EQ(app.renderer.camera.yaw, 0.75f);
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_FALSE(app.document.modified);
-  EXPECT_TRUE(app.document.workspaceApplied);
   EXPECT_TRUE(app.coverage.fieldDirty);
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_EQ(app.liveFieldDisplay.status, "Build the local field to begin.");
@@ -77,7 +76,6 @@ TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   }
   EXPECT_EQ(workspaceToJson(app).dump(), before);
   EXPECT_TRUE(app.document.modified);
-  EXPECT_FALSE(app.document.workspaceApplied);
 }
 
 TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheResolution) {
@@ -95,38 +93,6 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   larger.view.coverageSide = 512;
   applyWorkspace(app, larger);
   EXPECT_EQ(app.renderer.coverageResolution, 512);
-}
-
-TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAndToolsAreShown) {
-  App app;
-  const std::string start = workspaceSnapshot(app);
-  app.tracing.tracingLayer.opacity = 0.9f;
-  app.exploration.visible = !app.exploration.visible;  // the study window opened
-  EXPECT_EQ(workspaceSnapshot(app), start);
-  app.exploration.tab = ExplorationTab::placement;  // and showed another of its tools
-  app.exploration.mapMode = 0;                      // and maps
-  app.exploration.uncertaintyMode = 1;
-  EXPECT_EQ(workspaceSnapshot(app), start);
-  for (int32_t mode : {0, 1}) {
-    app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
-    EXPECT_EQ(workspaceSnapshot(app), start);
-  }
-  // The field displays of the 3D view are views too.
-  for (bool* shown : {&app.liveFieldDisplay.volumetric, &app.viewSettings.radioMap,
-                      &app.viewSettings.architecturalVolume, &app.viewSettings.heightSlice,
-                      &app.viewSettings.field}) {
-    *shown = !*shown;
-    EXPECT_EQ(workspaceSnapshot(app), start);
-  }
-  app.renderer.camera.yaw += 0.1f;
-  EXPECT_NE(workspaceSnapshot(app), start);
-  const std::string moved = workspaceSnapshot(app);
-  app.guidedField.high.x += 0.5f;  // a study area drawn on the plan
-  EXPECT_NE(workspaceSnapshot(app), moved);
-  const json snapshot = json::parse(workspaceSnapshot(app));
-  EXPECT_EQ(snapshot["guide"].size(), 7u);
-  EXPECT_TRUE(snapshot.contains("study"));
-  EXPECT_FALSE(snapshot["study"].contains("uncertainty"));
 }
 
 TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {

@@ -67,6 +67,7 @@ class ExplorationTabs : public ::testing::Test {
   }
   App& app() { return ui.app(); }
   ExplorationState& s() { return ui.app().exploration; }
+  ExplorationViewState& run() { return ui.app().explorationView; }
   void show(int32_t tab) {
     s().tab = tab;
     ui.frames(2);
@@ -120,7 +121,7 @@ TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) 
   s().route = {{1.0f, 1.0f}};
   ui.clickItem("Sample route", kTitle);
   EXPECT_EQ(s().status, "Draw at least two different route points.");
-  EXPECT_TRUE(s().jobs.empty());
+  EXPECT_TRUE(run().jobs.empty());
 
   struct Case {
     const char* button;
@@ -261,10 +262,10 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   const PlacementRanking ranking = rankPlacementCandidates(placementRules(s()), maps);
   s().originalScore = ranking.original;
   s().ranking = ranking.ranked;
-  s().candidateMaps = maps;
+  run().candidateMaps = maps;
   s().placementMap = maps[0];
   s().placementIdentity = projectToJson(a.document.project);
-  s().studyProject = a.document.project;
+  run().studyProject = a.document.project;
   s().placementSettings = false;
   show(ExplorationTab::placement);
   ASSERT_TRUE(shows("rank_3"));
@@ -317,10 +318,10 @@ TEST_F(ExplorationTabs, TheRankingTableShowsTheMeanLevelItRanksBy) {
   EXPECT_EQ(ranking.ranked[0].point, routers[1].at);  // the best mean despite the weakest level
   s().originalScore = ranking.original;
   s().ranking = ranking.ranked;
-  s().candidateMaps = maps;
+  app().explorationView.candidateMaps = maps;
   s().placementMap = maps[1];
   s().placementIdentity = projectToJson(app().document.project);
-  s().studyProject = app().document.project;
+  app().explorationView.studyProject = app().document.project;
   s().placementSettings = false;
   show(ExplorationTab::placement);
   struct Case {
@@ -369,7 +370,7 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
     EXPECT_EQ(s().wall, c.wall);
   }
   ui.clickItem("Run material scenarios", kTitle);
-  EXPECT_EQ(s().jobs.size(), 10u);
+  EXPECT_EQ(run().jobs.size(), 10u);
   cancelExploration(app());
 
   WallLayer layer;
