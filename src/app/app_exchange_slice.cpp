@@ -103,7 +103,8 @@ void tickExchangeSlice(App& app) {
     v.slice->sourceId = v.exchangeSourceId;
     s.visible = s.active;
     app.plan.fitPlanRequested = true;
-    if (app.mainWindow.viewMode != 0) focusCombinedField(app.renderer, app.localVolume);
+    if (app.mainWindow.viewMode != ViewMode::plan)
+      focusCombinedField(app.renderer, app.localVolume);
     s.status = kReady;
     // The project file keeps the field with the regions it was sampled over.
     app.writeLocalRecordsLater();

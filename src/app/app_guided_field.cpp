@@ -69,7 +69,7 @@ void openGuide(App& app) {
   g.emitter = app.document.project.activeEmitter;
   g.drawing = g.dragging = false;
   g.open = true;
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.local3DOpen = false;
   app.plan.fitPlanRequested = true;
   g.saved = v.exchangeRegions.size() > 1;
@@ -197,7 +197,7 @@ void tickGuidedField(App& app) {
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     app.mainWindow.viewMode = g.resultView;
     app.plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField(app.renderer, app.localVolume);
+    if (g.resultView != ViewMode::plan) focusCombinedField(app.renderer, app.localVolume);
     app.waveField.combinedFieldOpen = false;
     g.open = false;
     app.mainWindow.status =

@@ -88,7 +88,7 @@ void loadExperiment(App& app, int32_t scene) {
   view.cutaway = true;
   app.plan.showStructure = app.plan.showFurniture = app.plan.showRoomLabels =
       app.plan.showFurnitureLabels = true;
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   app.renderer.camera.yaw = 0.75f;
   app.renderer.camera.pitch = 0.9f;
   app.renderer.camera.distance = 17.0f;

@@ -90,7 +90,7 @@ void tickTracing(App& app) {
     app.tracing.tracingLayer.locked = true;
     app.tracing.tracingPageCount = image.pageCount;
     workspaceChanged(app.document);
-    app.mainWindow.viewMode = 0;
+    app.mainWindow.viewMode = ViewMode::plan;
     app.plan.fitPlanRequested = false;
     app.plan.planZoom =
         std::max(10.0f, std::min(app.plan.planCanvasSize.x, app.plan.planCanvasSize.y) / 12.0f);

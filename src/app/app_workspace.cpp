@@ -202,7 +202,7 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   app.plan.fitPlanRequested = true;
   app.plan.wallChainActive = false;
   app.mainWindow.middleCaptureOwner = -1;
-  app.mainWindow.middleCaptureViewMode = -1;
+  app.mainWindow.middleCaptureViewMode = MainWindowState{}.middleCaptureViewMode;
   // No index or snapshot of the old project survives.
   clearSelection(app.selection, app.selector);
   app.selection.roomSelection = RoomSelection{};
@@ -281,7 +281,7 @@ void chooseActivity(App& app, int32_t activity) {
     app.viewSettings.visible = false;
     app.viewSettings.inspect = false;
     app.viewSettings.legend = false;
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.waveField.fieldPlaying = false;
     app.mainWindow.status =
         "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
@@ -296,7 +296,7 @@ void chooseActivity(App& app, int32_t activity) {
     app.viewSettings.visible = true;
     app.viewSettings.legend = true;
     app.plan.showCoverage = false;
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.waveField.fieldTime = 0.0f;
     app.waveField.fieldPlaying = true;
     app.mainWindow.status =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_mode.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
 #include "studies/exchange_domain.hpp"
@@ -29,7 +30,7 @@ struct GuidedFieldState {
   glm::vec2 anchor{0.0f, 0.0f};  // plan point where the current drag started
   int32_t emitter = 0;
   int32_t quality = 0;     // 0 quick preview, 1 balanced, 2 fine detail
-  int32_t resultView = 2;  // 0 2D, 1 3D, 2 split view
+  ViewMode resultView = ViewMode::split;  // where the result opens
   int32_t stage = 0;       // 0 idle, 1 preparing objects, 2 solving, 3 sampling
   float base = 0.1f;   // m, base height of the sampled field
   float depth = 0.2f;  // m, height range of the sampled volume (from "Balanced" up)

@@ -268,13 +268,13 @@ void views(App& app, float height) {
   ui::Group group;
   const float width = ImGui::GetContentRegionAvail().x;
   switch (app.mainWindow.viewMode) {
-    case 0:
+    case ViewMode::plan:
       planView(panelRecords(app), glm::vec2(width, height));
       break;
-    case 1:
+    case ViewMode::scene:
       scene(panelRecords(app), glm::vec2(width, height));
       break;
-    default:
+    case ViewMode::split:
       // Side by side, both views frame what either was asked to frame.
       if (app.plan.planRefitPending || app.sceneView.sceneRefitPending)
         app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;

@@ -95,7 +95,7 @@ void commonSetUp(const PanelRecords& r) {
   r.mainWindow.paletteOpen = false;
   r.viewSettings.rendering.section = 0;
   r.viewSettings.architecturalVolume = false;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 0;
   r.mainWindow.sidebarWidth = 390.0f;
   r.plan.showCoverage = true;
@@ -116,7 +116,7 @@ void commonSetUp(const PanelRecords& r) {
 }
 
 void threeDOnly(const PanelRecords& r) {
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.plan.showCoverage = false;
   r.viewSettings.visible = false;
 }
@@ -223,7 +223,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
     }
     case 14:
       importTracing(r.tracing, brochureFolder(r) / "assets" / "plan-reference.png", 1);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       break;
     case 15:
       installShowcase(r, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
@@ -247,7 +247,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       r.viewSettings.field = true;
       r.renderer.field.reset();
       r.waveField.fieldPlaying = true;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.inspector.inspectorTab = 1;
       r.plan.showCoverage = false;
       break;

@@ -54,7 +54,7 @@ const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
 bool showsScene(const PanelRecords& r) {
-  return r.mainWindow.viewMode == 1 || r.mainWindow.viewMode == 2;
+  return r.mainWindow.viewMode == ViewMode::scene || r.mainWindow.viewMode == ViewMode::split;
 }
 
 // The three 2D scattering measurements. One that cannot start is disabled, its reason under it
@@ -109,19 +109,19 @@ void chooseWaveDisplay(const PanelRecords& r, int b) {
   if (b == 2) {
     r.volumetricOpen = true;
     r.local3DOpen = false;
-    r.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = ViewMode::split;
     r.localVolume.playing = r.localVolume.liveFieldActive;
   } else {
     r.localVolume.playing = false;
   }
   setContinuousField(r.app, b == 1);
   if (b == 3) {
-    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 1;
+    if (r.mainWindow.viewMode == ViewMode::plan) r.mainWindow.viewMode = ViewMode::scene;
     r.waveField.fieldTime = 0.0f;
     r.waveField.fieldPlaying = true;
   }
   if (b == 4) {
-    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 2;
+    if (r.mainWindow.viewMode == ViewMode::plan) r.mainWindow.viewMode = ViewMode::split;
     r.waveField.fieldPlaying = false;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_mode.hpp"
 #include "ui/panel_records.hpp"
 
 namespace pelk {
@@ -24,7 +25,7 @@ struct ExplorationTabContext {
   ExplorationState& exploration;
   ExplorationViewState& explorationView;
   DocumentState& document;
-  int32_t& viewMode;  // of the main window: 0 the plan, 1 the 3D view, 2 both
+  ViewMode& viewMode;  // of the main window
   int32_t& planTool;
   // A study button (an ExplorationStudy kind): the study is queued, or its refusal becomes the
   // window's status line.

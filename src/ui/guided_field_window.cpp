@@ -64,7 +64,7 @@ void studyAreaControls(const PanelRecords& r) {
   if (actionButton(g.drawing ? "Drawing enabled - drag on plan" : "Draw area on plan")) {
     g.drawing = true;
     g.dragging = false;
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
     r.plan.canvasDrag = 0;
     r.plan.wallChainActive = false;
     r.plan.measureStarted = false;
@@ -86,7 +86,11 @@ bool detailControls(GuidedFieldState& g) {
   changed |= ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
   if (g.quality >= 1) changed |= ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
   const char* views[] = {"2D", "3D", "Split view"};
-  changed |= ui::Combo("Open result in", &g.resultView, views, 3);
+  int view = int(g.resultView);
+  if (ui::Combo("Open result in", &view, views, 3)) {
+    g.resultView = ViewMode(view);
+    changed = true;
+  }
   const GuidedSampling s = guidedSampling(g.quality);
   textTranslated("%d field samples (%d x %d x %d)", s.side * s.side * s.layers, s.side, s.side,
                  s.layers);

@@ -212,7 +212,7 @@ void localVolumeWindow(const PanelRecords& r) {
     ImGui::SameLine();
     if (actionButton(r.localVolume.regionEditInPlan ? "Finish region edit" : "Edit in plan")) {
       r.localVolume.regionEditInPlan = !r.localVolume.regionEditInPlan;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.tool = 0;
       startEdit = r.localVolume.regionEditInPlan;
     }

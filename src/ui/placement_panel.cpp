@@ -92,7 +92,7 @@ void placementConstraints(const ExplorationTabContext& tab) {
   if (iconButton(mark, actionIcon(mark))) {
     s.markingLocations = !s.markingLocations;
     s.drawingSearchArea = s.drawingRoute = s.addingTargets = false;
-    tab.viewMode = 0;
+    tab.viewMode = ViewMode::plan;
     tab.planTool = kToolSelect;
   }
   if (s.markingLocations) wrappedText(translate("Click the usable router locations on the plan."));
@@ -136,7 +136,7 @@ void placementScope(const ExplorationTabContext& tab) {
     s.drawingSearchArea = !s.drawingSearchArea;
     s.searchCornerClicks = 0;
     s.drawingRoute = s.addingTargets = s.markingLocations = false;
-    tab.viewMode = 2;
+    tab.viewMode = ViewMode::split;
     if (s.drawingSearchArea) {
       ImGui::SetWindowSize(ImVec2(450.0f, 460.0f));
       ImGui::SetWindowPos(ImVec2(15.0f, 180.0f));

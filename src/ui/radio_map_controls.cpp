@@ -90,7 +90,7 @@ bool roomPopup(const PanelRecords& panel, RadioMapSettings& s) {
 }
 
 void startAreaDrawing(const PanelRecords& panel, RadioMapSettings& s) {
-  panel.mainWindow.viewMode = 2;
+  panel.mainWindow.viewMode = ViewMode::split;
   panel.plan.tool = 0;
   panel.plan.wallChainActive = false;
   s.adaptive = true;

@@ -116,7 +116,7 @@ void installAnalyticField(App& app) {
   p.furniture.push_back(lossySpecimen("mask-object", "Saved object", {-0.3f, -0.3f}, 0.15f, 0.5f));
   changed(app);
   stop2DField(app);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.local3DOpen = false;
 
   LocalVolumeState& v = r.localVolume;
@@ -180,7 +180,7 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows > 0,
                     "3D energy arrows missing");
       screenshot(app, "field-feedback-3d-flow.bmp");
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.fitPlanRequested = true;
       break;
     case 1707: openFieldControls(app); break;
@@ -218,9 +218,10 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       screenshot(app, "field-clarity-yz.bmp");
       r.plan.fitPlanRequested = false;
       openGuide(app);
-      dumpUiFailure(app, frame,
-                    r.guidedField.open && r.plan.fitPlanRequested && r.mainWindow.viewMode == 0,
-                    "Returning from vertical section did not refit the drawing guide");
+      dumpUiFailure(
+          app, frame,
+          r.guidedField.open && r.plan.fitPlanRequested && r.mainWindow.viewMode == ViewMode::plan,
+          "Returning from vertical section did not refit the drawing guide");
       r.guidedField.open = false;
       r.local3DOpen = false;
       r.waveField.combinedFieldOpen = false;
@@ -335,7 +336,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       e.exportWindowOpen = true;
       e.exportSeconds = 1;
       e.exportPhaseSpeed = 2.0f;
-      e.exportView = 0;
+      e.exportView = ViewMode::plan;
       e.exportResolution = 0;
       e.exportFrameRate = 0;
       e.exportFitPlan = true;
@@ -361,7 +362,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       live.smooth = true;
       live.contrast = 1.0f;
       live.brightness = 1.0f;
-      e.exportView = 1;
+      e.exportView = ViewMode::scene;
       e.exportResolution = 1;
       e.exportFrameRate = 1;
       beginExport(app, validationPath("combined-export-3d.mp4"));
@@ -370,7 +371,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
     }
     case 1804: {
       if (holdExport(app, frame)) return;
-      e.exportView = 2;
+      e.exportView = ViewMode::split;
       e.exportResolution = 0;
       e.exportFrameRate = 0;
       ExchangeSlice& live = slice(app);

@@ -83,7 +83,7 @@ void setUp(App& app) {
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
   p.applyBrochureFrenchNames();
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;  // the wave animation
   setWallAppearance(r.viewSettings, 1);

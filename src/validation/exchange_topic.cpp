@@ -200,7 +200,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.slice->resolved > 0 && v.slice->resolved < kSliceSamples,
                     "Slice must contain both resolved and masked receivers");
       r.plan.fitPlanRequested = true;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.local3DOpen = false;
       screenshot(app, "exchange-complete-ui.bmp");
       writeResultFile("exchange-slice-ui.txt",
@@ -220,7 +220,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       break;
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       focusCombinedField(app);
       s.mode = 0;
       break;

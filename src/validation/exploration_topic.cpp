@@ -270,7 +270,7 @@ void studies(App& app, std::int32_t& frame) {
       resetProject(app, explorationFixture(), false);
       changed(app);
       commitEdit(r.document);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
       r.plan.fitPlanRequested = true;
       break;
@@ -330,7 +330,7 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.walk.has_value() && e.routeSamples.size() == 256, e.status);
       e.walkDistance = 5.0f;
       e.walking = true;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.fitPlanRequested = true;
       break;
     case 2016:

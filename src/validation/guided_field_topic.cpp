@@ -120,7 +120,7 @@ void checkCompletedResult(App& app, std::int32_t frame) {
   const GuidedFieldState& g = r.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchange->converged && r.mainWindow.viewMode == 2 && !g.open &&
+                v.exchange->converged && r.mainWindow.viewMode == ViewMode::split && !g.open &&
                     !r.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   dumpUiFailure(app, frame, v.slice->side == 32 && v.slice->layers == 1,
@@ -176,7 +176,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       r.plan.planPan = {400.0f, 130.0f};
       g.quality = 0;
       g.base = 0.1f;
-      g.resultView = 2;
+      g.resultView = ViewMode::split;
       break;
     case 1902:
       pressMouseAt(app, g.drawButtonPoint);

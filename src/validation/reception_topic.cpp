@@ -76,7 +76,7 @@ void buildFixture(App& app) {
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
     p.emitterView = 1;
   });
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.plan.fitPlanRequested = true;
   r.waveField.fieldTime = 12.0f;
   r.renderer.camera.pitch = 0.5f;

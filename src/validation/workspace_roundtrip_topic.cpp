@@ -145,7 +145,7 @@ void roundTrip(App& app) {
   r.guidedField.high = {2.0f, 2.0f};
   r.guidedField.hasArea = true;
   r.guidedField.quality = 1;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.renderer.camera.yaw = 1.2f;
   r.renderer.camera.distance = 18.0f;
   const std::filesystem::path file = validationPath(kProjectFile);
@@ -245,7 +245,7 @@ void tools(App& app, std::int32_t frame) {
       captureValidationImage(app, "v1-local-guide.bmp");
       r.guidedField.open = false;
       chooseActivity(app, 0);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.exploration.visible = false;
       break;
     case 2414:

@@ -24,7 +24,7 @@ TEST(AppObject, StartsBlankReadyAndSplit) {
   EXPECT_EQ(app.document.project.emitterCount(), 0);
   EXPECT_EQ(app.document.project.receiverCount(), 0);
   EXPECT_EQ(app.mainWindow.status, "Ready");
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(app.coverage.fieldDirty);
   EXPECT_FALSE(app.document.modified);
   EXPECT_FALSE(app.document.editPending);

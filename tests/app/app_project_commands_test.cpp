@@ -63,7 +63,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
 };
 
 TEST_F(ProjectCommands, OpenModifySaveReopen) {
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.renderer.camera.distance = 7.5f;
   ASSERT_TRUE(saveFile(app, false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
@@ -89,7 +89,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_EQ(reopened.document.file->path, openPath);
   EXPECT_FALSE(reopened.document.modified);
   EXPECT_TRUE(reopened.document.undoStack.empty());
-  EXPECT_EQ(reopened.mainWindow.viewMode, 1);
+  EXPECT_EQ(reopened.mainWindow.viewMode, ViewMode::scene);
   EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
   EXPECT_EQ(workspaceToJson(reopened), workspaceToJson(app));
   EXPECT_EQ(dialogs.back(), "open ");
@@ -114,10 +114,10 @@ TEST_F(ProjectCommands, LongFileNamesSaveRepeatedlyOrAreRefusedForTheirName) {
 
 TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePlan) {
   saveProjectFile(testing::testPlan(), "bare.pelk", "");
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.plan.fitPlanRequested = false;
   openWorkspace(app, "bare.pelk");
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(app.plan.fitPlanRequested);
   EXPECT_EQ(app.document.file->path, "bare.pelk");
 
@@ -179,7 +179,7 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   };
   edit();
   app.document.file->path = "mine.pelk";
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   const std::string project0 = projectToJson(app.document.project);
   const std::string workspace0 = workspaceToJson(app).dump();
   for (const Case& c : cases) {

@@ -56,7 +56,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     EXPECT_FALSE(app.sampleLibrary.samplesOpen);
     EXPECT_EQ(app.mainWindow.status, s.hint);
     // The guide opens on the plan with the sample's study area.
-    EXPECT_EQ(app.mainWindow.viewMode, s.mode == "guide" ? 0 : 2);
+    EXPECT_EQ(app.mainWindow.viewMode, s.mode == "guide" ? ViewMode::plan : ViewMode::split);
     EXPECT_EQ(app.guidedField.open, s.mode == "guide");
     EXPECT_EQ(app.guidedField.hasArea, s.mode == "guide");
     const ViewSettings& v = app.viewSettings;

@@ -94,7 +94,7 @@ class ExplorationTabs : public ::testing::Test {
 TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) {
   show(ExplorationTab::walkthrough);
   App& a = app();
-  a.mainWindow.viewMode = 2;
+  a.mainWindow.viewMode = ViewMode::split;
   a.viewSettings.field = a.waveField.fieldPlaying = a.coverage.receiverPathsOpen = true;
   a.waveField.fieldTime = 30.0f;
   a.plan.tool = 9;
@@ -102,7 +102,7 @@ TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) 
   ui.clickItem("Draw route", kTitle);
   EXPECT_TRUE(s().drawingRoute);
   EXPECT_FALSE(s().addingTargets);
-  EXPECT_EQ(a.mainWindow.viewMode, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::plan);
   EXPECT_TRUE(a.plan.fitPlanRequested);
   EXPECT_FALSE(a.viewSettings.field || a.waveField.fieldPlaying || a.coverage.receiverPathsOpen);
   EXPECT_EQ(a.waveField.fieldTime, 0.0f);
@@ -232,7 +232,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Draw search area", kTitle);
   EXPECT_TRUE(s().drawingSearchArea);
   EXPECT_FALSE(s().addingTargets || s().markingLocations);
-  EXPECT_EQ(a.mainWindow.viewMode, 2);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::split);
   ui.frame();
   EXPECT_EQ(ImGui::FindWindowByName(translateLabel(kTitle))->Pos.y, 180.0f);
   ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -241,7 +241,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Mark socket / installation locations", kTitle);
   EXPECT_TRUE(s().markingLocations);
   EXPECT_FALSE(s().drawingSearchArea);
-  EXPECT_EQ(a.mainWindow.viewMode, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::plan);
 
   // Searching needs a target.
   ui.clickItem("Find router locations", kTitle);

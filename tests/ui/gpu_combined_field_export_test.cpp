@@ -57,7 +57,7 @@ TEST(CombinedFieldExport, TheStartRefusesAFieldThatIsNotCurrentAndKeepsIt) {
       {"split view with the switch off",
        [](App& app) {
          app.localVolume.sliceSettings.active = false;
-         app.video.exportView = 2;
+         app.video.exportView = ViewMode::split;
        },
        "Split export requires a combined field."},
   };
@@ -140,7 +140,7 @@ TEST_F(GpuCombinedFieldExport, APausedPhaseGivesTheSamePictureInEveryFrame) {
 }
 
 TEST_F(GpuCombinedFieldExport, TheSplitFrameHasTheSliceLeftAndTheSceneRight) {
-  app.video.exportView = 2;
+  app.video.exportView = ViewMode::split;
   freezeJob();
   ASSERT_TRUE(app.video.exportJob->split);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};

@@ -128,7 +128,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.frame();
   ui.clickItem("Draw area on plan", kGuide);
   EXPECT_TRUE(g.drawing);
-  EXPECT_EQ(app().mainWindow.viewMode, 0);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::plan);
   const std::size_t undo = undoCount();
   // Dragged up and to the left: the start is the square's high corner.
   drag({3.4f, 2.4f}, {1.9f, 1.5f}, 6);
@@ -263,7 +263,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   g.high = {3.8f, 1.8f};
   g.base = 0.8f;
   g.quality = 0;
-  g.resultView = 2;
+  g.resultView = ViewMode::split;
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "Region 2: 0 walls, 0 objects")) << shown;
   ui.clickItem("Run and visualize", kGuide);
@@ -283,7 +283,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   EXPECT_EQ(g.status, "Ready. The sampled field is open; amber marks unavailable points.");
   EXPECT_EQ(app().mainWindow.status,
             "Combined field ready. Use Field controls to inspect sampling and unavailable regions.");
-  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::split);
   EXPECT_FALSE(g.open || app().waveField.combinedFieldOpen);
   ui.frames(2);
   ui.writeScreenshot("guided-field-result");

@@ -37,7 +37,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(2);

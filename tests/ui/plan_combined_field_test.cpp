@@ -192,7 +192,7 @@ TEST(GpuCombinedFieldViews, TheSplitViewShowsTheSliceOnThePlanAndInTheScene) {
   GpuUiHarness ui(ImVec2(1600, 1000));
   App& app = ui.app();
   installSlice(app, fixtureSlice());
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   focusCombinedField(app);
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 1.65f * 2.0f);  // framed on the 2 m box
   ui.draw = [](App& a) { a.frame(); };

@@ -131,16 +131,16 @@ struct Gesture {
 TEST_F(UnsavedChanges, LookingAtAFreshSampleLeavesItSaved) {
   const Gesture gestures[] = {
       {"the 2D plan", [](auto&, UiHarness& ui, App&) { ui.clickItem("2D plan"); },
-       [](const App& a) { return a.mainWindow.viewMode == 0; }},
+       [](const App& a) { return a.mainWindow.viewMode == ViewMode::plan; }},
       {"the 3D view", [](auto&, UiHarness& ui, App&) { ui.clickItem("3D view"); },
-       [](const App& a) { return a.mainWindow.viewMode == 1; }},
+       [](const App& a) { return a.mainWindow.viewMode == ViewMode::scene; }},
       {"the split view",
        [](auto&, UiHarness& ui, App&) {
          ui.clickItem("3D view");
          ui.frame();
          ui.clickItem("Split view");
        },
-       [](const App& a) { return a.mainWindow.viewMode == 2; }},
+       [](const App& a) { return a.mainWindow.viewMode == ViewMode::split; }},
       {"the Waves tab", [](auto&, UiHarness& ui, App&) { ui.clickItem("Waves"); },
        [](const App& a) { return a.inspector.inspectorTab == 1; }},
       {"the Analyze tab", [](auto&, UiHarness& ui, App&) { ui.clickItem("Analyze"); },
