@@ -206,7 +206,10 @@ void reportGuidedAndCoupled(pelk::GlContext& device, int32_t intervals = 84,
   app.renderer.computeEngine = pelk::ComputeEngine::cpu;
   app.document.project = pelk::guidedBlocksProject();
   pelk::reportGuidedAndCoupled(
-      app, [intervals](pelk::GuidedFieldState& g) { pelk::guideOverBlocks(g, 0, intervals); },
+      app,
+      [intervals](pelk::GuidedFieldState& g) {
+        pelk::guideOverBlocks(g, pelk::GuideDetail::quickPreview, intervals);
+      },
       [](const pelk::VolumeGrid& grid, uint32_t callSteps) { return engineRate(grid, callSteps); },
       iterations);
 }

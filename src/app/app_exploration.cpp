@@ -220,8 +220,9 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool explorationBusy(const App& app) {
-  return app.video.exportRunning || app.guidedField.stage != 0 || exchangeBusy(app) ||
-         sliceJobPending(app.localVolume) || anyStudyRunning(app) || app.lessons.activeLesson >= 0;
+  return app.video.exportRunning || app.guidedField.stage != GuideStage::idle ||
+         exchangeBusy(app) || sliceJobPending(app.localVolume) || anyStudyRunning(app) ||
+         app.lessons.activeLesson >= 0;
 }
 
 void startExploration(App& app, int32_t kind) {

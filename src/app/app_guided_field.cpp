@@ -78,7 +78,9 @@ void openGuide(App& app) {
 void startGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage != 0 || exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) return;
+  if (g.stage != GuideStage::idle || exchangeBusy(app) || v.sliceJob->active() ||
+      anyStudyRunning(app))
+    return;
   try {
     std::vector<VolumeStudySettings> settings;
     g.plannedRegions = guidedFieldPreflight(app, settings);
@@ -107,13 +109,13 @@ void startGuidedField(App& app) {
       }
       beginVolumeExchange(app);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
-      g.stage = 2;
+      g.stage = GuideStage::solving;
     } else {
-      g.stage = 1;
+      g.stage = GuideStage::preparingObjects;
     }
     g.status = "Preparing the selected study...";
   } catch (const std::exception& failure) {
-    g.stage = 0;
+    g.stage = GuideStage::idle;
     g.status = reportError(failure.what(), std::source_location::current());
   }
 }
@@ -121,7 +123,7 @@ void startGuidedField(App& app) {
 void tickGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage == 0) return;
+  if (g.stage == GuideStage::idle) return;
   if (!g.open) {
     cancelGuidedField(app);
     return;
@@ -137,7 +139,7 @@ void tickGuidedField(App& app) {
     // one since makes them stale.
     pelk::validateExchangeRegions(now, g.builtRegionKeys, {}, {}, false);
 
-    if (g.stage == 1) {
+    if (g.stage == GuideStage::preparingObjects) {
       const std::size_t index = g.prepared;
       if (!g.build.valid()) {
         // One object's volume at a time, on the worker, after the same memory checks as a
@@ -181,10 +183,10 @@ void tickGuidedField(App& app) {
       v.exchangeRegionKeys = g.builtRegionKeys;
       beginVolumeExchange(app);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
-      g.stage = 2;
+      g.stage = GuideStage::solving;
       return;
     }
-    if (g.stage == 2) {
+    if (g.stage == GuideStage::solving) {
       g.status = v.exchangeStatus;
       if (v.exchange->active()) return;
       if (!(v.exchange->complete && v.exchange->converged)) throw std::runtime_error(v.exchangeStatus);
@@ -193,7 +195,7 @@ void tickGuidedField(App& app) {
     }
     if (v.sliceJob->active()) return;
     if (!v.slice) throw std::runtime_error(v.sliceSettings.status);
-    g.stage = 0;
+    g.stage = GuideStage::idle;
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     app.mainWindow.viewMode = g.resultView;
     app.plan.fitPlanRequested = true;
@@ -225,7 +227,7 @@ void App::sampleGuidedField() {
   s.component = dominantComponent(document.project.emitter(g.emitter));
   beginExchangeSlice(*this);
   if (!v.sliceJob->active()) throw std::runtime_error(s.status);
-  g.stage = 3;
+  g.stage = GuideStage::sampling;
   g.status = "Sampling the solved field...";
 }
 
@@ -236,12 +238,12 @@ void cancelGuidedField(App& app) {
   // The build polls its stop token, so this wait is short.
   if (g.build.valid()) g.build.wait();
   g.build = {};
-  if (g.stage == 2 || g.stage == 3) {
+  if (g.stage == GuideStage::solving || g.stage == GuideStage::sampling) {
     v.sliceJob->cancel();
     v.exchange->reset();
     clearExchangeSlice(app);
   }
-  g.stage = 0;
+  g.stage = GuideStage::idle;
   g.drawing = g.dragging = false;
   g.builtRegions.clear();
   g.builtRegionKeys.clear();

@@ -203,7 +203,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
       g.hasArea = true;
       g.low = {low.x, low.y};
       g.high = {high.x, high.y};
-      g.quality = 1;
+      g.quality = GuideDetail::balanced;
       g.resultView = ViewMode::split;
       g.base = 0.1f;
       g.depth = 0.2f;

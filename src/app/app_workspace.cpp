@@ -154,7 +154,7 @@ void applyWorkspace(App& app, WorkspaceState& state) {
               : kExplorationIdleStatus;
   app.volumeSettings = state.volumeSettings;
   // The guide starts afresh: a run belongs to the state being replaced.
-  if (app.guidedField.stage != 0) cancelGuidedField(app);
+  if (app.guidedField.stage != GuideStage::idle) cancelGuidedField(app);
   app.guidedField = GuidedFieldState{};
   app.savedGuide = std::move(state.guide);
   if (guideRead(app.savedGuide))

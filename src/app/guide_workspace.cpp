@@ -22,7 +22,7 @@ json settingsJson(const GuideSettings& s) {
           {"low", write(s.low)},
           {"high", write(s.high)},
           {"emitter", s.emitter},
-          {"quality", s.quality},
+          {"quality", write(s.quality)},
           {"resultView", write(s.resultView)},
           {"base", write(s.base)},
           {"depth", write(s.depth)}};

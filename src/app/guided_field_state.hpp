@@ -16,6 +16,11 @@
 
 namespace pelk {
 
+// Where a run of the guide stands.
+enum class GuideStage : int32_t { idle = 0, preparingObjects = 1, solving = 2, sampling = 3 };
+// How finely the guide samples the field it shows; files keep the number.
+enum class GuideDetail : int32_t { quickPreview = 0, balanced = 1, fineDetail = 2 };
+
 // The guided field, "Visualize waves here" (src/app/app_guided_field.cpp): a square study area
 // on the plan, the object regions planned in it, and a run that builds them, solves their
 // coupled exchange and samples the combined field over the area.
@@ -29,9 +34,9 @@ struct GuidedFieldState {
   glm::vec2 high{0.0f, 0.0f};  // m
   glm::vec2 anchor{0.0f, 0.0f};  // plan point where the current drag started
   int32_t emitter = 0;
-  int32_t quality = 0;     // 0 quick preview, 1 balanced, 2 fine detail
+  GuideDetail quality = GuideDetail::quickPreview;
   ViewMode resultView = ViewMode::split;  // where the result opens
-  int32_t stage = 0;       // 0 idle, 1 preparing objects, 2 solving, 3 sampling
+  GuideStage stage = GuideStage::idle;
   float base = 0.1f;   // m, base height of the sampled field
   float depth = 0.2f;  // m, height range of the sampled volume (from "Balanced" up)
   glm::vec2 drawButtonPoint{0.0f, 0.0f};
@@ -51,11 +56,11 @@ struct GuidedFieldState {
   int32_t cubeIntervals = 0;
 };
 
-// Samples per side and layers of a display detail (0..2).
+// Samples per side and layers of a display detail.
 struct GuidedSampling {
   int32_t side = 32;
   int32_t layers = 1;
 };
-GuidedSampling guidedSampling(int32_t quality);
+GuidedSampling guidedSampling(GuideDetail quality);
 
 }  // namespace pelk

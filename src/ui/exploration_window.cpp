@@ -163,7 +163,8 @@ void windowContent(const PanelRecords& r) {
     toolSelector(r);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || r.video.exportRunning || r.guidedField.stage != 0);
+  ui::Disabled disabled(running || r.video.exportRunning ||
+                        r.guidedField.stage != GuideStage::idle);
   try {
     toolPanel(r);
   } catch (const std::exception& failure) {

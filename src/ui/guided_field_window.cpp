@@ -82,9 +82,12 @@ void studyAreaControls(const PanelRecords& r) {
 bool detailControls(GuidedFieldState& g) {
   ui::SeparatorText("3. Detail and result");
   const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
-  bool changed = ui::Combo("Detail", &g.quality, details, 3);
+  int detail = int(g.quality);
+  bool changed = ui::Combo("Detail", &detail, details, 3);
+  if (changed) g.quality = GuideDetail(detail);
   changed |= ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
-  if (g.quality >= 1) changed |= ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
+  if (g.quality != GuideDetail::quickPreview)
+    changed |= ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
   const char* views[] = {"2D", "3D", "Split view"};
   int view = int(g.resultView);
   if (ui::Combo("Open result in", &view, views, 3)) {
@@ -146,15 +149,15 @@ void waveDetailHint(const PanelRecords& r) {
 void runProgress(const PanelRecords& r) {
   GuidedFieldState& g = r.guidedField;
   const LocalVolumeState& v = r.localVolume;
-  if (g.stage == 1) {
+  if (g.stage == GuideStage::preparingObjects) {
     const double planned = double(std::max<std::size_t>(1, g.plannedRegions.size()));
     ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
                        translate("Preparing objects"));
-  } else if (g.stage == 2) {
+  } else if (g.stage == GuideStage::solving) {
     textTranslated("Solving: iteration %u", unsigned(v.exchange->iteration + 1));
     const double solve = v.exchange->complete ? 1.0 : v.exchange->regionProgress();
     ImGui::ProgressBar(float(solve), ImVec2(-FLT_MIN, 0.0f), translate("Current local solve"));
-  } else if (g.stage == 3) {
+  } else if (g.stage == GuideStage::sampling) {
     ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
   }
@@ -169,7 +172,7 @@ void guideContent(const PanelRecords& r) {
     return;
   }
   {
-    ui::Disabled running(g.stage != 0 || r.video.exportRunning);
+    ui::Disabled running(g.stage != GuideStage::idle || r.video.exportRunning);
     transmitterChoice(r);
     studyAreaControls(r);
     workspaceChanged(r.document, detailControls(g));
@@ -181,13 +184,13 @@ void guideContent(const PanelRecords& r) {
     g.runButtonPoint = buttonPoint();
     if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) startGuidedField(r.app);
   }
-  if (g.stage != 0) runProgress(r);
+  if (g.stage != GuideStage::idle) runProgress(r);
   if (!g.status.empty()) wrappedText(translate(g.status.c_str()));
   helpNote("Saved regions; vacuum between",
            "Green: included geometry. Gold: material region bounds. Orange: excluded. Other "
            "transmitters are excluded; space between regions is vacuum. Interior field samples "
            "may be unavailable.");
-  if (g.stage == 0 && actionButton("Advanced region setup")) {
+  if (g.stage == GuideStage::idle && actionButton("Advanced region setup")) {
     g.open = false;
     g.drawing = g.dragging = false;
     openExchangeControls(r.app);

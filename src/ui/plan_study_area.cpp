@@ -51,7 +51,7 @@ void squareFromDrag(GuidedFieldState& g, PlanPoint cursor) {
 
 // True when a drawn area was released: the guide's saved area changed.
 bool areaGesture(GuidedFieldState& g, bool input, PlanPoint cursor) {
-  if (!g.drawing || g.stage != 0) return false;
+  if (!g.drawing || g.stage != GuideStage::idle) return false;
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
     g.drawing = g.dragging = false;
     return false;
@@ -97,7 +97,7 @@ bool planStudyArea(GuidedFieldState& guidedField, const Project& project,
   drawTranslatedText(drawList, im(low), kAreaLabel, "Study area");
 
   std::vector<HybridRegion> regions;
-  if (g.stage != 0) {
+  if (g.stage != GuideStage::idle) {
     regions = g.plannedRegions;
   } else {
     try {

@@ -137,11 +137,16 @@ bool guidedWorkerBusy(App& app) {
   const LocalVolumeState& v = r.localVolume;
   const FullFieldExchange& x = *v.exchange;
   switch (g.stage) {
-    case 1: return g.build.valid();
-    case 2: return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
-    case 3: return v.sliceJob->active();
-    default: return false;
+    case GuideStage::preparingObjects:
+      return g.build.valid();
+    case GuideStage::solving:
+      return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
+    case GuideStage::sampling:
+      return v.sliceJob->active();
+    case GuideStage::idle:
+      break;
   }
+  return false;
 }
 
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
@@ -149,7 +154,7 @@ bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_v
   GuidedFieldState& g = r.guidedField;
   FullFieldExchange& exchange = *r.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
-  if (g.stage == 2 && exchange.active()) exchange.tick(113);
+  if (g.stage == GuideStage::solving && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
                               validationSettings().holdLimitSeconds, message);
   // While a worker builds or solves, the held frames only poll it: drawn at the display's rate
@@ -174,7 +179,7 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       r.plan.fitPlanRequested = false;
       r.plan.planZoom = 260.0f;
       r.plan.planPan = {400.0f, 130.0f};
-      g.quality = 0;
+      g.quality = GuideDetail::quickPreview;
       g.base = 0.1f;
       g.resultView = ViewMode::split;
       break;

@@ -144,7 +144,7 @@ void roundTrip(App& app) {
   r.guidedField.low = {1.0f, 1.0f};
   r.guidedField.high = {2.0f, 2.0f};
   r.guidedField.hasArea = true;
-  r.guidedField.quality = 1;
+  r.guidedField.quality = GuideDetail::balanced;
   r.mainWindow.viewMode = ViewMode::split;
   r.renderer.camera.yaw = 1.2f;
   r.renderer.camera.distance = 18.0f;

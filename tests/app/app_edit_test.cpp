@@ -77,8 +77,8 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
   const Case cases[] = {
       {"idle", [](App&) {}, false, false, false, false, false, false},
       // The guided field runs on its own snapshot: edits go on, and so do their copies.
-      {"guided field", [](App& a) { a.guidedField.stage = 2; }, true, true, false, true, false,
-       false},
+      {"guided field", [](App& a) { a.guidedField.stage = GuideStage::solving; }, true, true, false,
+       true, false, false},
       {"2D grid comparison", [](App& a) { a.waveField.convergence.running = true; }, true, true,
        false, false, false, false},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, false, true, true, true, true, true},

@@ -51,7 +51,7 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
   };
   const Case cases[] = {
       {"lesson", [](App& a) { a.lessons.activeLesson = 1; }},
-      {"guided field", [](App& a) { a.guidedField.stage = 1; }},
+      {"guided field", [](App& a) { a.guidedField.stage = GuideStage::preparingObjects; }},
       {"video export", [](App& a) { a.video.exportRunning = true; }},
   };
   { std::ofstream(target) << "previous"; }

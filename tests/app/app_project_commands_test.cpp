@@ -324,11 +324,11 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
 
   // A changed guided-field setting is written into the kept section's text, whose large value
   // is copied, not read into a tree, for the save as for the automatic copy on its worker.
-  large.guidedField.quality = 2;
+  large.guidedField.quality = GuideDetail::fineDetail;
   std::ofstream("/proc/self/clear_refs") << "5";
   const std::uint64_t settled = processMemory().residentBytes;
   ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
-  large.guidedField.quality = 1;
+  large.guidedField.quality = GuideDetail::balanced;
   large.document.modified = true;
   tickRecovery(large, true);
   ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;

@@ -73,7 +73,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
       std::vector<VolumeStudySettings> settings;
       EXPECT_NO_THROW(EXPECT_EQ(guidedFieldPreflight(app, settings).size(), 2u));
       EXPECT_EQ(settings.size(), 2u);
-      EXPECT_EQ(app.guidedField.quality, 1);
+      EXPECT_EQ(app.guidedField.quality, GuideDetail::balanced);
     }
     if (s.mode == "wave") {
       EXPECT_EQ(v.fieldSettings.wavelength, float(s.options->value("wavelength", 1.5)));

@@ -150,7 +150,7 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   g.low = {1.25f, 2.5f};
   g.high = {3.0f, 4.25f};
   g.emitter = 1;
-  g.quality = 2;
+  g.quality = GuideDetail::fineDetail;
   g.resultView = ViewMode::scene;
   g.base = 0.35f;
   g.depth = 0.6f;
@@ -164,7 +164,7 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   EXPECT_EQ(r.low, g.low);
   EXPECT_EQ(r.high, g.high);
   EXPECT_EQ(r.emitter, 1);
-  EXPECT_EQ(r.quality, 2);
+  EXPECT_EQ(r.quality, GuideDetail::fineDetail);
   EXPECT_EQ(r.resultView, ViewMode::scene);
   EXPECT_EQ(r.base, 0.35f);
   EXPECT_EQ(r.depth, 0.6f);
@@ -178,7 +178,7 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
 
   resetProject(reader, Project{}, false);
   EXPECT_FALSE(r.hasArea || r.saved);
-  EXPECT_EQ(r.quality, 0);
+  EXPECT_EQ(r.quality, GuideDetail::quickPreview);
   EXPECT_EQ(r.resultView, ViewMode::split);
   EXPECT_EQ(r.base, 0.1f);
 }

@@ -101,7 +101,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   GuidedFieldState& g = app().guidedField;
   ASSERT_TRUE(g.open);
   EXPECT_TRUE(g.hasArea);
-  EXPECT_EQ(g.quality, 1);
+  EXPECT_EQ(g.quality, GuideDetail::balanced);
   // The sample is ready to run; with its router moved onto an object the run stays disabled
   // and the guide says why.
   std::string shown = guideText();
@@ -114,7 +114,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.frame();
   ui.writeScreenshot("guided-field-refused");
   ui.clickItem("Run and visualize", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 
   // Other objects, the router moved away.
   Project& p = app().document.project;
@@ -122,7 +122,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   p.primarySource.pos = {0.5f, 0.5f};
   p.primarySource.height = 1.0f;
   g.cubeIntervals = 80;  // the product's 128 intervals per cube take minutes on a processor
-  g.quality = 0;
+  g.quality = GuideDetail::quickPreview;
   setView();
   app().plan.planPan = {560.0f, 60.0f};  // right of the guide window
   ui.frame();
@@ -147,14 +147,14 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.writeScreenshot("guided-field-area");
 
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 1) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   // The objects' volumes build on the worker over many frames, then the exchange starts.
   int buildTicks = 0;
-  for (; g.stage == 1; ++buildTicks) {
+  for (; g.stage == GuideStage::preparingObjects; ++buildTicks) {
     tickGuidedField(app());
     ui.frame();
   }
-  ASSERT_EQ(g.stage, 2) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::solving) << g.status;
   ui.frames(3);
   const LocalVolumeState& v = app().localVolume;
   EXPECT_TRUE(v.exchange->active()) << g.status;
@@ -165,7 +165,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   EXPECT_TRUE(has(shown, "Solving: iteration 1")) << shown;
   ui.writeScreenshot("guided-field-solving");
   ui.clickItem("Cancel calculation", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
   EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
@@ -194,16 +194,16 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "2 material regions")) << shown;
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 1) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   const LocalVolumeState& v = app().localVolume;
   // Until the coupled solve steps or the run ends; a stall is the test's time-out.
-  while (g.stage != 0 && !v.exchange->regionStepping.load()) ui.frame();
-  EXPECT_EQ(g.stage, 2) << g.status;
+  while (g.stage != GuideStage::idle && !v.exchange->regionStepping.load()) ui.frame();
+  EXPECT_EQ(g.stage, GuideStage::solving) << g.status;
   EXPECT_TRUE(v.exchange->active()) << g.status;
   ASSERT_EQ(v.exchange->initialFits.size(), 2u) << g.status;
   for (const VolumeWavefrontFit& fit : v.exchange->initialFits) EXPECT_TRUE(fit.resolved);
   ui.clickItem("Cancel calculation", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 }
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
@@ -236,7 +236,7 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
       << shown;
   ui.writeScreenshot("guided-field-shadow-refusal-fr");
   ui.clickItem("Run and visualize", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 }
 
 // Saved regions with a converged solution for the chosen transmitter: the run samples at once
@@ -262,18 +262,18 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   g.low = {3.4f, 1.4f};
   g.high = {3.8f, 1.8f};
   g.base = 0.8f;
-  g.quality = 0;
+  g.quality = GuideDetail::quickPreview;
   g.resultView = ViewMode::split;
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "Region 2: 0 walls, 0 objects")) << shown;
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 3) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::sampling) << g.status;
   EXPECT_EQ(g.status, "Sampling the solved field...");
-  while (g.stage != 0) {
+  while (g.stage != GuideStage::idle) {
     tickGuidedField(app());
     ui.frame();
   }
-  ASSERT_EQ(g.stage, 0) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::idle) << g.status;
   const LocalVolumeState& v = app().localVolume;
   ASSERT_TRUE(v.slice) << g.status;
   EXPECT_EQ(v.exchange->iteration, 4u);  // the solution was reused
