@@ -225,7 +225,7 @@ bool explorationBusy(const App& app) {
          app.lessons.activeLesson >= 0;
 }
 
-void startExploration(App& app, int32_t kind) {
+void startExploration(App& app, ExplorationStudy kind) {
   ExplorationState& s = app.exploration;
   ExplorationViewState& run = app.explorationView;
   if (!run.jobs.empty() || explorationBusy(app))
@@ -299,7 +299,7 @@ void startExploration(App& app, int32_t kind) {
   s.status = engineText(app.renderer.computeEngine, kStudyRunning);
 }
 
-void explorationAction(App& app, int32_t kind) {
+void explorationAction(App& app, ExplorationStudy kind) {
   try {
     startExploration(app, kind);
   } catch (const std::exception& refusal) {
@@ -335,7 +335,7 @@ void App::tickExploration(float dt) {
     const bool completed = finishStudy(*this);
     run.jobs.clear();
     run.studyMaps.clear();
-    run.studyKind = 0;
+    run.studyKind = ExplorationStudy::none;
     clearComparisonCaptures(explorationView);
     workspaceChanged(document);  // the results are saved with the project
     if (completed) s.status = kStudyCompleted;
@@ -351,7 +351,7 @@ void cancelExploration(App& app) {
   ExplorationViewState& run = app.explorationView;
   run.jobs.clear();
   run.studyMaps.clear();
-  run.studyKind = 0;
+  run.studyKind = ExplorationStudy::none;
   run.jobsDone = 0;
   app.exploration.status = kStudyCancelled;
   run.studySnapshot.reset();  // a worker still making it drops it

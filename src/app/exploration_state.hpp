@@ -21,28 +21,29 @@ namespace pelk {
 enum class ComputeEngine;
 
 // The studies of the "Explore and improve" window, as `startExploration` takes them.
-struct ExplorationStudy {
-  enum Kind : int32_t {
-    captureBefore = 1,
-    captureAfter = 2,
-    routeWalk = 3,
-    materialScenarios = 4,
-    routerPlacement = 5,
-    roomReport = 6,
-  };
+enum class ExplorationStudy : int32_t {
+  none = 0,
+  captureBefore = 1,
+  captureAfter = 2,
+  routeWalk = 3,
+  materialScenarios = 4,
+  routerPlacement = 5,
+  roomReport = 6,
 };
 
-// The tabs of the window.
-struct ExplorationTab {
-  enum Index : int32_t {
-    compare = 0,
-    walkthrough = 1,
-    lessons = 2,
-    uncertainty = 3,
-    placement = 4,
-    rooms = 5,
-  };
+// The tools of the window, one tab each; files keep the number.
+enum class ExplorationTab : int32_t {
+  compare = 0,
+  walkthrough = 1,
+  lessons = 2,
+  uncertainty = 3,
+  placement = 4,
+  rooms = 5,
 };
+
+// The maps of a comparison and of material scenarios that the window shows.
+enum class ComparisonMap : int32_t { sideBySide = 0, before = 1, difference = 2, after = 3 };
+enum class ScenarioMap : int32_t { minimum = 0, maximum = 1, spread = 2 };
 
 inline constexpr const char* kExplorationIdleStatus =
     "Choose a tool. Studies use the selected transmitter and GPU RF coverage.";
@@ -76,9 +77,9 @@ struct ExplorationState {
   std::vector<ReceiverSignal> reportReceivers;
   std::optional<CoverageSnapshot> roomsMap;
   std::vector<RoomCoverage> rooms;
-  int32_t tab = ExplorationTab::compare;
-  int32_t mapMode = 2;  // 0 side by side, 1 Before, 2 difference B - A, 3 After
-  int32_t uncertaintyMode = 2;  // 0 minimum, 1 maximum, 2 spread
+  ExplorationTab tab = ExplorationTab::compare;
+  ComparisonMap mapMode = ComparisonMap::difference;
+  ScenarioMap uncertaintyMode = ScenarioMap::spread;
   int32_t wall = 0;
   int32_t candidateSide = 4;
   int32_t selectedCandidate = 0;

@@ -17,7 +17,7 @@ void forgetStudies(ExplorationViewState& explorationView) {
   v.studyIdentity.clear();
   v.studyBounds = {};
   v.jobsDone = 0;
-  v.studyKind = 0;
+  v.studyKind = ExplorationStudy::none;
   v.studyMaps.clear();
   v.candidateMaps.clear();
   v.studyMapDispatched = false;
@@ -25,7 +25,7 @@ void forgetStudies(ExplorationViewState& explorationView) {
 }
 
 void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
-                     int32_t tab) {
+                     ExplorationTab tab) {
   exploration.visible = true;
   exploration.tab = tab;
   clearComparisonCaptures(explorationView);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exploration_state.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "radio/coverage_snapshot.hpp"
@@ -15,7 +16,6 @@
 namespace pelk {
 
 struct DocumentState;
-struct ExplorationState;
 struct PendingCoverageSnapshot;
 
 // What of the exploration studies is never saved: the study being computed, the project the last
@@ -28,7 +28,7 @@ struct ExplorationViewState {
   std::string studyIdentity;
   std::array<float, 4> studyBounds{};  // low x, low y, high x, high y
   std::size_t jobsDone = 0;
-  int32_t studyKind = 0;
+  ExplorationStudy studyKind = ExplorationStudy::none;
   std::vector<CoverageSnapshot> studyMaps;      // finished so far by the running study
   std::vector<CoverageSnapshot> candidateMaps;  // of the last placement study
   // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
@@ -52,7 +52,7 @@ void forgetStudies(ExplorationViewState& explorationView);
 void clearComparisonCaptures(ExplorationViewState& explorationView);
 // Shows the window on tab `tab` (an ExplorationTab).
 void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
-                     int32_t tab);
+                     ExplorationTab tab);
 // The walking receiver's plan point while the sampled route matches the plan and the window
 // shows the walkthrough.
 std::optional<PlanPoint> walkthroughPosition(const ExplorationState& exploration,

@@ -16,6 +16,7 @@ struct CoverageSnapshot;
 struct DocumentState;
 struct ExplorationState;
 struct ExplorationViewState;
+enum class ExplorationStudy : int32_t;
 
 // What the tabs of the "Explore and improve" window share.
 
@@ -29,7 +30,7 @@ struct ExplorationTabContext {
   int32_t& planTool;
   // A study button (an ExplorationStudy kind): the study is queued, or its refusal becomes the
   // window's status line.
-  std::function<void(int32_t kind)> runStudy;
+  std::function<void(ExplorationStudy kind)> runStudy;
   // `preparePlanForMarking`, before points are marked on the plan.
   std::function<void()> prepareMarking;
   // The study map of `slot` (a StudyMapMode `mode`) fitted into `size` px.

@@ -139,7 +139,7 @@ void topBarActions(const PanelRecords& r) {
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore))
-      showExploration(r.exploration, r.explorationView, 0);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
     r.mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
     if (iconButton("Samples", Icon::Tiles)) showSamples(r.sampleLibrary);

@@ -20,7 +20,6 @@ namespace pelk {
 namespace {
 
 constexpr const char* const kResults[] = {"Minimum signal", "Maximum signal", "Scenario spread"};
-constexpr int kSpreadMode = 2;
 
 void materialAssumptions(const ExplorationTabContext& tab) {
   ExplorationState& s = tab.exploration;
@@ -75,19 +74,22 @@ void uncertaintyPanel(const ExplorationTabContext& tab) {
     warningText("Project changed. These are earlier scenario results.", ImVec4(1.0f, 0.75f, 0.4f, 1.0f));
   textTranslated("%u completed [[scenario|scenarios]]. Controls above apply to the next run.",
                  unsigned(s.uncertainty.size()));
-  if (ui::Combo("Result", &s.uncertaintyMode, kResults, int(std::size(kResults))))
+  int shown = int(s.uncertaintyMode);
+  if (ui::Combo("Result", &shown, kResults, int(std::size(kResults)))) {
+    s.uncertaintyMode = ScenarioMap(shown);
     clearComparisonCaptures(explorationView);
+  }
   const CoverageEnvelope& e = s.envelope;
   std::vector<float> values;
-  if (s.uncertaintyMode == 0) {
+  if (s.uncertaintyMode == ScenarioMap::minimum) {
     values = e.minimumDbm;
-  } else if (s.uncertaintyMode == 1) {
+  } else if (s.uncertaintyMode == ScenarioMap::maximum) {
     values = e.maximumDbm;
   } else {
     values.resize(std::min(e.minimumDbm.size(), e.maximumDbm.size()));
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = e.maximumDbm[i] - e.minimumDbm[i];
   }
-  const bool spread = s.uncertaintyMode == kSpreadMode;
+  const bool spread = s.uncertaintyMode == ScenarioMap::spread;
   ImGui::TextUnformatted(translate(spread ? "Dark: stable / gold: sensitive | 0 to 20 dB spread"
                                           : "Same -95 to -30 dBm scale | amber: unavailable in any scenario"));
   const ImVec2 available = ImGui::GetContentRegionAvail();

@@ -289,12 +289,12 @@ void studies(App& app, std::int32_t& frame) {
     case 2005:
       if (holdStudy(app, frame)) return;
       checkComparison(app, frame);
-      e.mapMode = 0;
+      e.mapMode = ComparisonMap::sideBySide;
       clearComparisonCaptures(r.explorationView);
       break;
     case 2006:
       shot(app, "explore-comparison.bmp");
-      e.mapMode = 2;
+      e.mapMode = ComparisonMap::difference;
       clearComparisonCaptures(r.explorationView);
       break;
     case 2007:

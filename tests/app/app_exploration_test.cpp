@@ -64,7 +64,7 @@ class Exploration : public ::testing::Test {
     app.document.project = fourEmitters();
     discardEdit(app.document);
   }
-  std::string refusal(int32_t kind) {
+  std::string refusal(ExplorationStudy kind) {
     return messageOf([&] { startExploration(app, kind); });
   }
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -75,7 +75,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
   struct Case {
     const char* name;
     std::function<void(App&)> setUp;
-    int32_t kind;
+    ExplorationStudy kind;
     std::string message;
   };
   const Case cases[] = {
@@ -144,7 +144,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
       {"a project rule broken",
        [](App& a) { a.document.project.extraSources[0].frequency = 100.0f; },
        ExplorationStudy::captureBefore, ""},
-      {"an unknown kind", [](App&) {}, 9, "Unknown study."},
+      {"an unknown kind", [](App&) {}, ExplorationStudy{9}, "Unknown study."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +161,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
       EXPECT_EQ(message, c.message);
     }
     EXPECT_TRUE(a.explorationView.jobs.empty());
-    EXPECT_EQ(a.explorationView.studyKind, 0);
+    EXPECT_EQ(a.explorationView.studyKind, ExplorationStudy::none);
   }
 
   // The buttons' entry point shows the refusal in the window's status line.
@@ -286,7 +286,7 @@ TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
   EXPECT_NO_THROW(testing::tickStudy(app));
   EXPECT_TRUE(run.jobs.empty());
   EXPECT_TRUE(run.studyMaps.empty());
-  EXPECT_EQ(run.studyKind, 0);
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, kDiscarded);
   EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);
@@ -367,7 +367,7 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   testing::runStudy(app);
   EXPECT_TRUE(run.jobs.empty());
   EXPECT_TRUE(run.studyMaps.empty());
-  EXPECT_EQ(run.studyKind, 0);
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, kCompleted);
   EXPECT_TRUE(app.document.modified);  // results are saved with the project
   ASSERT_TRUE(s.roomsMap);
@@ -504,7 +504,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::runStudy(app));
   EXPECT_TRUE(run.jobs.empty());
-  EXPECT_EQ(run.studyKind, 0);
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
   EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);

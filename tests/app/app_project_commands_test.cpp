@@ -425,7 +425,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   s.difference = compareCoverage(*s.before, *s.after);
   s.roomsMap = snapshot(1.0f, "Best available emitter");
   s.uncertainty = {snapshot(-1.0f, "Original assumptions"), snapshot(-2.0f, "Brick / 0.2 m")};
-  s.mapMode = 0;
+  s.mapMode = ComparisonMap::sideBySide;
   s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
   app.document.file->path = savePath;
   ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
@@ -438,7 +438,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   EXPECT_EQ(r.after->dbm, s.after->dbm);
   EXPECT_EQ(r.after->valid, s.after->valid);
   EXPECT_EQ(r.uncertainty.size(), 2u);
-  EXPECT_EQ(r.mapMode, 0);
+  EXPECT_EQ(r.mapMode, ComparisonMap::sideBySide);
   // The comparison is not saved but computed again from the two maps.
   ASSERT_EQ(r.difference.size(), s.difference.size());
   EXPECT_NEAR(r.difference[1000], 2.5f, 1e-4f);

@@ -80,7 +80,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
       EXPECT_TRUE(v.fieldSettings.monochrome);
       EXPECT_EQ(app.waveField.fieldLoop, !s.options->value("pulse", false));
     }
-    const std::map<std::string, int32_t> tabs = {{"compare", ExplorationTab::compare},
+    const std::map<std::string, ExplorationTab> tabs = {{"compare", ExplorationTab::compare},
                                                  {"walk", ExplorationTab::walkthrough},
                                                  {"uncertainty", ExplorationTab::uncertainty},
                                                  {"placement", ExplorationTab::placement},

@@ -59,7 +59,7 @@ class ExplorationTabs : public ::testing::Test {
       ++a.document.frameSerial;  // as the App's frame does
       explorationWindow(panelRecords(a));
     };
-    showExploration(app().exploration, app().explorationView, 0);
+    showExploration(app().exploration, app().explorationView, ExplorationTab::compare);
     ui.frames(2);
     ImGui::SetWindowPos(translateLabel(kTitle), ImVec2(10.0f, 10.0f));
     ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -68,7 +68,7 @@ class ExplorationTabs : public ::testing::Test {
   App& app() { return ui.app(); }
   ExplorationState& s() { return ui.app().exploration; }
   ExplorationViewState& run() { return ui.app().explorationView; }
-  void show(int32_t tab) {
+  void show(ExplorationTab tab) {
     s().tab = tab;
     ui.frames(2);
   }

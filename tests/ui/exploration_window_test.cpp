@@ -65,7 +65,7 @@ class ExplorationWindow : public ::testing::Test {
       ++app.document.frameSerial;  // as the App's frame does
       explorationWindow(panelRecords(app));
     };
-    showExploration(ui.app().exploration, ui.app().explorationView, 0);
+    showExploration(ui.app().exploration, ui.app().explorationView, ExplorationTab::compare);
     ui.frames(2);
   }
   ExplorationState& state() { return ui.app().exploration; }
@@ -132,7 +132,7 @@ TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
 
 TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
   struct Case {
-    int32_t tab;
+    ExplorationTab tab;
     std::size_t points;
     std::int32_t language;
     const char* shown;
@@ -284,7 +284,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ASSERT_TRUE(s.after) << s.status;
 
   ui.draw = [](App& a) { explorationWindow(panelRecords(a)); };
-  showExploration(app.exploration, app.explorationView, 0);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.
   std::vector<std::uint8_t> both(kSnapshotCells);
@@ -298,14 +298,14 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   // Choosing another view builds slot 0 again from that view's map.
   ui.clickItem("View", kTitle);
   ui.clickItem("After");
-  EXPECT_EQ(s.mapMode, 3);
+  EXPECT_EQ(s.mapMode, ComparisonMap::after);
   ui.frame();
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
             testing::imageBytes(
                 studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
 
-  s.mapMode = 0;
+  s.mapMode = ComparisonMap::sideBySide;
   clearComparisonCaptures(app.explorationView);
   ui.frames(2);
   ASSERT_TRUE(app.explorationView.studyMapTextures[1]);

@@ -101,8 +101,9 @@ TEST_F(PlanExplorationMarks, LocationsAreNumberedAndShownInEveryTab) {
   ASSERT_EQ(s().installationPoints.size(), 2u);
   EXPECT_TRUE(app().document.modified);
   EXPECT_TRUE(s().markingLocations);
-  for (int32_t tab : {ExplorationTab::compare, ExplorationTab::walkthrough, ExplorationTab::rooms}) {
-    SCOPED_TRACE(tab);
+  for (ExplorationTab tab :
+       {ExplorationTab::compare, ExplorationTab::walkthrough, ExplorationTab::rooms}) {
+    SCOPED_TRACE(int(tab));
     s().tab = tab;
     ui.frame();
     EXPECT_FALSE(ui.verticesOfColour(kLocationColour).empty());

@@ -99,7 +99,7 @@ class UnsavedChanges : public testing::InTemporaryFolder {
     ui.clickItem(item);
   }
   // The study window on `tab`, wide enough for its tool buttons.
-  void explore(int32_t tab) {
+  void explore(ExplorationTab tab) {
     showExploration(app().exploration, app().explorationView, tab);
     ui.frames(2);
     ImGui::SetWindowPos(translateLabel(kExplore), ImVec2(300.0f, 60.0f));
@@ -235,14 +235,14 @@ TEST_F(UnsavedChanges, LookingAtAFreshSampleLeavesItSaved) {
          t.explore(ExplorationTab::compare);
          t.choose("View", "Before", kExplore);
        },
-       [](const App& a) { return a.exploration.mapMode == 1; }},
+       [](const App& a) { return a.exploration.mapMode == ComparisonMap::before; }},
       {"another scenario map",
        [](auto& t, UiHarness&, App&) {
          t.leaveStudyResults();
          t.explore(ExplorationTab::uncertainty);
          t.choose("Result", "Minimum signal", kExplore);
        },
-       [](const App& a) { return a.exploration.uncertaintyMode == 0; }},
+       [](const App& a) { return a.exploration.uncertaintyMode == ScenarioMap::minimum; }},
       {"a wall selected on the plan",
        [](auto&, UiHarness& ui, App& a) {
          ui.clickItem("2D plan");
