@@ -124,7 +124,7 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;
-  v.regionDragMode = 0;
+  v.regionDragMode = RegionDrag::none;
   v.sceneProject = Project{};
   v.status.clear();
 }
