@@ -222,7 +222,7 @@ void App::sampleGuidedField() {
   s.side = sampling.side;
   s.layers = sampling.layers;
   s.depth = g.depth;
-  s.mode = 1;
+  s.mode = SliceMode::waveOscillation;
   s.animate = true;
   s.component = dominantComponent(document.project.emitter(g.emitter));
   beginExchangeSlice(*this);

@@ -87,8 +87,9 @@ const char* planeText(const ExchangeSlice& slice) {
 }
 
 const char* modeText(const ExchangeSlice& slice, const ExchangeSliceSettings& view) {
-  if (view.mode == 1 && slice.phaseResolved()) return "Wave oscillation: blue (-), amber (+)";
-  if (view.mode == 2) return "Signal strength + average energy direction";
+  if (view.mode == SliceMode::waveOscillation && slice.phaseResolved())
+    return "Wave oscillation: blue (-), amber (+)";
+  if (view.mode == SliceMode::energyFlow) return "Signal strength + average energy direction";
   return "Signal strength: electric amplitude, 40 dB below peak";
 }
 
@@ -166,7 +167,8 @@ void drawPlanCombinedField(ImDrawList* drawList, const ExchangeSlice& slice,
         const std::array<ImVec2, 2> box = ordered(first, opposite);
         drawList->AddRectFilled(box[0], box[1], kUnavailableFill);
         drawList->AddLine(first, opposite, kUnavailableHatch, 1.0f);
-      } else if (view.mode == 2 && u % kArrowStride == 0 && v % kArrowStride == 0) {
+      } else if (view.mode == SliceMode::energyFlow && u % kArrowStride == 0 &&
+                 v % kArrowStride == 0) {
         energyArrow(drawList, slice, screen, slice.fields[entry], v, u);
       }
     }

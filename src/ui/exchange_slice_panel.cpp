@@ -141,7 +141,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
     if (toggleSwitch("Show combined field", &s.active)) s.visible = s.active;
     const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
     ui::Combo("Field display", &s.mode, modes, 3);
-    if (s.mode == 1) {
+    if (s.mode == SliceMode::waveOscillation) {
       const char* components[] = {"Ex", "Ey", "Ez"};
       ui::Combo("Electric component", &s.component, components, 3);
       toggleSwitch("Animate harmonic phase", &s.animate);

@@ -169,7 +169,7 @@ void combinedFieldDisplayRow(const PanelRecords& r) {
   const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
   ImGui::SetNextItemWidth(230.0f);
   ui::Combo("Combined field display", &s.mode, modes, 3);
-  if (s.mode == 1) {
+  if (s.mode == SliceMode::waveOscillation) {
     ImGui::SameLine();
     toggleSwitch("Animate phase", &s.animate);
     ImGui::SameLine();
@@ -182,13 +182,13 @@ void combinedFieldDisplayRow(const PanelRecords& r) {
   textTranslated("%s %.3f m | peak %.4g V/m | %u / %u samples", translate(plane),
                  slice.sectionPosition(), slice.peak, unsigned(slice.resolved),
                  unsigned(slice.fields.size()));
-  const bool wave = s.mode == 1 && slice.phaseResolved();
+  const bool wave = s.mode == SliceMode::waveOscillation && slice.phaseResolved();
   wrappedText(translate(wave ? "Blue: negative / amber: positive | harmonic phase"
                              : "Dark: low / gold: high | 40 dB range"));
-  if (s.mode == 1 && !wave)
+  if (s.mode == SliceMode::waveOscillation && !wave)
     wrappedText(translate(
         "Showing magnitude: reduce slice width or increase samples for harmonic waves."));
-  if (s.mode == 2)
+  if (s.mode == SliceMode::energyFlow)
     helpNote("Arrows: average energy direction",
              "Arrows show direction, not power magnitude; projected on the 2D section and full "
              "vector in 3D.");

@@ -136,7 +136,7 @@ void installAnalyticField(App& app) {
   focusCombinedField(app);
 }
 
-void setDisplay(App& app, int32_t mode, int32_t component) {
+void setDisplay(App& app, SliceMode mode, int32_t component) {
   const PanelRecords r = panelRecords(app);
   r.localVolume.sliceSettings.mode = mode;
   r.localVolume.sliceSettings.component = component;
@@ -170,11 +170,11 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       checkCounts(app, frame, 15360, 1024,
                   "3D field masks or particle counts differ from cached samples");
       screenshot(app, "field-feedback-3d-magnitude.bmp");
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       break;
     case 1704:
       screenshot(app, "field-feedback-3d-harmonic.bmp");
-      setDisplay(app, 2, 1);
+      setDisplay(app, SliceMode::energyFlow, 1);
       break;
     case 1706:
       dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows > 0,
@@ -204,7 +204,7 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, s.phase == savedPhase, "Paused cached phase advanced");
       slice(app).plane = 1;
       slice(app).selectedColumn = 4;
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       r.plan.fitPlanRequested = true;
       break;
     case 1711:
@@ -304,7 +304,7 @@ void check3DExportFrames(App& app, std::int32_t frame) {
   const OrbitCamera& camera = r.renderer.camera;
   const float yaw = camera.yaw, pitch = camera.pitch, distance = camera.distance;
   VideoExportJob flow = *r.video.exportJob;
-  flow.sliceDisplay.mode = 2;
+  flow.sliceDisplay.mode = SliceMode::energyFlow;
   const SceneStatistics& s = r.renderer.sceneStatistics;
   const std::vector<std::uint8_t> image = exportFrame(app, flow, 0);
   dumpUiFailure(app, frame,
@@ -330,7 +330,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1800:
       installAnalyticField(app);
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       r.localVolume.sliceSettings.phase = 0.3;
       r.localVolume.sliceSettings.animate = true;
       e.exportWindowOpen = true;

@@ -211,29 +211,29 @@ void completeFrame(App& app, std::int32_t& frame) {
     case 1624:
       screenshot(app, "exchange-slice-2d.bmp");
       dumpUiFailure(app, frame, v.slice->phaseResolved(), "Harmonic fixture is undersampled");
-      s.mode = 1;
+      s.mode = SliceMode::waveOscillation;
       s.component = 1;
       break;
     case 1625:
       screenshot(app, "exchange-slice-harmonic.bmp");
-      s.mode = 2;
+      s.mode = SliceMode::energyFlow;
       break;
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
       r.mainWindow.viewMode = ViewMode::scene;
       focusCombinedField(app);
-      s.mode = 0;
+      s.mode = SliceMode::signalStrength;
       break;
     case 1627:
       dumpUiFailure(app, frame,
                     uint64_t(r.renderer.sceneStatistics.availableSliceSamples) == v.slice->resolved,
                     "Coupled 3D particle count differs from the solved cache");
       screenshot(app, "exchange-slice-3d-magnitude.bmp");
-      s.mode = 1;
+      s.mode = SliceMode::waveOscillation;
       break;
     case 1629:
       screenshot(app, "exchange-slice-3d-harmonic.bmp");
-      s.mode = 2;
+      s.mode = SliceMode::energyFlow;
       break;
     case 1631:
       dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows >= 1,

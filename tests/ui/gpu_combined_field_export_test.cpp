@@ -80,7 +80,7 @@ struct GpuCombinedFieldExport : GpuUiTest {
   GpuCombinedFieldExport() {
     ui.frames(1);  // the font atlas
     installSlice(app, fixtureSlice());
-    app.localVolume.sliceSettings.mode = 1;  // wave oscillation
+    app.localVolume.sliceSettings.mode = SliceMode::waveOscillation;
     app.localVolume.sliceSettings.phase = 0.3;
     app.localVolume.sliceSettings.animate = true;
     app.video.exportPhaseSpeed = 1.5f;
@@ -109,7 +109,7 @@ TEST_F(GpuCombinedFieldExport, ASliceFrameShowsEachSampleAtTheFramesPhase) {
         renderCombinedFieldFrame(app.renderer, job, settings, frameIndex);
     ASSERT_EQ(frame.size(), std::size_t(640 * 360 * 4));
     ExchangeSliceSettings view;
-    view.mode = 1;
+    view.mode = SliceMode::waveOscillation;
     view.component = 2;
     view.phase = 0.3 + frameIndex * 3.0 / 30.0;
     for (const auto& [column, row] : {std::pair{0, 7}, {6, 6}, {7, 1}, {2, 5}}) {

@@ -279,7 +279,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   EXPECT_EQ(v.exchange->iteration, 4u);  // the solution was reused
   EXPECT_EQ(v.slice->side, 32);
   EXPECT_EQ(v.slice->layers, 1);
-  EXPECT_EQ(v.sliceSettings.mode, 1);
+  EXPECT_EQ(v.sliceSettings.mode, SliceMode::waveOscillation);
   EXPECT_EQ(g.status, "Ready. The sampled field is open; amber marks unavailable points.");
   EXPECT_EQ(app().mainWindow.status,
             "Combined field ready. Use Field controls to inspect sampling and unavailable regions.");

@@ -36,10 +36,11 @@ TEST(GpuPlanCombinedField, TheCanvasDrawsTheHeldSliceWhereItsSamplesLie) {
   installSlice(app, fixtureSlice());
   struct Case {
     const char* name;
-    int32_t mode;
+    SliceMode mode;
     double phase;
   };
-  const Case cases[] = {{"signal strength", 0, 0.0}, {"wave oscillation", 1, 1.1}};
+  const Case cases[] = {{"signal strength", SliceMode::signalStrength, 0.0},
+                        {"wave oscillation", SliceMode::waveOscillation, 1.1}};
   hostPlan(ui, {840.0f, 700.0f});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,7 +48,7 @@ TEST(GpuPlanCombinedField, TheCanvasDrawsTheHeldSliceWhereItsSamplesLie) {
     app.localVolume.sliceSettings.phase = c.phase;
     ui.frames(2);
     ASSERT_TRUE(app.localVolume.slice) << app.localVolume.sliceSettings.status;
-    ui.writeScreenshot(std::string("plan-combined-field-") + (c.mode ? "wave" : "strength"));
+    ui.writeScreenshot(std::string("plan-combined-field-") + (c.mode == SliceMode::waveOscillation ? "wave" : "strength"));
     const Frame frame{ui.pixels(), 900};
     const ExchangeSlice& s = *app.localVolume.slice;
     // The fit frames the slice: its 2 m span fills most of the canvas.
