@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     // The building feedback's local solve, with its loss audit.
     pelk::RadiationMeasurement m;
     m.begin(nullptr, pelk::ComputeEngine::cpu, scene.grid,
-            pelk::RadiationSettings{24, 4, 128, 0.001, false, false, true, 20}, {});
+            pelk::RadiationSettings{.tolerance = 0.001, .lossAudit = true}, {});
     warmUp(m);
     report(measurementStudy("building feedback solve", m), cells, frameSteps, engineRate);
   }
