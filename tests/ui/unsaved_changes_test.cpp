@@ -128,6 +128,21 @@ struct Gesture {
   std::function<bool(const App&)> done;  // the gesture did what it names
 };
 
+// Each gesture, made on a freshly opened sample, does what it names and leaves the project
+// marked as `marked` says.
+template <std::size_t N>
+void expectMark(UnsavedChanges& t, const Gesture (&gestures)[N], bool marked) {
+  for (const Gesture& g : gestures) {
+    SCOPED_TRACE(g.name);
+    t.openApartment();
+    g.run(t, t.ui, t.app());
+    t.ui.frames(3);
+    EXPECT_TRUE(g.done(t.app()));
+    EXPECT_EQ(t.app().document.modified, marked);
+    EXPECT_EQ(t.saysUnsaved(), marked);
+  }
+}
+
 TEST_F(UnsavedChanges, LookingAtAFreshSampleLeavesItSaved) {
   const Gesture gestures[] = {
       {"the 2D plan", [](auto&, UiHarness& ui, App&) { ui.clickItem("2D plan"); },
@@ -254,15 +269,7 @@ TEST_F(UnsavedChanges, LookingAtAFreshSampleLeavesItSaved) {
        },
        [](const App& a) { return a.selection.selectedWall == 0; }},
   };
-  for (const Gesture& g : gestures) {
-    SCOPED_TRACE(g.name);
-    openApartment();
-    g.run(*this, ui, app());
-    ui.frames(3);
-    EXPECT_TRUE(g.done(app()));
-    EXPECT_FALSE(app().document.modified);
-    EXPECT_FALSE(saysUnsaved());
-  }
+  expectMark(*this, gestures, false);
 }
 
 // One change of each saved part of the workspace.
@@ -353,15 +360,7 @@ TEST_F(UnsavedChanges, EachSavedPartOfTheWorkspaceMarksTheProject) {
        },
        [](const App& a) { return a.pendingLocal.valid() || a.savedLocal.text; }},
   };
-  for (const Gesture& g : gestures) {
-    SCOPED_TRACE(g.name);
-    openApartment();
-    g.run(*this, ui, app());
-    ui.frames(3);
-    EXPECT_TRUE(g.done(app()));
-    EXPECT_TRUE(app().document.modified);
-    EXPECT_TRUE(saysUnsaved());
-  }
+  expectMark(*this, gestures, true);
 }
 
 // A save clears the mark; undo and redo set it, also when they come back to the saved project.
