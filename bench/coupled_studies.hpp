@@ -97,8 +97,10 @@ inline CoupledPart exchangePart(const FullFieldExchange& x) {
 
 inline CoupledPart guidePart(const App& app) {
   switch (app.guidedField.stage) {
-    case 1: return kBuildingObjects;
-    case 3: return kSampling;
+    case GuideStage::preparingObjects:
+      return kBuildingObjects;
+    case GuideStage::sampling:
+      return kSampling;
     default: return exchangePart(*app.localVolume.exchange);
   }
 }
@@ -226,7 +228,7 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
     bool counted = false;
     startGuidedField(app);
     const CoupledRun run = runCoupledFrames(
-        app, [&] { return app.guidedField.stage != 0 && within(); },
+        app, [&] { return app.guidedField.stage != GuideStage::idle && within(); },
         [&] { return guidePart(app); }, [&] { return app.guidedField.status; },
         [&] {
           if (!counted && v.exchange->active()) {
@@ -234,7 +236,7 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
             counted = true;
           }
         });
-    const bool running = app.guidedField.stage != 0;
+    const bool running = app.guidedField.stage != GuideStage::idle;
     const std::string said = outcome(app.guidedField.status, running);
     if (running) cancelGuidedField(app);
     reportCoupled("guided field", run, *count, engineRate, said);

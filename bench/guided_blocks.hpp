@@ -37,12 +37,12 @@ inline Project guidedBlocksProject() {
 }
 
 // The guide's study area over both blocks, its detail and its object cubes' intervals.
-inline void guideOverBlocks(GuidedFieldState& g, int32_t quality, int32_t intervals) {
+inline void guideOverBlocks(GuidedFieldState& g, GuideDetail quality, int32_t intervals) {
   g.hasArea = true;
   g.low = {-0.3f, -0.3f};
   g.high = {1.3f, 1.3f};
   g.base = 0.1f;
-  g.resultView = 2;
+  g.resultView = ViewMode::split;
   g.quality = quality;
   g.cubeIntervals = intervals;
 }

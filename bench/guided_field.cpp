@@ -61,14 +61,14 @@ bool run(pelk::App& app, const char* name) {
   const auto start = Clock::now();
   startGuidedField(app);
   // Saved regions begin the exchange at once, built ones in the tick that built the last.
-  double beginCall = g.stage == 2 ? seconds(start) : 0.0;
-  int32_t stage = g.stage;
+  double beginCall = g.stage == pelk::GuideStage::solving ? seconds(start) : 0.0;
+  pelk::GuideStage stage = g.stage;
   auto stageStart = start;
   double slowest = 0.0, slowestExchange = 0.0;
   std::string slowestAt, slowestExchangeAt;
   uint64_t frames = 0;
   std::string lastStatus;
-  while (g.stage != 0) {
+  while (g.stage != pelk::GuideStage::idle) {
     const auto frame = Clock::now();
     if (limit > 0.0 && seconds(start) > limit) {
       cancelGuidedField(app);
@@ -78,7 +78,7 @@ bool run(pelk::App& app, const char* name) {
     tickExchangeSlice(app);
     const auto exchange = Clock::now();
     const double exchangeProcessor = pelk::threadSeconds();
-    if (fast && g.stage == 2 && app.localVolume.exchange->active()) {
+    if (fast && g.stage == pelk::GuideStage::solving && app.localVolume.exchange->active()) {
       try {
         app.localVolume.exchange->tick(128);
       } catch (const std::exception&) {
@@ -97,14 +97,16 @@ bool run(pelk::App& app, const char* name) {
     }
     const auto guide = Clock::now();
     const double guideProcessor = pelk::threadSeconds();
-    const int32_t before = g.stage;
+    const pelk::GuideStage before = g.stage;
     tickGuidedField(app);
     if (seconds(guide) > slowest) {
       slowest = seconds(guide);
       slowestAt = fmt::format("frame {}, processor {:.1f} ms, stage {} to {}", frames + 1,
-                              (pelk::threadSeconds() - guideProcessor) * 1e3, before, g.stage);
+                              (pelk::threadSeconds() - guideProcessor) * 1e3, int32_t(before),
+                              int32_t(g.stage));
     }
-    if (before == 1 && g.stage == 2) beginCall = seconds(guide);
+    if (before == pelk::GuideStage::preparingObjects && g.stage == pelk::GuideStage::solving)
+      beginCall = seconds(guide);
     ++frames;
     if (app.localVolume.exchangeStatus != lastStatus) {
       lastStatus = app.localVolume.exchangeStatus;
@@ -114,7 +116,7 @@ bool run(pelk::App& app, const char* name) {
         fmt::print("      field change {:.5f}\n", app.localVolume.exchange->fieldUpdate);
     }
     if (g.stage != stage) {
-      fmt::print("  stage {}: {:.1f} s\n", stage, seconds(stageStart));
+      fmt::print("  stage {}: {:.1f} s\n", int32_t(stage), seconds(stageStart));
       stage = g.stage;
       stageStart = Clock::now();
     }
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     app.guidedField.hasArea = true;
     app.guidedField.low = {0.0f, 0.0f};
     app.guidedField.high = {10.0f, 10.0f};
-    if (quality >= 0) app.guidedField.quality = quality;
+    if (quality >= 0) app.guidedField.quality = pelk::GuideDetail(quality);
     run(app, "apartment, whole flat");
     app.guidedField.low = {1.0f, 3.0f};
     app.guidedField.high = {4.0f, 6.0f};
@@ -169,7 +171,9 @@ int main(int argc, char** argv) {
   if (wanted('b')) {
     app.document.project = pelk::guidedBlocksProject();
     openGuide(app);
-    pelk::guideOverBlocks(app.guidedField, quality >= 0 ? quality : 0, intervals);
+    pelk::guideOverBlocks(
+        app.guidedField,
+        quality >= 0 ? pelk::GuideDetail(quality) : pelk::GuideDetail::quickPreview, intervals);
     run(app, "two small blocks");
   }
   // Two fifth-of-a-metre wooden boxes `argv[9]` m apart and `argv[10]` m above the floor, the
@@ -207,7 +211,7 @@ int main(int argc, char** argv) {
     g.low = {1.215f, 0.765f};
     g.high = {3.285f + apart - 1.0f, 2.835f + apart - 1.0f};
     g.base = 0.1f;
-    if (quality >= 0) g.quality = quality;
+    if (quality >= 0) g.quality = pelk::GuideDetail(quality);
     g.cubeIntervals = intervals;
     run(app, "raised boxes");
   }
@@ -229,7 +233,7 @@ int main(int argc, char** argv) {
     fmt::print("coupled-objects sample: {}\n", app.sampleLibrary.sampleError);
     return 1;
   }
-  if (quality >= 0) app.guidedField.quality = quality;
+  if (quality >= 0) app.guidedField.quality = pelk::GuideDetail(quality);
   app.guidedField.cubeIntervals = intervals;
   run(app, "coupled-objects sample");
   return 0;

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
 
   pelk::WindowBenchHooks hooks{[&](pelk::App& app) { driver.before(app); },
                                [&](pelk::App& app) { driver.after(app); }, !synchronous};
-  pelk::runApartmentWindow(2, "split", hooks);
+  pelk::runApartmentWindow(pelk::ViewMode::split, "split", hooks);
   if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder);
   return 0;
 }

@@ -110,9 +110,9 @@ int main() {
     discardEdit(app->document);
     updateField(*app);
     run(*app, "apartment, pulse fronts over the coverage", folder.path);
-    app->video.exportView = 1;
+    app->video.exportView = pelk::ViewMode::scene;
     run(*app, "apartment, 3D view", folder.path);
-    app->video.exportView = 0;
+    app->video.exportView = pelk::ViewMode::plan;
     app->viewSettings.field = true;
     app->video.exportStartNs = 0.0f;
     app->video.exportEndNs = 30.0f;

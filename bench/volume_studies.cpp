@@ -204,7 +204,10 @@ void reportGuidedAndCoupled(pelk::GlContext& device, int32_t intervals = 84,
   app.renderer.computeEngine = pelk::ComputeEngine::cpu;
   app.document.project = pelk::guidedBlocksProject();
   pelk::reportGuidedAndCoupled(
-      app, [intervals](pelk::GuidedFieldState& g) { pelk::guideOverBlocks(g, 0, intervals); },
+      app,
+      [intervals](pelk::GuidedFieldState& g) {
+        pelk::guideOverBlocks(g, pelk::GuideDetail::quickPreview, intervals);
+      },
       [](const pelk::VolumeGrid& grid, uint32_t callSteps) { return engineRate(grid, callSteps); },
       iterations);
 }
@@ -255,7 +258,7 @@ int main(int argc, char** argv) {
     // The building feedback's local solve, with its loss audit.
     pelk::RadiationMeasurement m;
     m.begin(nullptr, pelk::ComputeEngine::cpu, scene.grid,
-            pelk::RadiationSettings{24, 4, 128, 0.001, false, false, true, 20}, {});
+            pelk::RadiationSettings{.tolerance = 0.001, .lossAudit = true}, {});
     warmUp(m);
     report(measurementStudy("building feedback solve", m), cells, frameSteps, engineRate);
   }

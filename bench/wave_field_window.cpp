@@ -182,8 +182,11 @@ int main(int argc, char** argv) {
   if (argc > 2) driver.seconds = std::max(1.0, std::atof(argv[2]));
   fmt::print("load average at start: {}\n", pelk::loadAverage());
 
-  pelk::runApartmentWindow(view == "plan" ? 0 : view == "3d" ? 1 : 2, view.c_str(),
-                           {[&](pelk::App& app) { driver.before(app); },
-                            [&](pelk::App& app) { driver.after(app); }});
+  pelk::runApartmentWindow(
+      view == "plan" ? pelk::ViewMode::plan
+      : view == "3d" ? pelk::ViewMode::scene
+                     : pelk::ViewMode::split,
+      view.c_str(),
+      {[&](pelk::App& app) { driver.before(app); }, [&](pelk::App& app) { driver.after(app); }});
   return 0;
 }

@@ -39,9 +39,8 @@ struct WindowBenchHooks {
   bool linkAhead = true;  // as the program does: the late scene programs linked on a worker
 };
 
-// Runs until a hook asks the loop to quit; `viewMode` as the main window numbers it (0 plan,
-// 1 3D, 2 split). Prints the device, the form of the window and `view`.
-inline void runApartmentWindow(int viewMode, const char* view, const WindowBenchHooks& hooks) {
+// Runs until a hook asks the loop to quit. Prints the device, the form of the window and `view`.
+inline void runApartmentWindow(ViewMode viewMode, const char* view, const WindowBenchHooks& hooks) {
   ShellSession session;
   session.options.testMode = true;
   session.hooks.beforeFrame = [&](App& app, const StartupOptions&, int32_t&) { hooks.before(app); };

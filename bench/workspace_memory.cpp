@@ -137,7 +137,10 @@ int runStep(const std::string& step, const fs::path& path, bool changeGuide) {
     report("open", s, fileMiB);
     return 0;
   }
-  if (changeGuide) app.guidedField.quality = app.guidedField.quality == 0 ? 1 : 0;
+  if (changeGuide)
+    app.guidedField.quality = app.guidedField.quality == GuideDetail::quickPreview
+                                  ? GuideDetail::balanced
+                                  : GuideDetail::quickPreview;
   setRecoveryDirectory(app.recovery, recovery);
   if (step == "save") {
     s = beginStep(base);

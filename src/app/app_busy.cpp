@@ -4,7 +4,9 @@
 
 namespace pelk {
 
-bool explorationRunning(const ExplorationState& exploration) { return !exploration.jobs.empty(); }
+bool explorationRunning(const ExplorationViewState& explorationView) {
+  return !explorationView.jobs.empty();
+}
 
 bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob->active(); }
 
@@ -30,12 +32,12 @@ bool localVolumeStudyRunning(const App& app) {
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(*this); }
 
 bool App::activityRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive(*this) || anyStudyRunning(*this) ||
-         exchangeBusy(*this);
+  return explorationRunning(explorationView) || guidedFieldActive(*this) ||
+         anyStudyRunning(*this) || exchangeBusy(*this);
 }
 
 bool App::saveRefused() const {
-  return explorationRunning(exploration) || guidedFieldActive(*this) || exchangeBusy(*this) ||
+  return explorationRunning(explorationView) || guidedFieldActive(*this) || exchangeBusy(*this) ||
          sliceJobPending(localVolume) || anyStudyRunning(*this) || lessons.activeLesson >= 0;
 }
 
@@ -44,21 +46,21 @@ bool App::saveRefused() const {
 // progress, a video export (its frames move the view), exploration jobs (their results are
 // part of the workspace) and a lesson's sandbox keep a copy from standing for the user's work.
 bool App::recoveryCopyRefused() const {
-  return document.editPending || video.exportRunning || explorationRunning(exploration) ||
+  return document.editPending || video.exportRunning || explorationRunning(explorationView) ||
          lessons.activeLesson >= 0;
 }
 
 bool globalActionsDisabled(const App& app) {
-  return app.video.exportRunning || guidedFieldActive(app) || explorationRunning(app.exploration) ||
-         app.lessons.activeLesson >= 0;
+  return app.video.exportRunning || guidedFieldActive(app) ||
+         explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0;
 }
 
 bool App::shortcutsRefused() const {
-  return video.exportRunning || explorationRunning(exploration) || lessons.activeLesson >= 0;
+  return video.exportRunning || explorationRunning(explorationView) || lessons.activeLesson >= 0;
 }
 
 bool App::studyWindowsDisabled() const {
-  return explorationRunning(exploration) || lessons.activeLesson >= 0;
+  return explorationRunning(explorationView) || lessons.activeLesson >= 0;
 }
 
 }  // namespace pelk

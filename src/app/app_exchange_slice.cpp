@@ -102,13 +102,14 @@ void tickExchangeSlice(App& app) {
       v.slice.emplace(std::move(taken));
     ++v.sliceRevision;
     v.sliceIdentity.clear();
-    app.document.modified = true;
+    workspaceChanged(app.document);
     for (const SharedExchangeDomain& region : v.exchangeRegions)
       v.slice->regions.push_back({region->origin, exchangeDomainHigh(*region)});
     v.slice->sourceId = v.exchangeSourceId;
     s.visible = s.active;
     app.plan.fitPlanRequested = true;
-    if (app.mainWindow.viewMode != 0) focusCombinedField(app.renderer, app.localVolume);
+    if (app.mainWindow.viewMode != ViewMode::plan)
+      focusCombinedField(app.renderer, app.localVolume);
     s.status = kReady;
     // The project file keeps the field with the regions it was sampled over.
     app.writeLocalRecordsLater();
@@ -138,7 +139,10 @@ void clearExchangeSlice(App& app) {
   }
   s.status = kCleared;
   // A field the file held goes with it.
-  if (app.savedLocal.text || app.pendingLocal.valid()) app.writeLocalRecordsLater();
+  if (app.savedLocal.text || app.pendingLocal.valid()) {
+    app.writeLocalRecordsLater();
+    workspaceChanged(app.document);
+  }
 }
 
 void App::writeLocalRecordsLater() {

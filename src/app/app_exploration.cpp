@@ -117,26 +117,26 @@ std::vector<ExplorationJob> placementJobs(App& app, const Project& base,
 std::optional<CoverageSnapshot> studyMap(App& app, const ExplorationJob& job) {
   Renderer& renderer = app.renderer;
   if (!renderer.context) return std::nullopt;  // without a graphics device the study waits
-  ExplorationState& s = app.exploration;
-  if (app.explorationView.studySnapshot) {
-    std::optional<CoverageSnapshot> map = takeCoverageSnapshot(*app.explorationView.studySnapshot);
+  ExplorationViewState& run = app.explorationView;
+  if (run.studySnapshot) {
+    std::optional<CoverageSnapshot> map = takeCoverageSnapshot(*run.studySnapshot);
     if (!map) return std::nullopt;
-    app.explorationView.studySnapshot.reset();
-    app.explorationView.studyMapDispatched = false;
+    run.studySnapshot.reset();
+    run.studyMapDispatched = false;
     return map;
   }
-  if (!app.explorationView.studyMapDispatched) {
-    renderer.dispatchCoverage(job.project, s.studyBounds, false);
-    app.explorationView.studyMapDispatched = true;
+  if (!run.studyMapDispatched) {
+    renderer.dispatchCoverage(job.project, run.studyBounds, false);
+    run.studyMapDispatched = true;
   }
   if (renderer.coverageRefining() && !renderer.collectCoverage()) {
     // A slice that could not be kept (its textures changed size) is dispatched again.
-    if (!renderer.coverageRefining()) app.explorationView.studyMapDispatched = false;
+    if (!renderer.coverageRefining()) run.studyMapDispatched = false;
     return std::nullopt;
   }
-  const std::array<float, 4>& b = s.studyBounds;
-  app.explorationView.studySnapshot = startCoverageSnapshot(
-      renderer.workerPool(), [p = s.studyProject] { return projectToJson(p); }, job.project,
+  const std::array<float, 4>& b = run.studyBounds;
+  run.studySnapshot = startCoverageSnapshot(
+      renderer.workerPool(), [p = run.studyProject] { return projectToJson(p); }, job.project,
       {b[0], b[1]}, {b[2], b[3]}, renderer.laterCoverage(kSnapshotSide), job.label);
   return std::nullopt;
 }
@@ -149,10 +149,11 @@ std::vector<ReceiverSignal> selectedEmitterLevels(const Project& project) {
 // anything is stored. Returns false when the study set a status of its own.
 bool finishStudy(App& app) {
   ExplorationState& s = app.exploration;
-  std::vector<CoverageSnapshot>& maps = s.studyMaps;
-  switch (s.studyKind) {
+  ExplorationViewState& run = app.explorationView;
+  std::vector<CoverageSnapshot>& maps = run.studyMaps;
+  switch (run.studyKind) {
     case ExplorationStudy::captureBefore:
-      s.beforeReceivers = selectedEmitterLevels(s.studyProject);
+      s.beforeReceivers = selectedEmitterLevels(run.studyProject);
       s.afterReceivers.clear();
       s.before = std::move(maps.front());
       s.after.reset();
@@ -161,7 +162,7 @@ bool finishStudy(App& app) {
     case ExplorationStudy::captureAfter: {
       if (!s.before) refuse("Capture Before first.");
       std::vector<float> difference = compareCoverage(*s.before, maps.front());
-      s.afterReceivers = selectedEmitterLevels(s.studyProject);
+      s.afterReceivers = selectedEmitterLevels(run.studyProject);
       s.after = std::move(maps.front());
       s.difference = std::move(difference);
       break;
@@ -192,19 +193,19 @@ bool finishStudy(App& app) {
         return false;
       }
       s.placementMap = *placementMapAt(maps, s.ranking.front().point);
-      s.candidateMaps = std::move(maps);
+      run.candidateMaps = std::move(maps);
       s.placementSettings = false;
       s.selectedCandidate = 0;
-      s.placementIdentity = s.studyIdentity;
+      s.placementIdentity = run.studyIdentity;
       s.scoredTargets = s.targets;
       break;
     }
     case ExplorationStudy::roomReport: {
       CoverageSnapshot rooms = bestEmitterMap(maps);
-      rooms.project = s.studyProject;
+      rooms.project = run.studyProject;
       rooms.project.currentReceiver.position.z = s.roomHeight;
       std::vector<RoomCoverage> rows = roomCoverage(rooms, s.roomThreshold);
-      s.reportReceivers = receiversReception(s.studyProject, true);
+      s.reportReceivers = receiversReception(run.studyProject, true);
       s.roomsMap = std::move(rooms);
       s.rooms = std::move(rows);
       s.selectedRoom = -1;
@@ -219,13 +220,15 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool explorationBusy(const App& app) {
-  return app.video.exportRunning || app.guidedField.stage != 0 || exchangeBusy(app) ||
-         sliceJobPending(app.localVolume) || anyStudyRunning(app) || app.lessons.activeLesson >= 0;
+  return app.video.exportRunning || app.guidedField.stage != GuideStage::idle ||
+         exchangeBusy(app) || sliceJobPending(app.localVolume) || anyStudyRunning(app) ||
+         app.lessons.activeLesson >= 0;
 }
 
-void startExploration(App& app, int32_t kind) {
+void startExploration(App& app, ExplorationStudy kind) {
   ExplorationState& s = app.exploration;
-  if (!s.jobs.empty() || explorationBusy(app))
+  ExplorationViewState& run = app.explorationView;
+  if (!run.jobs.empty() || explorationBusy(app))
     refuse("Finish the current study, export or lesson first.");
   commitEdit(app.document);
 
@@ -286,17 +289,17 @@ void startExploration(App& app, int32_t kind) {
 
   std::string identity = projectToJson(app.document.project);
   s.addingTargets = s.walking = s.drawingSearchArea = s.drawingRoute = s.markingLocations = false;
-  s.studyProject = app.document.project;
-  s.studyIdentity = std::move(identity);
-  s.studyBounds = rect;
-  s.studyKind = kind;
-  s.jobs = std::move(jobs);
-  s.studyMaps.clear();
-  s.jobsDone = 0;
+  run.studyProject = app.document.project;
+  run.studyIdentity = std::move(identity);
+  run.studyBounds = rect;
+  run.studyKind = kind;
+  run.jobs = std::move(jobs);
+  run.studyMaps.clear();
+  run.jobsDone = 0;
   s.status = engineText(app.renderer.computeEngine, kStudyRunning);
 }
 
-void explorationAction(App& app, int32_t kind) {
+void explorationAction(App& app, ExplorationStudy kind) {
   try {
     startExploration(app, kind);
   } catch (const std::exception& refusal) {
@@ -306,6 +309,7 @@ void explorationAction(App& app, int32_t kind) {
 
 void App::tickExploration(float dt) {
   ExplorationState& s = exploration;
+  ExplorationViewState& run = explorationView;
   try {
     if (s.walking && s.walk) {
       if (frameProjectJson(document) == s.walk->identity) {
@@ -318,22 +322,22 @@ void App::tickExploration(float dt) {
         s.status = kRouteChanged;
       }
     }
-    if (s.jobs.empty()) return;
-    if (frameProjectJson(document) != s.studyIdentity) refuse(kProjectChanged);
+    if (run.jobs.empty()) return;
+    if (frameProjectJson(document) != run.studyIdentity) refuse(kProjectChanged);
 
-    std::optional<CoverageSnapshot> map = studyMap(*this, s.jobs[s.jobsDone]);
+    std::optional<CoverageSnapshot> map = studyMap(*this, run.jobs[run.jobsDone]);
     if (!map) return;
-    s.studyMaps.push_back(std::move(*map));
+    run.studyMaps.push_back(std::move(*map));
     // The map went through the renderer's coverage textures: the main view is computed again.
     coverage.fieldDirty = true;
-    if (++s.jobsDone < s.jobs.size()) return;
+    if (++run.jobsDone < run.jobs.size()) return;
 
     const bool completed = finishStudy(*this);
-    s.jobs.clear();
-    s.studyMaps.clear();
-    s.studyKind = 0;
+    run.jobs.clear();
+    run.studyMaps.clear();
+    run.studyKind = ExplorationStudy::none;
     clearComparisonCaptures(explorationView);
-    document.modified = true;  // the results are saved with the project
+    workspaceChanged(document);  // the results are saved with the project
     if (completed) s.status = kStudyCompleted;
   } catch (const std::exception& failure) {
     // A failing study ends here with its message in the window; earlier results stay.
@@ -344,16 +348,16 @@ void App::tickExploration(float dt) {
 }
 
 void cancelExploration(App& app) {
-  ExplorationState& s = app.exploration;
-  s.jobs.clear();
-  s.studyMaps.clear();
-  s.studyKind = 0;
-  s.jobsDone = 0;
-  s.status = kStudyCancelled;
-  app.explorationView.studySnapshot.reset();  // a worker still making it drops it
-  if (app.explorationView.studyMapDispatched) {
+  ExplorationViewState& run = app.explorationView;
+  run.jobs.clear();
+  run.studyMaps.clear();
+  run.studyKind = ExplorationStudy::none;
+  run.jobsDone = 0;
+  app.exploration.status = kStudyCancelled;
+  run.studySnapshot.reset();  // a worker still making it drops it
+  if (run.studyMapDispatched) {
     app.renderer.stopCoverageRefinement();
-    app.explorationView.studyMapDispatched = false;
+    run.studyMapDispatched = false;
     app.coverage.fieldDirty = true;
   }
 }

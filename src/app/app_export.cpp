@@ -47,7 +47,7 @@ void copyCoveragePreview(App& app) {
 void beginExport(App& app, const std::filesystem::path& destination) {
   const bool combinedField = combinedFieldState(app.localVolume).switchOn;
   if (app.liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0)
+  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0)
     throw std::runtime_error(kExplorationRefusal);
   if (app.viewSettings.radioMap && !app.renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
@@ -56,7 +56,8 @@ void beginExport(App& app, const std::filesystem::path& destination) {
     throw std::runtime_error(kExportAlreadyRunning);
   // The grid and pulse comparisons step grids of their own: an export may run beside them.
   if (exchangeBusy(app) || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);
-  if (!combinedField && app.video.exportView == 2) throw std::runtime_error(kSplitRefusal);
+  if (!combinedField && app.video.exportView == ViewMode::split)
+    throw std::runtime_error(kSplitRefusal);
   if (combinedField) {
     validateExchangeRegions(app.localVolume, app.document, true);
     // A hidden slice is one the plan has moved away from; a running build has dropped it.
@@ -102,11 +103,11 @@ void beginExport(App& app, const std::filesystem::path& destination) {
   job.cameraTarget = camera.pan;
   job.startNs = app.video.exportStartNs;
   job.endNs = app.video.exportEndNs;
-  if (app.video.exportCameraTour && app.video.exportView == 1 && !combinedField &&
+  if (app.video.exportCameraTour && app.video.exportView == ViewMode::scene && !combinedField &&
       app.viewTools.tourViewpoints.size() >= 2)
     job.tour = app.viewTools.tourViewpoints;
-  job.threeD = app.video.exportView == 1;
-  job.split = app.video.exportView == 2;
+  job.threeD = app.video.exportView == ViewMode::scene;
+  job.split = app.video.exportView == ViewMode::split;
   if (combinedField) {
     const ExchangeSliceSettings& s = app.localVolume.sliceSettings;
     job.slice = app.localVolume.slice;

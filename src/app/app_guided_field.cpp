@@ -61,7 +61,7 @@ int32_t dominantComponent(const Source& emitter) {
 void openGuide(App& app) {
   GuidedFieldState& g = app.guidedField;
   // A run goes on with the guide closed; opening it again shows the run as it stands.
-  if (g.stage != 0) {
+  if (g.stage != GuideStage::idle) {
     g.open = true;
     if (app.mainWindow.status == kRunGoesOn) app.mainWindow.status.clear();
     return;
@@ -72,28 +72,30 @@ void openGuide(App& app) {
     return;
   }
   const LocalVolumeState& v = app.localVolume;
-  if (explorationRunning(app.exploration) || app.lessons.activeLesson >= 0 || exchangeBusy(app) ||
-      v.sliceJob->active() || anyStudyRunning(app)) {
+  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0 ||
+      exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) {
     app.mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }
   g.emitter = app.document.project.activeEmitter;
   g.drawing = g.dragging = false;
   g.open = true;
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.local3DOpen = false;
   app.plan.fitPlanRequested = true;
   g.saved = v.exchangeRegions.size() > 1;
 }
 
 void guideClosed(App& app) {
-  if (app.guidedField.stage != 0) app.mainWindow.status = kRunGoesOn;
+  if (app.guidedField.stage != GuideStage::idle) app.mainWindow.status = kRunGoesOn;
 }
 
 void startGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage != 0 || exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) return;
+  if (g.stage != GuideStage::idle || exchangeBusy(app) || v.sliceJob->active() ||
+      anyStudyRunning(app))
+    return;
   try {
     std::vector<VolumeStudySettings> settings;
     g.plannedRegions = guidedFieldPreflight(app, settings);
@@ -124,13 +126,13 @@ void startGuidedField(App& app) {
       }
       beginVolumeExchange(app, ShownField::keep);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
-      g.stage = 2;
+      g.stage = GuideStage::solving;
     } else {
-      g.stage = 1;
+      g.stage = GuideStage::preparingObjects;
     }
     g.status = "Preparing the selected study...";
   } catch (const std::exception& failure) {
-    g.stage = 0;
+    g.stage = GuideStage::idle;
     g.status = reportError(failure.what(), std::source_location::current());
   }
 }
@@ -138,7 +140,7 @@ void startGuidedField(App& app) {
 void tickGuidedField(App& app) {
   GuidedFieldState& g = app.guidedField;
   LocalVolumeState& v = app.localVolume;
-  if (g.stage == 0) return;
+  if (g.stage == GuideStage::idle) return;
   try {
     const Project& now = app.document.project;
     if (wallGeometryHash(now) != wallGeometryHash(g.snapshot) || g.emitter < 0 ||
@@ -150,7 +152,7 @@ void tickGuidedField(App& app) {
     // one since makes them stale.
     pelk::validateExchangeRegions(now, g.builtRegionKeys, {}, {}, false);
 
-    if (g.stage == 1) {
+    if (g.stage == GuideStage::preparingObjects) {
       const std::size_t index = g.prepared;
       if (!g.build.valid()) {
         // One object's volume at a time, on the worker, after the same memory checks as a
@@ -194,10 +196,10 @@ void tickGuidedField(App& app) {
       v.exchangeRegionKeys = g.builtRegionKeys;
       beginVolumeExchange(app, ShownField::keep);
       if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
-      g.stage = 2;
+      g.stage = GuideStage::solving;
       return;
     }
-    if (g.stage == 2) {
+    if (g.stage == GuideStage::solving) {
       g.status = v.exchangeStatus;
       if (v.exchange->active()) return;
       if (!(v.exchange->complete && v.exchange->converged)) throw std::runtime_error(v.exchangeStatus);
@@ -206,11 +208,11 @@ void tickGuidedField(App& app) {
     }
     if (v.sliceJob->active()) return;
     if (!v.slice) throw std::runtime_error(v.sliceSettings.status);
-    g.stage = 0;
+    g.stage = GuideStage::idle;
     g.status = "Ready. The sampled field is open; amber marks unavailable points.";
     app.mainWindow.viewMode = g.resultView;
     app.plan.fitPlanRequested = true;
-    if (g.resultView != 0) focusCombinedField(app.renderer, app.localVolume);
+    if (g.resultView != ViewMode::plan) focusCombinedField(app.renderer, app.localVolume);
     app.waveField.combinedFieldOpen = false;
     g.open = false;
     app.mainWindow.status =
@@ -237,12 +239,12 @@ void App::sampleGuidedField() {
   s.side = sampling.side;
   s.layers = sampling.layers;
   s.depth = g.depth;
-  s.mode = 1;
+  s.mode = SliceMode::waveOscillation;
   s.animate = true;
   s.component = dominantComponent(emitter);
   beginExchangeSlice(*this, ShownField::keep);
   if (!v.sliceJob->active()) throw std::runtime_error(s.status);
-  g.stage = 3;
+  g.stage = GuideStage::sampling;
   g.status = "Sampling the solved field...";
 }
 
@@ -253,7 +255,7 @@ void cancelGuidedField(App& app) {
   // The build polls its stop token, so this wait is short.
   if (g.build.valid()) g.build.wait();
   g.build = {};
-  if (g.stage == 2 || g.stage == 3) {
+  if (g.stage == GuideStage::solving || g.stage == GuideStage::sampling) {
     v.sliceJob->cancel();
     v.exchange->reset();
     // A field kept on screen through the run is no part of it and stays.
@@ -262,7 +264,7 @@ void cancelGuidedField(App& app) {
     else
       clearExchangeSlice(app);
   }
-  g.stage = 0;
+  g.stage = GuideStage::idle;
   g.drawing = g.dragging = false;
   g.builtRegions.clear();
   g.builtRegionKeys.clear();

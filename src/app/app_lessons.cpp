@@ -36,7 +36,7 @@ LessonsState::LessonsState() : lessonSandbox(std::make_unique<LessonSandbox>()) 
 LessonsState::~LessonsState() = default;
 
 void startLesson(App& app, int32_t lesson) {
-  if (!app.exploration.jobs.empty() || explorationBusy(app))
+  if (explorationRunning(app.explorationView) || explorationBusy(app))
     throw std::runtime_error("Finish the active study first.");
   commitEdit(app.document);
   LessonSandbox& s = *app.lessons.lessonSandbox;
@@ -82,14 +82,13 @@ void startLesson(App& app, int32_t lesson) {
 
 void loadExperiment(App& app, int32_t scene) {
   resetProject(app, experimentProject(scene), app.lessons.activeLesson >= 0);
-  app.document.workspaceApplied = true;  // the scene's set-up is not a change of the user's
   ViewSettings& view = app.viewSettings;
   view.fieldSettings = FieldSettings{};
   app.lessons.activeExperiment = scene;
   view.cutaway = true;
   app.plan.showStructure = app.plan.showFurniture = app.plan.showRoomLabels =
       app.plan.showFurnitureLabels = true;
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   app.renderer.camera.yaw = 0.75f;
   app.renderer.camera.pitch = 0.9f;
   app.renderer.camera.distance = 17.0f;

@@ -84,7 +84,7 @@ void regionChanged(App& app) {
   v.playing = false;
   v.constructionStop.request_stop();
   app.liveFieldDisplay.status = "Region changed. Rebuild the field.";
-  app.document.modified = true;
+  workspaceChanged(app.document);
 }
 
 bool localFieldOutOfDate(const App& app) {

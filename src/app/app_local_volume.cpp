@@ -124,7 +124,7 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;
-  v.regionDragMode = 0;
+  v.regionDragMode = RegionDrag::none;
   v.sceneProject = Project{};
   v.status.clear();
 }
@@ -326,6 +326,7 @@ void App::rebuildVolumeStudy(VolumeStudySettings changed, const char* refused, c
     return;
   }
   volumeSettings = changed;
+  workspaceChanged(document);
   beginVolumeStudy(*this);
   if (!refused) return;
   v.scrollToTop = true;

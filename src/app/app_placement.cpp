@@ -53,7 +53,7 @@ void previewPlacementCandidate(App& app, int32_t index) {
   s.selectedCandidate = index;
   if (index < 0 || std::size_t(index) >= s.ranking.size()) return;
   const PlanPoint point = s.ranking[std::size_t(index)].point;
-  if (const CoverageSnapshot* stored = placementMapAt(s.candidateMaps, point)) {
+  if (const CoverageSnapshot* stored = placementMapAt(app.explorationView.candidateMaps, point)) {
     s.placementMap = *stored;
   } else if (s.placementMap && projectToJson(app.document.project) == s.placementIdentity) {
     // No map of this position is kept (a reopened workspace): compute it on the same rectangle.
@@ -75,7 +75,8 @@ void previewPlacementCandidate(App& app, int32_t index) {
 
 void applyPlacementResult(App& app) {
   ExplorationState& s = app.exploration;
-  if (!s.placementMap || s.ranking.empty() || !s.jobs.empty() || explorationBusy(app))
+  if (!s.placementMap || s.ranking.empty() || explorationRunning(app.explorationView) ||
+      explorationBusy(app))
     throw std::runtime_error("Complete a placement study first.");
   if (projectToJson(app.document.project) != s.placementIdentity)
     throw std::runtime_error("The plan has changed since the placement study. Run the study again.");

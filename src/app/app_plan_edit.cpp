@@ -46,7 +46,7 @@ bool applyTracingScale(TracingState& tracing, DocumentState& document, MainWindo
   }
   tracing.tracingLayer = *scaled;
   tracing.tracingCalibration = 0;
-  document.modified = true;
+  workspaceChanged(document);
   return true;
 }
 

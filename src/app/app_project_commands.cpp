@@ -109,8 +109,6 @@ void saveProjectTo(App& app, const std::filesystem::path& target) {
   // is touched.
   app.savedGuide = app.guideWorkspace();
   saveProjectFile(app.document.project, target, workspaceText(app));
-  // The save is no user change: this frame's workspace snapshot must not mark the project.
-  app.document.workspaceApplied = true;
 }
 
 bool saveProjectAs(App& app, const std::filesystem::path& target) {

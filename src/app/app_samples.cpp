@@ -103,7 +103,7 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 }  // namespace
 
 bool openSample(App& app, int32_t index) {
-  if (!app.exploration.jobs.empty() || explorationBusy(app)) {
+  if (explorationRunning(app.explorationView) || explorationBusy(app)) {
     app.sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }
@@ -148,7 +148,7 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
     app.plan.showStructure = app.plan.showFurniture = app.plan.showCoverage = app.plan.showGrid =
         app.plan.showRoomLabels = true;
     app.waveField.resolutionOverlay = false;
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.renderer.camera.yaw = 0.75f;
     app.renderer.camera.pitch = 0.8f;
     app.renderer.camera.distance = recipe.cameraDistance;
@@ -203,8 +203,8 @@ bool installSample(App& app, const SampleInfo& sample, Project loaded, SampleRec
       g.hasArea = true;
       g.low = {low.x, low.y};
       g.high = {high.x, high.y};
-      g.quality = 1;
-      g.resultView = 2;
+      g.quality = GuideDetail::balanced;
+      g.resultView = ViewMode::split;
       g.base = 0.1f;
       g.depth = 0.2f;
       openGuide(app);

@@ -89,8 +89,8 @@ void tickTracing(App& app) {
     app.tracing.tracingLayer.visible = true;
     app.tracing.tracingLayer.locked = true;
     app.tracing.tracingPageCount = image.pageCount;
-    app.document.modified = true;
-    app.mainWindow.viewMode = 0;
+    workspaceChanged(app.document);
+    app.mainWindow.viewMode = ViewMode::plan;
     app.plan.fitPlanRequested = false;
     app.plan.planZoom =
         std::max(10.0f, std::min(app.plan.planCanvasSize.x, app.plan.planCanvasSize.y) / 12.0f);

@@ -59,7 +59,7 @@ glm::dvec3 emitterPoint(const Source& s) { return {s.pos.x, s.pos.y, s.height}; 
 
 FeedbackSettings panelFeedbackSettings() {
   FeedbackSettings s;
-  s.local = RadiationSettings{24, 4, 128, 0.001, false, false, true, 20};
+  s.local = RadiationSettings{.tolerance = 0.001, .lossAudit = true};
   s.iterationLimit = 12;
   s.tolerance = 0.005;
   return s;

@@ -113,6 +113,7 @@ void refine2DFieldStructures(App& app) {
     app.viewSettings.fieldSettings =
         refineFieldResolution(app.document.project, planMin(app.renderer), planMax(app.renderer),
                               app.viewSettings.fieldSettings);
+    workspaceChanged(app.document);
     app.waveField.fieldPlaying = false;
     app.waveField.fieldTime = 0.0f;
     app.mainWindow.status =

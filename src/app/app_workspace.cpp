@@ -87,33 +87,6 @@ WorkspaceText workspaceText(const App& app) {
                              app.tracing.tracingLayer, app.guideWorkspace(), app.savedLocal);
 }
 
-std::string workspaceSnapshot(const App& app) {
-  using json_members::write;
-  const GuidedFieldState& g = app.guidedField;
-  // Which views, windows, tools, maps and field displays are shown is saved with the project but
-  // is no unsaved change of it: switching to the local field, the radio map, the height slice,
-  // another study tool or another of its maps is a way of looking at the project.
-  WorkspaceView view = currentView(app);
-  view.view = WorkspaceView{}.view;
-  view.volumetric = WorkspaceView{}.volumetric;
-  const ViewSettings shown{};
-  view.style.field = shown.field;
-  view.style.architecturalVolume = shown.architecturalVolume;
-  view.style.radioMap = shown.radioMap;
-  view.style.heightSlice = shown.heightSlice;
-  ExplorationState study = app.exploration;
-  study.visible = ExplorationState{}.visible;
-  study.tab = ExplorationState{}.tab;
-  study.mapMode = ExplorationState{}.mapMode;
-  study.uncertaintyMode = ExplorationState{}.uncertaintyMode;
-  const json snapshot = {{"view", viewStateToJson(view)},
-                         {"study", explorationToJson(study)},
-                         {"volume", volumeStudySettingsToJson(app.volumeSettings)},
-                         {"guide", json::array({g.hasArea, write(g.low), write(g.high), g.emitter,
-                                                g.quality, write(g.base), write(g.depth)})}};
-  return snapshot.dump(-1, ' ', false, json::error_handler_t::strict);
-}
-
 void applyWorkspace(App& app, WorkspaceState& state) {
   // Checked before anything is stopped or reset, so a refused view leaves the App as it was.
   if (!tourAndCutawayValid(state.view)) throw std::runtime_error(kInvalid3DView);
@@ -165,24 +138,23 @@ void applyWorkspace(App& app, WorkspaceState& state) {
   app.waveField.fieldPlaying = false;
   app.waveField.fieldTime = 0.0f;
 
-  // A study still computing belongs to the state being replaced.
+  // A study still computing, and the maps of the last one, belong to the state being replaced.
   if (app.explorationView.studyMapDispatched) app.renderer.stopCoverageRefinement();
-  app.explorationView.studyMapDispatched = false;
-  app.explorationView.studySnapshot.reset();
+  forgetStudies(app.explorationView);
   app.exploration = std::move(state.explore);
   app.exploration.roomHeight =
       clampSliceHeight(app.exploration.roomHeight, app.document.project.surfaceHeight);
   clearComparisonCaptures(app.explorationView);
   // Only a workspace that brings results restores studies; a new project has none to speak of.
   const ExplorationState& e = app.exploration;
-  const bool results = e.before || e.after || e.walk || e.placementMap || e.roomsMap ||
-                       !e.uncertainty.empty() || !e.candidateMaps.empty();
+  const bool results =
+      e.before || e.after || e.walk || e.placementMap || e.roomsMap || !e.uncertainty.empty();
   app.exploration.status =
       results ? "Restored saved studies. Historical results are retained; rerun after edits."
               : kExplorationIdleStatus;
   app.volumeSettings = state.volumeSettings;
   // The guide starts afresh: a run belongs to the state being replaced.
-  if (app.guidedField.stage != 0) cancelGuidedField(app);
+  if (app.guidedField.stage != GuideStage::idle) cancelGuidedField(app);
   app.guidedField = GuidedFieldState{};
   app.savedGuide = std::move(state.guide);
   if (guideRead(app.savedGuide))
@@ -194,7 +166,6 @@ void applyWorkspace(App& app, WorkspaceState& state) {
   for (KeptJson* kept : {&app.savedGuide, &app.savedLocal})
     if (kept->text && *kept->text == "{}") *kept = KeptJson{};
 
-  app.document.workspaceApplied = true;
   app.plan.tool = 0;
   app.plan.measureStarted = false;
   app.selection.selectedNote = -1;
@@ -231,7 +202,7 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   app.plan.fitPlanRequested = true;
   app.plan.wallChainActive = false;
   app.mainWindow.middleCaptureOwner = -1;
-  app.mainWindow.middleCaptureViewMode = -1;
+  app.mainWindow.middleCaptureViewMode = MainWindowState{}.middleCaptureViewMode;
   // No index or snapshot of the old project survives.
   clearSelection(app.selection, app.selector);
   app.selection.roomSelection = RoomSelection{};
@@ -310,10 +281,11 @@ void chooseActivity(App& app, int32_t activity) {
     app.viewSettings.visible = false;
     app.viewSettings.inspect = false;
     app.viewSettings.legend = false;
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.waveField.fieldPlaying = false;
     app.mainWindow.status =
         "Coverage: estimated received power in dBm. Move the router or inspect a receiver.";
+    workspaceChanged(app.document);  // the paths and the legend are hidden
   } else if (activity == 1) {
     app.viewSettings.fieldSettings = FieldSettings{};
     app.viewSettings.fieldSettings.electromagnetic = true;
@@ -324,17 +296,17 @@ void chooseActivity(App& app, int32_t activity) {
     app.viewSettings.visible = true;
     app.viewSettings.legend = true;
     app.plan.showCoverage = false;
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.waveField.fieldTime = 0.0f;
     app.waveField.fieldPlaying = true;
     app.mainWindow.status =
         "Visible waves use enlarged wavelengths. This is a teaching view, not measured Wi-Fi "
         "coverage.";
+    workspaceChanged(app.document);  // the field's settings start afresh
   } else if (activity == 2) {
     app.waveField.fieldPlaying = false;
-    openGuide(app);
+    openGuide(app);  // a window: no change of the project
   }
-  app.document.modified = true;
   app.coverage.fieldDirty = true;
   app.plan.fitPlanRequested = true;
   app.mainWindow.activityChooserOpen = false;
@@ -382,7 +354,6 @@ void endLessonSandbox(App& app) {
   app.selection.selectedWall = -1;
   app.selection.selectedOpening = -1;
   app.exploration.status = "Original project restored, including its undo history.";
-  app.document.workspaceApplied = true;  // the restored view is not a change of the user's
 }
 
 void handleCloseRequest(App& app) {

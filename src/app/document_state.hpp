@@ -35,8 +35,6 @@ struct DocumentState {
   bool deferLockRollback = false;     // set while the inspector panel is drawn
   bool lockRollbackDeferred = false;  // an edit was refused while rollbacks were deferred
   bool editChanged = false;           // `changed` accepted a change during the pending edit
-  bool skipModifiedCheck = true;      // the first frame does not compare workspace snapshots
-  bool workspaceApplied = false;      // one frame: this frame's workspace change is not the user's
   std::unique_ptr<SaveQuestion> saveQuestion;  // never null; apart, as its command needs <functional>
   // The compact project JSON that the comparisons of one frame share, serialised at most once
   // per value of `frameSerial`, which the frame advances first thing.
@@ -59,6 +57,16 @@ void applyDeferredRollback(DocumentState& document);
 void discardEdit(DocumentState& document);
 bool isLocked(const DocumentState& document, std::string_view id);
 bool touchesLockedElement(const Project& before, const Project& after);
+
+// A saved setting of the workspace changed (the view's settings and camera, a study's settings
+// and results, the guide, the saved regions, the tracing): the project has unsaved changes, as
+// when an edit of the project is committed. Which view, tab, map, tool, window or field display
+// is shown, and what is selected, is no change of the project and never comes here. Returns
+// `changed`, so that a control reads `if (workspaceChanged(document, ui::SliderFloat(...)))`.
+inline bool workspaceChanged(DocumentState& document, bool changed = true) {
+  if (changed) document.modified = true;
+  return changed;
+}
 
 // The file dialog's request for opening (or saving) a project, named after the current file
 // (src/app/app_project_commands.cpp).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "files/coverage_snapshot_json.hpp"
 #include "files/json_members.hpp"
@@ -31,9 +32,9 @@ constexpr float kMinRoomHeightM = 0.05f;
 constexpr float kMaxRoomHeightM = 20.0f;
 constexpr float kMinRoomThresholdDbm = -95.0f;
 constexpr float kMaxRoomThresholdDbm = -40.0f;
-constexpr int32_t kMaxTab = 5;
-constexpr int32_t kMaxMapMode = 3;
-constexpr int32_t kMaxUncertaintyMode = 2;
+constexpr ExplorationTab kMaxTab = ExplorationTab::rooms;
+constexpr ComparisonMap kMaxMapMode = ComparisonMap::after;
+constexpr ScenarioMap kMaxUncertaintyMode = ScenarioMap::spread;
 constexpr int32_t kMinCandidateSide = 2;
 constexpr int32_t kMaxCandidateSide = 7;
 constexpr int32_t kMaxPriority = 2;
@@ -46,6 +47,12 @@ void require(bool rule, const char* sentence) {
 }
 
 bool within(float v, float low, float high) { return v >= low && v <= high; }
+// A read enumeration names one of its values, the first (0) up to `last`.
+template <typename E>
+  requires std::is_enum_v<E>
+bool within(E v, E last) {
+  return v >= E{} && v <= last;
+}
 
 // ---- Writing within the reader's limits ----
 
@@ -211,8 +218,8 @@ void checkLimits(const ExplorationState& s) {
   require(s.route.size() <= kMaxStudyPoints && s.targets.size() <= kMaxStudyPoints &&
               s.scoredTargets.size() <= kMaxStudyPoints &&
               s.candidates.size() <= kMaxCandidates && s.ranking.size() <= kMaxCandidates &&
-              s.tab >= 0 && s.tab <= kMaxTab && s.mapMode >= 0 && s.mapMode <= kMaxMapMode &&
-              s.uncertaintyMode >= 0 && s.uncertaintyMode <= kMaxUncertaintyMode &&
+              within(s.tab, kMaxTab) && within(s.mapMode, kMaxMapMode) &&
+              within(s.uncertaintyMode, kMaxUncertaintyMode) &&
               s.candidateSide >= kMinCandidateSide && s.candidateSide <= kMaxCandidateSide &&
               within(s.variation, 0.0f, 1.0f) && s.walkSpeed > 0.0f,
           "Invalid saved study settings.");
@@ -280,9 +287,9 @@ json explorationToJson(const ExplorationState& s) {
       {"beforeReceivers", receiversToJson(s.beforeReceivers)},
       {"afterReceivers", receiversToJson(s.afterReceivers)},
       {"reportReceivers", receiversToJson(s.reportReceivers)},
-      {"tab", clampedInt(s.tab, 0, kMaxTab)},
-      {"mapMode", clampedInt(s.mapMode, 0, kMaxMapMode)},
-      {"uncertaintyMode", clampedInt(s.uncertaintyMode, 0, kMaxUncertaintyMode)},
+      {"tab", clampedInt(int32_t(s.tab), 0, int32_t(kMaxTab))},
+      {"mapMode", clampedInt(int32_t(s.mapMode), 0, int32_t(kMaxMapMode))},
+      {"uncertaintyMode", clampedInt(int32_t(s.uncertaintyMode), 0, int32_t(kMaxUncertaintyMode))},
       {"wall", s.wall},
       {"candidateSide", clampedInt(s.candidateSide, kMinCandidateSide, kMaxCandidateSide)},
       {"selectedCandidate", s.selectedCandidate},

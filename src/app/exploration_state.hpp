@@ -21,35 +21,37 @@ namespace pelk {
 enum class ComputeEngine;
 
 // The studies of the "Explore and improve" window, as `startExploration` takes them.
-struct ExplorationStudy {
-  enum Kind : int32_t {
-    captureBefore = 1,
-    captureAfter = 2,
-    routeWalk = 3,
-    materialScenarios = 4,
-    routerPlacement = 5,
-    roomReport = 6,
-  };
+enum class ExplorationStudy : int32_t {
+  none = 0,
+  captureBefore = 1,
+  captureAfter = 2,
+  routeWalk = 3,
+  materialScenarios = 4,
+  routerPlacement = 5,
+  roomReport = 6,
 };
 
-// The tabs of the window.
-struct ExplorationTab {
-  enum Index : int32_t {
-    compare = 0,
-    walkthrough = 1,
-    lessons = 2,
-    uncertainty = 3,
-    placement = 4,
-    rooms = 5,
-  };
+// The tools of the window, one tab each; files keep the number.
+enum class ExplorationTab : int32_t {
+  compare = 0,
+  walkthrough = 1,
+  lessons = 2,
+  uncertainty = 3,
+  placement = 4,
+  rooms = 5,
 };
+
+// The maps of a comparison and of material scenarios that the window shows.
+enum class ComparisonMap : int32_t { sideBySide = 0, before = 1, difference = 2, after = 3 };
+enum class ScenarioMap : int32_t { minimum = 0, maximum = 1, spread = 2 };
 
 inline constexpr const char* kExplorationIdleStatus =
     "Choose a tool. Studies use the selected transmitter and GPU RF coverage.";
 
-// Every setting, intermediate and result of the exploration tools, and the queue of the running
-// study. Copied whole into and out of the workspace; the images of its maps are held by the App
-// (`App::studyMapTextures`), so copies share nothing with the GPU.
+// Every setting, intermediate and result of the exploration tools: what the workspace saves of
+// them, what is recomputed from it, and the window's marking modes. The running study, the maps
+// of the ranked candidates and the images of the maps are apart (ExplorationViewState), so the
+// workspace neither copies nor writes them.
 struct ExplorationState {
   bool visible = false;
   bool drawingRoute = false;
@@ -75,10 +77,9 @@ struct ExplorationState {
   std::vector<ReceiverSignal> reportReceivers;
   std::optional<CoverageSnapshot> roomsMap;
   std::vector<RoomCoverage> rooms;
-  std::vector<CoverageSnapshot> candidateMaps;
-  int32_t tab = ExplorationTab::compare;
-  int32_t mapMode = 2;  // 0 side by side, 1 Before, 2 difference B - A, 3 After
-  int32_t uncertaintyMode = 2;  // 0 minimum, 1 maximum, 2 spread
+  ExplorationTab tab = ExplorationTab::compare;
+  ComparisonMap mapMode = ComparisonMap::difference;
+  ScenarioMap uncertaintyMode = ScenarioMap::spread;
   int32_t wall = 0;
   int32_t candidateSide = 4;
   int32_t selectedCandidate = 0;
@@ -102,18 +103,11 @@ struct ExplorationState {
   std::optional<CoverageSnapshot> placementMap;
   std::vector<float> difference;  // after minus before, NaN where either cell is invalid
   std::vector<CoverageSnapshot> uncertainty;
-  std::vector<CoverageSnapshot> studyMaps;  // finished so far by the running study
   CoverageEnvelope envelope;
   std::vector<TargetReception> ranking;
   TargetReception originalScore;
   std::string placementIdentity;
   std::string status = kExplorationIdleStatus;
-  std::vector<ExplorationJob> jobs;  // a study runs exactly while this is not empty
-  Project studyProject;
-  std::string studyIdentity;
-  std::array<float, 4> studyBounds{};  // low x, low y, high x, high y
-  std::size_t jobsDone = 0;
-  int32_t studyKind = 0;
   glm::vec2 mapImageMin{0.0f, 0.0f};
   glm::vec2 mapImageSize{0.0f, 0.0f};
   bool mapImageHovered = false;
@@ -124,9 +118,6 @@ struct ExplorationState {
 
 // The placement search's targets and constraints as the state holds them.
 PlacementRules placementRules(const ExplorationState& state);
-
-// A study is queued or computing (src/app/app_busy.cpp).
-bool explorationRunning(const ExplorationState& exploration);
 
 // A text that names the GPU engine, or its twin naming the CPU while `engine` is the CPU engine
 // (src/app/app_exploration.cpp).

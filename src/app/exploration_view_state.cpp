@@ -10,8 +10,22 @@ void clearComparisonCaptures(ExplorationViewState& explorationView) {
   for (GlTexture& texture : explorationView.studyMapTextures) texture = GlTexture{};
 }
 
+void forgetStudies(ExplorationViewState& explorationView) {
+  ExplorationViewState& v = explorationView;
+  v.jobs.clear();
+  v.studyProject = Project{};
+  v.studyIdentity.clear();
+  v.studyBounds = {};
+  v.jobsDone = 0;
+  v.studyKind = ExplorationStudy::none;
+  v.studyMaps.clear();
+  v.candidateMaps.clear();
+  v.studyMapDispatched = false;
+  v.studySnapshot.reset();
+}
+
 void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
-                     int32_t tab) {
+                     ExplorationTab tab) {
   exploration.visible = true;
   exploration.tab = tab;
   clearComparisonCaptures(explorationView);

@@ -1,20 +1,36 @@
 #pragma once
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/exploration_state.hpp"
+#include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "radio/coverage_snapshot.hpp"
+#include "radio/material_scenarios.hpp"
 
 namespace pelk {
 
 struct DocumentState;
-struct ExplorationState;
 struct PendingCoverageSnapshot;
 
-// What the "Explore and improve" window shows of the exploration studies: the study maps' images
-// and the window's placement (src/ui/exploration_window.cpp, study_map.cpp).
+// What of the exploration studies is never saved: the study being computed, the project the last
+// one was computed for, the maps of its ranked candidates for their previews, the study maps'
+// images and the window's placement (src/app/app_exploration.cpp, src/ui/exploration_window.cpp,
+// study_map.cpp).
 struct ExplorationViewState {
+  std::vector<ExplorationJob> jobs;  // a study runs exactly while this is not empty
+  Project studyProject;
+  std::string studyIdentity;
+  std::array<float, 4> studyBounds{};  // low x, low y, high x, high y
+  std::size_t jobsDone = 0;
+  ExplorationStudy studyKind = ExplorationStudy::none;
+  std::vector<CoverageSnapshot> studyMaps;      // finished so far by the running study
+  std::vector<CoverageSnapshot> candidateMaps;  // of the last placement study
   // The images of study maps, slots 0..2, held here so that copies of the state share no GPU
   // object; emptied whenever what a slot shows changes.
   std::array<GlTexture, 3> studyMapTextures;
@@ -26,11 +42,17 @@ struct ExplorationViewState {
   std::optional<std::array<float, 4>> explorationPlacement;
 };
 
+// A study is queued or computing (src/app/app_busy.cpp).
+bool explorationRunning(const ExplorationViewState& explorationView);
+// Drops the running study and what the last one left, as a replaced workspace does; the images
+// and the window's placement stay.
+void forgetStudies(ExplorationViewState& explorationView);
+
 // Empties the study map images, so that each slot is drawn again from its values.
 void clearComparisonCaptures(ExplorationViewState& explorationView);
 // Shows the window on tab `tab` (an ExplorationTab).
 void showExploration(ExplorationState& exploration, ExplorationViewState& explorationView,
-                     int32_t tab);
+                     ExplorationTab tab);
 // The walking receiver's plan point while the sampled route matches the plan and the window
 // shows the walkthrough.
 std::optional<PlanPoint> walkthroughPosition(const ExplorationState& exploration,

@@ -18,10 +18,9 @@
 
 namespace pelk {
 
-// How a combined field is coloured: mode 1 harmonic phase, 2 electric magnitude with the mean
-// energy direction, others signal strength; component 0 Ex, 1 Ey, 2 Ez; phase in radians.
+// How a combined field is coloured; component 0 Ex, 1 Ey, 2 Ez; phase in radians.
 struct SliceDisplay {
-  int32_t mode = 0;
+  SliceMode mode = SliceMode::signalStrength;
   int32_t component = 2;
   double phase = 0.0;
 };

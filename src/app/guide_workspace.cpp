@@ -17,9 +17,15 @@ namespace {
 
 json settingsJson(const GuideSettings& s) {
   using json_members::write;
-  return {{"hasArea", s.hasArea}, {"saved", s.saved},       {"low", write(s.low)},
-          {"high", write(s.high)}, {"emitter", s.emitter},  {"quality", s.quality},
-          {"resultView", s.resultView}, {"base", write(s.base)}, {"depth", write(s.depth)}};
+  return {{"hasArea", s.hasArea},
+          {"saved", s.saved},
+          {"low", write(s.low)},
+          {"high", write(s.high)},
+          {"emitter", s.emitter},
+          {"quality", write(s.quality)},
+          {"resultView", write(s.resultView)},
+          {"base", write(s.base)},
+          {"depth", write(s.depth)}};
 }
 
 }  // namespace

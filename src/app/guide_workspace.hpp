@@ -16,8 +16,8 @@ struct GuideSettings {
   glm::vec2 low{0.0f, 0.0f};
   glm::vec2 high{0.0f, 0.0f};
   int32_t emitter = 0;
-  int32_t quality = 0;
-  int32_t resultView = 2;
+  GuideDetail quality = GuideDetail::quickPreview;
+  ViewMode resultView = ViewMode::split;
   float base = 0.1f;
   float depth = 0.2f;
   bool operator==(const GuideSettings&) const = default;

@@ -258,12 +258,16 @@ VolumeStudySettings objectVolumeSettings(double side, int32_t intervals) {
 
 }  // namespace
 
-GuidedSampling guidedDetailSampling(int32_t quality) {
+GuidedSampling guidedDetailSampling(GuideDetail quality) {
   switch (quality) {
-    case 1: return {32, 8};
-    case 2: return {48, 12};
-    default: return {32, 1};
+    case GuideDetail::balanced:
+      return {32, 8};
+    case GuideDetail::fineDetail:
+      return {48, 12};
+    case GuideDetail::quickPreview:
+      break;
   }
+  return {32, 1};
 }
 
 GuidedSampling guidedSampling(const GuidedFieldState& guide, double wavelengthM) {

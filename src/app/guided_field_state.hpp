@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_mode.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
 #include "studies/exchange_domain.hpp"
@@ -14,6 +15,11 @@
 #include "volume/volume_study_settings.hpp"
 
 namespace pelk {
+
+// Where a run of the guide stands.
+enum class GuideStage : int32_t { idle = 0, preparingObjects = 1, solving = 2, sampling = 3 };
+// How finely the guide samples the field it shows; files keep the number.
+enum class GuideDetail : int32_t { quickPreview = 0, balanced = 1, fineDetail = 2 };
 
 // The guided field, "Visualize waves here" (src/app/app_guided_field.cpp): a square study area
 // on the plan, the object regions planned in it, and a run that builds them, solves their
@@ -28,9 +34,9 @@ struct GuidedFieldState {
   glm::vec2 high{0.0f, 0.0f};  // m
   glm::vec2 anchor{0.0f, 0.0f};  // plan point where the current drag started
   int32_t emitter = 0;
-  int32_t quality = 0;     // 0 quick preview, 1 balanced, 2 fine detail
-  int32_t resultView = 2;  // 0 2D, 1 3D, 2 split view
-  int32_t stage = 0;       // 0 idle, 1 preparing objects, 2 solving, 3 sampling
+  GuideDetail quality = GuideDetail::quickPreview;
+  ViewMode resultView = ViewMode::split;  // where the result opens
+  GuideStage stage = GuideStage::idle;
   float base = 0.1f;   // m, base height of the sampled field
   float depth = 0.2f;  // m, height range of the sampled volume (from "Balanced" up)
   glm::vec2 drawButtonPoint{0.0f, 0.0f};
@@ -57,8 +63,8 @@ struct GuidedSampling {
   int32_t layers = 1;
   bool waves = false;
 };
-// The grid of a display detail (0..2) as its table gives it.
-GuidedSampling guidedDetailSampling(int32_t quality);
+// The grid of a display detail as its table gives it.
+GuidedSampling guidedDetailSampling(GuideDetail quality);
 // The grid a run samples over the guide's area: the detail's, refined within the slice's
 // sample budget until the samples lie less than an eighth of a wavelength apart; the detail's
 // own grid, showing amplitude only, where the budget does not reach that.

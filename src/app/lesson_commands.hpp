@@ -4,6 +4,7 @@
 namespace pelk {
 
 struct App;
+enum class ExplorationStudy : int32_t;
 struct Project;
 struct SampleInfo;
 struct SampleRecipe;
@@ -19,7 +20,7 @@ void previewPlacementCandidate(App& app, int32_t index);
 // Moves the router to the selected ranked position as one edit; throws the refusal.
 void applyPlacementResult(App& app);
 // What the study buttons call: a refusal becomes the window's status line.
-void explorationAction(App& app, int32_t kind);
+void explorationAction(App& app, ExplorationStudy kind);
 // Lessons and wave experiments (src/app/app_lessons.cpp, src/ui/lessons_panel.cpp).
 // Throws "Finish the active study first." while a study runs.
 void startLesson(App& app, int32_t lesson);

@@ -17,7 +17,7 @@ struct LessonSandbox {
   std::vector<Project> redoStack;
   std::filesystem::path projectPath;
   bool modified = false;
-  int32_t viewMode = 2;
+  ViewMode viewMode = ViewMode::split;
   int32_t activeExperiment = -1;
   bool showCoverage = true;
   bool fieldPlaying = false;

@@ -67,7 +67,7 @@ json snapshotJson(const LocalRecordsSnapshot& s) {
   const ExchangeSliceSettings& v = s.view;
   json o = {{"sourceId", s.sourceId},
             {"sourceState", s.sourceState},
-            {"mode", v.mode},
+            {"mode", write(v.mode)},
             {"component", v.component},
             {"side", v.side},
             {"height", write(v.height)},

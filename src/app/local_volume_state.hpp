@@ -100,6 +100,9 @@ struct VolumeMovieView {
   int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
 };
 
+// Which handle of the local region the plan's drag moves.
+enum class RegionDrag : int32_t { none, centre, size };
+
 // The edited settings are `App::volumeSettings` and the window's open flag `App::local3DOpen`:
 // both are saved with the workspace and the layout.
 // The plan's corner colours of the combined field's shown section, kept while their key (the
@@ -237,7 +240,7 @@ struct LocalVolumeState {
   // `liveFieldDisplay`.
   bool liveFieldActive = false;  // built for the current plan and region: stepped and drawn
   bool regionEditInPlan = false;
-  int32_t regionDragMode = 0;  // 0 none, 1 centre, 2 size
+  RegionDrag regionDragMode = RegionDrag::none;
   int32_t liveFieldFrame = -1;  // interface frame of the last step batch
   VolumeStudySettings regionDragStart;
   std::array<float, 2> regionDragAnchor{};  // plan point where the drag began

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/view_mode.hpp"
+
 namespace pelk {
 
 struct InputFrame;
@@ -36,9 +38,9 @@ struct MainWindowState {
   float sidebarContentWidth = 0.0f;  // widest content the inspector needed, px
   float controlsHeight = 0.0f;       // simulation controls bar in the last frame, px
   std::string status = "Ready";
-  int32_t viewMode = 2;                // 0 2D plan, 1 3D view, 2 split
+  ViewMode viewMode = ViewMode::split;
   int32_t middleCaptureOwner = -1;     // canvas holding the middle-button drag, -1 none
-  int32_t middleCaptureViewMode = -1;  // view mode when the capture began
+  ViewMode middleCaptureViewMode = ViewMode::split;  // view mode when the capture began
   bool closeRequested = false;         // the window was asked to close; the frame decides
   float sidebarWidth = 380.0f;         // px
   bool advancedMode = false;

@@ -23,6 +23,7 @@ struct PlanRect {
 struct PlanView {
   float scale = 48.0f;
   glm::vec2 pan{55.0f, 65.0f};
+  bool operator==(const PlanView&) const = default;
 };
 
 // Plan metres to screen pixels and back for one frame of the canvas. The plan view's zoom and pan

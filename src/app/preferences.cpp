@@ -112,7 +112,7 @@ json captureLayout(App& app) {
   return {{"ini", ini},
           {"width", double(app.mainWindow.sidebarWidth)},
           {"accordion", accordion},
-          {"view", app.mainWindow.viewMode},
+          {"view", std::int32_t(app.mainWindow.viewMode)},
           {"sections", rememberedSectionsJson()},
           {"windows", windowFlagsJson(app)}};
 }

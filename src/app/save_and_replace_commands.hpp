@@ -16,13 +16,11 @@ struct WorkspaceText;
 struct WorkspaceView;
 
 // The project and its workspace: replace, save, and the save question that guards them
-// (src/app/app_workspace.cpp, app_project_commands.cpp, app_files.cpp); the commands that take a
-// path are in app/project_commands.hpp.
-// The workspace document, its compact text as saved, its compact snapshot for change
-// detection, and the live view.
+// (src/app/app_workspace.cpp, app_project_commands.cpp); the commands that take a path are in
+// app/project_commands.hpp.
+// The workspace document, its compact text as saved, and the live view.
 nlohmann::json workspaceToJson(const App& app);
 WorkspaceText workspaceText(const App& app);
-std::string workspaceSnapshot(const App& app);
 WorkspaceView currentView(const App& app);
 // Consumes the state; throws, changing nothing, when its view breaks the tour or cutaway rules.
 void applyWorkspace(App& app, WorkspaceState& state);

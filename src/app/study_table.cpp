@@ -88,7 +88,7 @@ const StudyRow kStudies[] = {
      },
      [](const App& a) -> const std::string& { return a.localVolume.exchangeStatus; },
      kCoupledRule | kLocalStudyRule, StudyOnClose::kEndsWhileClosed},
-    {"guided field", [](const App& a) { return a.guidedField.stage != 0; },
+    {"guided field", [](const App& a) { return a.guidedField.stage != GuideStage::idle; },
      [](App& a) { tickGuidedField(a); }, nullptr,
      [](const App& a) -> const std::string& { return a.guidedField.status; }, kGuideRule,
      StudyOnClose::kRunsOn},

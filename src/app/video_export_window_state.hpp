@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/view_mode.hpp"
 #include "export/video_export_settings.hpp"
 #include "platform/gl/gl_objects.hpp"
 
@@ -34,7 +35,7 @@ struct VideoExportWindowState {
   GlTexture exportCoverage;  // the coverage preview as the export started
   bool resumeFieldClockAfterExport = false;
   bool closeAfterExport = false;  // the window was asked to close during the export
-  int32_t exportView = 0;         // 0 2D, 1 3D, 2 split (combined field only)
+  ViewMode exportView = ViewMode::plan;  // split for the combined field only
   int32_t exportResolution = 0;   // 0 1280 x 720, 1 1920 x 1080
   int32_t exportFrameRate = 0;    // 0 30 fps, 1 60 fps
   int32_t exportSeconds = 4;      // 1..30

@@ -75,9 +75,10 @@ void checkView(const WorkspaceView& v) {
               s.architecturalDetail <= kMaxArchitecturalDetail,
           "Invalid architectural field settings");
   const FieldSettings& f = s.fieldSettings;
-  require(v.view >= 0 && v.view <= 2 && v.scale >= 0.01f && v.scale <= 10000.0f &&
-              v.zoom > 0.0f && v.zoom <= 10000.0f && v.playbackSpeed >= 0.0f &&
-              v.playbackSpeed <= 100000.0f && f.resolution >= kMinSavedFieldResolution &&
+  require(v.view >= ViewMode::plan && v.view <= ViewMode::split && v.scale >= 0.01f &&
+              v.scale <= 10000.0f && v.zoom > 0.0f && v.zoom <= 10000.0f &&
+              v.playbackSpeed >= 0.0f && v.playbackSpeed <= 100000.0f &&
+              f.resolution >= kMinSavedFieldResolution &&
               f.resolution <= kMaxSavedFieldResolution && f.wavelength > 0.0f &&
               f.sourceRadius > 0.0f && f.physicalSpan > 0.0f && f.pmlFraction >= 0.0f &&
               f.pmlFraction < kMaxPmlFraction && s.coverageLowDbm < s.coverageHighDbm,
@@ -214,7 +215,7 @@ json viewStateToJson(const WorkspaceView& v) {
   for (const Viewpoint& p : v.viewpoints) viewpoints.push_back(viewpointToJson(p));
   return {{"viewpoints", std::move(viewpoints)},
           {"tourSeconds", write(v.tourSeconds)},
-          {"view", v.view},
+          {"view", write(v.view)},
           {"selectedPath", v.selectedPath},
           {"coverageSide", v.coverageSide},
           {"cameraPan", write(v.cameraPan)},

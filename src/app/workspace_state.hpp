@@ -11,6 +11,7 @@
 
 #include "app/exploration_state.hpp"
 #include "files/tracing_layer.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "render/orbit_camera.hpp"
 #include "studies/exchange_domain.hpp"
@@ -26,7 +27,7 @@ constexpr std::size_t kMaxViewpoints = 16;
 struct WorkspaceView {
   std::vector<Viewpoint> viewpoints;
   float tourSeconds = 12.0f;
-  int32_t view = 2;  // 0 plan, 1 3D, 2 split
+  ViewMode view = ViewMode::split;
   int32_t selectedPath = 1;
   int32_t coverageSide = 0;  // 0 keeps the current coverage resolution
   glm::vec3 cameraPan{0.0f, 0.0f, 0.0f};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/json_numbers.hpp"
 
@@ -36,6 +37,15 @@ inline void read(const json& value, glm::vec3& out) {
   out = {json_numbers::readFloat(value.at(0)), json_numbers::readFloat(value.at(1)),
          json_numbers::readFloat(value.at(2))};
 }
+// An enumeration is kept as its number. Any number of its type reads; the reader's rules then
+// refuse one that names no value, with their own sentence.
+template <typename E>
+requires std::is_enum_v<E>
+void read(const json& value, E& out) {
+  std::underlying_type_t<E> number{};
+  read(value, number);
+  out = E(number);
+}
 
 template <typename T>
 void readMember(const json& object, std::string_view key, T& out) {
@@ -44,6 +54,8 @@ void readMember(const json& object, std::string_view key, T& out) {
 }
 
 inline json write(float value) { return json_numbers::writeFloat(value); }
+template <typename E>
+requires std::is_enum_v<E> json write(E value) { return std::underlying_type_t<E>(value); }
 inline json write(glm::vec2 value) { return json::array({write(value.x), write(value.y)}); }
 inline json write(glm::vec3 value) {
   return json::array({write(value.x), write(value.y), write(value.z)});

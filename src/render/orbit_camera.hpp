@@ -16,6 +16,7 @@ struct OrbitCamera {
   float pitch = 0.8f;               // elevation of the camera above the horizontal
   float distance = 20.0f;           // height of the orthographic view
   glm::vec3 pan{0.0f, 0.0f, 0.0f};  // offset of the look-at point
+  bool operator==(const OrbitCamera&) const = default;
 };
 
 // One saved camera position of a tour: the camera's yaw, pitch, distance (zoom) and pan.

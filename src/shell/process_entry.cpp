@@ -181,7 +181,7 @@ void requireBlankStartProject(const Project& project) {
 
 void applyStartProject(App& app, const StartupOptions& options) {
   if (normalOrBlankStartup(options)) {
-    app.mainWindow.viewMode = 2;
+    app.mainWindow.viewMode = ViewMode::split;
     app.plan.showCoverage = true;
     app.viewSettings.visible = true;  // the wave animation
     app.waveField.fieldTime = 0.0f;

@@ -119,7 +119,7 @@ std::size_t exchangeSectionEntry(const ExchangeSlice& slice, int32_t row, int32_
 glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& electric,
                              const ExchangeSliceSettings& view) {
   const double peak = std::max(slice.peak, kPeakFloor);
-  if (view.mode == 1 && slice.phaseResolved()) {
+  if (view.mode == SliceMode::waveOscillation && slice.phaseResolved()) {
     const std::complex<double> e = electric[std::clamp(view.component, 0, 2)];
     const double f = (e.real() * std::cos(view.phase) - e.imag() * std::sin(view.phase)) / peak;
     const double g =

@@ -61,6 +61,9 @@ struct ExchangeSlice {
   glm::dvec3 planePoint(double u, double v) const;
 };
 
+// What the combined field shows; files keep the number.
+enum class SliceMode : int32_t { signalStrength = 0, waveOscillation = 1, energyFlow = 2 };
+
 // The request and view state of the combined field that the user edits.
 struct ExchangeSliceSettings {
   bool visible = false;
@@ -68,7 +71,7 @@ struct ExchangeSliceSettings {
   bool active = false;
   int32_t layers = 1;
   float depth = 0.4f;  // m, used with more than one layer
-  int32_t mode = 0;    // 0 signal strength, 1 wave oscillation, 2 average energy flow
+  SliceMode mode = SliceMode::signalStrength;
   int32_t side = 32;
   int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez
   float height = 1.0f;

@@ -18,7 +18,7 @@
 namespace pelk {
 
 struct FeedbackSettings {
-  RadiationSettings local{24, 4, 128, 0.001, false, false, false, 20};
+  RadiationSettings local{.tolerance = 0.001};
   uint32_t iterationLimit = 12;  // return-driven solves after the source-only one, 2..32
   double tolerance = 0.005;      // relative, 1e-5..0.05
 };

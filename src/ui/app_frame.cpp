@@ -139,7 +139,7 @@ void drawFloatingWindows(App& app) {
     if (!app.video.exportRunning) receiverPathsWindow(panelRecords(app));
     sceneSelector(panelRecords(app));
     receptionDashboard(panelRecords(app));
-    waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool);
+    workspaceChanged(app.document, waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool));
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
     localVolumeWindow(panelRecords(app));
     volumeWindow(panelRecords(app));
@@ -158,16 +158,6 @@ void drawFloatingWindows(App& app) {
   furnitureLibrary(panelRecords(app));
   activityChooser(panelRecords(app));
   fileBrowserWindow(app.fileBrowser);
-}
-
-// The user did something in this frame that may have changed the workspace.
-bool frameHadInteraction() {
-  const ImGuiIO& io = ImGui::GetIO();
-  return ImGui::IsAnyItemActive() || ImGui::IsMouseReleased(ImGuiMouseButton_Left) ||
-         ImGui::IsMouseReleased(ImGuiMouseButton_Right) ||
-         ImGui::IsMouseDown(ImGuiMouseButton_Middle) ||
-         ImGui::IsMouseReleased(ImGuiMouseButton_Middle) || io.MouseWheel != 0.0f ||
-         pressed(kScancodeSpace) || pressed(kScancodeReturn) || pressed(kScancodeKeypadEnter);
 }
 
 // Clears the deferral however the inspector's drawing ends.
@@ -278,13 +268,13 @@ void views(App& app, float height) {
   ui::Group group;
   const float width = ImGui::GetContentRegionAvail().x;
   switch (app.mainWindow.viewMode) {
-    case 0:
+    case ViewMode::plan:
       planView(panelRecords(app), glm::vec2(width, height));
       break;
-    case 1:
+    case ViewMode::scene:
       scene(panelRecords(app), glm::vec2(width, height));
       break;
-    default:
+    case ViewMode::split:
       // Side by side, both views frame what either was asked to frame.
       if (app.plan.planRefitPending || app.sceneView.sceneRefitPending)
         app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;
@@ -305,11 +295,10 @@ void App::frame() {
     shell.droppedFiles.pop_front();
     importTracing(tracing, path, 1);
   }
-  const std::string startSnapshot = workspaceSnapshot(*this);
   tickExchangeSlice(*this);
   tickExploration(ImGui::GetIO().DeltaTime);
   tickReceiverReception(reception, document,
-                        video.exportRunning || explorationRunning(exploration));
+                        video.exportRunning || explorationRunning(explorationView));
   handleShortcuts(*this);
   advanceFieldClock(waveField, viewSettings, video, renderer.field, ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a
@@ -339,12 +328,6 @@ void App::frame() {
   if (document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
       !ImGui::IsAnyItemActive())
     commitEdit(document);
-  // Background work alone never marks the project modified.
-  if (!document.skipModifiedCheck && !document.workspaceApplied && frameHadInteraction() &&
-      workspaceSnapshot(*this) != startSnapshot)
-    document.modified = true;
-  document.skipModifiedCheck = false;
-  document.workspaceApplied = false;
 
   cancelExportOnClose(mainWindow, video);
   tickRecovery(*this, false);

@@ -95,7 +95,7 @@ void commonSetUp(const PanelRecords& r) {
   r.mainWindow.paletteOpen = false;
   r.viewSettings.rendering.section = 0;
   r.viewSettings.architecturalVolume = false;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 0;
   r.mainWindow.sidebarWidth = 390.0f;
   r.plan.showCoverage = true;
@@ -116,7 +116,7 @@ void commonSetUp(const PanelRecords& r) {
 }
 
 void threeDOnly(const PanelRecords& r) {
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.plan.showCoverage = false;
   r.viewSettings.visible = false;
 }
@@ -223,7 +223,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
     }
     case 14:
       importTracing(r.tracing, brochureFolder(r) / "assets" / "plan-reference.png", 1);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       break;
     case 15:
       installShowcase(r, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
@@ -247,7 +247,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       r.viewSettings.field = true;
       r.renderer.field.reset();
       r.waveField.fieldPlaying = true;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.inspector.inspectorTab = 1;
       r.plan.showCoverage = false;
       break;
@@ -307,9 +307,9 @@ json receiverLevels(const Project& project) {
   return rows;
 }
 
-json placementResults(const ExplorationState& s) {
+json placementResults(const ExplorationState& s, const Project& studied) {
   const PlanPoint best = s.ranking.front().point;
-  return {{"before", receiverLevels(s.studyProject)},
+  return {{"before", receiverLevels(studied)},
           {"after", receiverLevels(s.placementMap->project)},
           {"position", json::array({best.x, best.y})},
           {"threshold", s.threshold}};
@@ -372,7 +372,7 @@ void driveBrochureCapture(const PanelRecords& r, int32_t& frame) {
   if (step == 0) stageSetUp(r, stage);
   placeWindows(stage);
   requestSections(stage, step);
-  if ((stage == 9 || stage == 11) && step == 10 && !r.exploration.jobs.empty()) --frame;
+  if ((stage == 9 || stage == 11) && step == 10 && !r.explorationView.jobs.empty()) --frame;
   if (stage == 14 && step == 8) {
     tickTracing(r.app);
     r.tracing.tracingLayer.opacity = 0.62f;
@@ -400,7 +400,7 @@ void captureBrochureFrame(const PanelRecords& r, int32_t frame) {
   writeBytes(base.string() + ".json", layoutSidecar(r, stage).dump(2));
   if (stage == 9 && r.exploration.placementMap && !r.exploration.ranking.empty())
     writeBytes(folder / "assets" / "placement-results.json",
-               placementResults(r.exploration).dump(2));
+               placementResults(r.exploration, r.explorationView.studyProject).dump(2));
   if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(r));
 }
 

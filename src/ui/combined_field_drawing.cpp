@@ -89,8 +89,9 @@ const char* planeText(const ExchangeSlice& slice) {
 }
 
 const char* modeText(const ExchangeSlice& slice, const ExchangeSliceSettings& view) {
-  if (view.mode == 1 && slice.phaseResolved()) return "Wave oscillation: blue (-), amber (+)";
-  if (view.mode == 2) return "Signal strength + average energy direction";
+  if (view.mode == SliceMode::waveOscillation && slice.phaseResolved())
+    return "Wave oscillation: blue (-), amber (+)";
+  if (view.mode == SliceMode::energyFlow) return "Signal strength + average energy direction";
   return "Signal strength: electric amplitude, 40 dB below peak";
 }
 
@@ -128,12 +129,12 @@ uint64_t combinedFieldPictureKey(const ExchangeSlice& slice, uint64_t revision,
   };
   add(revision);
   for (const int32_t n : {slice.side, slice.layers, slice.selectedLayer, slice.plane,
-                          slice.selectedColumn, view.mode, view.component})
+                          slice.selectedColumn, int32_t(view.mode), view.component})
     add(n);
   for (const float f : {slice.volumeOpacity, slice.brightness, slice.contrast}) add(f);
   add(slice.showVolume);
   add(slice.smooth);
-  if (view.mode == 1 && slice.phaseResolved()) add(view.phase);
+  if (view.mode == SliceMode::waveOscillation && slice.phaseResolved()) add(view.phase);
   return key != 0 ? key : 1;
 }
 
@@ -204,7 +205,8 @@ void drawPlanCombinedField(ImDrawList* drawList, const ExchangeSlice& slice,
         const std::array<ImVec2, 2> box = ordered(first, opposite);
         drawList->AddRectFilled(box[0], box[1], kUnavailableFill);
         drawList->AddLine(first, opposite, kUnavailableHatch, 1.0f);
-      } else if (view.mode == 2 && u % kArrowStride == 0 && v % kArrowStride == 0) {
+      } else if (view.mode == SliceMode::energyFlow && u % kArrowStride == 0 &&
+                 v % kArrowStride == 0) {
         energyArrow(drawList, slice, screen, slice.fields[entry], v, u);
       }
     }

@@ -117,12 +117,16 @@ void runCommand(const PanelRecords& panel, int32_t command) {
     case 18:
     case 19:
     case 20:
-      panel.mainWindow.viewMode = command - 18;
+      panel.mainWindow.viewMode = ViewMode(command - 18);  // in the order of the views
       break;
     case 21:
       panel.plan.showCoverage = !panel.plan.showCoverage;
+      workspaceChanged(panel.document);
       break;
-    case 22: panel.viewSettings.visible = !panel.viewSettings.visible; break;
+    case 22:
+      panel.viewSettings.visible = !panel.viewSettings.visible;
+      workspaceChanged(panel.document);
+      break;
     default: break;
   }
 }

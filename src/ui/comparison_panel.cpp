@@ -114,18 +114,21 @@ void comparisonPanel(const ExplorationTabContext& tab) {
                  {available.x, height}, true);
     return;
   }
-  if (ui::Combo("View", &s.mapMode, kMapModes, int(std::size(kMapModes))))
+  int map = int(s.mapMode);
+  if (ui::Combo("View", &map, kMapModes, int(std::size(kMapModes)))) {
+    s.mapMode = ComparisonMap(map);
     clearComparisonCaptures(explorationView);
+  }
   const float width = ImGui::GetContentRegionAvail().x;
   switch (s.mapMode) {
-    case 0: {
+    case ComparisonMap::sideBySide: {
       const float half = (width - 20.0f) / 2.0f;
       captionedMap(tab, "BEFORE / A", *s.before, 0, half, height);
       ImGui::SameLine();
       captionedMap(tab, "AFTER / B", *s.after, 1, half, height);
       break;
     }
-    case 2: {
+    case ComparisonMap::difference: {
       wrappedText(translate("Green: improvement / red: loss | fixed +/-15 dB | amber: unavailable"));
       // A cell counts only where both maps could be read there.
       std::vector<std::uint8_t> both(s.after->valid.size(), 0);
@@ -135,9 +138,11 @@ void comparisonPanel(const ExplorationTabContext& tab) {
                    true);
       break;
     }
-    default: {
-      const CoverageSnapshot& map = s.mapMode == 1 ? *s.before : *s.after;
-      tab.drawStudyMap(map, map.dbm, map.valid, 0, StudyMapMode::levels, {width, height}, true);
+    case ComparisonMap::before:
+    case ComparisonMap::after: {
+      const CoverageSnapshot& shown = s.mapMode == ComparisonMap::before ? *s.before : *s.after;
+      tab.drawStudyMap(shown, shown.dbm, shown.valid, 0, StudyMapMode::levels, {width, height},
+                       true);
       break;
     }
   }

@@ -54,7 +54,7 @@ const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
 bool showsScene(const PanelRecords& r) {
-  return r.mainWindow.viewMode == 1 || r.mainWindow.viewMode == 2;
+  return r.mainWindow.viewMode == ViewMode::scene || r.mainWindow.viewMode == ViewMode::split;
 }
 
 // The three 2D scattering measurements. One that cannot start is disabled, its reason under it
@@ -109,19 +109,19 @@ void chooseWaveDisplay(const PanelRecords& r, int b) {
   if (b == 2) {
     r.volumetricOpen = true;
     r.local3DOpen = false;
-    r.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = ViewMode::split;
     r.localVolume.playing = r.localVolume.liveFieldActive;
   } else {
     r.localVolume.playing = false;
   }
   setContinuousField(r.app, b == 1);
   if (b == 3) {
-    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 1;
+    if (r.mainWindow.viewMode == ViewMode::plan) r.mainWindow.viewMode = ViewMode::scene;
     r.waveField.fieldTime = 0.0f;
     r.waveField.fieldPlaying = true;
   }
   if (b == 4) {
-    if (r.mainWindow.viewMode == 0) r.mainWindow.viewMode = 2;
+    if (r.mainWindow.viewMode == ViewMode::plan) r.mainWindow.viewMode = ViewMode::split;
     r.waveField.fieldPlaying = false;
   }
 }
@@ -133,16 +133,17 @@ void displayCard(const PanelRecords& r) {
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 14.0f);
   if (ui::Combo("##waveDisplay", &shown, kWaveDisplays, 5)) chooseWaveDisplay(r, shown);
   ui::Disabled still(v.field || v.radioMap);
-  toggleSwitch("Animation", &v.visible);
+  workspaceChanged(r.document, toggleSwitch("Animation", &v.visible));
 }
 
 void particlesCard(const PanelRecords& r) {
   ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
-  if (showsScene(r)) particleSizeControl(v.particleSize);
-  particleDensityControl(v.density);
+  if (showsScene(r)) workspaceChanged(r.document, particleSizeControl(v.particleSize));
+  workspaceChanged(r.document, particleDensityControl(v.density));
   if (ui::CollapsingHeader("Advanced settings"))
-    ui::SliderFloat("Trail / ns", &v.trailNs, 0.5f, 6.0f, "%.1f", ImGuiSliderFlags_AlwaysClamp);
+    workspaceChanged(r.document, ui::SliderFloat("Trail / ns", &v.trailNs, 0.5f, 6.0f, "%.1f",
+                                                 ImGuiSliderFlags_AlwaysClamp));
 }
 
 void architecturalCard(const PanelRecords& r) {
@@ -151,11 +152,13 @@ void architecturalCard(const PanelRecords& r) {
     ui::Disabled caption;
     wrappedText(translate("Path approximation / visual waves"));
   }
-  ui::SliderFloat("Visual spacing", &v.volumeWaveSpacing, kMinWaveSpacingM, kMaxWaveSpacingM,
-                  "%.1f m", ImGuiSliderFlags_AlwaysClamp);
-  ui::SliderFloat("Volume opacity", &v.architecturalOpacity, 0.0f, 1.0f, "%.2f",
-                  ImGuiSliderFlags_AlwaysClamp);
-  ui::Combo("Volume detail", &v.architecturalDetail, kVolumeDetails, 4);
+  workspaceChanged(r.document,
+                   ui::SliderFloat("Visual spacing", &v.volumeWaveSpacing, kMinWaveSpacingM,
+                                   kMaxWaveSpacingM, "%.1f m", ImGuiSliderFlags_AlwaysClamp));
+  workspaceChanged(r.document, ui::SliderFloat("Volume opacity", &v.architecturalOpacity, 0.0f,
+                                               1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp));
+  workspaceChanged(r.document,
+                   ui::Combo("Volume detail", &v.architecturalDetail, kVolumeDetails, 4));
 }
 
 // An edit of the active emitter in one frame of a drag; the gesture's end commits it.
@@ -178,15 +181,16 @@ void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
   const FieldStudy& study = r.renderer.field.study;
   {
     ui::Disabled calibrated(s.calibratedLine);
-    toggleSwitch("TEz polarization (Hz)", &s.transverseElectric);
+    workspaceChanged(r.document, toggleSwitch("TEz polarization (Hz)", &s.transverseElectric));
   }
-  if (toggleSwitch("Calibrated 2D line current", &s.calibratedLine) && s.calibratedLine) {
+  if (workspaceChanged(r.document, toggleSwitch("Calibrated 2D line current", &s.calibratedLine)) &&
+      s.calibratedLine) {
     s.transverseElectric = false;
     s.contrast = 2.0f;
   }
-  toggleSwitch("Convolutional absorber (CPML)", &s.convolutionPml);
+  workspaceChanged(r.document, toggleSwitch("Convolutional absorber (CPML)", &s.convolutionPml));
   if (s.convolutionPml) {
-    toggleSwitch("Extended 2D absorber", &s.extendedCpml);
+    workspaceChanged(r.document, toggleSwitch("Extended 2D absorber", &s.extendedCpml));
     if (s.extendedCpml)
       helpNote("Extended boundary absorber",
                "Uses at least 24 absorbing cells per side. Improves settled shallow-angle waves "
@@ -198,7 +202,7 @@ void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
                "if boundary returns remain visible.");
   }
   if (s.transverseElectric && ui::TreeNode("Dielectric interface refinement")) {
-    toggleSwitch("Planar interface averaging", &s.smoothInterfaces);
+    workspaceChanged(r.document, toggleSwitch("Planar interface averaging", &s.smoothInterfaces));
     helpNote("Experimental interface model",
              "Experimental: averages lossless planar boundaries using normal and tangential "
              "dielectric response. Corners, conductive and dispersive cells retain the standard "
@@ -213,25 +217,27 @@ void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
 
 void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
   const FieldStepper& field = r.renderer.field;
-  if (toggleSwitch("Physical GHz / local study", &s.physicalFrequency) && s.physicalFrequency) {
+  if (workspaceChanged(r.document,
+                       toggleSwitch("Physical GHz / local study", &s.physicalFrequency)) &&
+      s.physicalFrequency) {
     const float ghz = r.document.project.emitter(0).frequency;
     if (ghz > 0.0f && std::isfinite(ghz))
       s.sourceRadius = std::min(s.sourceRadius, freeSpaceWavelengthM(ghz) * 0.125f);
   }
   if (!s.physicalFrequency) {
-    if (toggleSwitch("Crop local refinement study", &s.localStudy) && s.localStudy &&
-        field.configured)
+    if (workspaceChanged(r.document, toggleSwitch("Crop local refinement study", &s.localStudy)) &&
+        s.localStudy && field.configured)
       s.wavelength = field.study.wavelength;
     if (s.localStudy) {
-      ui::SliderFloat("Local width / m", &s.physicalSpan, 0.1f, 10.0f, "%.2f",
-                      ImGuiSliderFlags_AlwaysClamp);
+      workspaceChanged(r.document, ui::SliderFloat("Local width / m", &s.physicalSpan, 0.1f, 10.0f,
+                                                   "%.2f", ImGuiSliderFlags_AlwaysClamp));
       helpNote("Local crop only",
                "Keeps the current illustrative wavelength when enabled. Omitted surroundings and "
                "exterior sources are not injected into this local study.");
     }
   }
   if (s.physicalFrequency || s.localStudy)
-    toggleSwitch("Center study at receiver", &s.studyAtReceiver);
+    workspaceChanged(r.document, toggleSwitch("Center study at receiver", &s.studyAtReceiver));
 }
 
 void fieldSettingsCard(const PanelRecords& r) {
@@ -245,7 +251,8 @@ void fieldSettingsCard(const PanelRecords& r) {
   if (forced) s.electromagnetic = true;
   {
     ui::Disabled fixed(forced);
-    if (toggleSwitch("Electromagnetic solver", &s.electromagnetic)) restartField(r);
+    if (workspaceChanged(r.document, toggleSwitch("Electromagnetic solver", &s.electromagnetic)))
+      restartField(r);
   }
   if (dispersive) wrappedText(translate("Dispersive layers require electromagnetic mode."));
   if (s.electromagnetic)
@@ -257,7 +264,8 @@ void fieldSettingsCard(const PanelRecords& r) {
   for (int i = 0; i < 4; ++i)
     if (s.resolution == kQualityCells[i]) quality = i;
   ImGui::SetNextItemWidth(kNarrowFieldPx);
-  if (ui::Combo("Field quality", &quality, kFieldQualities, 5) && quality < 4)
+  if (workspaceChanged(r.document, ui::Combo("Field quality", &quality, kFieldQualities, 5)) &&
+      quality < 4)
     s.resolution = kQualityCells[quality];
   const int32_t bytes = fieldTextureBytesPerCell(dispersive, study.debyePoles,
                                                  study.tensorCoupling, s.convolutionPml);
@@ -266,7 +274,8 @@ void fieldSettingsCard(const PanelRecords& r) {
            "Higher quality is slower. Edits restart the field. Compare at the same effective "
            "wavelength. Texture memory excludes scene, CPU and driver memory; export may double "
            "it.");
-  toggleSwitch("Layer resolution overlay", &r.waveField.resolutionOverlay);
+  workspaceChanged(r.document,
+                   toggleSwitch("Layer resolution overlay", &r.waveField.resolutionOverlay));
   if (r.waveField.resolutionOverlay)
     helpNote("Amber: under-resolved layers",
              "2D amber outlines: a layer spans fewer than 3 cells. Hidden or above-slice walls are "
@@ -279,12 +288,13 @@ void fieldSettingsCard(const PanelRecords& r) {
     if (s.convolutionPml && s.extendedCpml)
       lowest = std::max(24.0f / float(std::max(s.resolution, 1)), 0.08f);
     s.pmlFraction = std::max(s.pmlFraction, lowest);
-    ui::SliderFloat("Absorber fraction", &s.pmlFraction, lowest, std::max(lowest, 0.24f), "%.2f",
-                    ImGuiSliderFlags_AlwaysClamp);
+    workspaceChanged(
+        r.document, ui::SliderFloat("Absorber fraction", &s.pmlFraction, lowest,
+                                    std::max(lowest, 0.24f), "%.2f", ImGuiSliderFlags_AlwaysClamp));
   }
   if (s.physicalFrequency) {
-    ui::SliderFloat("Study width / m", &s.physicalSpan, 0.1f, 3.0f, "%.2f",
-                    ImGuiSliderFlags_AlwaysClamp);
+    workspaceChanged(r.document, ui::SliderFloat("Study width / m", &s.physicalSpan, 0.1f, 3.0f,
+                                                 "%.2f", ImGuiSliderFlags_AlwaysClamp));
     helpNote("Physical GHz; local crop only",
              "A cropped region around the selected emitter uses actual GHz frequencies. Fields "
              "remain uncalibrated; omitted surroundings are not modeled.");
@@ -296,15 +306,16 @@ void fieldSettingsCard(const PanelRecords& r) {
     helpNote("Pulse bandwidth sampling",
              "Pulse sampling includes carrier + 4 / duration. Spectral tails and boundary errors "
              "still require convergence checks.");
-  ui::SliderFloat("Source radius / m", &s.sourceRadius, 0.005f, 0.5f, "%.3f",
-                  ImGuiSliderFlags_AlwaysClamp);
+  workspaceChanged(r.document, ui::SliderFloat("Source radius / m", &s.sourceRadius, 0.005f, 0.5f,
+                                               "%.3f", ImGuiSliderFlags_AlwaysClamp));
   if (field.configured && s.sourceRadius < 2.0f * std::max(study.dx, study.dy))
     wrappedText(translate("Source is poorly resolved. Increase quality or radius."));
 
   const ImVec2 fullWidth(-1.0f, 0.0f);
   scatteringButtons(r, fullWidth);
   if (actionButton("Compare sampled field: 256 / 768", fullWidth)) beginConvergence(r.app);
-  toggleSwitch("Independent frequency ratios", &s.independentFrequencies);
+  workspaceChanged(r.document,
+                   toggleSwitch("Independent frequency ratios", &s.independentFrequencies));
 
   const bool emitter = r.document.project.hasEmitter;
   if (s.calibratedLine && emitter) {
@@ -327,8 +338,8 @@ void fieldSettingsCard(const PanelRecords& r) {
                                                "%.1f", ImGuiSliderFlags_AlwaysClamp);
     emitterEdit(r, cyclesChanged, [&](Source& e) { e.fieldPulseCycles = cycles; });
   }
-  ui::SliderFloat("Global pulse fallback", &s.pulseCycles, 0.0f, 20.0f, "%.1f",
-                  ImGuiSliderFlags_AlwaysClamp);
+  workspaceChanged(r.document, ui::SliderFloat("Global pulse fallback", &s.pulseCycles, 0.0f, 20.0f,
+                                               "%.1f", ImGuiSliderFlags_AlwaysClamp));
   if (s.physicalFrequency)
     helpNote("Physical GHz frequency",
              "Physical mode uses actual emitter GHz settings. Phase and pulse are saved with the "
@@ -341,33 +352,38 @@ void fieldSettingsCard(const PanelRecords& r) {
 
   {
     ui::Disabled physical(s.physicalFrequency);
-    ui::SliderFloat("Wavelength / m", &s.wavelength, 0.5f, 4.0f, "%.2f",
-                    ImGuiSliderFlags_AlwaysClamp);
+    workspaceChanged(r.document, ui::SliderFloat("Wavelength / m", &s.wavelength, 0.5f, 4.0f,
+                                                 "%.2f", ImGuiSliderFlags_AlwaysClamp));
   }
   {
     ImGui::PushItemWidth(kNarrowFieldPx);
-    ui::SliderFloat("Contrast", &s.contrast, 0.1f, 80.0f, "%.2f",
-                    ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-    ui::SliderFloat("Band width", &s.bandWidth, 0.25f, 1.5f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-    toggleSwitch("Monochrome ripples", &s.monochrome);
+    workspaceChanged(r.document,
+                     ui::SliderFloat("Contrast", &s.contrast, 0.1f, 80.0f, "%.2f",
+                                     ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp));
+    workspaceChanged(r.document, ui::SliderFloat("Band width", &s.bandWidth, 0.25f, 1.5f, "%.2f",
+                                                 ImGuiSliderFlags_AlwaysClamp));
+    workspaceChanged(r.document, toggleSwitch("Monochrome ripples", &s.monochrome));
     {
       ui::Disabled mono(s.monochrome);
-      ui::SliderFloat("Saturation", &s.saturation, 0.0f, 1.0f, "%.2f",
-                      ImGuiSliderFlags_AlwaysClamp);
+      workspaceChanged(r.document, ui::SliderFloat("Saturation", &s.saturation, 0.0f, 1.0f, "%.2f",
+                                                   ImGuiSliderFlags_AlwaysClamp));
     }
-    ui::SliderFloat("3D opacity", &s.opacity, 0.15f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-    toggleSwitch("Selected emitter only", &s.selectedOnly);
-    toggleSwitch("Alternate source phase", &s.alternatePhase);
-    toggleSwitch("Raised 3D surface", &s.raised);
+    workspaceChanged(r.document, ui::SliderFloat("3D opacity", &s.opacity, 0.15f, 1.0f, "%.2f",
+                                                 ImGuiSliderFlags_AlwaysClamp));
+    workspaceChanged(r.document, toggleSwitch("Selected emitter only", &s.selectedOnly));
+    workspaceChanged(r.document, toggleSwitch("Alternate source phase", &s.alternatePhase));
+    workspaceChanged(r.document, toggleSwitch("Raised 3D surface", &s.raised));
     if (s.raised)
-      ui::SliderFloat("Relief / m", &s.relief, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+      workspaceChanged(r.document, ui::SliderFloat("Relief / m", &s.relief, 0.0f, 1.0f, "%.2f",
+                                                   ImGuiSliderFlags_AlwaysClamp));
     ImGui::PopItemWidth();
   }
   if (actionButton("Clear field")) restartField(r);
   if (field.configured)
     textTranslated("Grid %d x %d / wavelength %.2f m", study.cells, study.cells,
                    double(study.wavelength));
-  toggleSwitch("Require sampled thin structures", &s.requireResolvedStructures);
+  workspaceChanged(r.document,
+                   toggleSwitch("Require sampled thin structures", &s.requireResolvedStructures));
   if (actionButton("Refine thin structures")) refine2DFieldStructures(r.app);
   if (s.requireResolvedStructures && field.configured && !study.thinResolved)
     warningText(kPausedColour,
@@ -390,13 +406,13 @@ void waveAppearanceCard(const PanelRecords& r) {
   ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
   if (!v.architecturalVolume) {
-    toggleSwitch("Wall contacts", &v.contacts);
-    toggleSwitch("Wave legend", &v.legend);
-    toggleSwitch("Continuous bands", &v.bands);
+    workspaceChanged(r.document, toggleSwitch("Wall contacts", &v.contacts));
+    workspaceChanged(r.document, toggleSwitch("Wave legend", &v.legend));
+    workspaceChanged(r.document, toggleSwitch("Continuous bands", &v.bands));
     if (v.bands && showsScene(r))
-      ui::SliderFloat("Vertical spacing", &v.verticalSpacing, 0.05f, 0.75f, "%.2f m",
-                      ImGuiSliderFlags_AlwaysClamp);
-    if (toggleSwitch("Clean simulation view", &v.clean)) {
+      workspaceChanged(r.document, ui::SliderFloat("Vertical spacing", &v.verticalSpacing, 0.05f,
+                                                   0.75f, "%.2f m", ImGuiSliderFlags_AlwaysClamp));
+    if (workspaceChanged(r.document, toggleSwitch("Clean simulation view", &v.clean))) {
       commitEdit(r.document);
       r.plan.canvasDrag = 0;
       r.plan.wallChainActive = false;
@@ -404,11 +420,11 @@ void waveAppearanceCard(const PanelRecords& r) {
       r.plan.tool = 0;
     }
   }
-  toggleSwitch("Focus selected emitter", &v.isolate);
+  workspaceChanged(r.document, toggleSwitch("Focus selected emitter", &v.isolate));
   if (v.isolate)
     helpNote("Emitter isolation", "Other emitters stay at 45% wave opacity. Coverage is unchanged.");
-  toggleSwitch("Direct fronts", &v.direct);
-  toggleSwitch("Reflected fronts", &v.reflected);
+  workspaceChanged(r.document, toggleSwitch("Direct fronts", &v.direct));
+  workspaceChanged(r.document, toggleSwitch("Reflected fronts", &v.reflected));
 }
 
 }  // namespace
@@ -425,13 +441,14 @@ double fieldTextureMiB(int32_t bytesPerCell, int32_t cells) {
   return double(bytesPerCell) * double(cells) * double(cells) / 1048576.0;
 }
 
-void particleDensityControl(int32_t& density) {
+bool particleDensityControl(int32_t& density) {
   static constexpr const char* kLevels[] = {"Low", "Medium", "High"};
   wrappedText(translate("Density"));
   ui::IdScope scope("particle_density");
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width =
       (ImGui::GetContentRegionAvail().x - 14.0f - 2.0f * style.ItemSpacing.x) / 3.0f - 1.0f;
+  bool changed = false;
   for (int32_t value = 1; value <= 3; ++value) {
     if (value > 1) ImGui::SameLine();
     const char* label = kLevels[value - 1];
@@ -456,8 +473,12 @@ void particleDensityControl(int32_t& density) {
                           min.y + (max.y - min.y - text.y) / 2.0f),
                    ImGui::GetColorU32(ImGuiCol_Text), shown, wrap, &clip);
     auditLabelWidth(std::min(textWidth(shown), wrap) + 2.0f * style.FramePadding.x);
-    if (clicked) density = value;
+    if (clicked && density != value) {
+      density = value;
+      changed = true;
+    }
   }
+  return changed;
 }
 
 bool particleSizeControl(float& size) {
@@ -505,19 +526,22 @@ void setWallAppearance(ViewSettings& v, int32_t mode) {
   v.rendering.lowerFrontWalls = mode == 2;
 }
 
-void appearanceControls(ViewSettings& viewSettings) {
+bool appearanceControls(ViewSettings& viewSettings) {
   ViewSettings& v = viewSettings;
   RenderingSettings& rendering = v.rendering;
   int walls = wallAppearance(v);
-  if (ui::Combo("Walls##appearance", &walls, kWallModes, 4)) setWallAppearance(v, walls);
+  bool changed = ui::Combo("Walls##appearance", &walls, kWallModes, 4);
+  if (changed) setWallAppearance(v, walls);
   rendering.style = std::clamp(rendering.style, 0, 1);
-  ui::Combo("Wave style", &rendering.style, kWaveStyles, 2);
+  changed |= ui::Combo("Wave style", &rendering.style, kWaveStyles, 2);
   v.scenePalette = std::clamp(v.scenePalette, 0, kMaxScenePalette);
-  ui::Combo("Scene palette", &v.scenePalette, kScenePalettes, 3);
-  toggleSwitch("Detailed materials", &rendering.materials);
-  toggleSwitch("Ambient depth (SSAO)", &v.ambient);
+  changed |= ui::Combo("Scene palette", &v.scenePalette, kScenePalettes, 3);
+  changed |= toggleSwitch("Detailed materials", &rendering.materials);
+  changed |= toggleSwitch("Ambient depth (SSAO)", &v.ambient);
   if (v.ambient)
-    ui::SliderFloat("Depth", &rendering.depth, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    changed |= ui::SliderFloat("Depth", &rendering.depth, 0.0f, 1.0f, "%.2f",
+                               ImGuiSliderFlags_AlwaysClamp);
+  return changed;
 }
 
 void displaySettings(const PanelRecords& r) {
@@ -530,7 +554,8 @@ void displaySettings(const PanelRecords& r) {
   if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(r);
   if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(r);
   if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(r);
-  if (showsScene(r) && cardHeader("3D appearance", 15, false)) appearanceControls(r.viewSettings);
+  if (showsScene(r) && cardHeader("3D appearance", 15, false))
+    workspaceChanged(r.document, appearanceControls(r.viewSettings));
   helpNote("Display layers", "Visibility does not change physics.");
   endCard();
 }

@@ -13,11 +13,11 @@ constexpr int32_t kWallsAutomaticCutaway = 2;
 int32_t wallAppearance(const ViewSettings& view);
 void setWallAppearance(ViewSettings& view, int32_t mode);
 // "3D appearance": walls, wave style, palette, materials and ambient depth, in the current window
-// (the Waves tab's `displaySettings` and the view tools).
-void appearanceControls(ViewSettings& viewSettings);
+// (the Waves tab's `displaySettings` and the view tools). True when it changed one.
+bool appearanceControls(ViewSettings& viewSettings);
 
-// "Low", "Medium", "High" (1, 2, 3) as three buttons in a row.
-void particleDensityControl(int32_t& density);
+// "Low", "Medium", "High" (1, 2, 3) as three buttons in a row. True when it changed.
+bool particleDensityControl(int32_t& density);
 // A slider drawn as a track with a round grab and a number field beside it; 0.25 .. 3, a value
 // that is not finite becomes 0.5. True when it changed.
 bool particleSizeControl(float& size);

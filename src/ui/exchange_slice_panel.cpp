@@ -124,7 +124,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
              "Signal strength is electric amplitude (V/m), not receiver power or data rate. "
              "Smoothing changes appearance only.");
     if (actionButton("View slice in 2D")) {
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       s.active = s.visible = true;
       r.plan.fitPlanRequested = true;
       r.local3DOpen = false;
@@ -132,7 +132,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
     }
     ImGui::SameLine();
     if (actionButton("View slice in 3D")) {
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       s.active = s.visible = true;
       focusCombinedField(r.renderer, r.localVolume);
       r.local3DOpen = false;
@@ -141,7 +141,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
     if (toggleSwitch("Show combined field", &s.active)) s.visible = s.active;
     const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
     ui::Combo("Field display", &s.mode, modes, 3);
-    if (s.mode == 1) {
+    if (s.mode == SliceMode::waveOscillation) {
       const char* components[] = {"Ex", "Ey", "Ez"};
       ui::Combo("Electric component", &s.component, components, 3);
       toggleSwitch("Animate harmonic phase", &s.animate);

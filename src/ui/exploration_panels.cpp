@@ -25,7 +25,7 @@ constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, E
 }  // namespace
 
 void preparePlanForMarking(const PanelRecords& r) {
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   r.plan.fitPlanRequested = true;
   r.viewSettings.field = false;
   r.waveField.fieldTime = 0.0f;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_mode.hpp"
 #include "ui/panel_records.hpp"
 
 namespace pelk {
@@ -15,6 +16,7 @@ struct CoverageSnapshot;
 struct DocumentState;
 struct ExplorationState;
 struct ExplorationViewState;
+enum class ExplorationStudy : int32_t;
 
 // What the tabs of the "Explore and improve" window share.
 
@@ -24,11 +26,11 @@ struct ExplorationTabContext {
   ExplorationState& exploration;
   ExplorationViewState& explorationView;
   DocumentState& document;
-  int32_t& viewMode;  // of the main window: 0 the plan, 1 the 3D view, 2 both
+  ViewMode& viewMode;  // of the main window
   int32_t& planTool;
   // A study button (an ExplorationStudy kind): the study is queued, or its refusal becomes the
   // window's status line.
-  std::function<void(int32_t kind)> runStudy;
+  std::function<void(ExplorationStudy kind)> runStudy;
   // `preparePlanForMarking`, before points are marked on the plan.
   std::function<void()> prepareMarking;
   // The study map of `slot` (a StudyMapMode `mode`) fitted into `size` px.

@@ -52,7 +52,7 @@ constexpr Tool kTools[] = {
     {"Rooms & report", "Rooms & report###explore_tool_5", 125.0f},
 };
 
-const char* headerLine(int32_t tab) {
+const char* headerLine(ExplorationTab tab) {
   switch (tab) {
     case ExplorationTab::lessons: return "GPU wave lessons | enlarged teaching wavelength";
     case ExplorationTab::rooms: return "Best available emitter";
@@ -65,7 +65,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void chooseTool(const PanelRecords& r, int32_t tab) {
+void chooseTool(const PanelRecords& r, ExplorationTab tab) {
   ExplorationState& s = r.exploration;
   s.tab = tab;
   s.drawingRoute = s.addingTargets = s.walking = false;
@@ -77,17 +77,17 @@ void toolSelector(const PanelRecords& r) {
   if (ImGui::GetWindowWidth() < kNarrowWindowPx) {
     const char* names[std::size(kTools)];
     for (std::size_t i = 0; i < std::size(kTools); ++i) names[i] = kTools[i].name;
-    int tab = std::clamp(s.tab, 0, int(std::size(kTools)) - 1);
-    if (ui::Combo("Tool", &tab, names, int(std::size(kTools)))) chooseTool(r, tab);
+    int tab = std::clamp(int(s.tab), 0, int(std::size(kTools)) - 1);
+    if (ui::Combo("Tool", &tab, names, int(std::size(kTools)))) chooseTool(r, ExplorationTab(tab));
     return;
   }
   for (std::size_t i = 0; i < std::size(kTools); ++i) {
     if (i > 0) ImGui::SameLine();
     const char* shown = translateLabel(kTools[i].label);
-    const bool picked =
-        ImGui::Selectable(shown, s.tab == int32_t(i), 0, ImVec2(kTools[i].width, kToolHeightPx));
+    const bool picked = ImGui::Selectable(shown, s.tab == ExplorationTab(i), 0,
+                                          ImVec2(kTools[i].width, kToolHeightPx));
     recordItem(kTools[i].label, shown);
-    if (picked) chooseTool(r, int32_t(i));
+    if (picked) chooseTool(r, ExplorationTab(i));
   }
 }
 
@@ -98,7 +98,7 @@ ExplorationTabContext tabContext(const PanelRecords& r) {
       .document = r.document,
       .viewMode = r.mainWindow.viewMode,
       .planTool = r.plan.tool,
-      .runStudy = [&app = r.app](int32_t kind) { explorationAction(app, kind); },
+      .runStudy = [&app = r.app](ExplorationStudy kind) { explorationAction(app, kind); },
       .prepareMarking = [r] { preparePlanForMarking(r); },
       .drawStudyMap =
           [r](const CoverageSnapshot& snapshot, const std::vector<float>& values,
@@ -139,7 +139,8 @@ void toolPanel(const PanelRecords& r) {
 
 void windowContent(const PanelRecords& r) {
   ExplorationState& s = r.exploration;
-  const bool running = !s.jobs.empty();
+  const ExplorationViewState& study = r.explorationView;
+  const bool running = explorationRunning(study);
   {
     ui::StyleColors header(ImGuiCol_Text, readableColor(ImVec4(0.40f, 0.93f, 0.77f, 1.0f)));
     wrappedText(translate(engineText(r.renderer.computeEngine, headerLine(s.tab))));
@@ -149,7 +150,7 @@ void windowContent(const PanelRecords& r) {
              "RF path approximation, separate from the local Maxwell field. Grid: 256 x 256. "
              "Narrow fading nulls may be unresolved.");
   if (running) {
-    const float fraction = float(s.jobsDone) / float(s.jobs.size());
+    const float fraction = float(study.jobsDone) / float(study.jobs.size());
     ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x - 100.0f, 0.0f));
     ImGui::SameLine();
     if (iconButton("Cancel study", actionIcon("Cancel study"))) cancelExploration(r.app);
@@ -162,7 +163,8 @@ void windowContent(const PanelRecords& r) {
     toolSelector(r);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || r.video.exportRunning || r.guidedField.stage != 0);
+  ui::Disabled disabled(running || r.video.exportRunning ||
+                        r.guidedField.stage != GuideStage::idle);
   try {
     toolPanel(r);
   } catch (const std::exception& failure) {
@@ -198,7 +200,7 @@ void explorationWindow(const PanelRecords& r) {
   }
   if (s.visible) return;
   // Closing the window ends what runs in it.
-  if (!s.jobs.empty()) cancelExploration(r.app);
+  if (explorationRunning(r.explorationView)) cancelExploration(r.app);
   endLessonSandbox(r.app);
   s.addingTargets = s.walking = s.drawingRoute = false;
 }

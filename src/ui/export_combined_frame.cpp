@@ -77,10 +77,11 @@ void captions(ImDrawList& list, const VideoExportJob& job, const ExchangeSliceSe
   text(w - timeWidth - 24.0f, 18.0f, kTime, time);
   list.AddRectFilled(ImVec2(0.0f, h - kBottomBandPx), ImVec2(w, h), kBand);
 
-  const bool wave = view.mode == 1 && slice.phaseResolved();
-  const char* mode = wave              ? "Wave oscillation: blue (-), amber (+)"
-                     : view.mode == 2 ? "Electric magnitude + average energy direction"
-                                      : "Signal strength: low to high";
+  const bool wave = view.mode == SliceMode::waveOscillation && slice.phaseResolved();
+  const bool flow = view.mode == SliceMode::energyFlow;
+  const char* mode = wave   ? "Wave oscillation: blue (-), amber (+)"
+                     : flow ? "Electric magnitude + average energy direction"
+                            : "Signal strength: low to high";
   const char* components[] = {"Ex", "Ey", "Ez"};
   const bool vertical = slice.layers != 1 && (slice.plane == 1 || slice.plane == 2);
   const char* plane = !vertical ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
@@ -90,7 +91,7 @@ void captions(ImDrawList& list, const VideoExportJob& job, const ExchangeSliceSe
            wave ? " / " : "", wave ? components[std::clamp(view.component, 0, 2)] : "", slice.peak,
            translate(plane), slice.sectionPosition(), slice.layers)));
   const auto total = unsigned(slice.valid.size());
-  const bool fallback = view.mode == 1 && !slice.phaseResolved();
+  const bool fallback = view.mode == SliceMode::waveOscillation && !slice.phaseResolved();
   text(24.0f, h - 30.0f, kSampling,
        translatedLine(fmt::sprintf(
            translate("Amber masks: unavailable | %u / %u samples | Saved regions; vacuum exterior%s"),

@@ -94,16 +94,17 @@ void exportDialog(const PanelRecords& r) {
         ImGui::TextDisabled("%s", translate("H.264 MP4 / no audio"));
         if (combined) {
           wrappedText(translate("Harmonic phase animation; fixed camera and field."));
-        } else if (r.video.exportView > 1) {
-          r.video.exportView = 0;
+        } else if (r.video.exportView == ViewMode::split) {
+          r.video.exportView = ViewMode::plan;
         }
         ui::SeparatorText("Video");
+        int view = int(r.video.exportView);
         if (combined) {
           const char* views[] = {"2D slice", "3D field", "Split view"};
-          ui::Combo("View", &r.video.exportView, views, 3);
+          if (ui::Combo("View", &view, views, 3)) r.video.exportView = ViewMode(view);
         } else {
           const char* views[] = {"2D plan", "3D view"};
-          ui::Combo("View", &r.video.exportView, views, 2);
+          if (ui::Combo("View", &view, views, 2)) r.video.exportView = ViewMode(view);
         }
         sideBySide(
             "video_format",
@@ -115,7 +116,8 @@ void exportDialog(const PanelRecords& r) {
               const char* rates[] = {"30 fps", "60 fps"};
               ui::Combo("Frame rate", &r.video.exportFrameRate, rates, 2);
             });
-        if (r.video.exportView == 1 && !combined && r.viewTools.tourViewpoints.size() >= 2)
+        if (r.video.exportView == ViewMode::scene && !combined &&
+            r.viewTools.tourViewpoints.size() >= 2)
           toggleSwitch("Use camera tour", &r.video.exportCameraTour);
         ui::SeparatorText("Timing");
         ui::SliderInt("Duration / seconds", &r.video.exportSeconds, 1, 30, "%d");
@@ -135,7 +137,7 @@ void exportDialog(const PanelRecords& r) {
               [&] { ui::InputFloat("Start / ns", &r.video.exportStartNs, 0.0f, 0.0f, "%.3f"); },
               [&] { ui::InputFloat("End / ns", &r.video.exportEndNs, 0.0f, 0.0f, "%.3f"); });
         }
-        if (r.video.exportView != 1)
+        if (r.video.exportView != ViewMode::scene)
           toggleSwitch(combined ? "Fit sampled field" : "Fit whole plan", &r.video.exportFitPlan);
       }
     }

@@ -47,7 +47,10 @@ void transmitterChoice(const PanelRecords& r) {
     for (int32_t i = 0; i < project.emitterCount(); ++i) {
       const ui::IdScope scope{int(i)};
       const std::string name = shownElementName(project.emitter(i).name);
-      if (ImGui::Selectable(name.c_str(), i == g.emitter)) g.emitter = i;
+      if (ImGui::Selectable(name.c_str(), i == g.emitter)) {
+        workspaceChanged(r.document, i != g.emitter);
+        g.emitter = i;
+      }
       recordItem(name.c_str(), name);
     }
     ImGui::EndCombo();
@@ -61,7 +64,7 @@ void studyAreaControls(const PanelRecords& r) {
   if (actionButton(g.drawing ? "Drawing enabled - drag on plan" : "Draw area on plan")) {
     g.drawing = true;
     g.dragging = false;
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
     r.plan.canvasDrag = 0;
     r.plan.wallChainActive = false;
     r.plan.measureStarted = false;
@@ -70,7 +73,7 @@ void studyAreaControls(const PanelRecords& r) {
   }
   if (g.drawing) ImGui::TextDisabled("%s", translate("Drag to draw / Esc to cancel"));
   if (g.hasArea) textTranslated("Area %.3f x %.3f m", g.high.x - g.low.x, g.high.y - g.low.y);
-  toggleSwitch("Use existing saved regions", &g.saved);
+  workspaceChanged(r.document, toggleSwitch("Use existing saved regions", &g.saved));
   helpNote("Study regions", g.saved ? "Includes all saved regions."
                                     : "Auto: 2-4 objects. Replaces saved regions.");
 }
@@ -79,21 +82,30 @@ double guideWavelength(const PanelRecords& r) {
   return freeSpaceWavelengthM(double(r.document.project.emitter(r.guidedField.emitter).frequency));
 }
 
-void detailControls(const PanelRecords& r) {
+// True when a setting changed.
+bool detailControls(const PanelRecords& r) {
   GuidedFieldState& g = r.guidedField;
   ui::SeparatorText("3. Detail and result");
   const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
-  ui::Combo("Detail", &g.quality, details, 3);
-  ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
-  if (g.quality >= 1) ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
+  int detail = int(g.quality);
+  bool changed = ui::Combo("Detail", &detail, details, 3);
+  if (changed) g.quality = GuideDetail(detail);
+  changed |= ui::InputFloat("Base height / m", &g.base, 0.05f, 0.25f, "%.3f");
+  if (g.quality != GuideDetail::quickPreview)
+    changed |= ui::InputFloat("Height range / m", &g.depth, 0.05f, 0.25f, "%.3f");
   const char* views[] = {"2D", "3D", "Split view"};
-  ui::Combo("Open result in", &g.resultView, views, 3);
+  int view = int(g.resultView);
+  if (ui::Combo("Open result in", &view, views, 3)) {
+    g.resultView = ViewMode(view);
+    changed = true;
+  }
   const GuidedSampling s = guidedSampling(g, guideWavelength(r));
   textTranslated("%d field samples (%d x %d x %d)", s.side * s.side * s.layers, s.side, s.side,
                  s.layers);
   helpNote("Display detail, not accuracy",
            "Detail controls display sampling, not solver accuracy. Quick is one plane; the other "
            "options sample a volume.");
+  return changed;
 }
 
 // The run's check and what it will solve; false when the run cannot start.
@@ -138,15 +150,15 @@ void waveDetailHint(const PanelRecords& r) {
 void runProgress(const PanelRecords& r) {
   GuidedFieldState& g = r.guidedField;
   const LocalVolumeState& v = r.localVolume;
-  if (g.stage == 1) {
+  if (g.stage == GuideStage::preparingObjects) {
     const double planned = double(std::max<std::size_t>(1, g.plannedRegions.size()));
     ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
                        translate("Preparing objects"));
-  } else if (g.stage == 2) {
+  } else if (g.stage == GuideStage::solving) {
     textTranslated("Solving: iteration %u", unsigned(v.exchange->iteration + 1));
     const double solve = v.exchange->complete ? 1.0 : v.exchange->regionProgress();
     ImGui::ProgressBar(float(solve), ImVec2(-FLT_MIN, 0.0f), translate("Current local solve"));
-  } else if (g.stage == 3) {
+  } else if (g.stage == GuideStage::sampling) {
     ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
   }
@@ -161,10 +173,10 @@ void guideContent(const PanelRecords& r) {
     return;
   }
   {
-    ui::Disabled running(g.stage != 0 || r.video.exportRunning);
+    ui::Disabled running(g.stage != GuideStage::idle || r.video.exportRunning);
     transmitterChoice(r);
     studyAreaControls(r);
-    detailControls(r);
+    workspaceChanged(r.document, detailControls(r));
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
     const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&
@@ -173,13 +185,13 @@ void guideContent(const PanelRecords& r) {
     g.runButtonPoint = buttonPoint();
     if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) startGuidedField(r.app);
   }
-  if (g.stage != 0) runProgress(r);
+  if (g.stage != GuideStage::idle) runProgress(r);
   if (!g.status.empty()) wrappedText(translate(g.status.c_str()));
   helpNote("Saved regions; vacuum between",
            "Green: included geometry. Gold: material region bounds. Orange: excluded. Other "
            "transmitters are excluded; space between regions is vacuum. Interior field samples "
            "may be unavailable.");
-  if (g.stage == 0 && actionButton("Advanced region setup")) {
+  if (g.stage == GuideStage::idle && actionButton("Advanced region setup")) {
     g.open = false;
     g.drawing = g.dragging = false;
     openExchangeControls(r.app);

@@ -302,20 +302,21 @@ void visibleLayersPopup(const PanelRecords& panel) {
              0.0f),
       ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginPopup(title)) return;
-  toggleSwitch("Structure", &panel.plan.showStructure);
-  toggleSwitch("Furniture", &panel.plan.showFurniture);
+  workspaceChanged(panel.document, toggleSwitch("Structure", &panel.plan.showStructure));
+  workspaceChanged(panel.document, toggleSwitch("Furniture", &panel.plan.showFurniture));
   ImGui::SameLine();
   {
     ui::Disabled hidden(!panel.plan.showFurniture);
-    toggleSwitch("Furniture labels", &panel.plan.showFurnitureLabels);
+    workspaceChanged(panel.document,
+                     toggleSwitch("Furniture labels", &panel.plan.showFurnitureLabels));
   }
   {
     ui::Disabled fieldShown(panel.viewSettings.field || panel.viewSettings.architecturalVolume ||
                             panel.volumetricOpen);
-    toggleSwitch("Coverage", &panel.plan.showCoverage);
+    workspaceChanged(panel.document, toggleSwitch("Coverage", &panel.plan.showCoverage));
   }
-  toggleSwitch("Grid", &panel.plan.showGrid);
-  toggleSwitch("Room labels", &panel.plan.showRoomLabels);
+  workspaceChanged(panel.document, toggleSwitch("Grid", &panel.plan.showGrid));
+  workspaceChanged(panel.document, toggleSwitch("Room labels", &panel.plan.showRoomLabels));
   ImGui::EndPopup();
 }
 

@@ -28,7 +28,7 @@ void applyPendingLayout(const PanelRecords& panel) {
     panel.mainWindow.sidebarWidth = kDefaultSidebarWidth;
     accordion = true;
     accordionOpenId = 0;
-    panel.mainWindow.viewMode = 2;
+    panel.mainWindow.viewMode = ViewMode::split;
     rememberedSections.clear();
     appliedSectionKeys.clear();
     if (library) {
@@ -49,7 +49,7 @@ void applyPendingLayout(const PanelRecords& panel) {
     panel.mainWindow.sidebarWidth = float(layout["width"].get<double>());
     accordion = layout["accordion"].get<bool>();
     accordionOpenId = 0;
-    panel.mainWindow.viewMode = layout["view"].get<std::int32_t>();
+    panel.mainWindow.viewMode = ViewMode(layout["view"].get<std::int32_t>());  // 0..2, checked
     rememberedSections.clear();
     for (const auto& [key, open] : layout["sections"].items()) rememberedSections[key] = open.get<bool>();
     appliedSectionKeys.clear();

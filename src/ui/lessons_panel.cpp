@@ -91,7 +91,8 @@ void lessonControl(const PanelRecords& r) {
       break;
     }
     case 2:
-      toggleSwitch("Opposite emitter phase", &r.viewSettings.fieldSettings.alternatePhase);
+      workspaceChanged(r.document, toggleSwitch("Opposite emitter phase",
+                                                &r.viewSettings.fieldSettings.alternatePhase));
       break;
     case 3: {
       if (project.walls.empty() || project.walls[0].layers.empty()) return;
@@ -138,7 +139,8 @@ void experimentNotes(const PanelRecords& r) {
   } else if (scene == 2) {
     wrappedText(
         translate("Compare reinforcement and cancellation with equal or opposite source phase."));
-    toggleSwitch("Opposite phase", &view.fieldSettings.alternatePhase);
+    workspaceChanged(r.document,
+                     toggleSwitch("Opposite phase", &view.fieldSettings.alternatePhase));
   } else if (scene == 3) {
     helpNote("Probe amplitudes, not power",
              "Layered wall: compare waves before and after the air gap. Probe A includes incident "
@@ -149,14 +151,16 @@ void experimentNotes(const PanelRecords& r) {
 
 void playbackLoop(const PanelRecords& r) {
   if (!ui::TreeNode("Playback loop")) return;
-  toggleSwitch("Loop field interval", &r.waveField.fieldLoop);
+  workspaceChanged(r.document, toggleSwitch("Loop field interval", &r.waveField.fieldLoop));
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("From / ns", &r.waveField.loopStart, 0.5f, 0.0f, r.waveField.loopEnd - 1.0f,
-                    "%.1f", ImGuiSliderFlags_AlwaysClamp))
+  if (workspaceChanged(r.document, ui::DragFloat("From / ns", &r.waveField.loopStart, 0.5f, 0.0f,
+                                                 r.waveField.loopEnd - 1.0f, "%.1f",
+                                                 ImGuiSliderFlags_AlwaysClamp)))
     r.waveField.loopStart = std::clamp(r.waveField.loopStart, 0.0f, r.waveField.loopEnd - 1.0f);
   ImGui::SetNextItemWidth(100.0f);
-  if (ui::DragFloat("To / ns", &r.waveField.loopEnd, 0.5f, r.waveField.loopStart + 1.0f, 1000.0f,
-                    "%.1f", ImGuiSliderFlags_AlwaysClamp))
+  if (workspaceChanged(r.document, ui::DragFloat("To / ns", &r.waveField.loopEnd, 0.5f,
+                                                 r.waveField.loopStart + 1.0f, 1000.0f, "%.1f",
+                                                 ImGuiSliderFlags_AlwaysClamp)))
     r.waveField.loopEnd = std::clamp(r.waveField.loopEnd, r.waveField.loopStart + 1.0f, 1000.0f);
   if (actionButton("Replay interval")) {
     r.waveField.fieldTime = r.waveField.loopStart;

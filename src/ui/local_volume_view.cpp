@@ -213,7 +213,7 @@ void localVolumeWindow(const PanelRecords& r) {
     ImGui::SameLine();
     if (actionButton(r.localVolume.regionEditInPlan ? "Finish region edit" : "Edit in plan")) {
       r.localVolume.regionEditInPlan = !r.localVolume.regionEditInPlan;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.tool = 0;
       startEdit = r.localVolume.regionEditInPlan;
     }
@@ -268,16 +268,19 @@ void localVolumeWindow(const PanelRecords& r) {
     }
     ui::SeparatorText("Appearance");
     if (columns) ImGui::Columns(2, "appearance_columns", false);
-    ui::SliderFloat("Intensity", &r.liveFieldDisplay.intensity, 0.1f, 10000.0f, "%.1f",
-                    ImGuiSliderFlags_Logarithmic);
+    workspaceChanged(r.document, ui::SliderFloat("Intensity", &r.liveFieldDisplay.intensity, 0.1f,
+                                                 10000.0f, "%.1f", ImGuiSliderFlags_Logarithmic));
     if (columns) ImGui::NextColumn();
-    ui::SliderFloat("Opacity", &r.liveFieldDisplay.opacity, 0.0f, 1.0f, "%.2f");
+    workspaceChanged(r.document,
+                     ui::SliderFloat("Opacity", &r.liveFieldDisplay.opacity, 0.0f, 1.0f, "%.2f"));
     if (columns) ImGui::Columns(1);
     if (columns) ImGui::Columns(2, "detail_columns", false);
     static const char* const kDetail[] = {"Low", "Medium", "High"};
-    ui::Combo("Visual detail", &r.liveFieldDisplay.quality, kDetail, 3);
+    workspaceChanged(r.document,
+                     ui::Combo("Visual detail", &r.liveFieldDisplay.quality, kDetail, 3));
     if (columns) ImGui::NextColumn();
     static const char* const kComponents[] = {"Ex", "Ey", "Ez", "Magnitude"};
+    // Which component is shown is a way of looking at the field, saved but no change of it.
     ui::Combo("Component", &r.liveFieldDisplay.component, kComponents, 4);
     if (columns) ImGui::Columns(1);
   }

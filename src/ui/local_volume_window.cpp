@@ -203,6 +203,7 @@ void localVolumeStudySetup(const PanelRecords& r) {
   if (ui::CollapsingHeader("Study setup") && studySetupControls(r.volumeSettings)) {
     v.playing = false;
     v.status = kSettingsChanged;
+    workspaceChanged(r.document);
   }
   if (actionButton("Rebuild from current plan")) beginVolumeStudy(r.app);
   ImGui::SameLine();

@@ -306,6 +306,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       if (combined.shown) focusCombinedField(r.renderer, r.localVolume);
       if (r.liveFieldDisplay.volumetric)
         focusLocalVolume(r.renderer, r.volumeSettings, r.document);
+      workspaceChanged(r.document);
     }
     ImGui::SameLine();
     if (smallButton("3D tools")) r.viewTools.viewToolsOpen = !r.viewTools.viewToolsOpen;
@@ -506,15 +507,21 @@ void scene(const PanelRecords& r, glm::vec2 size) {
 
       const ImGuiIO& io = ImGui::GetIO();
       if (!r.video.exportRunning && (interactive || captured)) {
+        // The camera is saved with the project: turning, panning or zooming it is a change of
+        // it, as framing a selection or a region is not.
+        const OrbitCamera unmoved = camera;
+        bool moved = false;
         if (interactive && !toolUsedMouse && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
           r.viewTools.tourPlaying = false;
           camera.yaw += io.MouseDelta.x * kOrbitYawPerPx;
           camera.pitch =
               std::clamp(camera.pitch + io.MouseDelta.y * kOrbitPitchPerPx, kMinPitch, kMaxPitch);
+          moved = true;
         }
         if (interactive && !rectangleSelection && ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
           r.viewTools.tourPlaying = false;
           r.renderer.panCamera(io.MouseDelta.x, io.MouseDelta.y, image.y);
+          moved = true;
         }
         const float wheel = interactive ? io.MouseWheel : 0.0f;
         if (wheel != 0.0f || captured) r.viewTools.tourPlaying = false;
@@ -533,8 +540,10 @@ void scene(const PanelRecords& r, glm::vec2 size) {
             const glm::vec2 shift =
                 (anchor - r.sceneView.sceneViewportCentre) * (1.0f - before / after);
             r.renderer.panCamera(shift.x, shift.y, image.y);
+            moved = true;
           }
         }
+        workspaceChanged(r.document, moved && camera != unmoved);
       }
 
       const char* orbitHint = r.sceneView.moveObjectsMode

@@ -33,11 +33,12 @@ constexpr int kRankedShown = 5;
 constexpr const char* const kPriorities[] = {"Normal", "Important", "Essential"};
 const ImVec4 kStaleColour(1.0f, 0.75f, 0.4f, 1.0f);
 
-// Search inputs changed: the ranking and its map no longer answer them.
+// Search inputs changed, which are saved: the ranking and its map no longer answer them.
 void discardRanking(const ExplorationTabContext& tab) {
   tab.exploration.ranking.clear();
   tab.exploration.placementMap.reset();
   clearComparisonCaptures(tab.explorationView);
+  workspaceChanged(tab.document);
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -91,7 +92,7 @@ void placementConstraints(const ExplorationTabContext& tab) {
   if (iconButton(mark, actionIcon(mark))) {
     s.markingLocations = !s.markingLocations;
     s.drawingSearchArea = s.drawingRoute = s.addingTargets = false;
-    tab.viewMode = 0;
+    tab.viewMode = ViewMode::plan;
     tab.planTool = kToolSelect;
   }
   if (s.markingLocations) wrappedText(translate("Click the usable router locations on the plan."));
@@ -124,10 +125,7 @@ void placementConstraints(const ExplorationTabContext& tab) {
     }
   }
   ImGui::TreePop();
-  if (changed) {
-    discardRanking(tab);
-    tab.document.modified = true;
-  }
+  if (changed) discardRanking(tab);
 }
 
 void placementScope(const ExplorationTabContext& tab) {
@@ -138,7 +136,7 @@ void placementScope(const ExplorationTabContext& tab) {
     s.drawingSearchArea = !s.drawingSearchArea;
     s.searchCornerClicks = 0;
     s.drawingRoute = s.addingTargets = s.markingLocations = false;
-    tab.viewMode = 2;
+    tab.viewMode = ViewMode::split;
     if (s.drawingSearchArea) {
       ImGui::SetWindowSize(ImVec2(450.0f, 460.0f));
       ImGui::SetWindowPos(ImVec2(15.0f, 180.0f));
@@ -176,8 +174,9 @@ void placementScope(const ExplorationTabContext& tab) {
 
 void placementResults(const ExplorationTabContext& tab) {
   ExplorationState& s = tab.exploration;
-  const PlanPoint current = s.studyProject.hasEmitter ? s.studyProject.selectedEmitter().pos
-                                                       : s.studyProject.primarySource.pos;
+  const Project& studied = tab.explorationView.studyProject;
+  const PlanPoint current =
+      studied.hasEmitter ? studied.selectedEmitter().pos : studied.primarySource.pos;
   int weakest = 0;
   for (std::size_t i = 1; i < s.ranking.size(); ++i)
     if (s.ranking[i].worst > s.ranking[std::size_t(weakest)].worst) weakest = int(i);
@@ -210,8 +209,8 @@ void placementResults(const ExplorationTabContext& tab) {
     ImGui::TextUnformatted(translate("No move meets these conditions."));
   }
   if (!ui::TreeNode("Who gains or loses?")) return;
-  const std::vector<ReceiverSignal> before = receiversReception(
-      singleEmitterProject(s.studyProject, s.studyProject.activeEmitter), false);
+  const std::vector<ReceiverSignal> before =
+      receiversReception(singleEmitterProject(studied, studied.activeEmitter), false);
   const std::vector<ReceiverSignal> after = receiversReception(s.placementMap->project, false);
   for (const ReceiverSignal& a : after) {
     const auto b = std::find_if(before.begin(), before.end(),
@@ -280,7 +279,7 @@ void placementPanel(const ExplorationTabContext& tab) {
            "Search at the router's current height. Rank by available targets, coverage above your "
            "threshold, then weakest target. Only the selected transmitter is included.");
   if (flagSection("Search settings", s.placementSettings)) {
-    ui::Disabled running(!s.jobs.empty());
+    ui::Disabled running(explorationRunning(tab.explorationView));
     placementConstraints(tab);
     placementScope(tab);
     bool edited = ui::InputFloat2("Search minimum / m", &s.searchLow.x, "%.3f");

@@ -170,16 +170,20 @@ void planView(const PanelRecords& r, glm::vec2 size) {
       canvasMiddleDrag(r.mainWindow, r.input, r.video.exportRunning, kPlanCanvas, hovered);
   const bool captured = r.mainWindow.middleCaptureOwner >= 0;
   const float wheel = hovered && !captured ? io.MouseWheel : 0.0f;
+  // The plan's scale and pan are saved with the project: zooming and panning change them, as a
+  // fit to what is shown does not.
+  const PlanView before = planViewOf(r.plan);
   if (wheel != 0.0f || middleDrag != 0.0f) {
     const glm::vec2 anchor = r.mainWindow.middleCaptureOwner == kPlanCanvas
                                  ? r.mainWindow.middleCapturePress
                                  : toVec2(io.MousePos);
     const float limit = planZoomLimit(combined.view.visible, r.liveFieldDisplay.volumetric);
-    applyPlanView(r.plan, zoomPlanView(planViewOf(r.plan), anchor - origin, middleDrag, wheel,
+    applyPlanView(r.plan, zoomPlanView(before, anchor - origin, middleDrag, wheel,
                                        r.preferences.smoothZoomSensitivity, limit));
   }
   if (hovered && !captured && ImGui::IsMouseDragging(ImGuiMouseButton_Right))
     applyPlanView(r.plan, {r.plan.planZoom, r.plan.planPan + toVec2(io.MouseDelta)});
+  workspaceChanged(r.document, planViewOf(r.plan) != before);
 
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
@@ -222,7 +226,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
 
   const PlanPoint snapped = snapPoint(r.plan, r.selection, r.document.project, r.input, cursor,
                                       r.plan.tool == kToolWalls);
-  if (planRadioMapArea(r.viewSettings, r.radioMap, r.document.project, drawList, transform, cursor,
+  if (planRadioMapArea(r.viewSettings, r.radioMap, r.document, drawList, transform, cursor,
                        interactive))
     interactive = false;
   planLocalVolumeRegion(r, drawList, transform, cursor, interactive);
@@ -237,8 +241,8 @@ void planView(const PanelRecords& r, glm::vec2 size) {
     std::vector<VolumeStudySettings> settings;
     return guidedFieldPreflight(app, settings);
   };
-  planStudyArea(r.guidedField, r.document.project, preflight, drawList, transform,
-                studyAreaInteractive, cursor);
+  workspaceChanged(r.document, planStudyArea(r.guidedField, r.document.project, preflight, drawList,
+                                             transform, studyAreaInteractive, cursor));
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       r.document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
                                                   : "Wheel / Middle: zoom | Right: pan | Metres");

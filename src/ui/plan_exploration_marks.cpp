@@ -46,7 +46,7 @@ void planExplorationMarks(ExplorationState& exploration, ExplorationViewState& e
     s.installationPoints.push_back(p);
     s.ranking.clear();
     s.placementMap.reset();
-    document.modified = true;
+    workspaceChanged(document);
   }
   for (std::size_t i = 0; i < s.installationPoints.size(); ++i) {
     const ImVec2 at = onScreen(transform, s.installationPoints[i]);
@@ -56,6 +56,7 @@ void planExplorationMarks(ExplorationState& exploration, ExplorationViewState& e
   }
 
   if (s.drawingSearchArea && click) {
+    workspaceChanged(document);
     if (++s.searchCornerClicks == 1) {
       s.searchLow = p;
     } else {
@@ -69,10 +70,11 @@ void planExplorationMarks(ExplorationState& exploration, ExplorationViewState& e
     }
   }
 
-  if ((s.drawingRoute || s.addingTargets) && s.jobs.empty() && click) {
+  if ((s.drawingRoute || s.addingTargets) && explorationView.jobs.empty() && click) {
     std::vector<PlanPoint>& marks = s.drawingRoute ? s.route : s.targets;
     if (marks.size() < kMaxMarks && (marks.empty() || glm::length(marks.back() - p) > kMinStepM)) {
       marks.push_back(p);
+      workspaceChanged(document);
       s.walking = false;
       if (s.drawingRoute) {
         s.walk.reset();

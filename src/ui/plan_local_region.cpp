@@ -32,8 +32,6 @@ constexpr float kGrabPx = 10.0f;
 constexpr float kLabelRisePx = 19.0f;
 constexpr float kMinSpanM = 0.05f;
 constexpr float kMaxDragSpanM = 5.0f;
-constexpr int32_t kDragCentre = 1;
-constexpr int32_t kDragSize = 2;
 
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
@@ -63,7 +61,7 @@ void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
   drawList->AddRect(im(low), im(high), colour, 0.0f, 0, kOutlinePx);
   drawTranslatedText(drawList, ImVec2(low.x, low.y - kLabelRisePx), colour, "Local volume");
   if (!v.regionEditInPlan || r.video.exportRunning) {
-    v.regionDragMode = 0;
+    v.regionDragMode = RegionDrag::none;
     return;
   }
   const glm::vec2 centreHandle = transform.planToScreen(c);
@@ -73,35 +71,36 @@ void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
   v.regionHandlePoints = {{{centreHandle.x, centreHandle.y}, {cornerHandle.x, cornerHandle.y}}};
 
   const glm::vec2 mouse = transform.planToScreen(cursor);
-  if (input && v.regionDragMode == 0) {
-    int32_t grab = 0;
+  if (input && v.regionDragMode == RegionDrag::none) {
+    RegionDrag grab = RegionDrag::none;
     if (glm::distance(mouse, cornerHandle) <= kGrabPx)
-      grab = kDragSize;
+      grab = RegionDrag::size;
     else if (glm::distance(mouse, centreHandle) <= kGrabPx)
-      grab = kDragCentre;
-    if (grab) {
-      ImGui::SetMouseCursor(grab == kDragSize ? ImGuiMouseCursor_ResizeNWSE
+      grab = RegionDrag::centre;
+    if (grab != RegionDrag::none) {
+      ImGui::SetMouseCursor(grab == RegionDrag::size ? ImGuiMouseCursor_ResizeNWSE
                                               : ImGuiMouseCursor_ResizeAll);
       if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
         v.regionDragMode = grab;
         v.regionDragStart = r.volumeSettings;
         v.regionDragAnchor = {cursor.x, cursor.y};
         r.volumeSettings.center = centre;
+        workspaceChanged(r.document, !r.volumeSettings.customCenter);
         r.volumeSettings.customCenter = true;
       }
     }
   }
-  if (v.regionDragMode != 0) {
+  if (v.regionDragMode != RegionDrag::none) {
     if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
       r.volumeSettings = v.regionDragStart;
-      v.regionDragMode = 0;
+      v.regionDragMode = RegionDrag::none;
     } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
-      v.regionDragMode = 0;
+      v.regionDragMode = RegionDrag::none;
     } else if (ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) {
       const glm::vec2 d = glm::vec2(cursor) - glm::vec2(v.regionDragAnchor[0], v.regionDragAnchor[1]);
       const VolumeStudySettings& start = v.regionDragStart;
       const bool exact = ImGui::GetIO().KeyAlt;
-      if (v.regionDragMode == kDragCentre) {
+      if (v.regionDragMode == RegionDrag::centre) {
         const glm::vec3 base =
             start.customCenter
                 ? start.center

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/document_state.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/radio_map_settings.hpp"
 
@@ -32,23 +33,24 @@ void outline(ImDrawList* drawList, const PlanTransform& transform, PlanPoint a, 
 }
 
 // The released rectangle, ordered and cut to the map's plan box; the focus region when it is
-// still at least 5 cm each way.
-void applyDrawnArea(RadioMapSettings& s, const Project& project, PlanPoint a, PlanPoint b) {
+// still at least 5 cm each way. True when it was.
+bool applyDrawnArea(RadioMapSettings& s, const Project& project, PlanPoint a, PlanPoint b) {
   if (!s.isValid()) throw std::invalid_argument("Invalid saved radio map settings");
   const RadioMapGrid box = radioMapBounds(project, s.quality, false);
   const glm::vec2 low = glm::max(glm::min(a, b), glm::vec2(box.lowX, box.lowY));
   const glm::vec2 high = glm::min(glm::max(a, b), glm::vec2(box.highX, box.highY));
-  if (high.x - low.x < kSmallestAreaM || high.y - low.y < kSmallestAreaM) return;
+  if (high.x - low.x < kSmallestAreaM || high.y - low.y < kSmallestAreaM) return false;
   s.focusLow = low;
   s.focusHigh = high;
   s.focusRegion = true;
   s.adaptive = true;
+  return true;
 }
 
 }  // namespace
 
 bool planRadioMapArea(ViewSettings& viewSettings, RadioMapViewState& radioMap,
-                      const Project& project, ImDrawList* drawList, const PlanTransform& transform,
+                      DocumentState& document, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive) {
   if (!viewSettings.radioMap) {
     radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
@@ -73,7 +75,7 @@ bool planRadioMapArea(ViewSettings& viewSettings, RadioMapViewState& radioMap,
   outline(drawList, transform, radioMap.radioAreaStart, cursor, kDraggedArea);
   if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return true;
   // A refusal leaves the drawing on, so the next release tries again.
-  applyDrawnArea(s, project, radioMap.radioAreaStart, cursor);
+  workspaceChanged(document, applyDrawnArea(s, document.project, radioMap.radioAreaStart, cursor));
   radioMap.radioAreaDrawing = radioMap.radioAreaDragging = false;
   return true;
 }

@@ -8,10 +8,12 @@ struct ImDrawList;
 
 namespace pelk {
 
+struct DocumentState;
+
 // The radio map's focus rectangle and probe marker on the plan, and the drag of "Draw area in
 // 2D"; true when it took the mouse in this frame.
 bool planRadioMapArea(ViewSettings& viewSettings, RadioMapViewState& radioMap,
-                      const Project& project, ImDrawList* drawList, const PlanTransform& transform,
+                      DocumentState& document, ImDrawList* drawList, const PlanTransform& transform,
                       PlanPoint cursor, bool interactive);
 
 }  // namespace pelk

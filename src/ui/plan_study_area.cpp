@@ -49,23 +49,25 @@ void squareFromDrag(GuidedFieldState& g, PlanPoint cursor) {
   g.high = g.low + side;
 }
 
-void areaGesture(GuidedFieldState& g, bool input, PlanPoint cursor) {
-  if (!g.drawing || g.stage != 0) return;
+// True when a drawn area was released: the guide's saved area changed.
+bool areaGesture(GuidedFieldState& g, bool input, PlanPoint cursor) {
+  if (!g.drawing || g.stage != GuideStage::idle) return false;
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
     g.drawing = g.dragging = false;
-    return;
+    return false;
   }
   if (input && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     g.anchor = {cursor.x, cursor.y};
     g.dragging = true;
   }
-  if (!g.dragging) return;
+  if (!g.dragging) return false;
   squareFromDrag(g, cursor);
-  if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return;
+  if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return false;
   g.drawing = g.dragging = false;
   g.hasArea = g.high.x - g.low.x >= kMinSideM;
   g.status = g.hasArea ? "Area selected. Review the included objects, then run."
                        : "Draw a larger area.";
+  return true;
 }
 
 }  // namespace
@@ -74,20 +76,20 @@ bool guidedAreaGesture(const GuidedFieldState& guidedField) {
   return guidedField.open && (guidedField.drawing || guidedField.dragging);
 }
 
-void planStudyArea(GuidedFieldState& guidedField, const Project& project,
+bool planStudyArea(GuidedFieldState& guidedField, const Project& project,
                    const std::function<std::vector<HybridRegion>()>& preflight,
                    ImDrawList* drawList, const PlanTransform& transform, bool input,
                    PlanPoint cursor) {
   GuidedFieldState& g = guidedField;
-  if (!g.open || project.emitterCount() == 0) return;
-  areaGesture(g, input, cursor);
+  if (!g.open || project.emitterCount() == 0) return false;
+  const bool drawn = areaGesture(g, input, cursor);
 
   const Source& emitter = project.emitter(std::clamp(g.emitter, 0, project.emitterCount() - 1));
   const glm::vec2 dot = transform.planToScreen(emitter.pos);
   drawList->AddCircleFilled(im(dot), 5.0f, kTransmitterDot);
   drawList->AddText(ImVec2(dot.x + 8.0f, dot.y), kTransmitterName,
                     shownElementName(emitter.name).c_str());
-  if (!g.hasArea && !g.dragging) return;
+  if (!g.hasArea && !g.dragging) return drawn;
 
   const glm::vec2 low = transform.planToScreen(g.low), high = transform.planToScreen(g.high);
   drawList->AddRectFilled(im(glm::min(low, high)), im(glm::max(low, high)), kAreaFill);
@@ -95,7 +97,7 @@ void planStudyArea(GuidedFieldState& guidedField, const Project& project,
   drawTranslatedText(drawList, im(low), kAreaLabel, "Study area");
 
   std::vector<HybridRegion> regions;
-  if (g.stage != 0) {
+  if (g.stage != GuideStage::idle) {
     regions = g.plannedRegions;
   } else {
     try {
@@ -119,6 +121,7 @@ void planStudyArea(GuidedFieldState& guidedField, const Project& project,
   for (const Wall& wall : project.walls)
     drawList->AddLine(im(transform.planToScreen(wall.a)), im(transform.planToScreen(wall.b)),
                       listed(regions, wall.id, true) ? kIncluded : kExcluded, 3.0f);
+  return drawn;
 }
 
 }  // namespace pelk

@@ -322,6 +322,7 @@ void clickDispatch(const PanelRecords& panel, PlanPoint p, PlanPoint q, bool edi
       (panel.plan.tool == kToolProbeA || panel.plan.tool == kToolProbeB)) {
     panel.viewSettings.probePoints[panel.plan.tool - kToolProbeA] = p;
     panel.plan.tool = kToolSelect;
+    workspaceChanged(panel.document);
     return;
   }
   if (panel.plan.tool == kToolInspect) {

@@ -31,7 +31,7 @@ bool tracingImageMouse(TracingState& tracing, const PlanViewState& plan, Documen
     if (tracing.tracingDragging) {
       if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         layer.origin = cursor - tracing.tracingGrabOffset;
-        document.modified = true;  // workspace state: no undo entry
+        workspaceChanged(document);  // the tracing is saved beside the project: no undo entry
       } else {
         tracing.tracingDragging = false;
       }

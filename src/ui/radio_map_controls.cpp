@@ -90,7 +90,7 @@ bool roomPopup(const PanelRecords& panel, RadioMapSettings& s) {
 }
 
 void startAreaDrawing(const PanelRecords& panel, RadioMapSettings& s) {
-  panel.mainWindow.viewMode = 2;
+  panel.mainWindow.viewMode = ViewMode::split;
   panel.plan.tool = 0;
   panel.plan.wallChainActive = false;
   s.adaptive = true;
@@ -131,8 +131,9 @@ bool detailSection(const PanelRecords& panel, RadioMapSettings& s) {
 
 void coverageContrast(const PanelRecords& panel) {
   ViewSettings& view = panel.viewSettings;
-  if (!ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm, &view.coverageHighDbm, 0.5f,
-                           -120.0f, -20.0f, "Low %.1f", "High %.1f"))
+  if (!workspaceChanged(panel.document, ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm,
+                                                            &view.coverageHighDbm, 0.5f, -120.0f,
+                                                            -20.0f, "Low %.1f", "High %.1f")))
     return;
   view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
   uploadCoveragePreview(panel.coverage, panel.viewSettings, panel.renderer);
@@ -203,7 +204,9 @@ void radioMapControls(const PanelRecords& panel) {
   CompactStyleScope compact;
   ui::IdScope scope("radio-map-controls");
   RadioMapSettings s = panel.viewSettings.radioMapSettings;
-  bool edited = ui::Combo("Map view", &s.display, kMapViews, 3);
+  // Which of its maps is shown is a way of looking at it; the others are its saved settings.
+  const bool mapChosen = ui::Combo("Map view", &s.display, kMapViews, 3);
+  bool edited = false;
   if (s.display != 0)
     edited |= ui::SliderFloat("Reception threshold / dBm", &s.thresholdDbm, -100.0f, -35.0f, "%.0f",
                               ImGuiSliderFlags_AlwaysClamp);
@@ -214,9 +217,10 @@ void radioMapControls(const PanelRecords& panel) {
   if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(panel, s);
   if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(panel);
   // Settings the map could not be built from are refused; the saved ones stay.
-  if (edited) {
+  if (edited || mapChosen) {
     if (s.isValid()) {
       panel.viewSettings.radioMapSettings = s;
+      workspaceChanged(panel.document, edited);
     } else {
       panel.mainWindow.status =
           reportError(kInvalidRadioMapSettings, std::source_location::current());

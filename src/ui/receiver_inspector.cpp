@@ -76,7 +76,8 @@ void nameField(const PanelRecords& r) {
 void receiverInspector(const PanelRecords& r) {
   if (actionButton("Reception dashboard##receiver")) r.reception.receptionOpen = true;
   ImGui::SameLine();
-  if (actionButton("Walkthrough")) showExploration(r.exploration, r.explorationView, 1);
+  if (actionButton("Walkthrough"))
+    showExploration(r.exploration, r.explorationView, ExplorationTab::walkthrough);
   if (actionButton("Why this signal?")) {
     r.reception.receptionOpen = true;
     r.reception.explainReception = true;

@@ -147,20 +147,24 @@ void receiverPathsWindow(const PanelRecords& r) {
     recordItem("##no_sources", translate("No transmitting emitters."));
   }
 
-  r.viewSettings.inspect = true;
+  r.viewSettings.inspect = true;  // the paths are inspected while the window is open: a view
   int choice = 0;
   for (std::size_t i = 0; i < kPathChoices.size(); ++i)
     if (kPathChoices[i].limit == r.viewSettings.pathLimit) choice = int(i);
   std::array<const char*, kPathChoices.size()> choiceLabels{};
   for (std::size_t i = 0; i < kPathChoices.size(); ++i) choiceLabels[i] = kPathChoices[i].label;
   ImGui::SetNextItemWidth(160.0f);
-  if (ui::Combo("Displayed paths", &choice, choiceLabels.data(), int(choiceLabels.size())))
+  if (workspaceChanged(r.document, ui::Combo("Displayed paths", &choice, choiceLabels.data(),
+                                             int(choiceLabels.size()))))
     r.viewSettings.pathLimit = kPathChoices[std::size_t(choice)].limit;
   ImGui::SetNextItemWidth(230.0f);
-  ui::SliderFloat("Minimum power", &r.viewSettings.minimumPathDbm, -150.0f, 0.0f, "%.0f dBm",
-                  ImGuiSliderFlags_AlwaysClamp);
-  if (iconButton("Include weakest paths", actionIcon("Include weakest paths")))
+  workspaceChanged(r.document,
+                   ui::SliderFloat("Minimum power", &r.viewSettings.minimumPathDbm, -150.0f, 0.0f,
+                                   "%.0f dBm", ImGuiSliderFlags_AlwaysClamp));
+  if (iconButton("Include weakest paths", actionIcon("Include weakest paths"))) {
     r.viewSettings.minimumPathDbm = kWeakestPathsDbm;
+    workspaceChanged(r.document);
+  }
 
   const std::vector<int32_t> shown = displayedPaths(r.coverage.receiverPaths, r.viewSettings);
   if (!shown.empty() &&

@@ -265,7 +265,7 @@ void receptionDashboard(const PanelRecords& r) {
   receptionRows(r);
   const float footer = footerStart();
   if (actionButton("Walk with this receiver")) {
-    showExploration(r.exploration, r.explorationView, 1);
+    showExploration(r.exploration, r.explorationView, ExplorationTab::walkthrough);
     r.reception.receptionOpen = false;
   }
   ImGui::SameLine();

@@ -160,19 +160,22 @@ void roomReportPanel(const ExplorationTabContext& tab) {
     ui::Disabled disabled(stale);
     if (iconButton("Export PDF", Icon::Export)) tab.exportReport();
   }
-  if (ui::SliderFloat("Signal target / dBm", &s.roomThreshold, -95.0f, -40.0f, "%.0f")) {
+  if (workspaceChanged(tab.document, ui::SliderFloat("Signal target / dBm", &s.roomThreshold,
+                                                     -95.0f, -40.0f, "%.0f"))) {
     if (s.roomsMap) s.rooms = roomCoverage(*s.roomsMap, s.roomThreshold);
     clearComparisonCaptures(explorationView);
   }
   const float top = std::clamp(document.project.surfaceHeight, 0.1f, 10.0f);
   if (document.project.imperial) {
     float feet = s.roomHeight * kFeetPerMetre;
-    if (ui::SliderFloat("Study height / ft", &feet, 0.328084f, top * kFeetPerMetre, "%.2f",
-                        ImGuiSliderFlags_AlwaysClamp))
+    if (workspaceChanged(tab.document,
+                         ui::SliderFloat("Study height / ft", &feet, 0.328084f, top * kFeetPerMetre,
+                                         "%.2f", ImGuiSliderFlags_AlwaysClamp)))
       s.roomHeight = clampSliceHeight(feet / kFeetPerMetre, document.project.surfaceHeight);
   } else {
     float height = s.roomHeight;
-    if (ui::SliderFloat("Study height / m", &height, 0.1f, top, "%.2f", ImGuiSliderFlags_AlwaysClamp))
+    if (workspaceChanged(tab.document, ui::SliderFloat("Study height / m", &height, 0.1f, top,
+                                                       "%.2f", ImGuiSliderFlags_AlwaysClamp)))
       s.roomHeight = clampSliceHeight(height, document.project.surfaceHeight);
   }
   if (!s.roomsMap) {

@@ -9,6 +9,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/main_window_state.hpp"
 #include "app/sample_library_state.hpp"
@@ -98,8 +99,8 @@ void samplePane(const PanelRecords& r) {
   ImGui::TextDisabled("%s", translate(modeText(s.mode)));
   ImGui::Spacing();
   {
-    ui::Disabled off(!r.sampleLibrary.samplePreviewProject || !r.exploration.jobs.empty() ||
-                     explorationBusy(r.app));
+    ui::Disabled off(!r.sampleLibrary.samplePreviewProject ||
+                     explorationRunning(r.explorationView) || explorationBusy(r.app));
     const ImVec2 at = ImGui::GetCursorScreenPos();
     r.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
@@ -225,7 +226,7 @@ void activityChooser(const PanelRecords& r) {
     helpNote(a.label, a.description);
     ImGui::Spacing();
   }
-  if (toggleSwitch("Advanced controls", &r.mainWindow.advancedMode)) r.document.modified = true;
+  workspaceChanged(r.document, toggleSwitch("Advanced controls", &r.mainWindow.advancedMode));
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
     r.mainWindow.activityChooserOpen = false;

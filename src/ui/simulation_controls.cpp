@@ -163,13 +163,15 @@ void radioMapRow(const PanelRecords& r) {
 }
 
 // The held slice's display choices, its reading and its legend.
+// The file keeps these choices with the field they were made for: they are written with the
+// next field, not marked as changes of their own.
 void combinedFieldDisplayRow(const PanelRecords& r) {
   ExchangeSliceSettings& s = r.localVolume.sliceSettings;
   const ExchangeSlice& slice = *r.localVolume.slice;
   const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
   ImGui::SetNextItemWidth(230.0f);
   ui::Combo("Combined field display", &s.mode, modes, 3);
-  if (s.mode == 1) {
+  if (s.mode == SliceMode::waveOscillation) {
     ImGui::SameLine();
     toggleSwitch("Animate phase", &s.animate);
     ImGui::SameLine();
@@ -182,13 +184,13 @@ void combinedFieldDisplayRow(const PanelRecords& r) {
   textTranslated("%s %.3f m | peak %.4g V/m | %u / %u samples", translate(plane),
                  slice.sectionPosition(), slice.peak, unsigned(slice.resolved),
                  unsigned(slice.fields.size()));
-  const bool wave = s.mode == 1 && slice.phaseResolved();
+  const bool wave = s.mode == SliceMode::waveOscillation && slice.phaseResolved();
   wrappedText(translate(wave ? "Blue: negative / amber: positive | harmonic phase"
                              : "Dark: low / gold: high | 40 dB range"));
-  if (s.mode == 1 && !wave)
+  if (s.mode == SliceMode::waveOscillation && !wave)
     wrappedText(translate(
         "Showing magnitude: reduce slice width or increase samples for harmonic waves."));
-  if (s.mode == 2)
+  if (s.mode == SliceMode::energyFlow)
     helpNote("Arrows: average energy direction",
              "Arrows show direction, not power magnitude; projected on the 2D section and full "
              "vector in 3D.");
@@ -350,7 +352,7 @@ void contrastPopup(const PanelRecords& r) {
   if (!popup) return;
   const int side = r.renderer.coverageResolution;
   int detail = side == 1024 ? 2 : side == 512 ? 1 : 0;
-  if (ui::Combo("Map detail", &detail, kMapDetails, 3)) {
+  if (workspaceChanged(r.document, ui::Combo("Map detail", &detail, kMapDetails, 3))) {
     setCoverageResolution(r.renderer, 256 << detail);
     r.coverage.fieldDirty = true;
   }
@@ -369,7 +371,7 @@ void contrastPopup(const PanelRecords& r) {
     view.coverageHighDbm = kDefaultCoverageHighDbm;
     recolour = true;
   }
-  if (recolour) {
+  if (workspaceChanged(r.document, recolour)) {
     view.coverageHighDbm = std::max(view.coverageHighDbm, view.coverageLowDbm + 1.0f);
     uploadCoveragePreview(r.coverage, r.viewSettings, r.renderer);
   }
@@ -477,11 +479,12 @@ void playbackRow(const PanelRecords& r) {
                   0.0f, longest, "%.1f");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(120.0f);
-  ui::SliderFloat("ns / second", &r.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f");
+  workspaceChanged(
+      r.document, ui::SliderFloat("ns / second", &r.waveField.playbackSpeed, 0.25f, 40.0f, "%.2f"));
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("All path trails", &r.waveField.allPathTrails);
+    workspaceChanged(r.document, toggleSwitch("All path trails", &r.waveField.allPathTrails));
   }
   ImGui::SameLine();
   if (iconButton("Restart", Icon::Restart)) {
@@ -500,18 +503,19 @@ void playbackRow(const PanelRecords& r) {
   ImGui::SameLine();
   {
     ui::Disabled pulseOnly(fieldModes);
-    toggleSwitch("Repeat pulse", &view.repeat);
+    workspaceChanged(r.document, toggleSwitch("Repeat pulse", &view.repeat));
   }
   r.mainWindow.barAnchors.repeatSwitch = itemCorner(12.0f, 12.0f);
   if (!fieldModes) {
     ImGui::SameLine();
     bool train = view.pulseIntervalNs > 0.0f;
-    if (toggleSwitch("Pulse train", &train)) view.pulseIntervalNs = train ? 8.0f : 0.0f;
+    if (workspaceChanged(r.document, toggleSwitch("Pulse train", &train)))
+      view.pulseIntervalNs = train ? 8.0f : 0.0f;
     if (train) {
       ImGui::SameLine();
       ImGui::SetNextItemWidth(210.0f);
-      ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f, 120.0f, "%.1f",
-                      ImGuiSliderFlags_Logarithmic);
+      workspaceChanged(r.document, ui::SliderFloat("Interval / ns", &view.pulseIntervalNs, 1.0f,
+                                                   120.0f, "%.1f", ImGuiSliderFlags_Logarithmic));
       const std::string fronts =
           formatTranslated("%u [[front|fronts]] / emitter max", kFrontsPerEmitter);
       continueLine(textWidth(fronts));
@@ -535,7 +539,7 @@ void playbackRow(const PanelRecords& r) {
 // runs, so the way back to it and its cancel is here.
 void guidedRunButton(const PanelRecords& r) {
   const GuidedFieldState& g = r.guidedField;
-  if (g.stage == 0 || g.open) return;
+  if (g.stage == GuideStage::idle || g.open) return;
   if (actionButton("Visualize waves here")) openGuide(r.app);
   ImGui::SameLine();
   if (g.status.empty()) return;

@@ -139,7 +139,7 @@ void topBarActions(const PanelRecords& r) {
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore))
-      showExploration(r.exploration, r.explorationView, 0);
+      showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
     r.mainWindow.topBarAnchors.exploreButton = itemCorner(50.0f, 13.0f);
     ImGui::SameLine();
     if (iconButton("Samples", Icon::Tiles)) showSamples(r.sampleLibrary);
@@ -196,14 +196,16 @@ void topBarViews(const PanelRecords& r) {
 
   {
     ui::Group group;
-    for (int mode = 0; mode < 3; ++mode) {
-      if (mode > 0) ImGui::SameLine();
-      if (segmentButton(kViewLabels[mode], r.mainWindow.viewMode == mode)) {
+    constexpr ViewMode kViews[] = {ViewMode::plan, ViewMode::scene, ViewMode::split};
+    for (std::size_t i = 0; i < std::size(kViews); ++i) {
+      const ViewMode mode = kViews[i];
+      if (i > 0) ImGui::SameLine();
+      if (segmentButton(kViewLabels[i], r.mainWindow.viewMode == mode)) {
         r.mainWindow.viewMode = mode;
-        if (mode > 0 && r.localVolume.sliceSettings.active)
+        if (mode != ViewMode::plan && r.localVolume.sliceSettings.active)
           focusCombinedField(r.renderer, r.localVolume);
       }
-      r.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)] = itemCentre();
+      r.mainWindow.topBarAnchors.viewButtons[i] = itemCentre();
     }
     ImGui::SameLine();
     if (iconButton("Undo", Icon::Undo)) undo(r.document, r.selection, r.coverage);

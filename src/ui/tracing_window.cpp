@@ -42,7 +42,7 @@ void tracingWindow(TracingState& tracing, DocumentState& document, PlanViewState
 
   if (actionButton("Set scale from two points")) {
     tracing.tracingCalibration = 1;
-    mainWindow.viewMode = 0;
+    mainWindow.viewMode = ViewMode::plan;
     plan.tool = 0;
   }
   if (tracing.tracingCalibration == 1) {
@@ -64,7 +64,7 @@ void tracingWindow(TracingState& tracing, DocumentState& document, PlanViewState
     tracing.tracingCalibration = 0;
     changed = true;
   }
-  if (changed) document.modified = true;
+  workspaceChanged(document, changed);
 }
 
 }  // namespace pelk

@@ -20,12 +20,12 @@ namespace pelk {
 namespace {
 
 constexpr const char* const kResults[] = {"Minimum signal", "Maximum signal", "Scenario spread"};
-constexpr int kSpreadMode = 2;
 
 void materialAssumptions(const ExplorationTabContext& tab) {
   ExplorationState& s = tab.exploration;
   int number = s.wall + 1;
-  if (ui::InputInt("Wall number", &number, 1, 100)) s.wall = number - 1;
+  if (workspaceChanged(tab.document, ui::InputInt("Wall number", &number, 1, 100)))
+    s.wall = number - 1;
   const int32_t walls = int32_t(tab.document.project.walls.size());
   if (walls == 0) {
     ImGui::TextUnformatted(translate("Draw a wall before running this study."));
@@ -41,7 +41,7 @@ void materialAssumptions(const ExplorationTabContext& tab) {
                                  "Glass (approx.)", "Wood (approx.)"};
     for (std::size_t i = 0; i < std::size(names); ++i) {
       if (i != 0 && i != 3) ImGui::SameLine();
-      toggleSwitch(names[i], &s.presets[i]);
+      workspaceChanged(tab.document, toggleSwitch(names[i], &s.presets[i]));
     }
     slider = "Thickness variation";
   } else {
@@ -49,7 +49,7 @@ void materialAssumptions(const ExplorationTabContext& tab) {
              "Layered wall: vary dielectric contrast and conductivity across its layers; preserve "
              "air gaps and thickness.");
   }
-  ui::SliderFloat(slider, &s.variation, 0.0f, 0.4f, "%.2f");
+  workspaceChanged(tab.document, ui::SliderFloat(slider, &s.variation, 0.0f, 0.4f, "%.2f"));
   textTranslated("Variation: +/-%.0f%%", s.variation * 100.0f);
   if (iconButton("Run material scenarios", actionIcon("Run material scenarios")))
     tab.runStudy(ExplorationStudy::materialScenarios);
@@ -74,19 +74,22 @@ void uncertaintyPanel(const ExplorationTabContext& tab) {
     warningText("Project changed. These are earlier scenario results.", ImVec4(1.0f, 0.75f, 0.4f, 1.0f));
   textTranslated("%u completed [[scenario|scenarios]]. Controls above apply to the next run.",
                  unsigned(s.uncertainty.size()));
-  if (ui::Combo("Result", &s.uncertaintyMode, kResults, int(std::size(kResults))))
+  int shown = int(s.uncertaintyMode);
+  if (ui::Combo("Result", &shown, kResults, int(std::size(kResults)))) {
+    s.uncertaintyMode = ScenarioMap(shown);
     clearComparisonCaptures(explorationView);
+  }
   const CoverageEnvelope& e = s.envelope;
   std::vector<float> values;
-  if (s.uncertaintyMode == 0) {
+  if (s.uncertaintyMode == ScenarioMap::minimum) {
     values = e.minimumDbm;
-  } else if (s.uncertaintyMode == 1) {
+  } else if (s.uncertaintyMode == ScenarioMap::maximum) {
     values = e.maximumDbm;
   } else {
     values.resize(std::min(e.minimumDbm.size(), e.maximumDbm.size()));
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = e.maximumDbm[i] - e.minimumDbm[i];
   }
-  const bool spread = s.uncertaintyMode == kSpreadMode;
+  const bool spread = s.uncertaintyMode == ScenarioMap::spread;
   ImGui::TextUnformatted(translate(spread ? "Dark: stable / gold: sensitive | 0 to 20 dB spread"
                                           : "Same -95 to -30 dBm scale | amber: unavailable in any scenario"));
   const ImVec2 available = ImGui::GetContentRegionAvail();

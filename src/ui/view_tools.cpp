@@ -104,7 +104,7 @@ void inspectFieldSection(const PanelRecords& panel) {
                           combinedFieldState(panel.localVolume).switchOn || view.field;
   ui::Disabled refused(fieldShown);
   int section = r.section;
-  if (ui::Combo("Section plane", &section, kSectionItems, 4)) {
+  if (workspaceChanged(panel.document, ui::Combo("Section plane", &section, kSectionItems, 4))) {
     r.section = std::clamp(section, 0, 3);
     panel.viewTools.sectionProbeValid = false;
     if (r.section != 0) {
@@ -115,8 +115,9 @@ void inspectFieldSection(const PanelRecords& panel) {
   }
   if (r.section != 0) {
     float percent = r.sectionPosition * 100.0f;
-    if (ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
-                        ImGuiSliderFlags_AlwaysClamp)) {
+    if (workspaceChanged(panel.document,
+                         ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
+                                         ImGuiSliderFlags_AlwaysClamp))) {
       r.sectionPosition = std::isfinite(percent) ? std::clamp(percent / 100.0f, 0.0f, 1.0f) : 0.5f;
       panel.viewTools.sectionProbeValid = false;
       panel.viewTools.sectionProbeMessage.clear();
@@ -154,11 +155,13 @@ bool viewpointMenu(const PanelRecords& panel, std::size_t i) {
     Viewpoint pose = viewpointOf(panel.renderer.camera);
     pose.name = list[i].name;
     list[i] = pose;
+    workspaceChanged(panel.document);
   }
   recordItem("Replace with current view", translate("Replace with current view"));
   if (ImGui::MenuItem(translate("Move up"), nullptr, false, i > 0)) {
     std::swap(list[i], list[i - 1]);
     panel.viewTools.tourPlaying = false;
+    workspaceChanged(panel.document);
   }
   recordItem("Move up", translate("Move up"));
   const bool deleted = ImGui::MenuItem(translate("Delete"));
@@ -166,6 +169,7 @@ bool viewpointMenu(const PanelRecords& panel, std::size_t i) {
   if (deleted) {
     list.erase(list.begin() + std::ptrdiff_t(i));
     panel.viewTools.tourPlaying = false;
+    workspaceChanged(panel.document);
     ImGui::CloseCurrentPopup();
   }
   return deleted;
@@ -180,8 +184,10 @@ void viewpointsSection(const PanelRecords& panel) {
   }
   {
     ui::Disabled full(panel.viewTools.tourViewpoints.size() >= kMaxViewpoints);
-    if (actionButton("Save viewpoint"))
+    if (actionButton("Save viewpoint")) {
       saveViewpoint(panel.viewTools, viewpointOf(panel.renderer.camera));
+      workspaceChanged(panel.document);
+    }
   }
   for (std::size_t i = 0; i < panel.viewTools.tourViewpoints.size(); ++i) {
     ui::IdScope row{int(i)};
@@ -193,8 +199,9 @@ void viewpointsSection(const PanelRecords& panel) {
     recordItem(name, name);
     if (viewpointMenu(panel, i)) break;
   }
-  ui::SliderFloat("Tour duration / s", &panel.viewTools.tourSeconds, 2.0f, 120.0f, "%.0f",
-                  ImGuiSliderFlags_AlwaysClamp);
+  workspaceChanged(panel.document,
+                   ui::SliderFloat("Tour duration / s", &panel.viewTools.tourSeconds, 2.0f, 120.0f,
+                                   "%.0f", ImGuiSliderFlags_AlwaysClamp));
   if (!std::isfinite(panel.viewTools.tourSeconds)) panel.viewTools.tourSeconds = 12.0f;
   panel.viewTools.tourSeconds = std::clamp(panel.viewTools.tourSeconds, 2.0f, 120.0f);
   {
@@ -234,7 +241,7 @@ void viewToolsWindow(const PanelRecords& panel) {
   ui::Disabled exporting(panel.video.exportRunning);
   ItemWidth width(kToolWidgetWidth);
   if (ui::CollapsingHeader("Appearance", ImGuiTreeNodeFlags_DefaultOpen))
-    appearanceControls(panel.viewSettings);
+    workspaceChanged(panel.document, appearanceControls(panel.viewSettings));
   if (ui::CollapsingHeader("Inspect the field")) inspectFieldSection(panel);
   if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(panel);
 }
@@ -285,6 +292,7 @@ void heightSliceControls(const PanelRecords& panel) {
                       "%.2f", ImGuiSliderFlags_AlwaysClamp)) {
     panel.viewSettings.sliceHeight = clampSliceHeight(shown / scale, ceiling);
     panel.coverage.fieldDirty = true;
+    workspaceChanged(panel.document);
   }
   const struct {
     const char* label;
@@ -297,6 +305,7 @@ void heightSliceControls(const PanelRecords& panel) {
     if (smallButton(preset.label)) {
       panel.viewSettings.sliceHeight = preset.height;
       panel.coverage.fieldDirty = true;
+      workspaceChanged(panel.document);
     }
   }
 }
@@ -342,6 +351,7 @@ bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size,
       panel.viewSettings.sliceHeight =
           clampSliceHeight(view.sliceHeight + io.MouseDelta.y / k, ceiling);
       panel.coverage.fieldDirty = true;
+      workspaceChanged(panel.document, io.MouseDelta.y != 0.0f);
     }
   }
   return holding;

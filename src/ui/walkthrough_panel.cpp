@@ -81,9 +81,11 @@ void routeEditing(const ExplorationTabContext& tab) {
   if (iconButton("Remove last point", actionIcon("Remove last point")) && !s.route.empty()) {
     s.route.pop_back();
     discardWalk(s);
+    workspaceChanged(tab.document);
   }
   ImGui::SameLine();
   if (iconButton("Clear route", actionIcon("Clear route"))) {
+    workspaceChanged(tab.document, !s.route.empty() || s.walk);
     s.route.clear();
     discardWalk(s);
   }
@@ -188,7 +190,8 @@ void walkthroughPanel(const ExplorationTabContext& tab) {
   ExplorationState& s = exploration;
   ImGui::TextUnformatted(shownElementName(document.project.currentReceiver.name).c_str());
   ImGui::SameLine();
-  if (toggleSwitch("Compare all emitters", &s.walkAllSources)) discardWalk(s);
+  if (workspaceChanged(document, toggleSwitch("Compare all emitters", &s.walkAllSources)))
+    discardWalk(s);
 
   if (s.routeSamples.empty() || ui::CollapsingHeader("Edit route / resample")) routeEditing(tab);
   if (!s.walk || s.routeSamples.empty()) return;
@@ -250,12 +253,15 @@ void walkthroughPanel(const ExplorationTabContext& tab) {
       s.uiAnchors[7] = {min.x + 20.0f, (min.y + max.y) / 2.0f};
       if (document.project.imperial) {
         float speed = s.walkSpeed * kFeetPerMetre;
-        if (ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f, 9.84252f, "%.3f"))
+        if (workspaceChanged(document, ui::SliderFloat("Walking speed / ft/s", &speed, 0.656168f,
+                                                       9.84252f, "%.3f")))
           s.walkSpeed = std::clamp(speed / kFeetPerMetre, 0.2f, 3.0f);
       } else {
-        ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f");
+        workspaceChanged(document,
+                         ui::SliderFloat("Walking speed / m/s", &s.walkSpeed, 0.2f, 3.0f, "%.3f"));
       }
-      ui::SliderFloat("Reference level / dBm", &s.threshold, -95.0f, -30.0f, "%.0f");
+      workspaceChanged(
+          document, ui::SliderFloat("Reference level / dBm", &s.threshold, -95.0f, -30.0f, "%.0f"));
     }
   }
   helpNote("Distance, not wave travel time",

@@ -74,22 +74,22 @@ void probeLines(const WaveFieldState& waveField, const ViewSettings& viewSetting
 
 }  // namespace
 
-void waveProbesPanel(WaveFieldState& waveField, ViewSettings& viewSettings, int32_t& planTool) {
-  if (!viewSettings.probes) return;
+bool waveProbesPanel(WaveFieldState& waveField, ViewSettings& viewSettings, int32_t& planTool) {
+  if (!viewSettings.probes) return false;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(540.0f, 510.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(std::max(io.DisplaySize.x - 560.0f, 280.0f), 80.0f),
                           ImGuiCond_FirstUseEver);
   ui::Window window("Wave probes", &viewSettings.probes);
-  if (!window) return;
+  if (!window) return false;
   if (!viewSettings.field) {
     wrappedText(translate("Enable the corresponding field mode to use these controls."));
-    return;
+    return false;
   }
   CompactStyleScope compact;
   if (iconButton("Place A in plan", actionIcon("Place A in plan"))) planTool = kPlaceProbeA;
   ImGui::SameLine();
-  toggleSwitch("Compare B", &viewSettings.secondProbe);
+  const bool changed = toggleSwitch("Compare B", &viewSettings.secondProbe);
   if (viewSettings.secondProbe) {
     ImGui::SameLine();
     if (iconButton("Place B", actionIcon("Place B"))) planTool = kPlaceProbeB;
@@ -117,6 +117,7 @@ void waveProbesPanel(WaveFieldState& waveField, ViewSettings& viewSettings, int3
            "display frames. Threshold crossing is observed activity, not exact arrival. Low "
            "amplitude alone does not prove interference. Moving probes or restarting clears "
            "history.");
+  return changed;
 }
 
 }  // namespace pelk

@@ -192,7 +192,7 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
 void runArchitecturalFrame(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.waveField.fieldPlaying = true;
   r.viewSettings = ViewSettings{};
   r.viewSettings.architecturalVolume = true;
@@ -258,7 +258,7 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
                 "Architectural settings not restored");
   r.waveField.fieldPlaying = true;
   r.waveField.fieldTime = 24.0f;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   writeSummaryFile(
       "architectural-field.txt",
       fmt::format("PASS: GPU path strength/delay parity, arrival gate, animation, reflection, "
@@ -274,7 +274,7 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
 void driveArchitecturalChapter(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   if (frame == 2181) runArchitecturalFrame(app, frame);
-  if (frame == 2183) r.mainWindow.viewMode = 2;
+  if (frame == 2183) r.mainWindow.viewMode = ViewMode::split;
   if (frame == 2184) {
     const float displayWidth = ImGui::GetIO().DisplaySize.x;
     dumpUiFailure(app, frame,

@@ -88,7 +88,7 @@ void checkEmptyStart(App& app) {
   const PanelRecords r = panelRecords(app);
   if (r.shell.mainWindow) checkStartupWindow(app);
   expect(emptyProject(r.document.project) && r.document.project.name == "Untitled project" &&
-             !r.mainWindow.activityChooserOpen && r.mainWindow.viewMode == 2 &&
+             !r.mainWindow.activityChooserOpen && r.mainWindow.viewMode == ViewMode::split &&
              displayDefaults(app),
          "Blank startup regression");
   if (r.shell.mainWindow) checkStartupFullscreen(app);
@@ -103,7 +103,7 @@ void checkEmptyStart(App& app) {
   const std::vector<float> coverage = r.renderer.readCoverage(256);
   expect(std::all_of(coverage.begin(), coverage.end(), [](float dbm) { return dbm <= -200.0f; }),
          "Empty project emits RF energy");
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
 }
 
 void checkPlacedDevices(App& app) {
@@ -114,13 +114,13 @@ void checkPlacedDevices(App& app) {
   expect(r.document.project.hasReceiver && r.document.project.emitterCount() == 1,
          "Placed devices not saved");
   resetProject(app, blankProject(), false);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   expect(displayDefaults(app), "New project display defaults regression");
 }
 
 void addLongNamedObject(App& app) {
   const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   FurnitureObject object;
   object.id = "long-label";
   object.name = kLongName;

@@ -97,7 +97,7 @@ Project smallObjectProject(const std::string& id, const std::string& name) {
   return p;
 }
 
-void startNavigationPass(App& app, const Project& fixture, int viewMode, int language) {
+void startNavigationPass(App& app, const Project& fixture, ViewMode viewMode, int language) {
   const PanelRecords r = panelRecords(app);
   for (WindowFlag& flag : windowFlags(app)) flag.open = false;
   resetProject(app, fixture, false);

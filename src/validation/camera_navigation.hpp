@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "app/view_mode.hpp"
 #include "model/project.hpp"
 #include "render/orbit_camera.hpp"
 
@@ -35,7 +36,7 @@ Wall fixtureWall(const std::string& id, PlanPoint a, PlanPoint b);
 
 // The start of each pass: no floating window, `fixture` installed with a default workspace, no
 // field playing, no coverage, no wave animation or legend, `language` for the interface.
-void startNavigationPass(App& app, const Project& fixture, int viewMode, int language);
+void startNavigationPass(App& app, const Project& fixture, ViewMode viewMode, int language);
 
 // The plan's zoom and pan exactly these.
 bool planViewIs(App& app, float zoom, glm::vec2 pan);

@@ -93,7 +93,7 @@ Project syntheticFixture(bool english) {
 void setUpPass(App& app, int pass) {
   const PanelRecords r = panelRecords(app);
   const bool english = pass % 2 == 0;
-  const int viewMode = pass % 4 < 2 ? 0 : 2;
+  const ViewMode viewMode = pass % 4 < 2 ? ViewMode::plan : ViewMode::split;
   if (pass < 4) {
     for (WindowFlag& flag : windowFlags(app)) flag.open = false;
     // Passes over the sample would otherwise pass with half their cases never run.

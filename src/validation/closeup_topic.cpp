@@ -65,7 +65,8 @@ void step(App& app, int pass, int stepIndex) {
     case 0:
       run.fixture = smallObjectProject("closeup", pass == 0 ? "Small object" : "Petit objet");
       run.fixture.grid = 0.1f;
-      startNavigationPass(app, run.fixture, pass == 0 ? 1 : 2, pass == 0 ? 1 : 0);
+      startNavigationPass(app, run.fixture, pass == 0 ? ViewMode::scene : ViewMode::split,
+                          pass == 0 ? 1 : 0);
       r.plan.showFurniture = true;
       r.sceneView.moveObjectsMode = false;
       camera = OrbitCamera{};

@@ -116,7 +116,7 @@ void installAnalyticField(App& app) {
   p.furniture.push_back(lossySpecimen("mask-object", "Saved object", {-0.3f, -0.3f}, 0.15f, 0.5f));
   changed(app);
   stop2DField(app);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.local3DOpen = false;
 
   LocalVolumeState& v = r.localVolume;
@@ -137,7 +137,7 @@ void installAnalyticField(App& app) {
   focusCombinedField(app);
 }
 
-void setDisplay(App& app, int32_t mode, int32_t component) {
+void setDisplay(App& app, SliceMode mode, int32_t component) {
   const PanelRecords r = panelRecords(app);
   r.localVolume.sliceSettings.mode = mode;
   r.localVolume.sliceSettings.component = component;
@@ -171,17 +171,17 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       checkCounts(app, frame, 15360, 1024,
                   "3D field masks or particle counts differ from cached samples");
       screenshot(app, "field-feedback-3d-magnitude.bmp");
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       break;
     case 1704:
       screenshot(app, "field-feedback-3d-harmonic.bmp");
-      setDisplay(app, 2, 1);
+      setDisplay(app, SliceMode::energyFlow, 1);
       break;
     case 1706:
       dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows > 0,
                     "3D energy arrows missing");
       screenshot(app, "field-feedback-3d-flow.bmp");
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.fitPlanRequested = true;
       break;
     case 1707: openFieldControls(app); break;
@@ -205,7 +205,7 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, s.phase == savedPhase, "Paused cached phase advanced");
       slice(app).plane = 1;
       slice(app).selectedColumn = 4;
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       r.plan.fitPlanRequested = true;
       break;
     case 1711:
@@ -219,9 +219,10 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       screenshot(app, "field-clarity-yz.bmp");
       r.plan.fitPlanRequested = false;
       openGuide(app);
-      dumpUiFailure(app, frame,
-                    r.guidedField.open && r.plan.fitPlanRequested && r.mainWindow.viewMode == 0,
-                    "Returning from vertical section did not refit the drawing guide");
+      dumpUiFailure(
+          app, frame,
+          r.guidedField.open && r.plan.fitPlanRequested && r.mainWindow.viewMode == ViewMode::plan,
+          "Returning from vertical section did not refit the drawing guide");
       r.guidedField.open = false;
       r.local3DOpen = false;
       r.waveField.combinedFieldOpen = false;
@@ -304,7 +305,7 @@ void check3DExportFrames(App& app, std::int32_t frame) {
   const OrbitCamera& camera = r.renderer.camera;
   const float yaw = camera.yaw, pitch = camera.pitch, distance = camera.distance;
   VideoExportJob flow = *r.video.exportJob;
-  flow.sliceDisplay.mode = 2;
+  flow.sliceDisplay.mode = SliceMode::energyFlow;
   const SceneStatistics& s = r.renderer.sceneStatistics;
   const std::vector<std::uint8_t> image = exportFrame(app, flow, 0);
   dumpUiFailure(app, frame,
@@ -330,13 +331,13 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1800:
       installAnalyticField(app);
-      setDisplay(app, 1, 1);
+      setDisplay(app, SliceMode::waveOscillation, 1);
       r.localVolume.sliceSettings.phase = 0.3;
       r.localVolume.sliceSettings.animate = true;
       e.exportWindowOpen = true;
       e.exportSeconds = 1;
       e.exportPhaseSpeed = 2.0f;
-      e.exportView = 0;
+      e.exportView = ViewMode::plan;
       e.exportResolution = 0;
       e.exportFrameRate = 0;
       e.exportFitPlan = true;
@@ -362,7 +363,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       live.smooth = true;
       live.contrast = 1.0f;
       live.brightness = 1.0f;
-      e.exportView = 1;
+      e.exportView = ViewMode::scene;
       e.exportResolution = 1;
       e.exportFrameRate = 1;
       beginExport(app, validationPath("combined-export-3d.mp4"));
@@ -371,7 +372,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
     }
     case 1804: {
       if (holdExport(app, frame)) return;
-      e.exportView = 2;
+      e.exportView = ViewMode::split;
       e.exportResolution = 0;
       e.exportFrameRate = 0;
       ExchangeSlice& live = slice(app);

@@ -55,8 +55,9 @@ void step(App& app, int pass, int stepIndex) {
   switch (stepIndex) {
     case 0: {
       const bool english = pass % 2 == 0;
-      startNavigationPass(app, smallObjectProject("anchor", english ? "Small object" : "Petit objet"),
-                          split ? 2 : 1, english ? 1 : 0);
+      startNavigationPass(app,
+                          smallObjectProject("anchor", english ? "Small object" : "Petit objet"),
+                          split ? ViewMode::split : ViewMode::scene, english ? 1 : 0);
       r.sceneView.moveObjectsMode = pass % 2 == 1;
       camera.yaw = 0.2f + 0.8f * float(pass);
       camera.pitch = 0.35f + 0.3f * float(pass);

@@ -111,8 +111,9 @@ void explainObstruction(App& app, std::string& baseline) {
   records.reception.receptionOpen = true;
   records.reception.explainReception = true;
   for (int i = 0; i < 100; ++i)
-    tickReceiverReception(records.reception, records.document,
-                          records.video.exportRunning || explorationRunning(records.exploration));
+    tickReceiverReception(
+        records.reception, records.document,
+        records.video.exportRunning || explorationRunning(records.explorationView));
   const ReceptionState& r = records.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);

@@ -83,7 +83,7 @@ void setUp(App& app) {
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
   p.applyBrochureFrenchNames();
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;  // the wave animation
   setWallAppearance(r.viewSettings, 1);
@@ -254,7 +254,7 @@ void decisionShot(App& app, const char* name) {
 
 // Studies advance one map a frame inside the frame: the step waits for the queue to empty.
 bool decisionStudyQueued(App& app, std::int32_t& frame) {
-  if (panelRecords(app).exploration.jobs.empty()) return false;
+  if (panelRecords(app).explorationView.jobs.empty()) return false;
   --frame;
   return true;
 }

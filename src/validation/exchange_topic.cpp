@@ -201,7 +201,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.slice->resolved > 0 && v.slice->resolved < kSliceSamples,
                     "Slice must contain both resolved and masked receivers");
       r.plan.fitPlanRequested = true;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.local3DOpen = false;
       screenshot(app, "exchange-complete-ui.bmp");
       writeResultFile("exchange-slice-ui.txt",
@@ -212,29 +212,29 @@ void completeFrame(App& app, std::int32_t& frame) {
     case 1624:
       screenshot(app, "exchange-slice-2d.bmp");
       dumpUiFailure(app, frame, v.slice->phaseResolved(), "Harmonic fixture is undersampled");
-      s.mode = 1;
+      s.mode = SliceMode::waveOscillation;
       s.component = 1;
       break;
     case 1625:
       screenshot(app, "exchange-slice-harmonic.bmp");
-      s.mode = 2;
+      s.mode = SliceMode::energyFlow;
       break;
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       focusCombinedField(app);
-      s.mode = 0;
+      s.mode = SliceMode::signalStrength;
       break;
     case 1627:
       dumpUiFailure(app, frame,
                     uint64_t(r.renderer.sceneStatistics.availableSliceSamples) == v.slice->resolved,
                     "Coupled 3D particle count differs from the solved cache");
       screenshot(app, "exchange-slice-3d-magnitude.bmp");
-      s.mode = 1;
+      s.mode = SliceMode::waveOscillation;
       break;
     case 1629:
       screenshot(app, "exchange-slice-3d-harmonic.bmp");
-      s.mode = 2;
+      s.mode = SliceMode::energyFlow;
       break;
     case 1631:
       dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows >= 1,

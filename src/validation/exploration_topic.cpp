@@ -85,7 +85,7 @@ FrameHold hold;
 
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  return holdFrame(hold, frame, explorationRunning(panelRecords(app).exploration),
+  return holdFrame(hold, frame, explorationRunning(panelRecords(app).explorationView),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
@@ -134,7 +134,8 @@ void checkUncertainty(App& app, std::int32_t frame) {
     spread = std::max(spread, e.envelope.maximumDbm[j] - e.envelope.minimumDbm[j]);
   }
   dumpUiFailure(app, frame, spread > 1.0f, "Material scenarios produced no physical variation");
-  dumpUiFailure(app, frame, projectToJson(r.document.project) == projectToJson(e.studyProject),
+  dumpUiFailure(app, frame,
+                projectToJson(r.document.project) == projectToJson(r.explorationView.studyProject),
                 "Material study modified project");
 }
 
@@ -177,7 +178,7 @@ bool lessons(App& app, std::int32_t& frame) {
   switch (frame) {
     case 2022:
       dumpUiFailure(app, frame,
-                    !explorationRunning(r.exploration) &&
+                    !explorationRunning(r.explorationView) &&
                         r.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
@@ -269,7 +270,7 @@ void studies(App& app, std::int32_t& frame) {
       resetProject(app, explorationFixture(), false);
       changed(app);
       commitEdit(r.document);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
       r.plan.fitPlanRequested = true;
       break;
@@ -288,12 +289,12 @@ void studies(App& app, std::int32_t& frame) {
     case 2005:
       if (holdStudy(app, frame)) return;
       checkComparison(app, frame);
-      e.mapMode = 0;
+      e.mapMode = ComparisonMap::sideBySide;
       clearComparisonCaptures(r.explorationView);
       break;
     case 2006:
       shot(app, "explore-comparison.bmp");
-      e.mapMode = 2;
+      e.mapMode = ComparisonMap::difference;
       clearComparisonCaptures(r.explorationView);
       break;
     case 2007:
@@ -329,7 +330,7 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.walk.has_value() && e.routeSamples.size() == 256, e.status);
       e.walkDistance = 5.0f;
       e.walking = true;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.plan.fitPlanRequested = true;
       break;
     case 2016:
@@ -368,7 +369,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2021:
       cancelExploration(app);
-      dumpUiFailure(app, frame, !explorationRunning(r.exploration) && e.ranking.size() == 17,
+      dumpUiFailure(app, frame, !explorationRunning(r.explorationView) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
       startExploration(app, ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);

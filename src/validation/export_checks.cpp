@@ -143,7 +143,7 @@ void setExportDisplay(App& app, const StartupOptions& options, int stage) {
     r.viewSettings.rendering.sectionPosition = 1.0f;
   }
   if (options.fieldExport) setFieldDisplay(app, options, stage);
-  r.video.exportView = stage;
+  r.video.exportView = stage == 0 ? ViewMode::plan : ViewMode::scene;
   r.video.exportResolution = stage;
   r.video.exportFrameRate = stage;
   r.video.exportSeconds = stage + 1;

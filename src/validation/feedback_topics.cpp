@@ -191,7 +191,7 @@ void transferAndReopen(App& app, std::int32_t frame) {
   saveProjectFile(r.document.project, captured, std::string());
   r.document.project = loadProjectFile(captured);
   r.local3DOpen = false;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.coverage.fieldDirty = true;
 }
 

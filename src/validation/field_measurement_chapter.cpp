@@ -137,7 +137,7 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
       s.sourceRadius = 0.006f;
       project.emitter(0).frequency = 5.0f;
       changed(app);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.plan.fitPlanRequested = true;
       break;
     }
@@ -221,7 +221,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       s.convolutionPml = true;
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       break;
     case 823: w.fieldTime = 30.0f; break;
     case 848:
@@ -248,7 +248,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
       changed(app);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       break;
     }
     case 851: w.fieldTime = 40.0f; break;
@@ -259,7 +259,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       break;
     case 912:
       capture(app, "tensor-ui-2d.bmp");
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       break;
     case 918: capture(app, "tensor-ui-3d.bmp"); break;
   }
@@ -364,7 +364,7 @@ void coherentRadioFrames(App& app, int32_t frame) {
   if (frame == 1016) {
     r.waveField.fieldScattering.windowOpen = false;
     loadExperiment(app, 5);
-    r.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = ViewMode::split;
   } else if (frame == 1025) {
     capture(app, "coherent-rf-ui.bmp");
     saveProjectFile(project, validationPath("coherent-rf.pelk"), std::string());

@@ -89,7 +89,7 @@ Project materialProject() {
 void show3D(App& app, Project project, float distance) {
   const PanelRecords r = panelRecords(app);
   resetProject(app, std::move(project), false);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.plan.showCoverage = false;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;

@@ -44,7 +44,7 @@ struct FurnitureLabelRun {
 };
 FurnitureLabelRun run;
 
-int viewModeOf(int pass) { return pass / 2; }  // 0 plan, 1 3D, 2 split
+ViewMode viewModeOf(int pass) { return ViewMode(pass / 2); }  // plan, 3D, split, two each
 
 Project furnitureLabelFixture() {
   Project p = wallRoomProject();
@@ -56,11 +56,11 @@ Project furnitureLabelFixture() {
 }
 
 // The view being drawn: the plan, the 3D viewport, or both side by side at the plan's height.
-ScreenRect viewRect(App& app, int viewMode) {
+ScreenRect viewRect(App& app, ViewMode viewMode) {
   const ScreenRect plan = planCanvasRect(app);
-  if (viewMode == 0) return plan;
+  if (viewMode == ViewMode::plan) return plan;
   const ScreenRect scene = sceneViewportRect(app);
-  if (viewMode == 1) return scene;
+  if (viewMode == ViewMode::scene) return scene;
   return {plan.x, plan.y, scene.x + scene.width - plan.x, plan.height};
 }
 
@@ -163,8 +163,8 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       break;
     case 18:
       clearSelection(r.selection, r.selector);
-      pressMouseAt(app, viewModeOf(pass) == 1 ? worldToScreen(app, {3.5f, 3.5f}, 0.7f)
-                                               : planToScreen(app, {3.5f, 3.5f}));
+      pressMouseAt(app, viewModeOf(pass) == ViewMode::scene ? worldToScreen(app, {3.5f, 3.5f}, 0.7f)
+                                                            : planToScreen(app, {3.5f, 3.5f}));
       break;
     case 19: releaseMouse(app); break;
     case 20:
@@ -203,7 +203,7 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       checkWorkspace(app);
       break;
     case 35:
-      if (viewModeOf(pass) == 0) checkExport(app);
+      if (viewModeOf(pass) == ViewMode::plan) checkExport(app);
       break;
     case 37:
       appendSummaryLine(

@@ -61,7 +61,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
     case 0:
       resetProject(app, blankProject(), false);
       r.furnitureEditing.furnitureLibraryOpen = true;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       r.mainWindow.activityChooserOpen = false;
       break;
     case 9: pressMouseAt(app, r.furnitureEditing.libraryTileCenters[kBathtub]); break;
@@ -91,7 +91,7 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
       break;
     case 20:
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       r.plan.armedObjectKind = kDiningChair;
       break;
     case 22:

@@ -121,7 +121,7 @@ void checkCompletedResult(App& app, std::int32_t frame) {
   const GuidedFieldState& g = r.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchange->converged && r.mainWindow.viewMode == 2 && !g.open &&
+                v.exchange->converged && r.mainWindow.viewMode == ViewMode::split && !g.open &&
                     !r.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   // A quick preview is one plane, its samples as close together as the waves need.
@@ -142,11 +142,16 @@ bool guidedWorkerBusy(App& app) {
   const LocalVolumeState& v = r.localVolume;
   const FullFieldExchange& x = *v.exchange;
   switch (g.stage) {
-    case 1: return g.build.valid();
-    case 2: return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
-    case 3: return v.sliceJob->active();
-    default: return false;
+    case GuideStage::preparingObjects:
+      return g.build.valid();
+    case GuideStage::solving:
+      return x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
+    case GuideStage::sampling:
+      return v.sliceJob->active();
+    case GuideStage::idle:
+      break;
   }
+  return false;
 }
 
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
@@ -154,7 +159,7 @@ bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_v
   GuidedFieldState& g = r.guidedField;
   FullFieldExchange& exchange = *r.localVolume.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
-  if (g.stage == 2 && exchange.active()) exchange.tick(113);
+  if (g.stage == GuideStage::solving && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
                               validationSettings().holdLimitSeconds, message);
   // While a worker builds or solves, the held frames only poll it: drawn at the display's rate
@@ -179,9 +184,9 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
       r.plan.fitPlanRequested = false;
       r.plan.planZoom = 260.0f;
       r.plan.planPan = {400.0f, 130.0f};
-      g.quality = 0;
+      g.quality = GuideDetail::quickPreview;
       g.base = 0.1f;
-      g.resultView = 2;
+      g.resultView = ViewMode::split;
       break;
     case 1902:
       pressMouseAt(app, g.drawButtonPoint);

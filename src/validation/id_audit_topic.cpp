@@ -51,7 +51,7 @@ void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   if (frame == 0) {
     writeResultFile("ui-id-audit.txt", "");
-    r.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = ViewMode::split;
     sectionsForcedOpen = true;
     for (const WindowFlag& window : windowFlags(app)) window.open = true;
     r.mainWindow.activityChooserOpen = false;

@@ -149,7 +149,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
     case 2120:
       setKey(r.input, kScancodeEscape, false);
       resetProject(app, apartmentSample(), false);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.waveField.fieldPlaying = true;
       r.plan.tool = 0;
       beginEdit(r.document);
@@ -242,7 +242,7 @@ bool handleDrag(App& app, std::int32_t frame, std::int32_t first, PlanPoint from
 void resizeHandles(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   if (frame == 2140) {
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
     r.plan.tool = 0;
   }
   if (handleDrag(app, frame, 2141, {6.0f, 4.5f}, {7.0f, 4.5f}, false) ||
@@ -317,7 +317,7 @@ void highDetailCoverage(App& app, std::int32_t frame) {
                     records.renderer.coverageResolution == 1024 &&
                     distance(boxSize(app), {2.0f, 2.0f}) < 0.01f,
                 "Resize, camera or map detail did not survive save/reopen");
-  records.mainWindow.viewMode = 2;
+  records.mainWindow.viewMode = ViewMode::split;
   records.plan.showCoverage = true;
 }
 
@@ -326,7 +326,7 @@ void panAndCoverage(App& app, std::int32_t frame) {
   OrbitCamera& camera = r.renderer.camera;
   switch (frame) {
     case 2157:
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       camera.pan = {0.0f, 0.0f, 0.0f};
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;

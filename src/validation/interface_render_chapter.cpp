@@ -49,7 +49,7 @@ void pulseTrains(App& app, std::int32_t frame) {
   ViewSettings& view = r.viewSettings;
   if (frame == 2170) {
     resetProject(app, apartmentSample(), false);
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
     r.plan.fitPlanRequested = true;
     r.waveField.fieldPlaying = true;
     view.visible = view.bands = view.clean = true;
@@ -67,16 +67,16 @@ void pulseTrains(App& app, std::int32_t frame) {
     dumpUiFailure(app, frame, r.viewSettings.verticalSpacing == 0.12f,
                   "Vertical spacing not restored");
     r.waveField.fieldTime = 25.0f;
-    r.mainWindow.viewMode = 1;
+    r.mainWindow.viewMode = ViewMode::scene;
   }
   if (frame == 2175) {
     view.bands = false;
     view.density = 3;
     view.pulseIntervalNs = 1.0f;
     r.waveField.fieldTime = 60.0f;
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
   }
-  if (frame == 2177) r.mainWindow.viewMode = 1;
+  if (frame == 2177) r.mainWindow.viewMode = ViewMode::scene;
   if (frame == 2179)
     writeSummaryFile("pulse-train.txt",
                      "PASS: 2D bands and dots, 3D pulse train, eight-front budget, saved "
@@ -173,7 +173,7 @@ void obstacleRenaming(App& app, std::int32_t frame) {
   switch (frame) {
     case 2185:
       resetProject(app, blankProject(), false);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.viewSettings = ViewSettings{};
       r.waveField.fieldPlaying = true;
       beginEdit(r.document);
@@ -392,7 +392,7 @@ void glassOffice(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   if (frame == 2194) {
     openGlassOffice(app);
-    r.mainWindow.viewMode = 0;
+    r.mainWindow.viewMode = ViewMode::plan;
     r.viewSettings.clean = false;
     r.plan.tool = 0;
     r.selection.selectedWall = 4;

@@ -17,7 +17,7 @@
 
 namespace pelk {
 
-void startLabelPass(App& app, const Project& fixture, int viewMode, int language) {
+void startLabelPass(App& app, const Project& fixture, ViewMode viewMode, int language) {
   const PanelRecords r = panelRecords(app);
   startNavigationPass(app, fixture, viewMode, language);
   r.viewSettings.clean = false;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/view_mode.hpp"
 #include "model/project.hpp"
 
 namespace pelk {
@@ -14,7 +15,7 @@ struct App;
 // A pass begins: no floating window, `fixture` installed with a fresh workspace, the view mode,
 // nothing playing, no coverage, animation, legend, clean view, fading or cutaway, the fixed
 // camera, the mouse in the corner and the language (1 English, 0 French).
-void startLabelPass(App& app, const Project& fixture, int viewMode, int language);
+void startLabelPass(App& app, const Project& fixture, ViewMode viewMode, int language);
 
 // The screen rectangle a crop is taken from, in interface pixels.
 struct ScreenRect {

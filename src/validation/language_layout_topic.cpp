@@ -179,7 +179,7 @@ void firstFrame(App& app, const StartupOptions& options) {
   run.preferences = validationPath("preferences-" + newUuid() + ".json");
   checkLanguagePreferences(app, run.preferences);
   if (options.has("--brochure-fr")) r.document.project.applyBrochureFrenchNames();
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.waveField.fieldPlaying = false;
 }
 
@@ -195,7 +195,7 @@ void flagSwitchedToEnglish(App& app) {
   interfaceLanguage = 0;
   preferencesTestWindow(true);
   interfaceLanguage = 1;
-  expect(r.mainWindow.viewMode == 2 && !r.waveField.fieldPlaying,
+  expect(r.mainWindow.viewMode == ViewMode::split && !r.waveField.fieldPlaying,
          "Language toggle changed simulation state");
   shot(app, "interface-en.bmp");
   r.help.helpWindowOpen = true;

@@ -182,8 +182,9 @@ void locksComfortSegment(const MultiSelectionRun& run) {
       r.preferences.layoutResetRequested = true;
       break;
     case 188:
-      dumpMultiSelectFailure(run, r.mainWindow.sidebarWidth == 380.0f && r.mainWindow.viewMode == 2,
-                             "Workspace reset failed");
+      dumpMultiSelectFailure(
+          run, r.mainWindow.sidebarWidth == 380.0f && r.mainWindow.viewMode == ViewMode::split,
+          "Workspace reset failed");
       dumpMultiSelectFailure(run, interfaceErrorFree(), "Comfort UI error");
       writeSummaryFile("comfort-upgrade.txt",
                        "PASS: object and room locks, deletion and grouped move protection, "

@@ -112,7 +112,7 @@ void frameWideGroup(const MultiSelectionRun& run) {
   const WorkspaceState read = workspaceFromJson(workspaceToJson(app));
   dumpMultiSelectFailure(run, read.view.zoom == r.renderer.camera.distance,
                          "Wide group camera did not serialize");
-  installGroupFixture(app, 0);
+  installGroupFixture(app, ViewMode::plan);
   r.viewSettings.visible = false;
   r.plan.showCoverage = false;
   r.renderer.camera.yaw = 0.8f;
@@ -133,7 +133,7 @@ void groupFramingSegment(const MultiSelectionRun& run) {
       dumpMultiSelectFailure(run, r.sceneView.sceneRefitPending && !r.plan.planRefitPending,
                              "Focus did not defer hidden 3D framing");
       framingPoints = r.sceneView.focusPoints;
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       break;
     case 135:
       dumpMultiSelectFailure(run, !r.sceneView.sceneRefitPending && !r.plan.planRefitPending,

@@ -130,7 +130,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       break;
     case 92:
       clearSelection(r.selection, r.selector);
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       resetOrientation(app);
       rememberOrientation(app);
       break;
@@ -212,7 +212,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
                              "Right drag no longer pans");
       r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
       resetOrientation(app);
-      r.mainWindow.viewMode = 2;
+      r.mainWindow.viewMode = ViewMode::split;
       clearSelection(r.selection, r.selector);
       break;
     case 128:

@@ -177,7 +177,7 @@ void duplicateRoom(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run, currentJson(app) == afterMove, "Room movement Redo failed");
   selectElements(app, copies);
   focusSelection(app);
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ Project buildGroupFixture() {
 
 void resetViews(App& app) {
   const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   r.waveField.fieldPlaying = false;
   r.viewSettings = ViewSettings{};
   r.plan.showCoverage = false;
@@ -162,7 +162,7 @@ const std::string& fixtureJson() { return fixtureJsonStore(); }
 const std::string& deskAId() { return groupFixture().furniture.at(0).id; }
 const std::string& deskBId() { return groupFixture().furniture.at(1).id; }
 
-void installGroupFixture(App& app, int viewMode) {
+void installGroupFixture(App& app, ViewMode viewMode) {
   resetProject(app, groupFixture(), false);
   panelRecords(app).mainWindow.viewMode = viewMode;
 }
@@ -220,7 +220,7 @@ void groupActionsSegment(const MultiSelectionRun& run) {
   if (run.frame == 16) groupActions(run);
   if (run.frame != 17) return;
   checkGroupGridSnapping(app);
-  installGroupFixture(app, 0);
+  installGroupFixture(app, ViewMode::plan);
   planAtFixtureScale(app);
   panelRecords(app).plan.showCoverage = false;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/view_mode.hpp"
+
 #include "model/project.hpp"
 
 namespace pelk {
@@ -39,7 +41,7 @@ const std::string& fixtureJson();
 const std::string& deskAId();
 const std::string& deskBId();
 // The App reset to a copy of the group fixture, nothing selected, the given view mode.
-void installGroupFixture(App& app, int viewMode);
+void installGroupFixture(App& app, ViewMode viewMode);
 
 // The compact JSON of the App's project.
 std::string currentJson(App& app);

@@ -33,7 +33,7 @@ void moveScene(App& app, PlanPoint p) { simulatedCursor = worldToScreen(app, p, 
 
 void setUp(App& app) {
   const PanelRecords r = panelRecords(app);
-  installGroupFixture(app, 1);
+  installGroupFixture(app, ViewMode::scene);
   r.selector.sceneSelectorOpen = false;
   r.waveField.fieldPlaying = false;
   r.viewSettings = ViewSettings{};
@@ -64,7 +64,7 @@ void checkRigidDrag(const MultiSelectionRun& run) {
   undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(), "3D group drag undo failed");
   selectBothDesks(app);
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void sceneSelectionSegment(const MultiSelectionRun& run) {
                              "Scene selector lost 3D selection");
       captureValidationImage(app, "multiselect-3d-tree.bmp");
       r.selector.sceneSelectorOpen = false;
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       break;
     case 74:
       dumpMultiSelectFailure(run, selected == 1 && isSelected(r.selection, deskBId()),

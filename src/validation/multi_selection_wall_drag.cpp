@@ -68,7 +68,7 @@ void setUp(App& app) {
   fixtureStore() = wallGroupFixture();
   resetProject(app, fixtureStore(), false);
   selectGroup(app);
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;
   r.viewSettings.clean = false;

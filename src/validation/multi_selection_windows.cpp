@@ -68,7 +68,7 @@ void importTracings(const MultiSelectionRun& run) {
                          "Embedded tracing image lost on save/load");
   r.tracing.tracingLayer.windowOpen = true;
   r.tracing.tracingLayer.opacity = 0.5f;
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void importAndPersist(App& app, std::int32_t frame) {
       "Pattern persistence failed");
   r.viewSettings.field = false;
   r.renderer.field.reset();
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
 }
 
 // Case k of the parity loop: clutter on odd cases, a second patterned emitter from case 2.

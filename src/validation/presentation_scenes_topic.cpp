@@ -15,6 +15,7 @@
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/furniture_editing_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -176,13 +177,14 @@ void reopenScene(App& app, Campaign& c) {
   saveProjectTo(app, scenePath(c));
   openWorkspace(app, scenePath(c));
   const ExplorationState& s = r.exploration;
-  if (scene.job == ExplorationStudy::roomReport && s.rooms.empty())
+  const ExplorationStudy job = ExplorationStudy(scene.job);  // the manifest's number
+  if (job == ExplorationStudy::roomReport && s.rooms.empty())
     throw std::runtime_error("Missing room result after reload");
-  if (scene.job == ExplorationStudy::routeWalk && (s.route.size() < 2 || !s.walk))
+  if (job == ExplorationStudy::routeWalk && (s.route.size() < 2 || !s.walk))
     throw std::runtime_error("Missing route after reload");
-  if (scene.job == ExplorationStudy::materialScenarios && s.uncertainty.empty())
+  if (job == ExplorationStudy::materialScenarios && s.uncertainty.empty())
     throw std::runtime_error("Missing uncertainty after reload");
-  if (scene.job == ExplorationStudy::routerPlacement && s.ranking.empty())
+  if (job == ExplorationStudy::routerPlacement && s.ranking.empty())
     throw std::runtime_error("Missing ranking after reload");
   if (scene.field)
     r.waveField.fieldPlaying = true;
@@ -211,14 +213,14 @@ void advance(App& app, Campaign& c) {
     case CampaignState::startStudy:
       if (++c.count <= 8) return;
       if (scene.job != 0)
-        startExploration(app, scene.job == kComparisonJob ? int32_t(ExplorationStudy::captureBefore)
-                                                          : scene.job);
+        startExploration(app, scene.job == kComparisonJob ? ExplorationStudy::captureBefore
+                                                          : ExplorationStudy(scene.job));
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
-      if (++c.count <= 11 || !r.exploration.jobs.empty()) return;
+      if (++c.count <= 11 || !r.explorationView.jobs.empty()) return;
       return finishStudy(app, c);
     case CampaignState::comparisonDone:
-      if (++c.count <= 3 || !r.exploration.jobs.empty()) return;
+      if (++c.count <= 3 || !r.explorationView.jobs.empty()) return;
       if (!r.exploration.after) throw std::runtime_error("Missing after result");
       return enter(c, CampaignState::reopen);
     case CampaignState::reopen:

@@ -78,7 +78,7 @@ void pulseSamplingFixture(App& app) {
   f.physicalFrequency = true;
   f.physicalSpan = 0.1f;
   f.resolution = 192;
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   r.waveField.fieldPlaying = false;
 }
 

@@ -88,7 +88,7 @@ void drag(App& app, glm::vec2 from, glm::vec2 to) {
 
 void mapControlsInTwoLanguages(App& app) {
   const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 1;
   r.coverage.fieldDirty = true;
   r.radioMap.radioPointOpen = true;
@@ -124,7 +124,7 @@ glm::vec2 probeOnScreen(App& app) {
 void probeHandleIn3d(App& app) {
   const PanelRecords r = panelRecords(app);
   r.radioMap.radioPointOpen = false;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   frames(app, 3);
   RadioProbeState& p = r.radioMap.radioProbe;
   const glm::vec2 s = probeOnScreen(app);
@@ -181,7 +181,7 @@ void probeHandleIn3d(App& app) {
 void studyAreaDrawing(App& app) {
   const PanelRecords r = panelRecords(app);
   RadioMapSettings& s = r.viewSettings.radioMapSettings;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.radioMap.radioAreaDrawing = true;
   s.focusRegion = false;
   frames(app, 3);
@@ -232,7 +232,7 @@ void radioDetailSectionPlacement(App& app) {
   const PanelRecords records = panelRecords(app);
   const RadioMapGrid& g = records.renderer.radioMap.fineGrid;
   RenderingSettings& r = records.viewSettings.rendering;
-  records.mainWindow.viewMode = 1;
+  records.mainWindow.viewMode = ViewMode::scene;
   records.radioMap.radioPointOpen = false;
   const glm::vec2 targets[3] = {{8.0f, 5.0f}, {6.0f, 4.0f}, {8.0f, 4.0f}};
   for (std::int32_t section : {1, 2, 3}) {

@@ -160,7 +160,7 @@ void showOnlyTheMap(App& app) {
   r.mainWindow.activityChooserOpen = false;
   r.sampleLibrary.samplesOpen = false;
   r.radioMap.radioPointOpen = false;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.inspector.inspectorTab = 1;
   r.waveField.fieldPlaying = false;
   r.plan.showCoverage = false;

@@ -76,7 +76,7 @@ void buildFixture(App& app) {
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
     p.emitterView = 1;
   });
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.plan.fitPlanRequested = true;
   r.waveField.fieldTime = 12.0f;
   r.renderer.camera.pitch = 0.5f;
@@ -169,7 +169,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2919:
-      if (holdFrame(hold, frame, explorationRunning(r.exploration), kDefaultHoldLimitSeconds,
+      if (holdFrame(hold, frame, explorationRunning(r.explorationView), kDefaultHoldLimitSeconds,
                     "Walkthrough study did not finish"))
         break;
       checkBestCurve(app, frame);

@@ -88,7 +88,7 @@ void setUpInspectionCase(App& app) {
   r.viewTools.sectionProbeValid = false;
   r.viewSettings.rendering.section = c % 3 + 1;
   r.viewSettings.rendering.sectionPosition = 0.5f;
-  r.mainWindow.viewMode = (c / 3) % 2 + 1;
+  r.mainWindow.viewMode = (c / 3) % 2 == 0 ? ViewMode::scene : ViewMode::split;
   interfaceLanguage = (c / 6) % 2;
   r.renderer.camera.distance = c / 12 == 0 ? 20.0f : 12.0f;
   // The interface takes the mouse position and buttons of a frame together (no input queue), so

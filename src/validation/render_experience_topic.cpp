@@ -172,7 +172,7 @@ void setUp(App& app) {
   r.plan.showCoverage = false;
   r.waveField.fieldTime = kWaveTimeNs;
   r.renderer.camera.pitch = 0.5f;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   planGeometry(app);
   updateField(app);
 }

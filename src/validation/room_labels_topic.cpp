@@ -51,7 +51,8 @@ std::vector<std::uint8_t> capture(App& app) {
 
 void setUpPass(App& app, int pass) {
   const PanelRecords r = panelRecords(app);
-  startLabelPass(app, roomLabelFixture(), pass < 2 ? 1 : 2, pass % 2 == 0 ? 1 : 0);
+  startLabelPass(app, roomLabelFixture(), pass < 2 ? ViewMode::scene : ViewMode::split,
+                 pass % 2 == 0 ? 1 : 0);
   r.plan.showRoomLabels = false;
   run.baseline = projectToJson(r.document.project);
 }

@@ -14,6 +14,7 @@
 #include "app/document_state.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/guided_field_commands.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/lesson_commands.hpp"
@@ -246,7 +247,8 @@ void sampleLoop(App& app, std::int32_t& frame) {
       checkPreview(app, frame, sample);
       break;
     case 2224:
-      if (holdEntry(app, frame, explorationRunning(r.exploration), "Sample exploration timed out"))
+      if (holdEntry(app, frame, explorationRunning(r.explorationView),
+                    "Sample exploration timed out"))
         return;
       break;
     case 2225:
@@ -278,7 +280,7 @@ void samplesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 void samplesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   if (frame == 2204) captureScreenshot(r.renderer, validationPath("samples/library.bmp"));
-  if (frame == 2224 && !explorationRunning(r.exploration) &&
+  if (frame == 2224 && !explorationRunning(r.explorationView) &&
       sampleIndex < int(r.sampleLibrary.samples.size()))
     captureScreenshot(r.renderer, validationPath(
         fmt::format("samples/{}.bmp", r.sampleLibrary.samples[std::size_t(sampleIndex)].id)));

@@ -80,7 +80,7 @@ void checkFlags(App& app, std::int32_t frame, bool flip, bool reverse, std::size
 void setUp(App& app) {
   const PanelRecords r = panelRecords(app);
   resetProject(app, doorFixture(), false);
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 0;
   r.plan.fitPlanRequested = true;
   r.sceneView.moveObjectsMode = false;
@@ -124,7 +124,7 @@ void swingToggles(App& app, std::int32_t frame) {
     case 2817: checkFlags(app, frame, true, false, 3, "French swing toggle failed"); break;
     case 2820:
       checkFlags(app, frame, false, false, 4, "French hinge toggle failed");
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       r.renderer.camera.pitch = 1.25f;
       break;
     default: break;

@@ -58,7 +58,7 @@ void setUp(App& app) {
   p.currentReceiver.position.x = 7.0f;
   p.currentReceiver.position.y = 4.0f;
   p.grid = 0.1f;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.viewSettings.clean = r.viewSettings.cutaway = r.viewSettings.visible = false;
   aimSceneCamera(app, 12.0f);
   refreshScene(app);
@@ -264,7 +264,7 @@ void rotatedResizeAndEscape(App& app, std::int32_t frame) {
       r.document.project.furniture = {rotatedBox()};
       select(app, ElementKind::furniture, 0, box(app).id);
       r.plan.tool = kToolSelect;
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.viewSettings.clean = r.viewSettings.legend = false;
       r.plan.showRoomLabels = false;
       r.selector.sceneSelectorOpen = false;
@@ -290,7 +290,7 @@ void rotatedResizeAndEscape(App& app, std::int32_t frame) {
                     "Rotated resize moved the opposite edge");
       r.document.project.walls.clear();
       r.document.project.openings.clear();
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       refreshScene(app);
       break;
     }

@@ -131,7 +131,7 @@ void deleteAndAnimate(App& app, std::int32_t frame) {
                     q.waveOpacity(false, shown[1]) == 1.0f,
                 "All-source animation must retain full opacity");
   r.selector.sceneSelectorOpen = true;
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.plan.fitPlanRequested = true;
   r.viewSettings.visible = true;
   r.waveField.fieldTime = 12.0f;
@@ -145,7 +145,7 @@ void receivers(App& app, std::int32_t frame) {
     case 2755:
       installApartment(app);
       r.document.project.furniture.clear();
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.plan.tool = kToolReceiver;
       r.viewSettings.clean = false;
       refreshScene(app);
@@ -177,7 +177,7 @@ void receivers(App& app, std::int32_t frame) {
     case 2772:
       checkDeselected(app, frame, p.activeEmitter == 0,
                       "Empty click must deselect without changing active source");
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       refreshScene(app);
       break;
     case 2774:
@@ -233,7 +233,7 @@ void interactionModes(App& app, std::int32_t frame) {
       installApartment(app);
       r.document.project.furniture = {sceneBox("Desk A", kDeskA, {1.0f, 1.0f}, 0.8f),
                                       sceneBox("Desk B", kDeskB, {1.0f, 1.0f}, 0.8f)};
-      r.mainWindow.viewMode = 1;
+      r.mainWindow.viewMode = ViewMode::scene;
       r.viewSettings.visible = r.viewSettings.architecturalVolume = false;
       aimSceneCamera(app, 12.0f);
       refreshScene(app);

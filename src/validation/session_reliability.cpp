@@ -104,7 +104,7 @@ void failedReception(SessionRun& run) {
 void failedSceneTarget(SessionRun& run) {
   App& app = run.app;
   const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.renderer.testFailureLabel = "Create scene depth";
   run.renderFrame(run.file("retry-3d-fr.bmp"));
   expect(!r.sceneView.sceneRenderError.empty() && r.renderer.sceneTargetWidth == 0,

@@ -89,7 +89,7 @@ void prepareScene(SessionRun& run, const fs::path& scene, std::uint64_t i) {
   interfaceLanguage = std::int32_t(i % 2);
   openWorkspace(app, scene);
   r.viewSettings = ViewSettings{};
-  r.mainWindow.viewMode = std::int32_t(i % 3);
+  r.mainWindow.viewMode = ViewMode(i % 3);  // each view in turn
   r.plan.showCoverage = true;
   r.waveField.fieldPlaying = false;
   r.waveField.fieldTime = 18.0f;
@@ -182,7 +182,7 @@ void soakFrames(SessionRun& run, std::uint64_t i) {
   run.renderFrame();
   run.renderFrame();
   r.waveField.fieldPlaying = false;
-  if (r.mainWindow.viewMode != 0 && i % 4 == 0) {
+  if (r.mainWindow.viewMode != ViewMode::plan && i % 4 == 0) {
     r.viewSettings.architecturalVolume = true;
     r.viewSettings.radioMap = false;
     run.renderFrame();
@@ -253,7 +253,7 @@ void exportCycle(SessionRun& run, std::uint64_t i) {
   updateField(app);
   r.viewSettings = ViewSettings{};
   r.video.exportSeconds = 1;
-  r.video.exportView = std::int32_t((i / 10) % 2);
+  r.video.exportView = (i / 10) % 2 == 0 ? ViewMode::plan : ViewMode::scene;
   const fs::path video = run.file("video.mp4");
   const bool cancelled = i % 30 == 0;
   if (cancelled) std::ofstream(video, std::ios::binary | std::ios::trunc) << kExistingVideo;

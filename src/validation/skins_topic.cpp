@@ -53,7 +53,7 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   beginInputStep(app);
   if (frame == 0) {
-    r.mainWindow.viewMode = 2;
+    r.mainWindow.viewMode = ViewMode::split;
     if (!r.document.project.furniture.empty())
       select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
     openWindows(app, true);

@@ -36,7 +36,9 @@ namespace {
 constexpr std::int32_t kFirstFrame = 380;
 constexpr std::int32_t kPassFrames = 60;
 constexpr std::int32_t kPasses = 8;
-constexpr std::array<int, kPasses> kViewModes = {0, 0, 1, 1, 2, 2, 2, 2};
+constexpr std::array<ViewMode, kPasses> kViewModes = {
+    ViewMode::plan,  ViewMode::plan,  ViewMode::scene, ViewMode::scene,
+    ViewMode::split, ViewMode::split, ViewMode::split, ViewMode::split};
 constexpr std::array<float, 3> kSensitivities = {0.25f, 1.0f, 3.0f};
 constexpr glm::vec3 kObjectCentre{3.1f, 0.1f, 3.1f};
 
@@ -95,7 +97,7 @@ void checkUnchangedWork(App& app, bool cleanDisplay, std::string_view message) {
 void step(App& app, int pass, int stepIndex) {
   const PanelRecords r = panelRecords(app);
   const bool plan = (pass / 2) % 2 == 0;
-  const bool split = kViewModes[size_t(pass)] == 2;
+  const bool split = kViewModes[size_t(pass)] == ViewMode::split;
   const bool odd = pass % 2 == 1;
   const float sensitivity = kSensitivities[size_t(pass % 3)];
   OrbitCamera& camera = r.renderer.camera;

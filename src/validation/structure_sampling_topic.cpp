@@ -118,7 +118,7 @@ void fieldStructureFixture(App& app) {
   f.requireResolvedStructures = true;
   f.contrast = 300.0f;
   r.renderer.camera.distance = 0.8f;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.viewSettings.field = true;
   r.waveField.fieldPlaying = true;
   r.waveField.fieldTime = 0.0f;
@@ -142,7 +142,8 @@ void checkBlockedExport(App& app, std::int32_t frame) {
                 "Underresolved export started encoding");
 }
 
-void beginStructureExport(App& app, int view, int resolution, int frameRate, const char* name) {
+void beginStructureExport(App& app, ViewMode view, int resolution, int frameRate,
+                          const char* name) {
   VideoExportWindowState& e = panelRecords(app).video;
   e.exportView = view;
   e.exportResolution = resolution;
@@ -196,7 +197,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       e.exportPlanViewSize = {600.0f, 600.0f};
       r.plan.planZoom = 1000.0f;
       r.plan.planPan = {-4700.0f, -3700.0f};
-      beginStructureExport(app, 0, 0, 0, "field-structure-2d.mp4");
+      beginStructureExport(app, ViewMode::plan, 0, 0, "field-structure-2d.mp4");
       break;
     }
     case 1274:
@@ -204,7 +205,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
                     "The refined 2D movie did not finish"))
         return;
       dumpUiFailure(app, frame, exportDone(app), "Refined 2D movie failed");
-      beginStructureExport(app, 1, 1, 1, "field-structure-3d.mp4");
+      beginStructureExport(app, ViewMode::scene, 1, 1, "field-structure-3d.mp4");
       break;
     case 1275:
       if (holdFrame(fieldHold, frame, r.video.exportRunning, kDefaultHoldLimitSeconds,

@@ -154,7 +154,7 @@ void sampleMapAndVideo(App& app) {
   const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
   r.viewSettings = upgradeViewSettings();
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.coverage.fieldDirty = true;
   r.renderer.camera.yaw = 0.75f;
   r.renderer.camera.pitch = 0.8f;
@@ -165,7 +165,7 @@ void sampleMapAndVideo(App& app) {
   saveProjectTo(app, validationPath("carte-radio-3d.pelk"));
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
-  r.video.exportView = 1;
+  r.video.exportView = ViewMode::scene;
   r.video.exportResolution = 0;
   r.video.exportFrameRate = 0;
   r.video.exportSeconds = 1;

@@ -46,7 +46,7 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame % kFramesPerScene != 0) return;
   interfaceLanguage = 0;
   openWorkspace(app, scenes()[index]);
-  r.mainWindow.viewMode = 2;
+  r.mainWindow.viewMode = ViewMode::split;
   r.plan.fitPlanRequested = true;
   r.waveField.fieldPlaying = false;
   r.waveField.fieldTime = 18.0f;

@@ -29,7 +29,7 @@ void pressViewButton(App& app, int mode) {
   pressMouseAt(app, panelRecords(app).mainWindow.topBarAnchors.viewButtons[std::size_t(mode)]);
 }
 
-void viewCheck(App& app, int expectedMode) {
+void viewCheck(App& app, ViewMode expectedMode) {
   const PanelRecords r = panelRecords(app);
   expect(r.mainWindow.viewMode == expectedMode, "View-mode button did not switch the viewport");
   expect(planViewIs(app, kZoom, kPan), "Switching views reset the 2D zoom or pan");
@@ -41,7 +41,7 @@ void step(App& app, int pass, int k) {
   const PanelRecords r = panelRecords(app);
   switch (k) {
     case 0:
-      startNavigationPass(app, wallRoomProject(), 0, pass == 0 ? 1 : 0);
+      startNavigationPass(app, wallRoomProject(), ViewMode::plan, pass == 0 ? 1 : 0);
       break;
     case 2:
       r.plan.planZoom = kZoom;
@@ -70,15 +70,15 @@ void step(App& app, int pass, int k) {
       releaseMouse(app);
       break;
     case 5:
-      viewCheck(app, 1);
+      viewCheck(app, ViewMode::scene);
       break;
     case 8:
     case 19:
-      viewCheck(app, 0);
+      viewCheck(app, ViewMode::plan);
       break;
     case 11:
     case 16:
-      viewCheck(app, 2);
+      viewCheck(app, ViewMode::split);
       break;
     case 20: r.plan.fitPlanRequested = true; break;
     case 22:

@@ -76,7 +76,7 @@ void start(App& app, std::int32_t frame) {
   r.volumeSettings.center = {2.01f, 2.0f, 1.0f};
   r.liveFieldDisplay.volumetric = true;
   r.volumetricOpen = false;
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   changed(app);
   build(app, frame);
   dumpUiFailure(app, frame, std::fabs(r.localVolume.scene.origin[0] - 1.92f) < 1e-5f,
@@ -111,7 +111,7 @@ void refusedRegions(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, !fieldCurrent(app), "Under-resolved whole-room region accepted");
   r.volumeSettings.span = kSpan;
   build(app, frame);
-  r.mainWindow.viewMode = 1;
+  r.mainWindow.viewMode = ViewMode::scene;
   r.localVolume.regionEditInPlan = false;
 }
 
@@ -176,7 +176,7 @@ void step(App& app, std::int32_t frame) {
       d.quality = 2;
       d.component = 3;
       reopenKeepsSettings(app, frame);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       v.regionEditInPlan = true;
       r.plan.planFitBox = {1.8f, 1.8f, 2.2f, 2.2f};
       r.plan.planFitBoxPending = true;

@@ -122,7 +122,7 @@ void startPass(App& app) {
   r.waveField.fieldPlaying = false;
   r.plan.showCoverage = false;
   r.viewSettings.visible = false;  // the wave animation
-  r.mainWindow.viewMode = 0;
+  r.mainWindow.viewMode = ViewMode::plan;
   const Project& project = r.document.project;
   ExplorationState& e = r.exploration;
   e.route = {{1.0f, 2.0f}, {11.0f, 2.0f}};

@@ -84,7 +84,7 @@ bool displayIs(ImVec2 size) {
 
 void step(App& app, int pass, int k) {
   const PanelRecords r = panelRecords(app);
-  const int viewMode = pass < 2 ? 0 : 2;
+  const ViewMode viewMode = pass < 2 ? ViewMode::plan : ViewMode::split;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (k) {
     case 0:
@@ -138,7 +138,9 @@ void step(App& app, int pass, int k) {
       expect(displayIs(run.displaySize), "Fullscreen round trip lost window size");
       checkResizeKeepsView(app);
       break;
-    case 20: r.mainWindow.viewMode = 1; break;
+    case 20:
+      r.mainWindow.viewMode = ViewMode::scene;
+      break;
     case 24:
       checkResizeKeepsView(app);
       r.mainWindow.viewMode = viewMode;
@@ -157,7 +159,8 @@ void step(App& app, int pass, int k) {
           fmt::format("PASS {} / {}: native shrink/grow, F11 fullscreen round trip, hidden-plan "
                       "resize/return preserve exact zoom/pan; rendering, explicit Fit and "
                       "geometry/history verified.\n",
-                      viewMode == 0 ? "2D" : "Split", pass % 2 == 0 ? "English" : "French"));
+                      viewMode == ViewMode::plan ? "2D" : "Split",
+                      pass % 2 == 0 ? "English" : "French"));
       break;
     case 35:
       if (pass != kPasses - 1) break;

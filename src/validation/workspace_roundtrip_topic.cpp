@@ -15,6 +15,7 @@
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_editing.hpp"
@@ -130,7 +131,7 @@ void setUp(App& app) {
 }
 
 bool holdStudies(App& app, std::int32_t& frame) {
-  return holdFrame(run.hold, frame, !panelRecords(app).exploration.jobs.empty(),
+  return holdFrame(run.hold, frame, !panelRecords(app).explorationView.jobs.empty(),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
@@ -143,8 +144,8 @@ void roundTrip(App& app) {
   r.guidedField.low = {1.0f, 1.0f};
   r.guidedField.high = {2.0f, 2.0f};
   r.guidedField.hasArea = true;
-  r.guidedField.quality = 1;
-  r.mainWindow.viewMode = 2;
+  r.guidedField.quality = GuideDetail::balanced;
+  r.mainWindow.viewMode = ViewMode::split;
   r.renderer.camera.yaw = 1.2f;
   r.renderer.camera.distance = 18.0f;
   const std::filesystem::path file = validationPath(kProjectFile);
@@ -244,7 +245,7 @@ void tools(App& app, std::int32_t frame) {
       captureValidationImage(app, "v1-local-guide.bmp");
       r.guidedField.open = false;
       chooseActivity(app, 0);
-      r.mainWindow.viewMode = 0;
+      r.mainWindow.viewMode = ViewMode::plan;
       r.exploration.visible = false;
       break;
     case 2414:

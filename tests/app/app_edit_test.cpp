@@ -24,9 +24,8 @@ TEST(AppObject, StartsBlankReadyAndSplit) {
   EXPECT_EQ(app.document.project.emitterCount(), 0);
   EXPECT_EQ(app.document.project.receiverCount(), 0);
   EXPECT_EQ(app.mainWindow.status, "Ready");
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(app.coverage.fieldDirty);
-  EXPECT_TRUE(app.document.skipModifiedCheck);
   EXPECT_FALSE(app.document.modified);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);
@@ -78,8 +77,8 @@ TEST(AppBusyRules, EachOperationRefusesItsOwnSet) {
   const Case cases[] = {
       {"idle", [](App&) {}, false, false, false, false, false, false},
       // The guided field runs on its own snapshot: edits go on, and so do their copies.
-      {"guided field", [](App& a) { a.guidedField.stage = 2; }, true, true, false, true, false,
-       false},
+      {"guided field", [](App& a) { a.guidedField.stage = GuideStage::solving; }, true, true, false,
+       true, false, false},
       {"2D grid comparison", [](App& a) { a.waveField.convergence.running = true; }, true, true,
        false, false, false, false},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; }, false, true, true, true, true, true},

@@ -64,7 +64,7 @@ class Exploration : public ::testing::Test {
     app.document.project = fourEmitters();
     discardEdit(app.document);
   }
-  std::string refusal(int32_t kind) {
+  std::string refusal(ExplorationStudy kind) {
     return messageOf([&] { startExploration(app, kind); });
   }
   testing::InterfaceLanguage english{testing::kEnglish};
@@ -75,7 +75,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
   struct Case {
     const char* name;
     std::function<void(App&)> setUp;
-    int32_t kind;
+    ExplorationStudy kind;
     std::string message;
   };
   const Case cases[] = {
@@ -144,7 +144,7 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
       {"a project rule broken",
        [](App& a) { a.document.project.extraSources[0].frequency = 100.0f; },
        ExplorationStudy::captureBefore, ""},
-      {"an unknown kind", [](App&) {}, 9, "Unknown study."},
+      {"an unknown kind", [](App&) {}, ExplorationStudy{9}, "Unknown study."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,8 +160,8 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
     } else {
       EXPECT_EQ(message, c.message);
     }
-    EXPECT_TRUE(a.exploration.jobs.empty());
-    EXPECT_EQ(a.exploration.studyKind, 0);
+    EXPECT_TRUE(a.explorationView.jobs.empty());
+    EXPECT_EQ(a.explorationView.studyKind, ExplorationStudy::none);
   }
 
   // The buttons' entry point shows the refusal in the window's status line.
@@ -175,12 +175,13 @@ TEST_F(Exploration, AStudyIsRefusedWithItsSentenceAndNothingIsQueued) {
   app.document.project.extraSources[0].enabled = true;
   startExploration(app, ExplorationStudy::captureBefore);
   EXPECT_EQ(refusal(ExplorationStudy::roomReport), "Finish the current study, export or lesson first.");
-  ASSERT_EQ(app.exploration.jobs.size(), 1u);
-  EXPECT_EQ(app.exploration.studyKind, ExplorationStudy::captureBefore);
+  ASSERT_EQ(app.explorationView.jobs.size(), 1u);
+  EXPECT_EQ(app.explorationView.studyKind, ExplorationStudy::captureBefore);
 }
 
 TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdit) {
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   s.drawingRoute = s.addingTargets = s.markingLocations = s.drawingSearchArea = s.walking = true;
   beginEdit(app.document);
   app.document.project.furniture[0].pos.x += 0.5f;
@@ -189,50 +190,52 @@ TEST_F(Exploration, ACaptureQueuesTheSelectedEmitterAloneAndCommitsThePendingEdi
   startExploration(app, ExplorationStudy::captureBefore);
   EXPECT_FALSE(app.document.editPending);
   EXPECT_EQ(app.document.undoStack.size(), 1u);  // the edit made before the study is one undo step
-  ASSERT_EQ(s.jobs.size(), 1u);
-  EXPECT_EQ(s.jobs[0].label, "Before / A");
-  const Project& job = s.jobs[0].project;
+  ASSERT_EQ(run.jobs.size(), 1u);
+  EXPECT_EQ(run.jobs[0].label, "Before / A");
+  const Project& job = run.jobs[0].project;
   EXPECT_EQ(job.primarySource.id, "e1");  // the selected emitter, alone in the primary slot
   EXPECT_TRUE(job.extraSources.empty());
-  EXPECT_EQ(s.studyIdentity, projectToJson(app.document.project));
-  EXPECT_EQ(s.studyKind, ExplorationStudy::captureBefore);
-  EXPECT_EQ(s.jobsDone, 0u);
+  EXPECT_EQ(run.studyIdentity, projectToJson(app.document.project));
+  EXPECT_EQ(run.studyKind, ExplorationStudy::captureBefore);
+  EXPECT_EQ(run.jobsDone, 0u);
   EXPECT_EQ(s.status, kRunning);
   EXPECT_FALSE(s.drawingRoute || s.addingTargets || s.markingLocations || s.drawingSearchArea ||
                s.walking);
-  EXPECT_TRUE(explorationRunning(app.exploration));
+  EXPECT_TRUE(explorationRunning(app.explorationView));
   EXPECT_TRUE(app.saveRefused());
 }
 
 TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   // Every enabled emitter along the route, in emitter order; the rectangle holds the route.
   s.route = {{-3.0f, 1.0f}, {12.0f, 10.0f}};
   startExploration(app, ExplorationStudy::routeWalk);
   std::vector<std::string> labels;
-  for (const ExplorationJob& job : s.jobs) labels.push_back(job.label);
+  for (const ExplorationJob& job : run.jobs) labels.push_back(job.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"Hall", "Office", "Attic"}));
-  EXPECT_EQ(s.jobs[2].project.primarySource.id, "e3");
-  EXPECT_FLOAT_EQ(s.studyBounds[0], -3.2f);
-  EXPECT_FLOAT_EQ(s.studyBounds[3], 10.2f);
+  EXPECT_EQ(run.jobs[2].project.primarySource.id, "e3");
+  EXPECT_FLOAT_EQ(run.studyBounds[0], -3.2f);
+  EXPECT_FLOAT_EQ(run.studyBounds[3], 10.2f);
   cancelExploration(app);
 
   // One job of the selected emitter when the walk does not compare emitters.
   s.walkAllSources = false;
   startExploration(app, ExplorationStudy::routeWalk);
-  ASSERT_EQ(s.jobs.size(), 1u);
-  EXPECT_EQ(s.jobs[0].label, "Receiver walkthrough");
+  ASSERT_EQ(run.jobs.size(), 1u);
+  EXPECT_EQ(run.jobs[0].label, "Receiver walkthrough");
   cancelExploration(app);
 
   // The room report samples every emitter at the room height, kept under the ceiling.
   s.roomHeight = 5.0f;
   startExploration(app, ExplorationStudy::roomReport);
   EXPECT_FLOAT_EQ(s.roomHeight, 2.7f);
-  ASSERT_EQ(s.jobs.size(), 3u);
-  for (const ExplorationJob& job : s.jobs) EXPECT_FLOAT_EQ(job.project.currentReceiver.position.z, 2.7f);
+  ASSERT_EQ(run.jobs.size(), 3u);
+  for (const ExplorationJob& job : run.jobs)
+    EXPECT_FLOAT_EQ(job.project.currentReceiver.position.z, 2.7f);
   cancelExploration(app);
   EXPECT_EQ(s.status, kCancelled);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(run.jobs.empty());
 
   // After / B samples Before / A's rectangle at its receiver height.
   Project lower = app.document.project;
@@ -240,10 +243,10 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   s.before = makeCoverageSnapshot(projectToJson(lower), lower, {-5.0f, -4.0f}, {15.0f, 12.0f},
                                   std::vector<float>(kSnapshotCells, -60.0f), "Before / A");
   startExploration(app, ExplorationStudy::captureAfter);
-  ASSERT_EQ(s.jobs.size(), 1u);
-  EXPECT_EQ(s.jobs[0].label, "After / B");
-  EXPECT_FLOAT_EQ(s.jobs[0].project.currentReceiver.position.z, 0.8f);
-  EXPECT_EQ(s.studyBounds, (std::array<float, 4>{-5.0f, -4.0f, 15.0f, 12.0f}));
+  ASSERT_EQ(run.jobs.size(), 1u);
+  EXPECT_EQ(run.jobs[0].label, "After / B");
+  EXPECT_FLOAT_EQ(run.jobs[0].project.currentReceiver.position.z, 0.8f);
+  EXPECT_EQ(run.studyBounds, (std::array<float, 4>{-5.0f, -4.0f, 15.0f, 12.0f}));
   cancelExploration(app);
 
   // A placement search forgets target receivers that no longer exist; the router's position is
@@ -254,35 +257,36 @@ TEST_F(Exploration, TheJobsOfEachStudyShareOneRectangleAndOnePlane) {
   s.targets = {{12.0f, 8.0f}};
   startExploration(app, ExplorationStudy::routerPlacement);
   EXPECT_EQ(s.targetReceiverIds, std::vector<std::string>{app.document.project.currentReceiver.id});
-  ASSERT_EQ(s.jobs.size(), 2u);
-  EXPECT_EQ(s.jobs[0].label, "Current router");
-  EXPECT_EQ(s.jobs[1].label, "Candidate");
-  EXPECT_EQ(s.jobs[1].project.primarySource.pos, (PlanPoint{4.5f, 2.5f}));
-  EXPECT_EQ(s.jobs[1].project.primarySource.id, "e1");
-  EXPECT_FLOAT_EQ(s.studyBounds[2], 12.2f);  // the rectangle holds every target
+  ASSERT_EQ(run.jobs.size(), 2u);
+  EXPECT_EQ(run.jobs[0].label, "Current router");
+  EXPECT_EQ(run.jobs[1].label, "Candidate");
+  EXPECT_EQ(run.jobs[1].project.primarySource.pos, (PlanPoint{4.5f, 2.5f}));
+  EXPECT_EQ(run.jobs[1].project.primarySource.id, "e1");
+  EXPECT_FLOAT_EQ(run.studyBounds[2], 12.2f);  // the rectangle holds every target
   cancelExploration(app);
 
   // The scenarios of the wall are the jobs of a material study, the original first.
   s.wall = 1;
   startExploration(app, ExplorationStudy::materialScenarios);
-  ASSERT_EQ(s.jobs.size(), 10u);
-  EXPECT_EQ(s.jobs[0].label, "Original assumptions");
-  EXPECT_TRUE(s.jobs[0].project.extraSources.empty());  // the selected emitter alone
+  ASSERT_EQ(run.jobs.size(), 10u);
+  EXPECT_EQ(run.jobs[0].label, "Original assumptions");
+  EXPECT_TRUE(run.jobs[0].project.extraSources.empty());  // the selected emitter alone
   cancelExploration(app);
 }
 
 TEST_F(Exploration, AStudyWhoseProjectChangesIsDiscardedAndEarlierResultsStay) {
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   s.before = mapOf(app.document.project, -60.0f);
   startExploration(app, ExplorationStudy::roomReport);
   testing::tickStudy(app);  // without a graphics device the map waits; the change test still runs
-  EXPECT_EQ(s.jobs.size(), 3u);
+  EXPECT_EQ(run.jobs.size(), 3u);
   app.document.project.furniture[0].pos.x += 1.0f;
   app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::tickStudy(app));
-  EXPECT_TRUE(s.jobs.empty());
-  EXPECT_TRUE(s.studyMaps.empty());
-  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_TRUE(run.jobs.empty());
+  EXPECT_TRUE(run.studyMaps.empty());
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, kDiscarded);
   EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);
@@ -336,23 +340,24 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   p.extraSources = {emitterAt("e1", "Bedroom", {8.0f, 6.0f}), emitterAt("e2", "Off", {8.0f, 2.0f}, false)};
   install(p);
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   s.roomHeight = 1.0f;
   s.roomThreshold = -60.0f;
   startExploration(app, ExplorationStudy::roomReport);
-  ASSERT_EQ(s.jobs.size(), 2u);
+  ASSERT_EQ(run.jobs.size(), 2u);
 
   // A frame makes at most one map; on the CPU engine a map may take a few frames while the
   // workers refine it.
   app.coverage.fieldDirty = false;
   int frames = 0;
-  while (s.jobsDone == 0 && frames++ < 2000) {
+  while (run.jobsDone == 0 && frames++ < 2000) {
     testing::tickStudy(app);
     if (app.explorationView.studyMapDispatched)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_EQ(s.jobsDone, 1u);
-  EXPECT_EQ(s.studyMaps.size(), 1u);
-  EXPECT_EQ(s.studyMaps[0].label, "Living room");
+  ASSERT_EQ(run.jobsDone, 1u);
+  EXPECT_EQ(run.studyMaps.size(), 1u);
+  EXPECT_EQ(run.studyMaps[0].label, "Living room");
   EXPECT_TRUE(
       app.coverage.fieldDirty);  // the main coverage is computed again from the real project
   // The status names the engine that computes the maps.
@@ -360,9 +365,9 @@ TEST_F(GpuExploration, OneMapIsComputedPerFrameAndTheLastTurnsIntoTheRoomReport)
   EXPECT_FALSE(app.document.modified);
 
   testing::runStudy(app);
-  EXPECT_TRUE(s.jobs.empty());
-  EXPECT_TRUE(s.studyMaps.empty());
-  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_TRUE(run.jobs.empty());
+  EXPECT_TRUE(run.studyMaps.empty());
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, kCompleted);
   EXPECT_TRUE(app.document.modified);  // results are saved with the project
   ASSERT_TRUE(s.roomsMap);
@@ -436,20 +441,21 @@ TEST_F(GpuExploration, OnTheCpuEngineAMapIsTheFullResolutionAndTheInterfaceNever
   app.renderer.createCoverageTextures(512);  // the full slice from the workers
   install(apartmentSample());
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   startExploration(app, ExplorationStudy::captureBefore);
-  const Project job = s.jobs[0].project;
+  const Project job = run.jobs[0].project;
 
   testing::tickStudy(app);
   // The first frame only handed the slice to the workers, which still compute it.
   EXPECT_TRUE(app.explorationView.studyMapDispatched);
-  EXPECT_TRUE(s.studyMaps.empty());
+  EXPECT_TRUE(run.studyMaps.empty());
   EXPECT_FALSE(s.before);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
   EXPECT_FALSE(app.explorationView.studyMapDispatched);
 
   // The map is the full slice averaged down to 256 x 256, not the coarse one shown first.
-  const CoverageModel model = coverageModel(job, s.studyBounds);
+  const CoverageModel model = coverageModel(job, run.studyBounds);
   const std::optional<CpuCoverageField> full =
       computeCoverageOnCpu(model, 512, sharedWorkerPool(), nullptr);
   ASSERT_TRUE(full);
@@ -460,6 +466,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   app.renderer.createCoverageTextures(512);
   install(apartmentSample());
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   startExploration(app, ExplorationStudy::captureBefore);
   testing::tickStudy(app);
   ASSERT_TRUE(app.explorationView.studyMapDispatched);
@@ -470,7 +477,7 @@ TEST_F(GpuExploration, CancellingLeavesNothingRunning) {
   app.coverage.fieldDirty = false;
   cancelExploration(app);
   EXPECT_EQ(s.status, kCancelled);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(run.jobs.empty());
   EXPECT_FALSE(app.explorationView.studyMapDispatched);
   EXPECT_FALSE(app.renderer.coverageRefining());
   EXPECT_TRUE(app.coverage.fieldDirty);  // the textures may hold the study's slice
@@ -489,14 +496,15 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
   const test::WorkingFolder folder;  // the diagnostics file the rewritten message goes to
   install(apartmentSample());
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   s.before = mapOf(app.document.project, -55.0f);
   s.beforeReceivers = {ReceiverSignal{}};
   startExploration(app, ExplorationStudy::captureBefore);
   app.renderer.testFailureLabel = "Upload field";
   app.coverage.fieldDirty = false;
   EXPECT_NO_THROW(testing::runStudy(app));
-  EXPECT_TRUE(s.jobs.empty());
-  EXPECT_EQ(s.studyKind, 0);
+  EXPECT_TRUE(run.jobs.empty());
+  EXPECT_EQ(run.studyKind, ExplorationStudy::none);
   EXPECT_EQ(s.status, explainError("GPU memory allocation failed."));
   EXPECT_TRUE(app.coverage.fieldDirty);
   ASSERT_TRUE(s.before);
@@ -518,6 +526,7 @@ TEST_F(GpuExploration, AFailingMapEndsTheStudyWithItsMessageAndKeepsEarlierResul
 TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWorstReceiver) {
   install(apartmentSample());  // the router at (2, 2), the receiver at (7, 5) behind two walls
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   const std::string receiver = app.document.project.currentReceiver.id;
   s.targetReceiverIds = {receiver};
   s.targets = {{8.0f, 6.5f}};
@@ -526,12 +535,12 @@ TEST_F(GpuExploration, APlacementSearchOnTheApartmentRanksAndItsBestRaisesTheWor
   s.candidateSide = 4;
   const float before = receiversReception(app.document.project, false)[0].powerDbm;
   startExploration(app, ExplorationStudy::routerPlacement);
-  EXPECT_EQ(s.jobs[0].label, "Current router");
-  EXPECT_GE(s.jobs.size(), 10u);
+  EXPECT_EQ(run.jobs[0].label, "Current router");
+  EXPECT_GE(run.jobs.size(), 10u);
   testing::runStudy(app);
   ASSERT_TRUE(s.placementMap) << s.status;
   EXPECT_EQ(s.status, kCompleted);
-  EXPECT_EQ(s.candidateMaps.size(), s.candidates.size() + 1);
+  EXPECT_EQ(run.candidateMaps.size(), s.candidates.size() + 1);
   EXPECT_EQ(s.placementIdentity, projectToJson(app.document.project));
   EXPECT_EQ(s.scoredTargets, s.targets);
   EXPECT_FALSE(s.placementSettings);
@@ -653,9 +662,10 @@ TEST_F(GpuExploration, AWalkthroughSamplesTheRayModelAlongTheDrawnRoute) {
 TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEnvelope) {
   install(apartmentSample());
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   s.wall = 4;  // the plasterboard partition at x = 6
   startExploration(app, ExplorationStudy::materialScenarios);
-  ASSERT_EQ(s.jobs.size(), 10u);
+  ASSERT_EQ(run.jobs.size(), 10u);
   testing::runStudy(app);
   ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
   EXPECT_FALSE(s.uncertaintySettings);
@@ -697,8 +707,8 @@ TEST_F(GpuExploration, MaterialScenariosOfAHomogeneousAndALayeredWallGiveTheirEn
   changed(app);
   commitEdit(app.document);
   startExploration(app, ExplorationStudy::materialScenarios);
-  ASSERT_EQ(s.jobs.size(), 10u);
-  EXPECT_EQ(s.jobs[9].label, "Dielectric contrast x1.2 / conductivity x1.2");
+  ASSERT_EQ(run.jobs.size(), 10u);
+  EXPECT_EQ(run.jobs[9].label, "Dielectric contrast x1.2 / conductivity x1.2");
   testing::runStudy(app);
   ASSERT_EQ(s.uncertainty.size(), 10u) << s.status;
   EXPECT_GT(e.maximumDbm[behind] - e.minimumDbm[behind], 0.1f);
@@ -711,6 +721,7 @@ TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
   p.primarySource.pos = {2.0f, 2.0f};
   install(p);
   ExplorationState& s = app.exploration;
+  ExplorationViewState& run = app.explorationView;
   startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);
   ASSERT_TRUE(s.before) << s.status;
@@ -719,7 +730,7 @@ TEST_F(GpuExploration, TheGpuEngineGivesTheSameMap) {
   app.renderer.setComputeEngine(ComputeEngine::gpu);
   startExploration(app, ExplorationStudy::captureBefore);
   testing::runStudy(app);  // the slice in the first frame, the snapshot from a worker
-  ASSERT_TRUE(s.jobs.empty()) << s.status;
+  ASSERT_TRUE(run.jobs.empty()) << s.status;
   ASSERT_TRUE(s.before);
   EXPECT_EQ(s.before->valid, cpu.valid);
   float worst = 0.0f;

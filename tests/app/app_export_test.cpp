@@ -22,7 +22,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
        [](App& a) {
          a.liveFieldDisplay.volumetric = true;
          a.lessons.activeLesson = 0;
-         a.video.exportView = 2;
+         a.video.exportView = ViewMode::split;
        },
        "Use Advanced study > Export local 3D MP4 for the local field."},
       {"a lesson, and the radio map building",
@@ -31,7 +31,7 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
          a.viewSettings.radioMap = true;
        },
        "Finish the exploration study or lesson before exporting."},
-      {"an exploration study queued", [](App& a) { a.exploration.jobs.emplace_back(); },
+      {"an exploration study queued", [](App& a) { a.explorationView.jobs.emplace_back(); },
        "Finish the exploration study or lesson before exporting."},
       {"the radio map building, and another export",
        [](App& a) {
@@ -60,14 +60,15 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
       {"a curved illumination, and a split view",
        [](App& a) {
          a.localVolume.curved->running = true;
-         a.video.exportView = 2;
+         a.video.exportView = ViewMode::split;
        },
        "Finish or cancel the running field study before exporting."},
       {"a 2D grid comparison", [](App& a) { a.waveField.convergence.running = true; },
        "Finish or cancel the running field study before exporting."},
       {"a local-volume movie", [](App& a) { a.localVolume.exporting = true; },
        "Finish or cancel the running field study before exporting."},
-      {"a split view without a combined field", [](App& a) { a.video.exportView = 2; },
+      {"a split view without a combined field",
+       [](App& a) { a.video.exportView = ViewMode::split; },
        "Split export requires a combined field."},
       {"no graphics device", [](App&) {}, "Video export needs the graphics device."},
       // The grid and pulse comparisons do not hold an export back.

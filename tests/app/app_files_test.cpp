@@ -42,8 +42,6 @@ TEST_F(SaveFromTheApp, WritesTheProjectAndLeavesTheAppsBookkeepingToTheCaller) {
   EXPECT_TRUE(app.document.modified);
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_TRUE(app.document.file->path.empty());
-  // This frame's workspace comparison must not count the save as a change.
-  EXPECT_TRUE(app.document.workspaceApplied);
 }
 
 TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
@@ -53,7 +51,7 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
   };
   const Case cases[] = {
       {"lesson", [](App& a) { a.lessons.activeLesson = 1; }},
-      {"guided field", [](App& a) { a.guidedField.stage = 1; }},
+      {"guided field", [](App& a) { a.guidedField.stage = GuideStage::preparingObjects; }},
       {"video export", [](App& a) { a.video.exportRunning = true; }},
   };
   { std::ofstream(target) << "previous"; }
@@ -68,7 +66,6 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), kSaveRefusedWhileBusy);
     }
-    EXPECT_FALSE(busy.document.workspaceApplied);
     std::ifstream in(target);
     std::string text;
     std::getline(in, text);
@@ -78,7 +75,6 @@ TEST_F(SaveFromTheApp, IsRefusedWhileAnActivityRunsAndTouchesNoFile) {
 
 TEST_F(SaveFromTheApp, FailuresOfTheSafeSavePropagateAndChangeNothing) {
   EXPECT_THROW(saveProjectTo(app, folder_ / "missing-folder" / "plan.pelk"), std::runtime_error);
-  EXPECT_FALSE(app.document.workspaceApplied);
 
   // A project that breaks a rule is never written.
   app.document.project.walls[0].thickness = 5.0f;

@@ -102,7 +102,7 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
     EXPECT_EQ(app.mainWindow.status, c.status);
     EXPECT_EQ(app.plan.tool, 0);
     EXPECT_FALSE(app.viewSettings.heightSlice);
-    EXPECT_EQ(app.mainWindow.viewMode, 2);
+    EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   }
   loadExperiment(app, 3);
   EXPECT_TRUE(app.viewSettings.fieldSettings.electromagnetic);

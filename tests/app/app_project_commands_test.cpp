@@ -63,7 +63,7 @@ class ProjectCommands : public testing::InTemporaryFolder {
 };
 
 TEST_F(ProjectCommands, OpenModifySaveReopen) {
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.renderer.camera.distance = 7.5f;
   ASSERT_TRUE(saveFile(app, false));  // never saved: the save dialog asks for a name
   EXPECT_EQ(dialogs, std::vector<std::string>{"save "});
@@ -89,7 +89,7 @@ TEST_F(ProjectCommands, OpenModifySaveReopen) {
   EXPECT_EQ(reopened.document.file->path, openPath);
   EXPECT_FALSE(reopened.document.modified);
   EXPECT_TRUE(reopened.document.undoStack.empty());
-  EXPECT_EQ(reopened.mainWindow.viewMode, 1);
+  EXPECT_EQ(reopened.mainWindow.viewMode, ViewMode::scene);
   EXPECT_FLOAT_EQ(reopened.renderer.camera.distance, 7.5f);
   EXPECT_EQ(workspaceToJson(reopened), workspaceToJson(app));
   EXPECT_EQ(dialogs.back(), "open ");
@@ -114,10 +114,10 @@ TEST_F(ProjectCommands, LongFileNamesSaveRepeatedlyOrAreRefusedForTheirName) {
 
 TEST_F(ProjectCommands, AFileWithoutWorkspaceOpensWithTheDefaultsAndFramesThePlan) {
   saveProjectFile(testing::testPlan(), "bare.pelk", "");
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.plan.fitPlanRequested = false;
   openWorkspace(app, "bare.pelk");
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(app.plan.fitPlanRequested);
   EXPECT_EQ(app.document.file->path, "bare.pelk");
 
@@ -179,7 +179,7 @@ TEST_F(ProjectCommands, AFailedOpenChangesNothingAndShowsWhy) {
   };
   edit();
   app.document.file->path = "mine.pelk";
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   const std::string project0 = projectToJson(app.document.project);
   const std::string workspace0 = workspaceToJson(app).dump();
   for (const Case& c : cases) {
@@ -324,11 +324,11 @@ TEST_F(ProjectCommands, AKeptLargeValueTakesLittleMoreThanTheFileToOpenAndSave) 
 
   // A changed guided-field setting is written into the kept section's text, whose large value
   // is copied, not read into a tree, for the save as for the automatic copy on its worker.
-  large.guidedField.quality = 2;
+  large.guidedField.quality = GuideDetail::fineDetail;
   std::ofstream("/proc/self/clear_refs") << "5";
   const std::uint64_t settled = processMemory().residentBytes;
   ASSERT_TRUE(saveProjectAs(large, "large.pelk")) << large.mainWindow.status;
-  large.guidedField.quality = 1;
+  large.guidedField.quality = GuideDetail::balanced;
   large.document.modified = true;
   tickRecovery(large, true);
   ASSERT_TRUE(large.recovery.recoveryMessage.empty()) << large.recovery.recoveryMessage;
@@ -425,7 +425,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   s.difference = compareCoverage(*s.before, *s.after);
   s.roomsMap = snapshot(1.0f, "Best available emitter");
   s.uncertainty = {snapshot(-1.0f, "Original assumptions"), snapshot(-2.0f, "Brick / 0.2 m")};
-  s.mapMode = 0;
+  s.mapMode = ComparisonMap::sideBySide;
   s.route = {{0.5f, 1.0f}, {5.0f, 3.0f}};
   app.document.file->path = savePath;
   ASSERT_TRUE(saveFile(app, false)) << app.mainWindow.status;
@@ -438,7 +438,7 @@ TEST_F(ProjectCommands, SavedStudyMapsReopenEqualWithTheirComparison) {
   EXPECT_EQ(r.after->dbm, s.after->dbm);
   EXPECT_EQ(r.after->valid, s.after->valid);
   EXPECT_EQ(r.uncertainty.size(), 2u);
-  EXPECT_EQ(r.mapMode, 0);
+  EXPECT_EQ(r.mapMode, ComparisonMap::sideBySide);
   // The comparison is not saved but computed again from the two maps.
   ASSERT_EQ(r.difference.size(), s.difference.size());
   EXPECT_NEAR(r.difference[1000], 2.5f, 1e-4f);

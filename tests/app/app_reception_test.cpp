@@ -60,7 +60,7 @@ struct AppReception : ::testing::Test {
   void frame() {
     ++app.document.frameSerial;
     tickReceiverReception(app.reception, app.document,
-                          app.video.exportRunning || explorationRunning(app.exploration));
+                          app.video.exportRunning || explorationRunning(app.explorationView));
   }
   void probeFrame() {
     ++app.document.frameSerial;
@@ -122,7 +122,7 @@ TEST_F(AppReception, AnEditMakesTheRowsStaleAndRestartsThem) {
   EXPECT_FALSE(receptionCurrent(app.reception, app.document));
 
   tickReceiverReception(app.reception, app.document,
-                        app.video.exportRunning || explorationRunning(app.exploration));
+                        app.video.exportRunning || explorationRunning(app.explorationView));
   ASSERT_EQ(app.reception.receptionResults.size(), 1u);
   EXPECT_EQ(app.reception.receptionNext, 1u);
   EXPECT_FLOAT_EQ(app.reception.receptionProject.extraReceivers[1].position.x, 5.5f);

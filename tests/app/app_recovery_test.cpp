@@ -179,8 +179,8 @@ TEST(AppRecovery, BusyOrUnmodifiedProjectsWaitForTheNextCheck) {
        [](App& a) { a.video.exportRunning = false; }},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; }},
-      {"exploration job", [](App& a) { a.exploration.jobs.emplace_back(); },
-       [](App& a) { a.exploration.jobs.clear(); }},
+      {"exploration job", [](App& a) { a.explorationView.jobs.emplace_back(); },
+       [](App& a) { a.explorationView.jobs.clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +209,8 @@ TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
       {"local volume build", [](App& a, bool on) { a.localVolume.constructing = on; }},
       {"2D grid comparison", [](App& a, bool on) { a.waveField.convergence.running = on; }},
       {"2D scattering", [](App& a, bool on) { a.waveField.fieldScattering.running = on; }},
-      {"guided field", [](App& a, bool on) { a.guidedField.stage = on ? 2 : 0; }},
+      {"guided field",
+       [](App& a, bool on) { a.guidedField.stage = on ? GuideStage::solving : GuideStage::idle; }},
       {"building feedback", [](App& a, bool on) { a.localVolume.feedback->running = on; }},
       {"curved illumination", [](App& a, bool on) { a.localVolume.curved->running = on; }},
       {"scattering capture", [](App& a, bool on) { a.localVolume.scattering->running = on; }},

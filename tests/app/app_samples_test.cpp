@@ -56,7 +56,7 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
     EXPECT_FALSE(app.sampleLibrary.samplesOpen);
     EXPECT_EQ(app.mainWindow.status, s.hint);
     // The guide opens on the plan with the sample's study area.
-    EXPECT_EQ(app.mainWindow.viewMode, s.mode == "guide" ? 0 : 2);
+    EXPECT_EQ(app.mainWindow.viewMode, s.mode == "guide" ? ViewMode::plan : ViewMode::split);
     EXPECT_EQ(app.guidedField.open, s.mode == "guide");
     EXPECT_EQ(app.guidedField.hasArea, s.mode == "guide");
     const ViewSettings& v = app.viewSettings;
@@ -73,14 +73,14 @@ TEST_F(OpenSample, EveryCatalogueEntryOpensInItsMode) {
       std::vector<VolumeStudySettings> settings;
       EXPECT_NO_THROW(EXPECT_EQ(guidedFieldPreflight(app, settings).size(), 2u));
       EXPECT_EQ(settings.size(), 2u);
-      EXPECT_EQ(app.guidedField.quality, 1);
+      EXPECT_EQ(app.guidedField.quality, GuideDetail::balanced);
     }
     if (s.mode == "wave") {
       EXPECT_EQ(v.fieldSettings.wavelength, float(s.options->value("wavelength", 1.5)));
       EXPECT_TRUE(v.fieldSettings.monochrome);
       EXPECT_EQ(app.waveField.fieldLoop, !s.options->value("pulse", false));
     }
-    const std::map<std::string, int32_t> tabs = {{"compare", ExplorationTab::compare},
+    const std::map<std::string, ExplorationTab> tabs = {{"compare", ExplorationTab::compare},
                                                  {"walk", ExplorationTab::walkthrough},
                                                  {"uncertainty", ExplorationTab::uncertainty},
                                                  {"placement", ExplorationTab::placement},

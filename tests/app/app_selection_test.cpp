@@ -304,7 +304,7 @@ TEST(AppMiddleDrag, CaptureOnPressMovementAfterwardsAndRelease) {
       {"Escape", [](App& a) { setKey(a.input, kScancodeEscape, true); }},
       {"focus lost", [](App& a) { a.input.focusLost = true; }},
       {"middle released", [](App& a) { setMouseButton(a.input, MouseButton::middle, false); }},
-      {"view mode changed", [](App& a) { a.mainWindow.viewMode = 0; }},
+      {"view mode changed", [](App& a) { a.mainWindow.viewMode = ViewMode::plan; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -78,7 +78,7 @@ TEST_F(GpuAppTracing, FreshImportPlacesTheLayerAndShowsThePlan) {
     EXPECT_TRUE(fresh.tracing.tracingLayer.visible && fresh.tracing.tracingLayer.locked);
     EXPECT_EQ(fresh.tracing.tracingLayer.opacity, 0.6f);  // kept
     EXPECT_TRUE(fresh.document.modified);
-    EXPECT_EQ(fresh.mainWindow.viewMode, 0);
+    EXPECT_EQ(fresh.mainWindow.viewMode, ViewMode::plan);
     EXPECT_TRUE(fresh.plan.showCoverage);  // the coverage lies under the image, still shown
     EXPECT_EQ(fresh.plan.planZoom, c.zoom);
     EXPECT_EQ(fresh.plan.planPan, glm::vec2(30.0f, 30.0f));
@@ -149,7 +149,7 @@ TEST_F(GpuAppTracing, ReplacingTheProjectDropsAnImportStillDecoding) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing decode" : "decoded image");
     App a;  // the renderer's device comes after the replacement, for the image to be shown
-    a.mainWindow.viewMode = 2;
+    a.mainWindow.viewMode = ViewMode::split;
     test::HeldWorkers held(1);
     std::atomic<bool> ended = false;
     startHeldImport(a, held, ended, fails);
@@ -168,7 +168,7 @@ TEST_F(GpuAppTracing, ReplacingTheProjectDropsAnImportStillDecoding) {
     EXPECT_TRUE(a.tracing.tracingLayer.encoded.empty());
     EXPECT_TRUE(a.tracing.tracingLayer.name.empty());
     EXPECT_FALSE(a.document.modified);
-    EXPECT_EQ(a.mainWindow.viewMode, 2);
+    EXPECT_EQ(a.mainWindow.viewMode, ViewMode::split);
     EXPECT_EQ(a.mainWindow.status, "New project ready.");
   }
 }

@@ -25,7 +25,7 @@ using testing::loadTestPlan;
 TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   App app;
   loadTestPlan(app);
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.plan.planZoom = 90.0f;
   app.renderer.camera.yaw = 2.0f;
   app.viewSettings.field = true;
@@ -33,12 +33,11 @@ TEST(ApplyWorkspace, TheDefaultStateGivesTheSplitViewAndAnUnmodifiedProject) {
   app.plan.tool = 4;
   WorkspaceState defaults;
   applyWorkspace(app, defaults);
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_FLOAT_EQ(app.plan.planZoom, 48.0f);
   EXPECT_FLOAT_EQ(app.renderer.camera.yaw, 0.75f);
   EXPECT_FALSE(app.viewSettings.field);
   EXPECT_FALSE(app.document.modified);
-  EXPECT_TRUE(app.document.workspaceApplied);
   EXPECT_TRUE(app.coverage.fieldDirty);
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_EQ(app.liveFieldDisplay.status, "Build the local field to begin.");
@@ -63,7 +62,7 @@ TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   App app;
   loadTestPlan(app);
   app.tracing.tracingLayer.name = "plan.png";
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.document.modified = true;
   const std::string before = workspaceToJson(app).dump();
   WorkspaceState state;
@@ -77,7 +76,6 @@ TEST(ApplyWorkspace, ARefusedViewChangesNothing) {
   }
   EXPECT_EQ(workspaceToJson(app).dump(), before);
   EXPECT_TRUE(app.document.modified);
-  EXPECT_FALSE(app.document.workspaceApplied);
 }
 
 TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheResolution) {
@@ -97,41 +95,9 @@ TEST(ApplyWorkspace, SliceHeightFollowsTheCeilingAndCoverageSideZeroKeepsTheReso
   EXPECT_EQ(app.renderer.coverageResolution, 512);
 }
 
-TEST(WorkspaceSnapshot, CountsTheViewButNotTheTracingLayerOrWhichViewsAndToolsAreShown) {
-  App app;
-  const std::string start = workspaceSnapshot(app);
-  app.tracing.tracingLayer.opacity = 0.9f;
-  app.exploration.visible = !app.exploration.visible;  // the study window opened
-  EXPECT_EQ(workspaceSnapshot(app), start);
-  app.exploration.tab = ExplorationTab::placement;  // and showed another of its tools
-  app.exploration.mapMode = 0;                      // and maps
-  app.exploration.uncertaintyMode = 1;
-  EXPECT_EQ(workspaceSnapshot(app), start);
-  for (int32_t mode : {0, 1}) {
-    app.mainWindow.viewMode = mode;  // the 2D plan, the 3D view
-    EXPECT_EQ(workspaceSnapshot(app), start);
-  }
-  // The field displays of the 3D view are views too.
-  for (bool* shown : {&app.liveFieldDisplay.volumetric, &app.viewSettings.radioMap,
-                      &app.viewSettings.architecturalVolume, &app.viewSettings.heightSlice,
-                      &app.viewSettings.field}) {
-    *shown = !*shown;
-    EXPECT_EQ(workspaceSnapshot(app), start);
-  }
-  app.renderer.camera.yaw += 0.1f;
-  EXPECT_NE(workspaceSnapshot(app), start);
-  const std::string moved = workspaceSnapshot(app);
-  app.guidedField.high.x += 0.5f;  // a study area drawn on the plan
-  EXPECT_NE(workspaceSnapshot(app), moved);
-  const json snapshot = json::parse(workspaceSnapshot(app));
-  EXPECT_EQ(snapshot["guide"].size(), 7u);
-  EXPECT_TRUE(snapshot.contains("study"));
-  EXPECT_FALSE(snapshot["study"].contains("uncertainty"));
-}
-
 TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   App app;
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.renderer.camera.pan = {1.0f, 2.0f, 3.0f};
   app.viewTools.tourViewpoints = {Viewpoint{"Hall", 0.5f, 0.7f, 9.0f, {0.0f, 1.0f, 0.0f}}};
   app.viewSettings.radioMap = true;
@@ -151,7 +117,7 @@ TEST(WorkspaceDocument, RoundTripsByteForByteWithMembersOfLaterStudiesKept) {
   WorkspaceState state = workspaceFromJson(json::parse(first));
   applyWorkspace(reader, state);
   EXPECT_EQ(workspaceToJson(reader).dump(), first);
-  EXPECT_EQ(reader.mainWindow.viewMode, 1);
+  EXPECT_EQ(reader.mainWindow.viewMode, ViewMode::scene);
   EXPECT_EQ(reader.tracing.tracingLayer.name, "plan.png");
 }
 
@@ -184,8 +150,8 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   g.low = {1.25f, 2.5f};
   g.high = {3.0f, 4.25f};
   g.emitter = 1;
-  g.quality = 2;
-  g.resultView = 1;
+  g.quality = GuideDetail::fineDetail;
+  g.resultView = ViewMode::scene;
   g.base = 0.35f;
   g.depth = 0.6f;
   saveProjectTo(app, "guide.pelk");
@@ -198,8 +164,8 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
   EXPECT_EQ(r.low, g.low);
   EXPECT_EQ(r.high, g.high);
   EXPECT_EQ(r.emitter, 1);
-  EXPECT_EQ(r.quality, 2);
-  EXPECT_EQ(r.resultView, 1);
+  EXPECT_EQ(r.quality, GuideDetail::fineDetail);
+  EXPECT_EQ(r.resultView, ViewMode::scene);
   EXPECT_EQ(r.base, 0.35f);
   EXPECT_EQ(r.depth, 0.6f);
   EXPECT_FALSE(r.open);  // the window is not part of the file
@@ -212,8 +178,8 @@ TEST_F(ReplacingTheProject, TheGuideSettingsAreSavedReopenedAndResetWithANewProj
 
   resetProject(reader, Project{}, false);
   EXPECT_FALSE(r.hasArea || r.saved);
-  EXPECT_EQ(r.quality, 0);
-  EXPECT_EQ(r.resultView, 2);
+  EXPECT_EQ(r.quality, GuideDetail::quickPreview);
+  EXPECT_EQ(r.resultView, ViewMode::split);
   EXPECT_EQ(r.base, 0.1f);
 }
 
@@ -225,7 +191,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   app.selection.roomSelection.snapshot = app.document.project;
   app.selection.roomSelection.elements = {ElementRef{}};
   app.document.file->path = "old.pelk";
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.tracing.tracingLayer.name = "plan.png";
   app.viewSettings.probes = true;
   app.plan.selectionDrag = {.dragging = true, .start = app.document.project};
@@ -246,7 +212,7 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_TRUE(app.selection.multiSelection.empty());
   EXPECT_FALSE(app.selection.roomSelection.snapshot.has_value());
   EXPECT_TRUE(app.selection.roomSelection.elements.empty());
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(app.tracing.tracingLayer.name.empty());
   EXPECT_FALSE(app.viewSettings.probes);
   // No drag of the old project can put it back.
@@ -260,10 +226,10 @@ TEST_F(ReplacingTheProject, ResetLeavesNoHistoryNoSelectionAndADefaultWorkspace)
   EXPECT_TRUE(app.document.project.walls.empty());
 
   // Keeping the workspace keeps the view and the tracing layer.
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.tracing.tracingLayer.name = "plan.png";
   resetProject(app, testing::testPlan(), true);
-  EXPECT_EQ(app.mainWindow.viewMode, 1);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::scene);
   EXPECT_EQ(app.tracing.tracingLayer.name, "plan.png");
 }
 
@@ -372,7 +338,7 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   app.lessons.lessonSandbox->undoStack = {blankProject()};
   app.lessons.lessonSandbox->projectPath = "mine.pelk";
   app.lessons.lessonSandbox->modified = true;
-  app.lessons.lessonSandbox->viewMode = 0;
+  app.lessons.lessonSandbox->viewMode = ViewMode::plan;
   app.lessons.activeLesson = 2;
   app.document.project.name = "Lesson";
   endLessonSandbox(app);
@@ -380,7 +346,7 @@ TEST(EndLessonSandbox, GivesBackTheUsersProjectAndHistoryOnce) {
   EXPECT_EQ(app.document.undoStack.size(), 1u);
   EXPECT_EQ(app.document.file->path, "mine.pelk");
   EXPECT_TRUE(app.document.modified);
-  EXPECT_EQ(app.mainWindow.viewMode, 0);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::plan);
   EXPECT_EQ(app.lessons.activeLesson, -1);
   EXPECT_EQ(app.exploration.status, "Original project restored, including its undo history.");
 

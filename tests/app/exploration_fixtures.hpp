@@ -22,7 +22,7 @@ inline void tickStudy(App& app, float dt = 1.0f / 60.0f) {
 // workers compute a map; returns the frames taken.
 inline int runStudy(App& app, int limit = 2000) {
   int frames = 0;
-  while (!app.exploration.jobs.empty() && frames < limit) {
+  while (!app.explorationView.jobs.empty() && frames < limit) {
     tickStudy(app);
     ++frames;
     if (app.explorationView.studyMapDispatched)

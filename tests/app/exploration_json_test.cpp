@@ -59,9 +59,9 @@ ExplorationState everything() {
   s.beforeReceivers = {receiverLevel("r1", -61.5f, true), receiverLevel("r2", -300.0f, false)};
   s.afterReceivers = {receiverLevel("r1", -58.25f, true)};
   s.reportReceivers = {receiverLevel("r2", -70.0f, true)};
-  s.tab = 5;
-  s.mapMode = 3;
-  s.uncertaintyMode = 0;
+  s.tab = ExplorationTab::rooms;
+  s.mapMode = ComparisonMap::after;
+  s.uncertaintyMode = ScenarioMap::minimum;
   s.wall = 2;
   s.candidateSide = 7;
   s.selectedCandidate = 1;
@@ -173,6 +173,7 @@ TEST(ExplorationJson, TheReaderRefusesWhatBreaksItsLimits) {
       {"tab 6", [](json& e) { e["tab"] = 6; }, "Invalid saved study settings."},
       {"tab -1", [](json& e) { e["tab"] = -1; }, "Invalid saved study settings."},
       {"map mode 4", [](json& e) { e["mapMode"] = 4; }, "Invalid saved study settings."},
+      {"scenario map 3", [](json& e) { e["uncertaintyMode"] = 3; }, "Invalid saved study settings."},
       {"candidate side 8", [](json& e) { e["candidateSide"] = 8; }, "Invalid saved study settings."},
       {"variation 1.5", [](json& e) { e["variation"] = 1.5; }, "Invalid saved study settings."},
       {"walking speed 0", [](json& e) { e["walkSpeed"] = 0; }, "Invalid saved study settings."},
@@ -242,8 +243,8 @@ TEST(ExplorationJson, WhatIsWrittenIsAlwaysReadBack) {
   s.afterReceivers.assign(300, receiverLevel("r", std::numeric_limits<float>::quiet_NaN(), true));
   s.allowedLoss = 9.0f;
   s.threshold = std::numeric_limits<float>::infinity();
-  s.tab = 9;
-  s.mapMode = -2;
+  s.tab = ExplorationTab(9);  // beyond the tools: written as the last one
+  s.mapMode = ComparisonMap(-2);  // before the maps: written as the first one
   s.candidateSide = 12;
   s.walkSpeed = 0.0f;
   s.variation = std::numeric_limits<float>::quiet_NaN();
@@ -271,7 +272,7 @@ TEST(ExplorationJson, WhatIsWrittenIsAlwaysReadBack) {
   EXPECT_EQ(read.walkSources.size(), 8u);
   EXPECT_FALSE(read.before);
   EXPECT_FALSE(read.after);
-  EXPECT_EQ(read.tab, 5);
+  EXPECT_EQ(read.tab, ExplorationTab::rooms);
   EXPECT_EQ(read.candidateSide, 7);
   EXPECT_FLOAT_EQ(read.allowedLoss, 6.0f);
   EXPECT_FLOAT_EQ(read.walkSpeed, 1.0f);

@@ -228,9 +228,9 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
     GuidedFieldState& g = app.guidedField;
     g.cubeIntervals = 56;
     startGuidedField(app);
-    ASSERT_EQ(g.stage, 1) << g.status;
+    ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
     EXPECT_EQ(g.status, "Preparing the selected study...");
-    ticksUntil(app, [&] { return g.prepared == 1 || g.stage == 0; });
+    ticksUntil(app, [&] { return g.prepared == 1 || g.stage == GuideStage::idle; });
     ASSERT_EQ(g.prepared, 1u) << g.status;
     EXPECT_EQ(g.status, "Prepared 1 / 2 objects");
     ASSERT_EQ(g.builtRegions.size(), 1u);
@@ -242,7 +242,7 @@ TEST(GuidedFieldRun, AnEditDuringTheRunMakesItStale) {
 
     c.edit(app);
     tickGuidedField(app);
-    EXPECT_EQ(g.stage, 0);
+    EXPECT_EQ(g.stage, GuideStage::idle);
     EXPECT_EQ(g.status, c.status);
     EXPECT_TRUE(g.builtRegions.empty());
     EXPECT_FALSE(g.build.valid());
@@ -276,7 +276,7 @@ TEST(GuidedFieldSampling, SamplesCloseEnoughToShowTheWavesWithinTheBudget) {
     g.hasArea = true;
     g.low = {0.0f, 0.0f};
     g.high = {c.width, c.width};
-    g.quality = c.quality;
+    g.quality = GuideDetail(c.quality);
     g.depth = 0.2f;
     const GuidedSampling s = guidedSampling(g, wavelength);
     EXPECT_EQ(s.side, c.side);

@@ -51,18 +51,18 @@ const Case kCases[] = {
      false, false, StudyOnClose::kEndsOnClose},
     {"receive", [](App& a) { a.localVolume.receiving.receive.running = true; }, true, true, true,
      false, false, StudyOnClose::kEndsOnClose},
-    {"grid comparison", [](App& a) { a.localVolume.accuracy.gridComparison.running = true; },
-     false, true, true, false, false, StudyOnClose::kEndsOnClose},
+    {"grid comparison", [](App& a) { a.localVolume.accuracy.gridComparison.running = true; }, false,
+     true, true, false, false, StudyOnClose::kEndsOnClose},
     {"pulse comparison", [](App& a) { a.localVolume.accuracy.pulseComparison.running = true; },
      false, true, true, false, false, StudyOnClose::kEndsOnClose},
     {"coupled regions", [](App& a) { a.localVolume.exchange->running = true; }, true, false, true,
      true, false, StudyOnClose::kEndsWhileClosed},
-    {"guided field", [](App& a) { a.guidedField.stage = 2; }, false, false, false, false, true,
-     StudyOnClose::kRunsOn},
+    {"guided field", [](App& a) { a.guidedField.stage = GuideStage::solving; }, false, false, false,
+     false, true, StudyOnClose::kRunsOn},
     {"2D convergence", [](App& a) { a.waveField.convergence.running = true; }, true, true, true,
      false, false, StudyOnClose::kRunsOn},
-    {"2D scattering", [](App& a) { a.waveField.fieldScattering.running = true; }, true, true,
-     true, false, false, StudyOnClose::kRunsOn},
+    {"2D scattering", [](App& a) { a.waveField.fieldScattering.running = true; }, true, true, true,
+     false, false, StudyOnClose::kRunsOn},
 };
 
 const Case* caseOf(const StudyRow& row) {
@@ -152,7 +152,7 @@ TEST(StudyTable, ReplacingTheProjectEndsItsStudies) {
       Project replacement = app.document.project;
       resetProject(app, std::move(replacement), keepWorkspace);
       EXPECT_EQ(row.running(app), c.guide && keepWorkspace);
-      app.guidedField.stage = 0;
+      app.guidedField.stage = GuideStage::idle;
     });
   }
 }
@@ -161,7 +161,7 @@ TEST(StudyTable, ReplacingTheProjectEndsItsStudies) {
 TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   App app;
   testing::loadTestPlan(app);
-  app.guidedField.stage = 2;
+  app.guidedField.stage = GuideStage::solving;
   app.localVolume.exchange->running = true;
   endStudiesOfClosedWindow(app, true);
   EXPECT_TRUE(exchangeBusy(app));

@@ -33,7 +33,7 @@ TEST(WorkspaceReader, AFileWithoutWorkspaceAndTheFreshSectionGiveTheDefaults) {
   section["volumeSettings"] = json::object();
   section["explore"] = {{"uncertainty", json::array()}};
   const WorkspaceState read = workspaceFromJson(section);
-  EXPECT_EQ(read.view.view, 2);
+  EXPECT_EQ(read.view.view, ViewMode::split);
   EXPECT_FLOAT_EQ(read.view.scale, 48.0f);
   EXPECT_EQ(read.view.pan, glm::vec2(55.0f, 65.0f));
   EXPECT_EQ(read.volumeSettings.resolution, 96);
@@ -123,6 +123,7 @@ TEST(WorkspaceReader, RefusesBrokenRulesWithTheirSentences) {
        },
        "Saved region bounds disagree with its grid."},
       {"local side 1", [](json& w) { w["local"]["side"] = 1; }, "Invalid local view settings."},
+      {"local display 3", [](json& w) { w["local"]["mode"] = 3; }, "Invalid local view settings."},
       {"guide quality 3", [](json& w) { w["guide"]["quality"] = 3; },
        "Invalid local view settings."},
       {"65 levels",
@@ -210,7 +211,7 @@ TEST(ViewRecords, ReadersKeepDefaultsOfMissingMembers) {
 TEST(ViewRecords, AWrittenViewReadsBackEqual) {
   WorkspaceView view;
   view.viewpoints = {Viewpoint{"Kitchen", 1.0f, 0.5f, 12.0f, {1.0f, 0.0f, -2.0f}}};
-  view.view = 1;
+  view.view = ViewMode::scene;
   view.cameraPan = {0.5f, 1.0f, 1.5f};
   view.scale = 64.0f;
   view.style.fieldSettings.electromagnetic = true;

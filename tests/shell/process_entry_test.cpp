@@ -50,12 +50,12 @@ TEST(StartProject, DisplayDefaultsOrTheApartmentSample) {
   for (const char* option : {"", "--blank-startup-test"}) {
     SCOPED_TRACE(option);
     App app;
-    app.mainWindow.viewMode = 0;
+    app.mainWindow.viewMode = ViewMode::plan;
     app.plan.showCoverage = false;
     app.viewSettings.visible = false;
     applyStartProject(app, parseStartupOptions(*option ? std::vector<std::string>{option}
                                                       : std::vector<std::string>{}));
-    EXPECT_EQ(app.mainWindow.viewMode, 2);
+    EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
     EXPECT_TRUE(app.plan.showCoverage);
     EXPECT_TRUE(app.viewSettings.visible);
     EXPECT_EQ(app.waveField.fieldTime, 0.0f);

@@ -145,28 +145,31 @@ TEST(ExchangeSlice, ColoursOfTheDisplayModes) {
                   amber = rgb(0.94, 0.77, 0.35);
   struct Case {
     const char* name;
-    int32_t mode;
+    SliceMode mode;
     double wavelength;  // the slice has 1 m between rows: resolved from 8 m
     float brightness, contrast;
     ComplexVector e;
     double phase;
     glm::vec4 colour;
   };
+  using enum SliceMode;
   const Case cases[] = {
-      {"strength at the peak", 0, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, 0, amber},
-      {"strength 20 dB below", 0, 8.0, 1, 1, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0, teal},
-      {"strength 40 dB below", 0, 8.0, 1, 1, {{{0, 0}, {0, 0.02}, {0, 0}}}, 0, navy},
-      {"contrast 2 at 20 dB below", 0, 8.0, 1, 2, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0,
+      {"strength at the peak", signalStrength, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, 0, amber},
+      {"strength 20 dB below", signalStrength, 8.0, 1, 1, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0, teal},
+      {"strength 40 dB below", signalStrength, 8.0, 1, 1, {{{0, 0}, {0, 0.02}, {0, 0}}}, 0, navy},
+      {"contrast 2 at 20 dB below", signalStrength, 8.0, 1, 2, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0,
        rgb(0.13, 0.415, 0.56)},
-      {"brightness 2 at 20 dB below", 2, 8.0, 2, 1, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0, amber},
-      {"wave crest", 1, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, 0,
-       rgb(230 / 255.0, 155 / 255.0, 60 / 255.0)},
-      {"wave trough half a period on", 1, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, pi,
-       rgb(25 / 255.0, 175 / 255.0, 240 / 255.0)},
-      {"wave of another component is zero", 1, 8.0, 1, 1, {{{2, 0}, {0, 0}, {0, 0}}}, 0,
-       rgb(25 / 255.0, 32 / 255.0, 43 / 255.0)},
-      {"wave on a coarse slice shows strength", 1, 0.125, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, 0,
+      {"brightness 2 at 20 dB below", energyFlow, 8.0, 2, 1, {{{0.2, 0}, {0, 0}, {0, 0}}}, 0,
        amber},
+      {"wave crest", waveOscillation, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, 0,
+       rgb(230 / 255.0, 155 / 255.0, 60 / 255.0)},
+      {"wave trough half a period on", waveOscillation, 8.0, 1, 1, {{{0, 0}, {0, 0}, {2, 0}}}, pi,
+       rgb(25 / 255.0, 175 / 255.0, 240 / 255.0)},
+      {"wave of another component is zero", waveOscillation, 8.0, 1, 1,
+       {{{2, 0}, {0, 0}, {0, 0}}}, 0,
+       rgb(25 / 255.0, 32 / 255.0, 43 / 255.0)},
+      {"wave on a coarse slice shows strength", waveOscillation, 0.125, 1, 1,
+       {{{0, 0}, {0, 0}, {2, 0}}}, 0, amber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +194,7 @@ TEST(ExchangeSlice, SliceWithoutUsableSamplesStillHasColours) {
   recountExchangeSlice(s);
   EXPECT_EQ(s.resolved, 0u);
   EXPECT_EQ(s.peak, 0.0);
-  for (int mode : {0, 1}) {
+  for (SliceMode mode : {SliceMode::signalStrength, SliceMode::waveOscillation}) {
     ExchangeSliceSettings view;
     view.mode = mode;
     const glm::vec4 c = exchangeSliceColor(s, s.fields[5].electric, view);

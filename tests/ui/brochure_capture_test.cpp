@@ -94,7 +94,7 @@ TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles
             "Pi\xC3\xA8"
             "ce 1");
   EXPECT_TRUE(app.document.project.notes[2].room);
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
 
   // Frame 14: the screenshot, the layout and the large 3D render.
   EXPECT_EQ(bmpSize(readFileBytes(qa / "capture-0.bmp", 16 << 20)).width, 1500);

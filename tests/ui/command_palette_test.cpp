@@ -144,7 +144,7 @@ TEST_F(PaletteTest, ChosenCommandsRunTheirActions) {
   EXPECT_TRUE(app.inspector.openEmitterSection);
   EXPECT_EQ(app.inspector.inspectorTab, 0);
   choose("3D view");
-  EXPECT_EQ(app.mainWindow.viewMode, 1);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::scene);
   const bool coverage = app.plan.showCoverage;
   choose("Coverage");
   EXPECT_EQ(app.plan.showCoverage, !coverage);

@@ -57,15 +57,19 @@ class DisplaySettings : public ::testing::Test {
 TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
   struct Case {
     const char* item;
-    int32_t viewModeBefore, viewModeAfter;
+    ViewMode viewModeBefore, viewModeAfter;
     bool field, architectural, radioMap, playing;
     bool particles, radioMapCard, architecturalCard, fieldCard;
   };
   const Case cases[] = {
-      {"Continuous field", 2, 2, true, false, false, true, true, false, false, true},
-      {"Progressive 3D radio map", 0, 2, false, false, true, false, false, true, false, false},
-      {"Architectural field", 0, 1, false, true, false, true, false, false, true, false},
-      {"Wave fronts", 2, 2, false, false, false, false, true, false, false, false},
+      {"Continuous field", ViewMode::split, ViewMode::split, true, false, false, true, true, false,
+       false, true},
+      {"Progressive 3D radio map", ViewMode::plan, ViewMode::split, false, false, true, false,
+       false, true, false, false},
+      {"Architectural field", ViewMode::plan, ViewMode::scene, false, true, false, true, false,
+       false, true, false},
+      {"Wave fronts", ViewMode::split, ViewMode::split, false, false, false, false, true, false,
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -91,7 +95,7 @@ TEST_F(DisplaySettings, TheWaveDisplayChoosesOneViewAndItsCards) {
   EXPECT_TRUE(app().liveFieldDisplay.volumetric);
   EXPECT_TRUE(app().volumetricOpen);
   EXPECT_FALSE(app().local3DOpen);
-  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::split);
   EXPECT_FALSE(view().radioMap);
 }
 
@@ -184,7 +188,7 @@ TEST_F(DisplaySettings, TheWallsComboSetsTheCutawayMembers) {
     ui.frame();
   }
   // The 3D appearance card belongs to the views that show 3D.
-  app().mainWindow.viewMode = 0;
+  app().mainWindow.viewMode = ViewMode::plan;
   ui.frame();
   EXPECT_FALSE(shows("3D appearance"));
 }
@@ -205,7 +209,7 @@ TEST_F(DisplaySettings, TheParticleSizeFieldKeepsItsRange) {
     EXPECT_FLOAT_EQ(view().particleSize, c.stored);
   }
   // Without a 3D view the size has no use; the density stays.
-  app().mainWindow.viewMode = 0;
+  app().mainWindow.viewMode = ViewMode::plan;
   ui.frame();
   EXPECT_FALSE(shows("##value"));
   EXPECT_TRUE(shows("Medium"));

@@ -59,7 +59,7 @@ class ExplorationTabs : public ::testing::Test {
       ++a.document.frameSerial;  // as the App's frame does
       explorationWindow(panelRecords(a));
     };
-    showExploration(app().exploration, app().explorationView, 0);
+    showExploration(app().exploration, app().explorationView, ExplorationTab::compare);
     ui.frames(2);
     ImGui::SetWindowPos(translateLabel(kTitle), ImVec2(10.0f, 10.0f));
     ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -67,7 +67,8 @@ class ExplorationTabs : public ::testing::Test {
   }
   App& app() { return ui.app(); }
   ExplorationState& s() { return ui.app().exploration; }
-  void show(int32_t tab) {
+  ExplorationViewState& run() { return ui.app().explorationView; }
+  void show(ExplorationTab tab) {
     s().tab = tab;
     ui.frames(2);
   }
@@ -93,7 +94,7 @@ class ExplorationTabs : public ::testing::Test {
 TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) {
   show(ExplorationTab::walkthrough);
   App& a = app();
-  a.mainWindow.viewMode = 2;
+  a.mainWindow.viewMode = ViewMode::split;
   a.viewSettings.field = a.waveField.fieldPlaying = a.coverage.receiverPathsOpen = true;
   a.waveField.fieldTime = 30.0f;
   a.plan.tool = 9;
@@ -101,7 +102,7 @@ TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) 
   ui.clickItem("Draw route", kTitle);
   EXPECT_TRUE(s().drawingRoute);
   EXPECT_FALSE(s().addingTargets);
-  EXPECT_EQ(a.mainWindow.viewMode, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::plan);
   EXPECT_TRUE(a.plan.fitPlanRequested);
   EXPECT_FALSE(a.viewSettings.field || a.waveField.fieldPlaying || a.coverage.receiverPathsOpen);
   EXPECT_EQ(a.waveField.fieldTime, 0.0f);
@@ -120,7 +121,7 @@ TEST_F(ExplorationTabs, DrawingARouteReadiesThePlanAndEditingItDiscardsTheWalk) 
   s().route = {{1.0f, 1.0f}};
   ui.clickItem("Sample route", kTitle);
   EXPECT_EQ(s().status, "Draw at least two different route points.");
-  EXPECT_TRUE(s().jobs.empty());
+  EXPECT_TRUE(run().jobs.empty());
 
   struct Case {
     const char* button;
@@ -231,7 +232,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Draw search area", kTitle);
   EXPECT_TRUE(s().drawingSearchArea);
   EXPECT_FALSE(s().addingTargets || s().markingLocations);
-  EXPECT_EQ(a.mainWindow.viewMode, 2);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::split);
   ui.frame();
   EXPECT_EQ(ImGui::FindWindowByName(translateLabel(kTitle))->Pos.y, 180.0f);
   ImGui::SetWindowSize(translateLabel(kTitle), ImVec2(1300.0f, 880.0f));
@@ -240,7 +241,7 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Mark socket / installation locations", kTitle);
   EXPECT_TRUE(s().markingLocations);
   EXPECT_FALSE(s().drawingSearchArea);
-  EXPECT_EQ(a.mainWindow.viewMode, 0);
+  EXPECT_EQ(a.mainWindow.viewMode, ViewMode::plan);
 
   // Searching needs a target.
   ui.clickItem("Find router locations", kTitle);
@@ -261,10 +262,10 @@ TEST_F(ExplorationTabs, RankedLocationsArePreviewedAndTheSelectedOneIsApplied) {
   const PlacementRanking ranking = rankPlacementCandidates(placementRules(s()), maps);
   s().originalScore = ranking.original;
   s().ranking = ranking.ranked;
-  s().candidateMaps = maps;
+  run().candidateMaps = maps;
   s().placementMap = maps[0];
   s().placementIdentity = projectToJson(a.document.project);
-  s().studyProject = a.document.project;
+  run().studyProject = a.document.project;
   s().placementSettings = false;
   show(ExplorationTab::placement);
   ASSERT_TRUE(shows("rank_3"));
@@ -317,10 +318,10 @@ TEST_F(ExplorationTabs, TheRankingTableShowsTheMeanLevelItRanksBy) {
   EXPECT_EQ(ranking.ranked[0].point, routers[1].at);  // the best mean despite the weakest level
   s().originalScore = ranking.original;
   s().ranking = ranking.ranked;
-  s().candidateMaps = maps;
+  app().explorationView.candidateMaps = maps;
   s().placementMap = maps[1];
   s().placementIdentity = projectToJson(app().document.project);
-  s().studyProject = app().document.project;
+  app().explorationView.studyProject = app().document.project;
   s().placementSettings = false;
   show(ExplorationTab::placement);
   struct Case {
@@ -369,7 +370,7 @@ TEST_F(ExplorationTabs, TheUncertaintyTabChoosesAWallAndShowsTheScenarios) {
     EXPECT_EQ(s().wall, c.wall);
   }
   ui.clickItem("Run material scenarios", kTitle);
-  EXPECT_EQ(s().jobs.size(), 10u);
+  EXPECT_EQ(run().jobs.size(), 10u);
   cancelExploration(app());
 
   WallLayer layer;

@@ -65,7 +65,7 @@ class ExplorationWindow : public ::testing::Test {
       ++app.document.frameSerial;  // as the App's frame does
       explorationWindow(panelRecords(app));
     };
-    showExploration(ui.app().exploration, ui.app().explorationView, 0);
+    showExploration(ui.app().exploration, ui.app().explorationView, ExplorationTab::compare);
     ui.frames(2);
   }
   ExplorationState& state() { return ui.app().exploration; }
@@ -132,7 +132,7 @@ TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
 
 TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
   struct Case {
-    int32_t tab;
+    ExplorationTab tab;
     std::size_t points;
     std::int32_t language;
     const char* shown;
@@ -166,10 +166,10 @@ TEST_F(ExplorationWindow, ACaptureRunsWithItsProgressAndCanBeCancelled) {
   EXPECT_EQ(ui.findItem("Cancel study", kTitle), nullptr);
   // Without Before / A there is nothing to compare B with.
   ui.clickItem("Capture After / B", kTitle);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(ui.app().explorationView.jobs.empty());
 
   ui.clickItem("Capture Before / A", kTitle);
-  ASSERT_EQ(s.jobs.size(), 1u);  // without a graphics device the map waits
+  ASSERT_EQ(ui.app().explorationView.jobs.size(), 1u);  // without a graphics device the map waits
   EXPECT_EQ(s.status, "GPU study running. The project remains unchanged.");
   const RecordedItem& capture = ui.item("Capture Before / A", kTitle);
   // The point the scripted runs click lies on the button.
@@ -178,12 +178,12 @@ TEST_F(ExplorationWindow, ACaptureRunsWithItsProgressAndCanBeCancelled) {
   EXPECT_LT(s.uiAnchors[1].y, capture.max.y);
   // While it runs the tools and the tab are disabled.
   ui.clickItem("Capture Before / A", kTitle);
-  EXPECT_EQ(s.jobs.size(), 1u);
+  EXPECT_EQ(ui.app().explorationView.jobs.size(), 1u);
   ui.clickItem("Tool", kTitle);
   EXPECT_EQ(ui.findItem("Walkthrough", "##Combo_00"), nullptr);
 
   ui.clickItem("Cancel study", kTitle);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(ui.app().explorationView.jobs.empty());
   EXPECT_EQ(s.status, "Study cancelled. Previous completed results are retained.");
   ui.frame();
   EXPECT_EQ(ui.findItem("Cancel study", kTitle), nullptr);
@@ -193,15 +193,15 @@ TEST_F(ExplorationWindow, ClosingTheWindowCancelsTheStudyAndTheRefusalsShowInIt)
   ExplorationState& s = state();
   ui.app().document.project.primarySource.enabled = false;
   ui.clickItem("Capture Before / A", kTitle);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(ui.app().explorationView.jobs.empty());
   EXPECT_EQ(s.status, "Enable the selected transmitter first.");
 
   ui.app().document.project.primarySource.enabled = true;
   ui.clickItem("Capture Before / A", kTitle);
-  ASSERT_EQ(s.jobs.size(), 1u);
+  ASSERT_EQ(ui.app().explorationView.jobs.size(), 1u);
   ui.click(closeButton());
   EXPECT_FALSE(s.visible);
-  EXPECT_TRUE(s.jobs.empty());
+  EXPECT_TRUE(ui.app().explorationView.jobs.empty());
   EXPECT_EQ(s.status, "Study cancelled. Previous completed results are retained.");
 
   // A closed window keeps no plan mode.
@@ -220,7 +220,7 @@ TEST_F(ExplorationWindow, TheCompareTabShowsTheMapsItHasAndWarnsOfAnEarlierB) {
   EXPECT_GT(s.mapImageSize.x, 400.0f);
   EXPECT_NEAR(s.mapImageSize.x / s.mapImageSize.y, 1.2f, 0.01f);
   ui.clickItem("Capture After / B", kTitle);
-  EXPECT_EQ(s.jobs.size(), 1u);
+  EXPECT_EQ(ui.app().explorationView.jobs.size(), 1u);
   cancelExploration(app);
 
   s.after = flatMap(app.document.project, -55.0f, "After / B");
@@ -284,7 +284,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   ASSERT_TRUE(s.after) << s.status;
 
   ui.draw = [](App& a) { explorationWindow(panelRecords(a)); };
-  showExploration(app.exploration, app.explorationView, 0);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.
   std::vector<std::uint8_t> both(kSnapshotCells);
@@ -298,14 +298,14 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   // Choosing another view builds slot 0 again from that view's map.
   ui.clickItem("View", kTitle);
   ui.clickItem("After");
-  EXPECT_EQ(s.mapMode, 3);
+  EXPECT_EQ(s.mapMode, ComparisonMap::after);
   ui.frame();
   ASSERT_TRUE(app.explorationView.studyMapTextures[0]);
   EXPECT_EQ(readGlTexture(app.explorationView.studyMapTextures[0]),
             testing::imageBytes(
                 studyMapPixels(s.after->dbm, s.after->valid, kSnapshotSide, StudyMapMode::levels)));
 
-  s.mapMode = 0;
+  s.mapMode = ComparisonMap::sideBySide;
   clearComparisonCaptures(app.explorationView);
   ui.frames(2);
   ASSERT_TRUE(app.explorationView.studyMapTextures[1]);

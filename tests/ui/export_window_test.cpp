@@ -63,14 +63,14 @@ TEST_F(ExportWindow, ATimelineThatCannotPlayIsRefusedBeforeTheFileDialog) {
 TEST_F(ExportWindow, TheCameraTourIsOfferedForThe3DViewWithATourOnly) {
   struct Case {
     const char* name;
-    int32_t view;
+    ViewMode view;
     std::size_t viewpoints;
     bool offered;
   };
   const Case cases[] = {
-      {"2D plan", 0, 2, false},
-      {"3D view, one viewpoint", 1, 1, false},
-      {"3D view, a tour", 1, 2, true},
+      {"2D plan", ViewMode::plan, 2, false},
+      {"3D view, one viewpoint", ViewMode::scene, 1, false},
+      {"3D view, a tour", ViewMode::scene, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,14 +79,15 @@ TEST_F(ExportWindow, TheCameraTourIsOfferedForThe3DViewWithATourOnly) {
     ui.frames(2);
     EXPECT_EQ(ui.findItem("Use camera tour", "Export animation") != nullptr, c.offered);
     // The 3D view is framed by its camera, the plan by the fit choice.
-    EXPECT_EQ(ui.findItem("Fit whole plan", "Export animation") != nullptr, c.view != 1);
+    EXPECT_EQ(ui.findItem("Fit whole plan", "Export animation") != nullptr,
+              c.view != ViewMode::scene);
   }
 }
 
 TEST_F(ExportWindow, ASplitViewFallsBackToThePlanWithoutACombinedField) {
-  app.video.exportView = 2;
+  app.video.exportView = ViewMode::split;
   ui.frames(1);
-  EXPECT_EQ(app.video.exportView, 0);
+  EXPECT_EQ(app.video.exportView, ViewMode::plan);
 }
 
 TEST_F(ExportWindow, WhileExportingTheSettingsAreFrozenAndTheWindowStaysOpen) {

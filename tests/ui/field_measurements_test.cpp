@@ -26,7 +26,7 @@ void showApartmentField(GpuUiHarness& ui, int32_t cells) {
   app.renderer.setComputeEngine(ComputeEngine::cpu);
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.viewSettings.fieldSettings.electromagnetic = true;
   app.viewSettings.fieldSettings.resolution = cells;
   setContinuousField(app, true);

@@ -57,7 +57,7 @@ TEST(CombinedFieldExport, TheStartRefusesAFieldThatIsNotCurrentAndKeepsIt) {
       {"split view with the switch off",
        [](App& app) {
          app.localVolume.sliceSettings.active = false;
-         app.video.exportView = 2;
+         app.video.exportView = ViewMode::split;
        },
        "Split export requires a combined field."},
   };
@@ -80,7 +80,7 @@ struct GpuCombinedFieldExport : GpuUiTest {
   GpuCombinedFieldExport() {
     ui.frames(1);  // the font atlas
     installSlice(app, fixtureSlice());
-    app.localVolume.sliceSettings.mode = 1;  // wave oscillation
+    app.localVolume.sliceSettings.mode = SliceMode::waveOscillation;
     app.localVolume.sliceSettings.phase = 0.3;
     app.localVolume.sliceSettings.animate = true;
     app.video.exportPhaseSpeed = 1.5f;
@@ -109,7 +109,7 @@ TEST_F(GpuCombinedFieldExport, ASliceFrameShowsEachSampleAtTheFramesPhase) {
         renderCombinedFieldFrame(app.renderer, job, settings, frameIndex);
     ASSERT_EQ(frame.size(), std::size_t(640 * 360 * 4));
     ExchangeSliceSettings view;
-    view.mode = 1;
+    view.mode = SliceMode::waveOscillation;
     view.component = 2;
     view.phase = 0.3 + frameIndex * 3.0 / 30.0;
     for (const auto& [column, row] : {std::pair{0, 7}, {6, 6}, {7, 1}, {2, 5}}) {
@@ -140,7 +140,7 @@ TEST_F(GpuCombinedFieldExport, APausedPhaseGivesTheSamePictureInEveryFrame) {
 }
 
 TEST_F(GpuCombinedFieldExport, TheSplitFrameHasTheSliceLeftAndTheSceneRight) {
-  app.video.exportView = 2;
+  app.video.exportView = ViewMode::split;
   freezeJob();
   ASSERT_TRUE(app.video.exportJob->split);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};

@@ -145,7 +145,7 @@ TEST_F(GpuExport, EditsDuringAnExportLeaveItsFramesAsTheyStarted) {
 }
 
 TEST_F(GpuExport, ThreeDFramesHaveTheVideoSizeAndGiveTheCameraBack) {
-  app.video.exportView = 1;
+  app.video.exportView = ViewMode::scene;
   freezeJob();
   EXPECT_TRUE(app.video.exportJob->threeD);
   app.renderer.camera = {1.5f, 0.4f, 33.0f, {1.0f, 0.0f, 2.0f}};

@@ -120,7 +120,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   GuidedFieldState& g = app().guidedField;
   ASSERT_TRUE(g.open);
   EXPECT_TRUE(g.hasArea);
-  EXPECT_EQ(g.quality, 1);
+  EXPECT_EQ(g.quality, GuideDetail::balanced);
   // The sample is ready to run; with its router moved onto an object the run stays disabled
   // and the guide says why.
   std::string shown = guideText();
@@ -133,7 +133,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.frame();
   ui.writeScreenshot("guided-field-refused");
   ui.clickItem("Run and visualize", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 
   // Other objects, the router moved away.
   Project& p = app().document.project;
@@ -141,13 +141,13 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   p.primarySource.pos = {0.5f, 0.5f};
   p.primarySource.height = 1.0f;
   g.cubeIntervals = 80;  // the product's 128 intervals per cube take minutes on a processor
-  g.quality = 0;
+  g.quality = GuideDetail::quickPreview;
   setView();
   app().plan.planPan = {560.0f, 60.0f};  // right of the guide window
   ui.frame();
   ui.clickItem("Draw area on plan", kGuide);
   EXPECT_TRUE(g.drawing);
-  EXPECT_EQ(app().mainWindow.viewMode, 0);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::plan);
   const std::size_t undo = undoCount();
   // Dragged up and to the left: the start is the square's high corner.
   drag({3.4f, 2.4f}, {1.9f, 1.5f}, 6);
@@ -166,14 +166,14 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ui.writeScreenshot("guided-field-area");
 
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 1) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   // The objects' volumes build on the worker over many frames, then the exchange starts.
   int buildTicks = 0;
-  for (; g.stage == 1; ++buildTicks) {
+  for (; g.stage == GuideStage::preparingObjects; ++buildTicks) {
     tickGuidedField(app());
     ui.frame();
   }
-  ASSERT_EQ(g.stage, 2) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::solving) << g.status;
   ui.frames(3);
   const LocalVolumeState& v = app().localVolume;
   EXPECT_TRUE(v.exchange->active()) << g.status;
@@ -184,7 +184,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   EXPECT_TRUE(has(shown, "Solving: iteration 1")) << shown;
   ui.writeScreenshot("guided-field-solving");
   ui.clickItem("Cancel calculation", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
   EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
@@ -205,32 +205,32 @@ TEST_F(GpuGuidedField, ClosingTheGuideLeavesTheRunGoingAndTheBottomButtonBringsI
   ASSERT_NO_FATAL_FAILURE(drawGuideArea({3.4f, 2.4f}, {1.9f, 1.5f}));
   GuidedFieldState& g = app().guidedField;
   g.cubeIntervals = 80;
-  g.quality = 0;
+  g.quality = GuideDetail::quickPreview;
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 1) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   ui.frame();
   ui.click(guideCloseBox());
   EXPECT_FALSE(g.open);
-  EXPECT_NE(g.stage, 0) << g.status;
+  EXPECT_NE(g.stage, GuideStage::idle) << g.status;
   EXPECT_EQ(app().mainWindow.status,
             "The guided field goes on running with its window closed: Visualize waves here, at "
             "the bottom, opens it again, and Cancel calculation there stops the run.");
   ui.frames(2);
   ui.writeScreenshot("guided-field-closed-running");
-  EXPECT_NE(g.stage, 0) << g.status;
+  EXPECT_NE(g.stage, GuideStage::idle) << g.status;
   ui.clickItem("Visualize waves here");
   EXPECT_TRUE(g.open);
-  ASSERT_NE(g.stage, 0) << g.status;
+  ASSERT_NE(g.stage, GuideStage::idle) << g.status;
   EXPECT_EQ(app().mainWindow.status, "");
   // The run replaces the coupled regions and begins their solve; the field stays on screen.
-  while (g.stage == 1) ui.frame();
-  ASSERT_EQ(g.stage, 2) << g.status;
+  while (g.stage == GuideStage::preparingObjects) ui.frame();
+  ASSERT_EQ(g.stage, GuideStage::solving) << g.status;
   EXPECT_EQ(v.exchangeRegions.size(), 2u);
   ASSERT_TRUE(v.slice) << v.sliceSettings.status;
   EXPECT_EQ(v.sliceRevision, shown);
   EXPECT_TRUE(v.sliceSettings.visible);
   ui.clickItem("Cancel calculation", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
   EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active() || g.build.valid());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
   ASSERT_TRUE(v.slice);
@@ -257,11 +257,11 @@ TEST_F(GpuGuidedField, TheGuideSamplesTheAreaFinelyEnoughToShowTheWaves) {
   g.hasArea = true;
   g.low = {1.0f, 0.9f};
   g.high = {3.53f, 3.43f};
-  g.quality = 0;
+  g.quality = GuideDetail::quickPreview;
   std::string shown = guideText();
   EXPECT_TRUE(has(shown, "26569 field samples (163 x 163 x 1)")) << shown;
   EXPECT_FALSE(has(shown, "Magnitude only")) << shown;
-  g.quality = 1;
+  g.quality = GuideDetail::balanced;
   shown = guideText();
   EXPECT_TRUE(has(shown, "8192 field samples (32 x 32 x 8)")) << shown;
   EXPECT_TRUE(has(shown, "Magnitude only: reduce the area or height range for wave detail."))
@@ -291,16 +291,16 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "2 material regions")) << shown;
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 1) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   const LocalVolumeState& v = app().localVolume;
   // Until the coupled solve steps or the run ends; a stall is the test's time-out.
-  while (g.stage != 0 && !v.exchange->regionStepping.load()) ui.frame();
-  EXPECT_EQ(g.stage, 2) << g.status;
+  while (g.stage != GuideStage::idle && !v.exchange->regionStepping.load()) ui.frame();
+  EXPECT_EQ(g.stage, GuideStage::solving) << g.status;
   EXPECT_TRUE(v.exchange->active()) << g.status;
   ASSERT_EQ(v.exchange->initialFits.size(), 2u) << g.status;
   for (const VolumeWavefrontFit& fit : v.exchange->initialFits) EXPECT_TRUE(fit.resolved);
   ui.clickItem("Cancel calculation", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 }
 
 // In French: two fifth-of-a-metre boxes raised onto shelves at the router's height, nearly in
@@ -333,7 +333,7 @@ TEST_F(GpuGuidedField, RaisedBoxesInLineWithTheRouterAreRefusedBeforeTheRunInFre
       << shown;
   ui.writeScreenshot("guided-field-shadow-refusal-fr");
   ui.clickItem("Run and visualize", kGuide);
-  EXPECT_EQ(g.stage, 0);
+  EXPECT_EQ(g.stage, GuideStage::idle);
 }
 
 // Saved regions with a converged solution for the chosen transmitter: the run samples at once
@@ -359,28 +359,28 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   g.low = {3.4f, 1.4f};
   g.high = {3.8f, 1.8f};
   g.base = 0.8f;
-  g.quality = 0;
-  g.resultView = 2;
+  g.quality = GuideDetail::quickPreview;
+  g.resultView = ViewMode::split;
   const std::string shown = guideText();
   EXPECT_TRUE(has(shown, "Region 2: 0 walls, 0 objects")) << shown;
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 3) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::sampling) << g.status;
   EXPECT_EQ(g.status, "Sampling the solved field...");
-  while (g.stage != 0) {
+  while (g.stage != GuideStage::idle) {
     tickGuidedField(app());
     ui.frame();
   }
-  ASSERT_EQ(g.stage, 0) << g.status;
+  ASSERT_EQ(g.stage, GuideStage::idle) << g.status;
   const LocalVolumeState& v = app().localVolume;
   ASSERT_TRUE(v.slice) << g.status;
   EXPECT_EQ(v.exchange->iteration, 4u);  // the solution was reused
   EXPECT_EQ(v.slice->side, 32);
   EXPECT_EQ(v.slice->layers, 1);
-  EXPECT_EQ(v.sliceSettings.mode, 1);
+  EXPECT_EQ(v.sliceSettings.mode, SliceMode::waveOscillation);
   EXPECT_EQ(g.status, "Ready. The sampled field is open; amber marks unavailable points.");
   EXPECT_EQ(app().mainWindow.status,
             "Combined field ready. Use Field controls to inspect sampling and unavailable regions.");
-  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::split);
   EXPECT_FALSE(g.open || app().waveField.combinedFieldOpen);
   ui.frames(2);
   ui.writeScreenshot("guided-field-result");
@@ -394,8 +394,8 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   g.high = {4.1f, 2.5f};
   ui.frame();
   ui.clickItem("Run and visualize", kGuide);
-  ASSERT_EQ(g.stage, 3) << g.status;
-  while (g.stage != 0) {
+  ASSERT_EQ(g.stage, GuideStage::sampling) << g.status;
+  while (g.stage != GuideStage::idle) {
     ASSERT_TRUE(v.slice) << "the field went before the new one came";
     if (v.sliceJob->active()) {
       ASSERT_EQ(v.sliceRevision, first);

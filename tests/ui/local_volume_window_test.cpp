@@ -38,7 +38,7 @@ TEST(GpuLocalVolume, TheApartmentsLocalFieldBuildsPlaysAndShowsItsFigures) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.volumeSettings.resolution = 64;  // a small grid keeps the test quick
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(2);
@@ -113,7 +113,7 @@ TEST(GpuLocalVolume, TheLiveFieldOverAStillSceneDrawsOnlyItsSprites) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   discardEdit(app.document);
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.volumeSettings.resolution = 64;
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(2);

@@ -216,9 +216,12 @@ TEST_F(MainWindow, ShortcutsWaitForTextFieldsAndLessonsButCtrlKAlwaysOpensTheSea
 TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
   struct Case {
     const char* label;
-    std::int32_t mode;
+    ViewMode mode;
   };
-  const Case cases[] = {{"2D plan", 0}, {"3D view", 1}, {"Split view", 2}, {"2D plan", 0}};
+  const Case cases[] = {{"2D plan", ViewMode::plan},
+                        {"3D view", ViewMode::scene},
+                        {"Split view", ViewMode::split},
+                        {"2D plan", ViewMode::plan}};
   ui.frames(2);
   const ImU32 underline = ImGui::GetColorU32(ImGuiCol_CheckMark);
   for (const Case& c : cases) {
@@ -253,7 +256,7 @@ TEST_F(MainWindow, ViewButtonsSwitchBetweenPlanThreeDAndSplit) {
   app().lessons.activeLesson = 0;
   ui.frame();
   ui.clickItem("3D view");
-  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::split);
 }
 
 TEST_F(MainWindow, TheSidebarHandleDragsWithinItsLimits) {

@@ -43,10 +43,11 @@ TEST(GpuPlanCombinedField, TheCanvasDrawsTheHeldSliceWhereItsSamplesLie) {
   installSlice(app, fixtureSlice());
   struct Case {
     const char* name;
-    int32_t mode;
+    SliceMode mode;
     double phase;
   };
-  const Case cases[] = {{"signal strength", 0, 0.0}, {"wave oscillation", 1, 1.1}};
+  const Case cases[] = {{"signal strength", SliceMode::signalStrength, 0.0},
+                        {"wave oscillation", SliceMode::waveOscillation, 1.1}};
   hostPlan(ui, {840.0f, 700.0f});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,7 +55,7 @@ TEST(GpuPlanCombinedField, TheCanvasDrawsTheHeldSliceWhereItsSamplesLie) {
     app.localVolume.sliceSettings.phase = c.phase;
     ui.frames(2);
     ASSERT_TRUE(app.localVolume.slice) << app.localVolume.sliceSettings.status;
-    ui.writeScreenshot(std::string("plan-combined-field-") + (c.mode ? "wave" : "strength"));
+    ui.writeScreenshot(std::string("plan-combined-field-") + (c.mode == SliceMode::waveOscillation ? "wave" : "strength"));
     const Frame frame{ui.pixels(), 900};
     const ExchangeSlice& s = *app.localVolume.slice;
     // The fit frames the slice: its 2 m span fills most of the canvas.
@@ -164,8 +165,8 @@ TEST(PlanCombinedField, ACoarseSliceShowsTheAmplitudeOfItsSamplesNotTheirGrid) {
   UiHarness ui;
   const ExchangeSlice s = coarseTravellingWave();
   ASSERT_FALSE(s.phaseResolved());
-  for (const int32_t mode : {0, 1}) {
-    SCOPED_TRACE(mode);
+  for (const SliceMode mode : {SliceMode::signalStrength, SliceMode::waveOscillation}) {
+    SCOPED_TRACE(int(mode));
     ExchangeSliceSettings view;
     view.mode = mode;  // the wave display falls back to the amplitude
     ImDrawList list(ImGui::GetDrawListSharedData());
@@ -243,7 +244,7 @@ TEST(GpuCombinedFieldViews, TheSplitViewShowsTheSliceOnThePlanAndInTheScene) {
   GpuUiHarness ui(ImVec2(1600, 1000));
   App& app = ui.app();
   installSlice(app, fixtureSlice());
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   focusCombinedField(app);
   EXPECT_FLOAT_EQ(app.renderer.camera.distance, 1.65f * 2.0f);  // framed on the 2 m box
   ui.draw = [](App& a) { a.frame(); };
@@ -266,9 +267,9 @@ TEST(GpuCombinedFieldViews, AStillPictureIsNeitherWorkedOutNorDrawnAgain) {
   App& app = ui.app();
   installSlice(app, coarseTravellingWave());
   ExchangeSliceSettings& view = app.localVolume.sliceSettings;
-  view.mode = 1;
+  view.mode = SliceMode::waveOscillation;
   view.animate = true;
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   ui.draw = [](App& a) { a.frame(); };
   ui.frames(4);
   const auto drawData = [] {

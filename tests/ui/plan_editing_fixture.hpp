@@ -21,7 +21,7 @@ class PlanEditingOf : public ::testing::Test {
  public:
   PlanEditingOf() {
     ui.draw = [](App& app) { app.frame(); };
-    app().mainWindow.viewMode = 0;
+    app().mainWindow.viewMode = ViewMode::plan;
     ui.frame();
     setView();
   }

@@ -32,6 +32,7 @@ class PlanExplorationMarks : public testing::PlanEditing {
     ui.frames(2);
   }
   ExplorationState& s() { return app().exploration; }
+  ExplorationViewState& run() { return app().explorationView; }
   testing::InterfaceLanguage english{testing::kEnglish};
 };
 
@@ -100,8 +101,9 @@ TEST_F(PlanExplorationMarks, LocationsAreNumberedAndShownInEveryTab) {
   ASSERT_EQ(s().installationPoints.size(), 2u);
   EXPECT_TRUE(app().document.modified);
   EXPECT_TRUE(s().markingLocations);
-  for (int32_t tab : {ExplorationTab::compare, ExplorationTab::walkthrough, ExplorationTab::rooms}) {
-    SCOPED_TRACE(tab);
+  for (ExplorationTab tab :
+       {ExplorationTab::compare, ExplorationTab::walkthrough, ExplorationTab::rooms}) {
+    SCOPED_TRACE(int(tab));
     s().tab = tab;
     ui.frame();
     EXPECT_FALSE(ui.verticesOfColour(kLocationColour).empty());
@@ -134,7 +136,7 @@ TEST_F(PlanExplorationMarks, ALessonTakesNothingAndAStudyOnlyTheLocationsAndTheR
   // While a study runs the shell disables the whole main window; the marks' own rule is that
   // route and target clicks wait for the study while locations and the rectangle do not.
   startExploration(app(), ExplorationStudy::captureBefore);
-  ASSERT_FALSE(s().jobs.empty());
+  ASSERT_FALSE(run().jobs.empty());
   PlanPoint cursor{2.0f, 2.0f};
   ui.draw = [&cursor](App& a) {
     testing::TestWindow window("marks", ImVec2(400, 400));

@@ -58,7 +58,7 @@ TEST_F(PlanLocalRegion, HandlesMoveAndResizeTheRegionAndEscapeRestoresIt) {
     ui.press();
     ui.moveMouse(at(from + c.by * 0.5f));
     ui.moveMouse(at(from + c.by));
-    EXPECT_NE(app().localVolume.regionDragMode, 0);
+    EXPECT_NE(app().localVolume.regionDragMode, RegionDrag::none);
     if (c.escape) {
       escape();
       EXPECT_FALSE(settings().customCenter);
@@ -67,7 +67,7 @@ TEST_F(PlanLocalRegion, HandlesMoveAndResizeTheRegionAndEscapeRestoresIt) {
       EXPECT_EQ(app().liveFieldDisplay.status, "Region changed. Rebuild the field.");
     }
     ui.release();
-    EXPECT_EQ(app().localVolume.regionDragMode, 0);
+    EXPECT_EQ(app().localVolume.regionDragMode, RegionDrag::none);
     EXPECT_NEAR(localVolumeCenter(app().document, app().volumeSettings).x, c.centre.x, 0.011f);
     EXPECT_NEAR(localVolumeCenter(app().document, app().volumeSettings).y, c.centre.y, 0.011f);
     EXPECT_NEAR(settings().span, c.span, 0.011f);

@@ -105,7 +105,7 @@ TEST_F(RadioMapPanels, DetailAndStudyAreaEditTheBuildSettings) {
 
   ui.clickItem("Draw area in 2D");
   EXPECT_TRUE(app().radioMap.radioAreaDrawing);
-  EXPECT_EQ(app().mainWindow.viewMode, 2);
+  EXPECT_EQ(app().mainWindow.viewMode, ViewMode::split);
   ui.frame();
   EXPECT_TRUE(has(text, "Drag an area in the plan. Esc cancels."));
   ui.clickItem("Whole building");

@@ -50,7 +50,7 @@ TEST_F(ReceiverInspector, ButtonsOpenTheDashboardTheWalkthroughAndTheExplanation
 
   ui.clickItem("Walkthrough");
   EXPECT_TRUE(app().exploration.visible);
-  EXPECT_EQ(app().exploration.tab, 1);
+  EXPECT_EQ(app().exploration.tab, ExplorationTab::walkthrough);
   EXPECT_TRUE(app().document.undoStack.empty());
 }
 

@@ -437,7 +437,7 @@ TEST_F(ReceptionDashboard, ButtonsLeadToTheWalkthroughTheElementsAndTheHelp) {
 
   ui.clickItem("Walk with this receiver", kWindow);
   EXPECT_TRUE(app().exploration.visible);
-  EXPECT_EQ(app().exploration.tab, 1);
+  EXPECT_EQ(app().exploration.tab, ExplorationTab::walkthrough);
   EXPECT_FALSE(app().reception.receptionOpen);
   ui.frame();
   EXPECT_FALSE(ui.findItem("Walk with this receiver", kWindow));

@@ -69,7 +69,7 @@ class GpuScenePicking : public GpuUiTest {
     ui.setDisplay(ImVec2(1280, 720));
     ui.draw = [](App& a) { a.frame(); };
     loadTestPlan(app());
-    app().mainWindow.viewMode = 1;
+    app().mainWindow.viewMode = ViewMode::scene;
     app().plan.showFurniture = false;
     ui.frames(3);
   }

@@ -64,12 +64,12 @@ TEST_F(TracingWindowTest, ChangesOfTheBackgroundMarkTheProjectModified) {
 
 TEST_F(TracingWindowTest, TwoPointsAndAKnownDistanceSetTheScale) {
   withImage();
-  app.mainWindow.viewMode = 2;
+  app.mainWindow.viewMode = ViewMode::split;
   app.plan.tool = 4;
   ui.frames(2);
   ui.clickItem("Set scale from two points");
   EXPECT_EQ(app.tracing.tracingCalibration, 1);
-  EXPECT_EQ(app.mainWindow.viewMode, 0);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::plan);
   EXPECT_EQ(app.plan.tool, 0);
 
   // The plan canvas takes the two points; the window then asks for the distance.

@@ -468,11 +468,11 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
     SCOPED_TRACE(c.name);
     app.local3DOpen = c.local3D;
     app.waveField.combinedFieldOpen = c.combinedField;
-    app.guidedField.stage = c.guide ? 1 : 0;
+    app.guidedField.stage = c.guide ? GuideStage::preparingObjects : GuideStage::idle;
     beginExchangeSlice(app);
     ASSERT_TRUE(v.sliceJob->active()) << s.status;
     ui.frame();
-    app.guidedField.stage = 0;
+    app.guidedField.stage = GuideStage::idle;
     EXPECT_EQ(!v.sliceJob->active(), c.cancelled);
     EXPECT_EQ(s.status == "Field sampling cancelled on close.", c.cancelled) << s.status;
     if (c.cancelled) { EXPECT_FALSE(v.slice); }

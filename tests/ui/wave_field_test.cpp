@@ -114,7 +114,7 @@ TEST(GpuWaveField, TheMainWindowShowsTheMovingField) {
     app.renderer.setComputeEngine(engine);
     app.document.project = apartmentSample();
     discardEdit(app.document);
-    app.mainWindow.viewMode = 0;
+    app.mainWindow.viewMode = ViewMode::plan;
     app.viewSettings.probes = true;
     app.viewSettings.fieldSettings.resolution = 160;  // llvmpipe runs the kernels on the CPU
     app.waveField.playbackSpeed = 40.0f;              // ns per second: 0.67 ns a frame

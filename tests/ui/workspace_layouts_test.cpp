@@ -65,7 +65,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   EXPECT_EQ(first.x, 300.0f);
   app.mainWindow.sidebarWidth = 600.0f;
   accordion = true;
-  app.mainWindow.viewMode = 1;
+  app.mainWindow.viewMode = ViewMode::scene;
   app.help.helpWindowOpen = true;
   app.sampleLibrary.samplesOpen = false;
   const json layout = captureLayout(app);
@@ -78,7 +78,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   app.mainWindow.sidebarWidth = 300.0f;
   accordion = false;
   accordionOpenId = 7;
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.help.helpWindowOpen = false;
   app.sampleLibrary.samplesOpen = true;
 
@@ -95,7 +95,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   EXPECT_EQ(app.mainWindow.sidebarWidth, 600.0f);
   EXPECT_TRUE(accordion);
   EXPECT_EQ(accordionOpenId, 0u);
-  EXPECT_EQ(app.mainWindow.viewMode, 1);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::scene);
   EXPECT_TRUE(app.help.helpWindowOpen);
   EXPECT_FALSE(app.sampleLibrary.samplesOpen);
   EXPECT_EQ(savedPreferences()["sidebarWidth"], 600.0);
@@ -175,7 +175,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   ui.frames(2);
   for (const WindowFlag& flag : windowFlags(app)) flag.open = true;
   rememberedSections["1:2"] = true;
-  app.mainWindow.viewMode = 0;
+  app.mainWindow.viewMode = ViewMode::plan;
   app.mainWindow.sidebarWidth = 700.0f;
   app.preferences.layoutResetRequested = true;
   applyPendingLayout(panelRecords(app));
@@ -183,7 +183,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   for (const WindowFlag& flag : windowFlags(app))
     EXPECT_EQ(flag.open, flag.name == "workspace") << flag.name;
   EXPECT_EQ(app.mainWindow.sidebarWidth, kDefaultSidebarWidth);
-  EXPECT_EQ(app.mainWindow.viewMode, 2);
+  EXPECT_EQ(app.mainWindow.viewMode, ViewMode::split);
   EXPECT_TRUE(accordion);
   EXPECT_TRUE(rememberedSections.empty());
   EXPECT_FALSE(app.preferences.layoutResetRequested);

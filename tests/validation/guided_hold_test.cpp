@@ -18,14 +18,14 @@ TEST(GuidedHold, FramesWaitOnlyForWorkOnAWorker) {
   GuidedFieldState& g = app.guidedField;
   EXPECT_FALSE(guidedWorkerBusy(app));
 
-  g.stage = 1;
+  g.stage = GuideStage::preparingObjects;
   EXPECT_FALSE(guidedWorkerBusy(app));
   std::promise<VolumeScene> build;
   g.build = build.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app));
   g.build = {};
 
-  g.stage = 2;
+  g.stage = GuideStage::solving;
   v.exchange->regionStudy = std::make_unique<CurvedIllumination>();
   EXPECT_FALSE(guidedWorkerBusy(app)) << "a region stepping in the ticks";
   std::promise<std::optional<CurvedIlluminationSetup>> region;
@@ -38,13 +38,13 @@ TEST(GuidedHold, FramesWaitOnlyForWorkOnAWorker) {
   v.exchange->pendingFit = {};
   v.exchange->regionStudy.reset();
 
-  g.stage = 3;
+  g.stage = GuideStage::sampling;
   EXPECT_FALSE(guidedWorkerBusy(app));
   std::promise<ExchangeSlice> slice;
   v.sliceJob->result = slice.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app));
   v.sliceJob->result = {};
-  g.stage = 0;
+  g.stage = GuideStage::idle;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <type_traits>
 
 struct ImGuiWindow;
 
@@ -26,6 +27,15 @@ bool Combo(const char* label, int* current, const char* itemsSeparatedByZeros,
            int popupMaxHeightInItems = -1);
 bool Combo(const char* label, int* current, const char* const items[], int count,
            int popupMaxHeightInItems = -1);
+// The values of an enumeration, numbered from 0 in the order of `items`.
+template <typename E>
+  requires std::is_enum_v<E>
+bool Combo(const char* label, E* current, const char* const items[], int count) {
+  int index = int(*current);
+  if (!Combo(label, &index, items, count)) return false;
+  *current = E(index);
+  return true;
+}
 bool DragFloat(const char* label, float* v, float speed = 1.0f, float min = 0.0f, float max = 0.0f,
                const char* format = "%.3f", ImGuiSliderFlags flags = 0);
 bool DragFloat2(const char* label, float v[2], float speed = 1.0f, float min = 0.0f,
