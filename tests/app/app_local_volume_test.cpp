@@ -482,7 +482,7 @@ TEST_F(LiveFieldBatches, ABatchGoesOnInRoundsWhileTheFramesAskForThem) {
   // The steps of every round land on the field as stepped in one call.
   VolumeStepper reference;
   reference.attach(nullptr, ComputeEngine::cpu);
-  reference.configure(v.scene.grid);
+  reference.configure(volumeSceneGrid(v.scene));
   for (uint64_t done = 0; done < live.stepCount; done += kMaxVolumeStepsPerCall)
     reference.step(uint32_t(std::min<uint64_t>(kMaxVolumeStepsPerCall, live.stepCount - done)));
   const std::vector<VolumeValue> expected = reference.read(), got = live.read();
