@@ -550,7 +550,7 @@ void displaySettings(const PanelRecords& r) {
   if (!v.radioMap && !v.architecturalVolume &&
       cardHeader("Particles", 12, true, &r.inspector.particlesCardPoint))
     particlesCard(r);
-  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(r);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(radioMapPanelRecords(r));
   if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(r);
   if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(r);
   if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(r);

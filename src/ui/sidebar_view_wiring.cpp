@@ -1,0 +1,86 @@
+// The records and commands the sidebar and 3D view panels take, bound to the App.
+#include "app/app.hpp"
+#include "ui/panel_records.hpp"
+#include "ui/view_panels.hpp"
+
+namespace pelk {
+
+RadioMapPanelRecords radioMapPanelRecords(App& app) {
+  return {.radioMap = app.radioMap,
+          .document = app.document,
+          .viewSettings = app.viewSettings,
+          .renderer = app.renderer,
+          .mainWindow = app.mainWindow,
+          .plan = app.plan,
+          .coverage = app.coverage,
+          .sceneView = app.sceneView,
+          .video = app.video};
+}
+
+RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r) {
+  return {.radioMap = r.radioMap,
+          .document = r.document,
+          .viewSettings = r.viewSettings,
+          .renderer = r.renderer,
+          .mainWindow = r.mainWindow,
+          .plan = r.plan,
+          .coverage = r.coverage,
+          .sceneView = r.sceneView,
+          .video = r.video};
+}
+
+ViewToolsPanelRecords viewToolsPanelRecords(App& app) {
+  return {.viewTools = app.viewTools,
+          .document = app.document,
+          .viewSettings = app.viewSettings,
+          .renderer = app.renderer,
+          .coverage = app.coverage,
+          .localVolume = app.localVolume,
+          .plan = app.plan,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .waveField = app.waveField,
+          .mainWindow = app.mainWindow,
+          .radioMap = app.radioMap,
+          .video = app.video};
+}
+
+ViewToolsPanelRecords viewToolsPanelRecords(const PanelRecords& r) {
+  return {.viewTools = r.viewTools,
+          .document = r.document,
+          .viewSettings = r.viewSettings,
+          .renderer = r.renderer,
+          .coverage = r.coverage,
+          .localVolume = r.localVolume,
+          .plan = r.plan,
+          .liveFieldDisplay = r.liveFieldDisplay,
+          .waveField = r.waveField,
+          .mainWindow = r.mainWindow,
+          .radioMap = r.radioMap,
+          .video = r.video};
+}
+
+FieldViewSwitchRecords fieldViewSwitchRecords(App& app) {
+  return {.viewSettings = app.viewSettings,
+          .document = app.document,
+          .coverage = app.coverage,
+          .plan = app.plan,
+          .waveField = app.waveField,
+          .localVolume = app.localVolume,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .volumetricOpen = app.volumetricOpen,
+          .local3DOpen = app.local3DOpen};
+}
+
+FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r) {
+  return {.viewSettings = r.viewSettings,
+          .document = r.document,
+          .coverage = r.coverage,
+          .plan = r.plan,
+          .waveField = r.waveField,
+          .localVolume = r.localVolume,
+          .liveFieldDisplay = r.liveFieldDisplay,
+          .volumetricOpen = r.volumetricOpen,
+          .local3DOpen = r.local3DOpen};
+}
+
+}  // namespace pelk
