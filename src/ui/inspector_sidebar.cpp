@@ -236,7 +236,7 @@ void activityContent(const PanelRecords& panel) {
   selectionPanel(panel);
   switch (panel.inspector.inspectorTab) {
     case 1:
-      displaySettings(panel);
+      displaySettings(displaySettingsRecords(panel.app));
       break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {

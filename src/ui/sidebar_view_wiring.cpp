@@ -1,5 +1,8 @@
 // The records and commands the sidebar and 3D view panels take, bound to the App.
+#include <utility>
+
 #include "app/app.hpp"
+#include "app/wave_field_commands.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/view_panels.hpp"
 
@@ -81,6 +84,33 @@ FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r) {
           .liveFieldDisplay = r.liveFieldDisplay,
           .volumetricOpen = r.volumetricOpen,
           .local3DOpen = r.local3DOpen};
+}
+
+DisplaySettingsRecords displaySettingsRecords(App& app) {
+  DisplaySettingsCommands c;
+  c.scatteringRefusal = [&app](bool allEmitters, bool wholeScene) {
+    return scatteringStartRefusal(app, allEmitters, wholeScene);
+  };
+  c.beginScattering = [&app](bool allEmitters, bool wholeScene) {
+    beginScattering(app, allEmitters, wholeScene);
+  };
+  c.setContinuousField = [&app](bool on) { setContinuousField(app, on); };
+  c.beginConvergence = [&app] { beginConvergence(app); };
+  c.refineStructures = [&app] { refine2DFieldStructures(app); };
+  return {.viewSettings = app.viewSettings,
+          .document = app.document,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .plan = app.plan,
+          .waveField = app.waveField,
+          .renderer = app.renderer,
+          .localVolume = app.localVolume,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .volumetricOpen = app.volumetricOpen,
+          .local3DOpen = app.local3DOpen,
+          .radioMapPanel = radioMapPanelRecords(app),
+          .commands = std::move(c)};
 }
 
 }  // namespace pelk

@@ -1,6 +1,9 @@
 #pragma once
 #include <glm/vec2.hpp>
 
+#include <functional>
+#include <string>
+
 #include "ui/panel_records.hpp"
 
 namespace pelk {
@@ -8,6 +11,7 @@ namespace pelk {
 struct App;
 struct CoverageState;
 struct DocumentState;
+struct InspectorState;
 struct MainWindowState;
 struct PlanViewState;
 struct RadioMapViewState;
@@ -88,6 +92,32 @@ bool heightSliceHandle(const ViewToolsPanelRecords& r, glm::vec2 min, glm::vec2 
 bool sectionProbe(const ViewToolsPanelRecords& r, glm::vec2 min, glm::vec2 size,
                   bool interactive);
 void toggleHeightSlice(const ViewToolsPanelRecords& r);
-void displaySettings(const PanelRecords& r);
+// The Waves tab of the sidebar (src/ui/display_settings.cpp).
+struct DisplaySettingsCommands {
+  // Why a 2D scattering measurement cannot start; empty when it can.
+  std::function<std::string(bool allEmitters, bool wholeScene)> scatteringRefusal;
+  std::function<void(bool allEmitters, bool wholeScene)> beginScattering;
+  std::function<void(bool on)> setContinuousField;
+  std::function<void()> beginConvergence;   // "Compare sampled field: 256 / 768"
+  std::function<void()> refineStructures;   // "Refine thin structures"
+};
+struct DisplaySettingsRecords {
+  ViewSettings& viewSettings;
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  InspectorState& inspector;
+  PlanViewState& plan;
+  WaveFieldState& waveField;
+  Renderer& renderer;
+  LocalVolumeState& localVolume;
+  VolumeFieldDisplay& liveFieldDisplay;
+  bool& volumetricOpen;
+  bool& local3DOpen;
+  RadioMapPanelRecords radioMapPanel;
+  DisplaySettingsCommands commands;
+};
+DisplaySettingsRecords displaySettingsRecords(App& app);
+void displaySettings(const DisplaySettingsRecords& r);
 
 }  // namespace pelk
