@@ -262,7 +262,12 @@ void selectionPanel(const PanelRecords& r) {
         r.selection.selectedFurniture >= 0 &&
         r.selection.selectedFurniture < int32_t(r.document.project.furniture.size());
     if (furnitureSelected) {
-      furnitureEditor(r);
+      furnitureEditor({.document = r.document,
+                       .selection = r.selection,
+                       .plan = r.plan,
+                       .furnitureEditing = r.furnitureEditing,
+                       .mainWindow = r.mainWindow,
+                       .coverage = r.coverage});
     } else if (r.selection.selectedWall >= 0 &&
                r.selection.selectedWall < int32_t(r.document.project.walls.size())) {
       wallQuickFields(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);

@@ -7,6 +7,12 @@
 namespace pelk {
 
 struct App;
+struct CoverageState;
+struct DocumentState;
+struct FurnitureEditingState;
+struct MainWindowState;
+struct PlanViewState;
+struct SelectionState;
 
 // The sidebar: the inspector with its project row, activity tabs and drawing tools
 // (src/ui/inspector_sidebar.cpp), the selection panel with its wall, opening, emitter and
@@ -37,8 +43,18 @@ void dimensionsPanel(const PanelRecords& r);
 // The material and furniture editors of the selection panel.
 // What the selected wall is made of; `wall` is one of the project's walls.
 void layerEditor(const PanelRecords& r, Wall& wall);
-// The basic fields of the selected furniture object, then its full editor.
-void furnitureEditor(const PanelRecords& r);
-void obstacleEditor(const PanelRecords& r);
+// The basic fields of the selected furniture object, then its full editor, and the records
+// both edit.
+struct FurnitureEditorRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  FurnitureEditingState& furnitureEditing;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+};
+FurnitureEditorRecords furnitureEditorRecords(App& app);
+void furnitureEditor(const FurnitureEditorRecords& r);
+void obstacleEditor(const FurnitureEditorRecords& r);
 
 }  // namespace pelk

@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/wave_field_commands.hpp"
 #include "ui/panel_records.hpp"
+#include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
 
 namespace pelk {
@@ -111,6 +112,15 @@ DisplaySettingsRecords displaySettingsRecords(App& app) {
           .local3DOpen = app.local3DOpen,
           .radioMapPanel = radioMapPanelRecords(app),
           .commands = std::move(c)};
+}
+
+FurnitureEditorRecords furnitureEditorRecords(App& app) {
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .furnitureEditing = app.furnitureEditing,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage};
 }
 
 }  // namespace pelk
