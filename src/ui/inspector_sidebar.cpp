@@ -208,7 +208,8 @@ void drawingToolsCard(const PanelRecords& panel) {
       }
     }
   }
-  dimensionsPanel(panel);
+  dimensionsPanel(panel.document, panel.selection, panel.plan, panel.tracing, panel.mainWindow,
+                  panel.coverage);
   helpNote("Alt: unsnap / Esc: finish",
            "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
   ImGui::Spacing();

@@ -446,7 +446,8 @@ void advancedSelectionSettings(const PanelRecords& r) {
     wallLengthField(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);
     if (r.selection.selectedWall >= 0 &&
         r.selection.selectedWall < int32_t(r.document.project.walls.size()))
-      layerEditor(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);
+      layerEditor(r.document, r.mainWindow, r.coverage, r.viewSettings, r.renderer,
+                  r.document.project.walls[std::size_t(r.selection.selectedWall)]);
     if (r.selection.selectedWall >= 0 &&
         r.selection.selectedWall < int32_t(r.document.project.walls.size()))
       advancedWallFields(r);

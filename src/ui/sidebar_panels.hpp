@@ -12,7 +12,10 @@ struct DocumentState;
 struct FurnitureEditingState;
 struct MainWindowState;
 struct PlanViewState;
+struct Renderer;
 struct SelectionState;
+struct TracingState;
+struct ViewSettings;
 
 // The sidebar: the inspector with its project row, activity tabs and drawing tools
 // (src/ui/inspector_sidebar.cpp), the selection panel with its wall, opening, emitter and
@@ -39,10 +42,12 @@ void wallLengthField(const PanelRecords& r, const Wall& wall);
 void elementNameField(const PanelRecords& r, ElementKind kind, const std::string& id,
                       const std::string& name);
 // The "Dimensions & notes" section of the sidebar.
-void dimensionsPanel(const PanelRecords& r);
+void dimensionsPanel(DocumentState& document, SelectionState& selection, PlanViewState& plan,
+                     TracingState& tracing, MainWindowState& mainWindow, CoverageState& coverage);
 // The material and furniture editors of the selection panel.
 // What the selected wall is made of; `wall` is one of the project's walls.
-void layerEditor(const PanelRecords& r, Wall& wall);
+void layerEditor(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                 const ViewSettings& viewSettings, const Renderer& renderer, Wall& wall);
 // The basic fields of the selected furniture object, then its full editor, and the records
 // both edit.
 struct FurnitureEditorRecords {
