@@ -234,7 +234,7 @@ void activityContent(const PanelRecords& panel) {
   cardSectionMode = true;
   stackedLabels = true;
   openCardCount = 0;
-  selectionPanel(panel);
+  selectionPanel(selectionPanelRecords(panel.app));
   switch (panel.inspector.inspectorTab) {
     case 1:
       displaySettings(displaySettingsRecords(panel.app));

@@ -1,7 +1,10 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "model/elements.hpp"
+#include "model/selection_edit.hpp"
 #include "ui/panel_records.hpp"
 
 namespace pelk {
@@ -9,9 +12,13 @@ namespace pelk {
 struct App;
 struct CoverageState;
 struct DocumentState;
+struct ExplorationState;
+struct ExplorationViewState;
 struct FurnitureEditingState;
+struct InspectorState;
 struct MainWindowState;
 struct PlanViewState;
+struct ReceptionState;
 struct Renderer;
 struct SelectionState;
 struct TracingState;
@@ -22,24 +29,54 @@ struct ViewSettings;
 // receiver sections (selection_panel.cpp, receiver_inspector.cpp), the dimensions and notes
 // (notes_panel.cpp), and the material and furniture editors (layer_ui.cpp, furniture_library.cpp,
 // obstacle_ui.cpp).
-void receiverInspector(const PanelRecords& r);
+
 void inspectorPanel(const PanelRecords& r);
 void projectRow(const PanelRecords& r);
 void activityTabs(const PanelRecords& r);
 void activityContent(const PanelRecords& r);
 void drawingToolsCard(const PanelRecords& r);
 void visibleLayersPopup(const PanelRecords& r);
-void selectionPanel(const PanelRecords& r);
-void advancedSelectionSettings(const PanelRecords& r);
-void advancedWallFields(const PanelRecords& r);
-void emitterPanel(const PanelRecords& r);
-void wallQuickFields(const PanelRecords& r, const Wall& wall);
-void wallMaterialCombo(const PanelRecords& r, const char* title);
-void openingOpenSwitch(const PanelRecords& r);
+// The selection panel's commands that reach beyond its records.
+struct SelectionCommands {
+  std::function<void()> addEmitter;
+  std::function<void()> removeEmitter;
+  std::function<void()> removeReceiver;
+  std::function<void()> deleteSelection;
+  std::function<void()> focusSelection;
+  std::function<void(SelectionEditMode mode)> editSelection;  // duplicate or delete, in place
+  std::function<void(const Wall& wall, float length)> resizeWall;
+  std::function<void(ElementKind kind, const std::string& id, std::string_view text)>
+      renameElement;
+};
+// What the selection panel and its sections read and change.
+struct SelectionPanelRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  InspectorState& inspector;
+  ViewSettings& viewSettings;
+  ReceptionState& reception;
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  FurnitureEditingState& furnitureEditing;
+  const Renderer& renderer;
+  SelectionCommands commands;
+};
+SelectionPanelRecords selectionPanelRecords(App& app);
+void selectionPanel(const SelectionPanelRecords& r);
+void receiverInspector(const SelectionPanelRecords& r);
+void advancedSelectionSettings(const SelectionPanelRecords& r);
+void advancedWallFields(const SelectionPanelRecords& r);
+void emitterPanel(const SelectionPanelRecords& r);
+void wallQuickFields(const SelectionPanelRecords& r, const Wall& wall);
+void wallMaterialCombo(const SelectionPanelRecords& r, const char* title);
+void openingOpenSwitch(const SelectionPanelRecords& r);
 // Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
-void wallLengthField(const PanelRecords& r, const Wall& wall);
+void wallLengthField(const SelectionPanelRecords& r, const Wall& wall);
 // Every change of the text is a rename, refused silently when empty or too long.
-void elementNameField(const PanelRecords& r, ElementKind kind, const std::string& id,
+void elementNameField(const SelectionPanelRecords& r, ElementKind kind, const std::string& id,
                       const std::string& name);
 // The "Dimensions & notes" section of the sidebar.
 void dimensionsPanel(DocumentState& document, SelectionState& selection, PlanViewState& plan,

@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/view_commands.hpp"
 #include "app/wave_field_commands.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
@@ -121,6 +123,33 @@ FurnitureEditorRecords furnitureEditorRecords(App& app) {
           .furnitureEditing = app.furnitureEditing,
           .mainWindow = app.mainWindow,
           .coverage = app.coverage};
+}
+
+SelectionPanelRecords selectionPanelRecords(App& app) {
+  SelectionCommands c;
+  c.addEmitter = [&app] { addEmitter(app); };
+  c.removeEmitter = [&app] { removeEmitter(app); };
+  c.removeReceiver = [&app] { removeReceiver(app); };
+  c.deleteSelection = [&app] { deleteSelection(app); };
+  c.focusSelection = [&app] { focusSelection(app); };
+  c.editSelection = [&app](SelectionEditMode mode) { editSelection(app, mode, {}); };
+  c.resizeWall = [&app](const Wall& wall, float length) { resizeWall(app, wall, length); };
+  c.renameElement = [&app](ElementKind kind, const std::string& id, std::string_view text) {
+    renameElement(app, kind, id, text);
+  };
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .viewSettings = app.viewSettings,
+          .reception = app.reception,
+          .exploration = app.exploration,
+          .explorationView = app.explorationView,
+          .furnitureEditing = app.furnitureEditing,
+          .renderer = app.renderer,
+          .commands = std::move(c)};
 }
 
 }  // namespace pelk
