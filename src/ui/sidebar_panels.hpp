@@ -5,7 +5,7 @@
 
 #include "model/elements.hpp"
 #include "model/selection_edit.hpp"
-#include "ui/panel_records.hpp"
+#include "ui/view_panels.hpp"
 
 namespace pelk {
 
@@ -16,13 +16,18 @@ struct ExplorationState;
 struct ExplorationViewState;
 struct FurnitureEditingState;
 struct InspectorState;
+struct LocalVolumeState;
 struct MainWindowState;
 struct PlanViewState;
 struct ReceptionState;
+struct RecoveryState;
+struct SceneSelectorState;
 struct Renderer;
 struct SelectionState;
 struct TracingState;
+struct VideoExportWindowState;
 struct ViewSettings;
+struct WaveFieldState;
 
 // The sidebar: the inspector with its project row, activity tabs and drawing tools
 // (src/ui/inspector_sidebar.cpp), the selection panel with its wall, opening, emitter and
@@ -30,12 +35,6 @@ struct ViewSettings;
 // (notes_panel.cpp), and the material and furniture editors (layer_ui.cpp, furniture_library.cpp,
 // obstacle_ui.cpp).
 
-void inspectorPanel(const PanelRecords& r);
-void projectRow(const PanelRecords& r);
-void activityTabs(const PanelRecords& r);
-void activityContent(const PanelRecords& r);
-void drawingToolsCard(const PanelRecords& r);
-void visibleLayersPopup(const PanelRecords& r);
 // The selection panel's commands that reach beyond its records.
 struct SelectionCommands {
   std::function<void()> addEmitter;
@@ -66,6 +65,45 @@ struct SelectionPanelRecords {
 };
 SelectionPanelRecords selectionPanelRecords(App& app);
 void selectionPanel(const SelectionPanelRecords& r);
+
+// The inspector's commands that reach beyond its records.
+struct InspectorCommands {
+  std::function<void()> newProject;  // "New blank", after the question about unsaved changes
+  std::function<void()> openProject;
+  std::function<void(bool saveAs)> saveProject;
+  std::function<void()> savePreferences;
+  std::function<void()> experimentsPanel;  // the "Experiments" card of the Analyze activity
+};
+// What the inspector sidebar reads and changes, and the records of the panels it holds.
+struct InspectorPanelRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  InspectorState& inspector;
+  const ViewSettings& viewSettings;
+  FurnitureEditingState& furnitureEditing;
+  TracingState& tracing;
+  ReceptionState& reception;
+  ExplorationState& exploration;
+  RecoveryState& recovery;
+  SceneSelectorState& selector;
+  VideoExportWindowState& video;
+  const LocalVolumeState& localVolume;
+  const WaveFieldState& waveField;
+  const bool& volumetricOpen;
+  SelectionPanelRecords selectionPanel;
+  DisplaySettingsRecords displaySettings;
+  InspectorCommands commands;
+};
+InspectorPanelRecords inspectorPanelRecords(App& app);
+void inspectorPanel(const InspectorPanelRecords& r);
+void projectRow(const InspectorPanelRecords& r);
+void activityTabs(const InspectorPanelRecords& r);
+void activityContent(const InspectorPanelRecords& r);
+void drawingToolsCard(const InspectorPanelRecords& r);
+void visibleLayersPopup(const InspectorPanelRecords& r);
 void receiverInspector(const SelectionPanelRecords& r);
 void advancedSelectionSettings(const SelectionPanelRecords& r);
 void advancedWallFields(const SelectionPanelRecords& r);

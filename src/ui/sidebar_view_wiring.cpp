@@ -3,8 +3,11 @@
 
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/save_and_replace_commands.hpp"
 #include "app/view_commands.hpp"
 #include "app/wave_field_commands.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
@@ -149,6 +152,37 @@ SelectionPanelRecords selectionPanelRecords(App& app) {
           .explorationView = app.explorationView,
           .furnitureEditing = app.furnitureEditing,
           .renderer = app.renderer,
+          .commands = std::move(c)};
+}
+
+InspectorPanelRecords inspectorPanelRecords(App& app) {
+  InspectorCommands c;
+  c.newProject = [&app] {
+    confirmReplaceProject(app, [&app] { resetProject(app, blankProject(), false); });
+  };
+  c.openProject = [&app] { loadFile(app); };
+  c.saveProject = [&app](bool saveAs) { saveFile(app, saveAs); };
+  c.savePreferences = [&app] { savePreferences(app); };
+  c.experimentsPanel = [&app] { experimentsPanel(panelRecords(app)); };
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .viewSettings = app.viewSettings,
+          .furnitureEditing = app.furnitureEditing,
+          .tracing = app.tracing,
+          .reception = app.reception,
+          .exploration = app.exploration,
+          .recovery = app.recovery,
+          .selector = app.selector,
+          .video = app.video,
+          .localVolume = app.localVolume,
+          .waveField = app.waveField,
+          .volumetricOpen = app.volumetricOpen,
+          .selectionPanel = selectionPanelRecords(app),
+          .displaySettings = displaySettingsRecords(app),
           .commands = std::move(c)};
 }
 
