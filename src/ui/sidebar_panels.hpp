@@ -21,8 +21,8 @@ struct MainWindowState;
 struct PlanViewState;
 struct ReceptionState;
 struct RecoveryState;
-struct SceneSelectorState;
 struct Renderer;
+struct SceneSelectorState;
 struct SelectionState;
 struct TracingState;
 struct VideoExportWindowState;
@@ -65,6 +65,18 @@ struct SelectionPanelRecords {
 };
 SelectionPanelRecords selectionPanelRecords(App& app);
 void selectionPanel(const SelectionPanelRecords& r);
+void receiverInspector(const SelectionPanelRecords& r);
+void advancedSelectionSettings(const SelectionPanelRecords& r);
+void advancedWallFields(const SelectionPanelRecords& r);
+void emitterPanel(const SelectionPanelRecords& r);
+void wallQuickFields(const SelectionPanelRecords& r, const Wall& wall);
+void wallMaterialCombo(const SelectionPanelRecords& r, const char* title);
+void openingOpenSwitch(const SelectionPanelRecords& r);
+// Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
+void wallLengthField(const SelectionPanelRecords& r, const Wall& wall);
+// Every change of the text is a rename, refused silently when empty or too long.
+void elementNameField(const SelectionPanelRecords& r, ElementKind kind, const std::string& id,
+                      const std::string& name);
 
 // The inspector's commands that reach beyond its records.
 struct InspectorCommands {
@@ -104,18 +116,6 @@ void activityTabs(const InspectorPanelRecords& r);
 void activityContent(const InspectorPanelRecords& r);
 void drawingToolsCard(const InspectorPanelRecords& r);
 void visibleLayersPopup(const InspectorPanelRecords& r);
-void receiverInspector(const SelectionPanelRecords& r);
-void advancedSelectionSettings(const SelectionPanelRecords& r);
-void advancedWallFields(const SelectionPanelRecords& r);
-void emitterPanel(const SelectionPanelRecords& r);
-void wallQuickFields(const SelectionPanelRecords& r, const Wall& wall);
-void wallMaterialCombo(const SelectionPanelRecords& r, const char* title);
-void openingOpenSwitch(const SelectionPanelRecords& r);
-// Lengths typed in the unit of the project; Enter resizes the wall as one undo step.
-void wallLengthField(const SelectionPanelRecords& r, const Wall& wall);
-// Every change of the text is a rename, refused silently when empty or too long.
-void elementNameField(const SelectionPanelRecords& r, ElementKind kind, const std::string& id,
-                      const std::string& name);
 // The "Dimensions & notes" section of the sidebar.
 void dimensionsPanel(DocumentState& document, SelectionState& selection, PlanViewState& plan,
                      TracingState& tracing, MainWindowState& mainWindow, CoverageState& coverage);

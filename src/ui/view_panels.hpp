@@ -12,6 +12,7 @@ struct App;
 struct CoverageState;
 struct DocumentState;
 struct InspectorState;
+struct LocalVolumeState;
 struct MainWindowState;
 struct PlanViewState;
 struct RadioMapViewState;
@@ -20,7 +21,6 @@ struct SceneViewState;
 struct VideoExportWindowState;
 struct ViewSettings;
 struct ViewToolsState;
-struct LocalVolumeState;
 struct VolumeFieldDisplay;
 struct WaveFieldState;
 
@@ -42,8 +42,7 @@ void toggleArchitecturalField(const FieldViewSwitchRecords& r);
 void toggleLocalField(const FieldViewSwitchRecords& r);
 void toggleRadioMap(const FieldViewSwitchRecords& r);
 // The 3D radio map's controls (src/ui/radio_map_controls.cpp) and its inspection probe
-// (src/app/app_radio_probe.cpp, src/ui/radio_map_ui.cpp).
-// The records the radio map's panels read and change.
+// (src/app/app_radio_probe.cpp, src/ui/radio_map_ui.cpp), and the records they read and change.
 struct RadioMapPanelRecords {
   RadioMapViewState& radioMap;
   DocumentState& document;
