@@ -60,23 +60,24 @@ bool choiceCombo(const char* label, int32_t& value, std::span<const char* const>
 
 }  // namespace
 
-void dragEditField(const SelectionPanelRecords& r, const char* label, float& value, float speed,
-                   float minimum, float maximum) {
+void dragEditField(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                   const char* label, float& value, float speed, float minimum, float maximum) {
   float shown = value;
   ImGui::SetNextItemWidth(-1.0f);
   if (!ui::DragFloat(label, &shown, speed, minimum, maximum, "%.2f",
                      ImGuiSliderFlags_AlwaysClamp))
     return;
-  if (!r.document.editPending) beginEdit(r.document);
+  if (!document.editPending) beginEdit(document);
   value = std::clamp(shown, minimum, maximum);
-  changed(r.document, r.mainWindow, r.coverage);
+  changed(document, mainWindow, coverage);
 }
 
-void unitDragField(const SelectionPanelRecords& r, const char* label, float& value, float speed,
-                   float minimum, float maximum, const char* format) {
+void unitDragField(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                   const char* label, float& value, float speed, float minimum, float maximum,
+                   const char* format) {
   std::string shownLabel = label;
   float factor = 1.0f;
-  if (r.document.project.imperial && shownLabel.find(" / m") != std::string::npos &&
+  if (document.project.imperial && shownLabel.find(" / m") != std::string::npos &&
       shownLabel.back() == 'm') {
     shownLabel.replace(shownLabel.size() - 1, 1, "ft");
     factor = kFeetPerMetre;
@@ -86,9 +87,9 @@ void unitDragField(const SelectionPanelRecords& r, const char* label, float& val
                      maximum * factor, format))
     return;
   // A typed value outside the range is left to the project rules that `changed` applies.
-  if (!r.document.editPending) beginEdit(r.document);
+  if (!document.editPending) beginEdit(document);
   value = shown / factor;
-  changed(r.document, r.mainWindow, r.coverage);
+  changed(document, mainWindow, coverage);
 }
 
 bool antennaPortEditor(const char* title, ImpedancePort& port) {
@@ -273,29 +274,30 @@ void selectionPanel(const SelectionPanelRecords& r) {
                r.selection.selectedOpening < int32_t(r.document.project.openings.size())) {
       Opening& opening = r.document.project.openings[std::size_t(r.selection.selectedOpening)];
       wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
-      dragEditField(r, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
-      dragEditField(
-          r, "Opening height / m",
-          r.document.project.openings[std::size_t(r.selection.selectedOpening)].height, 0.02f,
-          0.1f, 5.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Width / m", opening.width, 0.02f, 0.1f,
+                    5.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Opening height / m",
+                    r.document.project.openings[std::size_t(r.selection.selectedOpening)].height,
+                    0.02f, 0.1f, 5.0f);
       openingOpenSwitch(r);
       openingOrientationControls(
-          r, r.document.project.openings[std::size_t(r.selection.selectedOpening)]);
+          r.document, r.mainWindow, r.coverage,
+          r.document.project.openings[std::size_t(r.selection.selectedOpening)]);
     } else if (emitterSelected) {
       const Source& source = r.document.project.selectedEmitter();
       elementNameField(r, ElementKind::emitter, source.id, shownElementName(source.name));
-      dragEditField(r, "Height / m", r.document.project.selectedEmitter().height, 0.02f, 0.1f,
-                    10.0f);
-      dragEditField(r, "Power / dBm", r.document.project.selectedEmitter().power, 0.2f, -150.0f,
-                    40.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.selectedEmitter().height, 0.02f, 0.1f, 10.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Power / dBm",
+                    r.document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f);
       ui::Disabled pattern(r.document.project.selectedEmitter().radiationPattern != nullptr);
-      dragEditField(r, "GHz", r.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
-                    7.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "GHz",
+                    r.document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
     } else if (receiverSelected) {
       const Receiver& receiver = r.document.project.currentReceiver;
       elementNameField(r, ElementKind::receiver, receiver.id, shownElementName(receiver.name));
-      dragEditField(r, "Height / m", r.document.project.currentReceiver.position.z, 0.02f, 0.1f,
-                    10.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.currentReceiver.position.z, 0.02f, 0.1f, 10.0f);
       if (actionButton("Reception dashboard")) r.reception.receptionOpen = true;
     }
     if (r.selection.revealJunctionPriority) ImGui::SetNextItemOpen(true);
@@ -317,11 +319,11 @@ void wallQuickFields(const SelectionPanelRecords& r, const Wall& shown) {
   wallMaterialCombo(r, "Material");
   {
     ui::Disabled layered(!r.document.project.walls[std::size_t(index)].layers.empty());
-    dragEditField(r, "Thickness / m", r.document.project.walls[std::size_t(index)].thickness,
-                  0.01f, 0.03f, 1.0f);
+    dragEditField(r.document, r.mainWindow, r.coverage, "Thickness / m",
+                  r.document.project.walls[std::size_t(index)].thickness, 0.01f, 0.03f, 1.0f);
   }
-  dragEditField(r, "Wall height / m", r.document.project.walls[std::size_t(index)].height,
-                0.02f, 0.2f, 10.0f);
+  dragEditField(r.document, r.mainWindow, r.coverage, "Wall height / m",
+                r.document.project.walls[std::size_t(index)].height, 0.02f, 0.2f, 10.0f);
 }
 
 void wallMaterialCombo(const SelectionPanelRecords& r, const char* title) {
@@ -343,16 +345,18 @@ void openingOpenSwitch(const SelectionPanelRecords& r) {
   changed(r.document, r.mainWindow, r.coverage);
 }
 
-void openingOrientationControls(const SelectionPanelRecords& r, Opening& opening) {
+void openingOrientationControls(DocumentState& document, MainWindowState& mainWindow,
+                                CoverageState& coverage, Opening& opening) {
   const ui::IdScope scope("opening_orientation");
   const std::string id = opening.id;
-  const auto flagSwitch = [&r, &id](const char* label, bool Opening::*flag, bool value) {
+  const auto flagSwitch = [&document, &mainWindow, &coverage, &id](const char* label,
+                                                                  bool Opening::*flag, bool value) {
     if (!toggleSwitch(label, &value)) return;
-    beginEdit(r.document);
-    for (Opening& o : r.document.project.openings)
+    beginEdit(document);
+    for (Opening& o : document.project.openings)
       if (o.id == id) o.*flag = value;
-    changed(r.document, r.mainWindow, r.coverage);
-    commitEdit(r.document);
+    changed(document, mainWindow, coverage);
+    commitEdit(document);
   };
   const bool window = opening.window;
   const bool reverse = opening.reverseSwing;
@@ -377,13 +381,13 @@ void advancedSelectionSettings(const SelectionPanelRecords& r) {
     if (r.document.project.hasEmitter) {
       {
         ui::Disabled pattern(r.document.project.selectedEmitter().radiationPattern != nullptr);
-        unitDragField(r, "GHz", r.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
-                      7.0f, "%.2f");
+        unitDragField(r.document, r.mainWindow, r.coverage, "GHz",
+                      r.document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f, "%.2f");
       }
-      unitDragField(r, "Power / dBm", r.document.project.selectedEmitter().power, 0.2f, -150.0f,
-                    40.0f, "%.1f");
-      unitDragField(r, "Height / m", r.document.project.selectedEmitter().height, 0.05f, 0.1f,
-                    10.0f, "%.2f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Power / dBm",
+                    r.document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f, "%.1f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.selectedEmitter().height, 0.05f, 0.1f, 10.0f, "%.2f");
       const Source& source = r.document.project.selectedEmitter();
       {
         ui::Disabled dim(true);
@@ -404,7 +408,8 @@ void advancedSelectionSettings(const SelectionPanelRecords& r) {
     receiverInspector(r);
     if (r.document.project.hasReceiver) {
       Receiver& receiver = r.document.project.currentReceiver;
-      unitDragField(r, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Slice height / m", receiver.position.z,
+                    0.05f, 0.1f, 10.0f, "%.2f");
       const glm::vec3 at = r.document.project.currentReceiver.position;
       const float dbm = combinedReceivedPower(r.document.project, {at.x, at.y}, at.z);
       signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
@@ -427,14 +432,14 @@ void advancedSelectionSettings(const SelectionPanelRecords& r) {
     const int32_t i = r.selection.selectedOpening;
     wrappedText(
         translate(r.document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
-    unitDragField(r, "Width / m", r.document.project.openings[std::size_t(i)].width, 0.02f,
-                  0.1f, 5.0f, "%.2f");
-    unitDragField(r, "Opening height / m", r.document.project.openings[std::size_t(i)].height,
-                  0.02f, 0.1f, 5.0f, "%.2f");
-    unitDragField(r, "Sill / m", r.document.project.openings[std::size_t(i)].bottom, 0.02f,
-                  0.0f, 5.0f, "%.2f");
-    unitDragField(r, "Along wall", r.document.project.openings[std::size_t(i)].center, 0.005f,
-                  0.0f, 1.0f, "%.3f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Width / m",
+                  r.document.project.openings[std::size_t(i)].width, 0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Opening height / m",
+                  r.document.project.openings[std::size_t(i)].height, 0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Sill / m",
+                  r.document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Along wall",
+                  r.document.project.openings[std::size_t(i)].center, 0.005f, 0.0f, 1.0f, "%.3f");
     openingOpenSwitch(r);
     if (actionButton("Delete opening")) r.commands.deleteSelection();
   } else if (r.selection.selectedWall >= 0 &&
@@ -485,11 +490,11 @@ void advancedWallFields(const SelectionPanelRecords& r) {
   const bool layered = !r.document.project.walls[i].layers.empty();
   {
     ui::Disabled off(layered);
-    unitDragField(r, "Thickness / m", r.document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
-                  "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Thickness / m",
+                  r.document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f, "%.2f");
   }
-  unitDragField(r, "Wall height / m", r.document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
-                "%.2f");
+  unitDragField(r.document, r.mainWindow, r.coverage, "Wall height / m",
+                r.document.project.walls[i].height, 0.02f, 0.2f, 10.0f, "%.2f");
   if (r.selection.selectedWall < 0 ||
       r.selection.selectedWall >= int32_t(r.document.project.walls.size()))
     return;
