@@ -13,83 +13,64 @@
 #include "ui/view_panels.hpp"
 
 namespace pelk {
+namespace {
 
-RadioMapPanelRecords radioMapPanelRecords(App& app) {
-  return {.radioMap = app.radioMap,
-          .document = app.document,
-          .viewSettings = app.viewSettings,
-          .renderer = app.renderer,
-          .mainWindow = app.mainWindow,
-          .plan = app.plan,
-          .coverage = app.coverage,
-          .sceneView = app.sceneView,
-          .video = app.video};
+// From the App or from the records of a panel that still holds them: both name them alike.
+template <typename Holder>
+RadioMapPanelRecords radioMapPanelRecordsOf(Holder& holder) {
+  return {.radioMap = holder.radioMap,
+          .document = holder.document,
+          .viewSettings = holder.viewSettings,
+          .renderer = holder.renderer,
+          .mainWindow = holder.mainWindow,
+          .plan = holder.plan,
+          .coverage = holder.coverage,
+          .sceneView = holder.sceneView,
+          .video = holder.video};
 }
 
+template <typename Holder>
+ViewToolsPanelRecords viewToolsPanelRecordsOf(Holder& holder) {
+  return {.viewTools = holder.viewTools,
+          .document = holder.document,
+          .viewSettings = holder.viewSettings,
+          .renderer = holder.renderer,
+          .coverage = holder.coverage,
+          .localVolume = holder.localVolume,
+          .plan = holder.plan,
+          .liveFieldDisplay = holder.liveFieldDisplay,
+          .waveField = holder.waveField,
+          .mainWindow = holder.mainWindow,
+          .radioMap = holder.radioMap,
+          .video = holder.video};
+}
+
+template <typename Holder>
+FieldViewSwitchRecords fieldViewSwitchRecordsOf(Holder& holder) {
+  return {.viewSettings = holder.viewSettings,
+          .document = holder.document,
+          .coverage = holder.coverage,
+          .plan = holder.plan,
+          .waveField = holder.waveField,
+          .localVolume = holder.localVolume,
+          .liveFieldDisplay = holder.liveFieldDisplay,
+          .volumetricOpen = holder.volumetricOpen,
+          .local3DOpen = holder.local3DOpen};
+}
+
+}  // namespace
+
+RadioMapPanelRecords radioMapPanelRecords(App& app) { return radioMapPanelRecordsOf(app); }
 RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r) {
-  return {.radioMap = r.radioMap,
-          .document = r.document,
-          .viewSettings = r.viewSettings,
-          .renderer = r.renderer,
-          .mainWindow = r.mainWindow,
-          .plan = r.plan,
-          .coverage = r.coverage,
-          .sceneView = r.sceneView,
-          .video = r.video};
+  return radioMapPanelRecordsOf(r);
 }
-
-ViewToolsPanelRecords viewToolsPanelRecords(App& app) {
-  return {.viewTools = app.viewTools,
-          .document = app.document,
-          .viewSettings = app.viewSettings,
-          .renderer = app.renderer,
-          .coverage = app.coverage,
-          .localVolume = app.localVolume,
-          .plan = app.plan,
-          .liveFieldDisplay = app.liveFieldDisplay,
-          .waveField = app.waveField,
-          .mainWindow = app.mainWindow,
-          .radioMap = app.radioMap,
-          .video = app.video};
-}
-
+ViewToolsPanelRecords viewToolsPanelRecords(App& app) { return viewToolsPanelRecordsOf(app); }
 ViewToolsPanelRecords viewToolsPanelRecords(const PanelRecords& r) {
-  return {.viewTools = r.viewTools,
-          .document = r.document,
-          .viewSettings = r.viewSettings,
-          .renderer = r.renderer,
-          .coverage = r.coverage,
-          .localVolume = r.localVolume,
-          .plan = r.plan,
-          .liveFieldDisplay = r.liveFieldDisplay,
-          .waveField = r.waveField,
-          .mainWindow = r.mainWindow,
-          .radioMap = r.radioMap,
-          .video = r.video};
+  return viewToolsPanelRecordsOf(r);
 }
-
-FieldViewSwitchRecords fieldViewSwitchRecords(App& app) {
-  return {.viewSettings = app.viewSettings,
-          .document = app.document,
-          .coverage = app.coverage,
-          .plan = app.plan,
-          .waveField = app.waveField,
-          .localVolume = app.localVolume,
-          .liveFieldDisplay = app.liveFieldDisplay,
-          .volumetricOpen = app.volumetricOpen,
-          .local3DOpen = app.local3DOpen};
-}
-
+FieldViewSwitchRecords fieldViewSwitchRecords(App& app) { return fieldViewSwitchRecordsOf(app); }
 FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r) {
-  return {.viewSettings = r.viewSettings,
-          .document = r.document,
-          .coverage = r.coverage,
-          .plan = r.plan,
-          .waveField = r.waveField,
-          .localVolume = r.localVolume,
-          .liveFieldDisplay = r.liveFieldDisplay,
-          .volumetricOpen = r.volumetricOpen,
-          .local3DOpen = r.local3DOpen};
+  return fieldViewSwitchRecordsOf(r);
 }
 
 DisplaySettingsRecords displaySettingsRecords(App& app) {
