@@ -245,7 +245,7 @@ void sidebar(App& app, float height) {
     ui::Child child("Inspector", ImVec2(width, height), true,
                     ImGuiWindowFlags_HorizontalScrollbar);
     DeferredRollback deferred(app);
-    inspectorPanel(panelRecords(app));
+    inspectorPanel(inspectorPanelRecords(app));
     const ImGuiStyle& style = ImGui::GetStyle();
     app.mainWindow.sidebarContentWidth =
         std::max(app.mainWindow.sidebarContentWidth,

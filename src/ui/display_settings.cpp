@@ -9,7 +9,6 @@
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_commands.hpp"
 #include "app/wave_field_state.hpp"
 #include "app/workspace_state.hpp"
 #include "i18n/labels.hpp"
@@ -19,7 +18,6 @@
 #include "render/renderer.hpp"
 #include "ui/display_settings.hpp"
 #include "ui/main_window.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -53,13 +51,13 @@ constexpr float kParticleValuePx = 86.0f;
 const ImVec4 kPausedColour{1.0f, 0.55f, 0.30f, 1.0f};
 const ImVec4 kThinColour{1.0f, 0.70f, 0.30f, 1.0f};
 
-bool showsScene(const PanelRecords& r) {
+bool showsScene(const DisplaySettingsRecords& r) {
   return r.mainWindow.viewMode == ViewMode::scene || r.mainWindow.viewMode == ViewMode::split;
 }
 
 // The three 2D scattering measurements. One that cannot start is disabled, its reason under it
 // (once for buttons in a row that share it); while one runs, its progress.
-void scatteringButtons(const PanelRecords& r, ImVec2 size) {
+void scatteringButtons(const DisplaySettingsRecords& r, ImVec2 size) {
   struct Mode {
     const char* label;
     bool allEmitters, wholeScene;
@@ -69,12 +67,12 @@ void scatteringButtons(const PanelRecords& r, ImVec2 size) {
                             {"Measure all structures / closed flux", true, true}};
   std::string refusals[3];
   for (int i = 0; i < 3; ++i)
-    refusals[i] = scatteringStartRefusal(r.app, modes[i].allEmitters, modes[i].wholeScene);
+    refusals[i] = r.commands.scatteringRefusal(modes[i].allEmitters, modes[i].wholeScene);
   for (int i = 0; i < 3; ++i) {
     {
       const ui::Disabled cannot(!refusals[i].empty());
       if (actionButton(modes[i].label, size))
-        beginScattering(r.app, modes[i].allEmitters, modes[i].wholeScene);
+        r.commands.beginScattering(modes[i].allEmitters, modes[i].wholeScene);
     }
     if (!refusals[i].empty() && (i == 2 || refusals[i + 1] != refusals[i]))
       ImGui::TextDisabled("%s", translate(refusals[i].c_str()));
@@ -91,7 +89,7 @@ void warningText(ImVec4 colour, const std::string& text) {
 }
 
 // The value the "Wave display" combo shows.
-int waveDisplayOf(const PanelRecords& r) {
+int waveDisplayOf(const DisplaySettingsRecords& r) {
   const ViewSettings& v = r.viewSettings;
   if (v.radioMap) return 4;
   if (r.liveFieldDisplay.volumetric) return 2;
@@ -100,7 +98,7 @@ int waveDisplayOf(const PanelRecords& r) {
   return 0;
 }
 
-void chooseWaveDisplay(const PanelRecords& r, int b) {
+void chooseWaveDisplay(const DisplaySettingsRecords& r, int b) {
   ViewSettings& v = r.viewSettings;
   setCombinedFieldActive(r.localVolume, false);
   v.radioMap = b == 4;
@@ -114,7 +112,7 @@ void chooseWaveDisplay(const PanelRecords& r, int b) {
   } else {
     r.localVolume.playing = false;
   }
-  setContinuousField(r.app, b == 1);
+  r.commands.setContinuousField(b == 1);
   if (b == 3) {
     if (r.mainWindow.viewMode == ViewMode::plan) r.mainWindow.viewMode = ViewMode::scene;
     r.waveField.fieldTime = 0.0f;
@@ -126,7 +124,7 @@ void chooseWaveDisplay(const PanelRecords& r, int b) {
   }
 }
 
-void displayCard(const PanelRecords& r) {
+void displayCard(const DisplaySettingsRecords& r) {
   ViewSettings& v = r.viewSettings;
   wrappedText(translate("Wave display"));
   int shown = waveDisplayOf(r);
@@ -136,7 +134,7 @@ void displayCard(const PanelRecords& r) {
   workspaceChanged(r.document, toggleSwitch("Animation", &v.visible));
 }
 
-void particlesCard(const PanelRecords& r) {
+void particlesCard(const DisplaySettingsRecords& r) {
   ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
   if (showsScene(r)) workspaceChanged(r.document, particleSizeControl(v.particleSize));
@@ -146,7 +144,7 @@ void particlesCard(const PanelRecords& r) {
                                                  ImGuiSliderFlags_AlwaysClamp));
 }
 
-void architecturalCard(const PanelRecords& r) {
+void architecturalCard(const DisplaySettingsRecords& r) {
   ViewSettings& v = r.viewSettings;
   {
     ui::Disabled caption;
@@ -163,21 +161,21 @@ void architecturalCard(const PanelRecords& r) {
 
 // An edit of the active emitter in one frame of a drag; the gesture's end commits it.
 template <typename Write>
-void emitterEdit(const PanelRecords& r, bool changed, Write write) {
+void emitterEdit(const DisplaySettingsRecords& r, bool changed, Write write) {
   if (changed) {
     beginEdit(r.document);
     write(r.document.project.selectedEmitter());
-    pelk::changed(r.app);
+    pelk::changed(r.document, r.mainWindow, r.coverage);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
-void restartField(const PanelRecords& r) {
+void restartField(const DisplaySettingsRecords& r) {
   r.waveField.fieldTime = 0.0f;
   r.renderer.field.reset();
 }
 
-void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
+void electromagneticSwitches(const DisplaySettingsRecords& r, FieldSettings& s) {
   const FieldStudy& study = r.renderer.field.study;
   {
     ui::Disabled calibrated(s.calibratedLine);
@@ -215,7 +213,7 @@ void electromagneticSwitches(const PanelRecords& r, FieldSettings& s) {
   toggleSwitch("Energy flow and balance", &r.waveField.energyDiagnosticsOpen);
 }
 
-void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
+void studyRegionSwitches(const DisplaySettingsRecords& r, FieldSettings& s) {
   const FieldStepper& field = r.renderer.field;
   if (workspaceChanged(r.document,
                        toggleSwitch("Physical GHz / local study", &s.physicalFrequency)) &&
@@ -240,7 +238,7 @@ void studyRegionSwitches(const PanelRecords& r, FieldSettings& s) {
     workspaceChanged(r.document, toggleSwitch("Center study at receiver", &s.studyAtReceiver));
 }
 
-void fieldSettingsCard(const PanelRecords& r) {
+void fieldSettingsCard(const DisplaySettingsRecords& r) {
   FieldSettings& s = r.viewSettings.fieldSettings;
   const FieldStepper& field = r.renderer.field;
   const FieldStudy& study = field.study;
@@ -313,7 +311,7 @@ void fieldSettingsCard(const PanelRecords& r) {
 
   const ImVec2 fullWidth(-1.0f, 0.0f);
   scatteringButtons(r, fullWidth);
-  if (actionButton("Compare sampled field: 256 / 768", fullWidth)) beginConvergence(r.app);
+  if (actionButton("Compare sampled field: 256 / 768", fullWidth)) r.commands.beginConvergence();
   workspaceChanged(r.document,
                    toggleSwitch("Independent frequency ratios", &s.independentFrequencies));
 
@@ -384,7 +382,7 @@ void fieldSettingsCard(const PanelRecords& r) {
                    double(study.wavelength));
   workspaceChanged(r.document,
                    toggleSwitch("Require sampled thin structures", &s.requireResolvedStructures));
-  if (actionButton("Refine thin structures")) refine2DFieldStructures(r.app);
+  if (actionButton("Refine thin structures")) r.commands.refineStructures();
   if (s.requireResolvedStructures && field.configured && !study.thinResolved)
     warningText(kPausedColour,
                 formatTranslated("Paused: thin structures need %d cells per side", study.thinCells));
@@ -402,7 +400,7 @@ void fieldSettingsCard(const PanelRecords& r) {
            "control this solver. Frequency ratios and physical mode are explicit options.");
 }
 
-void waveAppearanceCard(const PanelRecords& r) {
+void waveAppearanceCard(const DisplaySettingsRecords& r) {
   ViewSettings& v = r.viewSettings;
   ui::Disabled field(v.field);
   if (!v.architecturalVolume) {
@@ -544,13 +542,13 @@ bool appearanceControls(ViewSettings& viewSettings) {
   return changed;
 }
 
-void displaySettings(const PanelRecords& r) {
+void displaySettings(const DisplaySettingsRecords& r) {
   ViewSettings& v = r.viewSettings;
   if (cardHeader("Display", 14, true, &r.inspector.displayCardPoint)) displayCard(r);
   if (!v.radioMap && !v.architecturalVolume &&
       cardHeader("Particles", 12, true, &r.inspector.particlesCardPoint))
     particlesCard(r);
-  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(r);
+  if (v.radioMap && cardHeader("3D radio map", 15, true)) radioMapControls(r.radioMapPanel);
   if (v.architecturalVolume && cardHeader("Architectural field", 15, true)) architecturalCard(r);
   if (v.field && cardHeader("Field settings", 25, false)) fieldSettingsCard(r);
   if (cardHeader("Wave appearance", 4, false)) waveAppearanceCard(r);

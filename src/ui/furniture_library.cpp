@@ -100,7 +100,7 @@ void furnitureLibrary(const PanelRecords& r) {
   if (!libraryTiles(r, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
 }
 
-void furnitureEditor(const PanelRecords& r) {
+void furnitureEditor(const FurnitureEditorRecords& r) {
   if (r.selection.selectedFurniture < 0 ||
       std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;
@@ -168,7 +168,7 @@ void furnitureEditor(const PanelRecords& r) {
   if (change) {
     beginEdit(r.document);
     r.document.project.furniture[index] = object;
-    changed(r.app);  // committed when the gesture ends
+    changed(r.document, r.mainWindow, r.coverage);  // committed when the gesture ends
   }
 
   if (r.furnitureEditing.revealTensorEditor) ImGui::SetNextItemOpen(true);

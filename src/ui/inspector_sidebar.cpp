@@ -15,10 +15,8 @@
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/preference_commands.hpp"
 #include "app/reception_state.hpp"
 #include "app/recovery_state.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/video_export_window_state.hpp"
@@ -30,8 +28,6 @@
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
 #include "model/plan_analysis.hpp"
-#include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -85,7 +81,7 @@ constexpr std::array<DrawingTool, 7> kTools{{{"Select / move", 0},
 
 }  // namespace
 
-void projectRow(const PanelRecords& panel) {
+void projectRow(const InspectorPanelRecords& panel) {
   std::array<char, kProjectNameBytes> buffer{};
   fillTextBuffer(buffer, shownProjectName(panel.document.project).c_str());
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -94,16 +90,15 @@ void projectRow(const PanelRecords& panel) {
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size())) {
     beginEdit(panel.document);
     panel.document.project.name = buffer.data();
-    changed(panel.app);
+    changed(panel.document, panel.mainWindow, panel.coverage);
   }
   ImGui::SameLine(0.0f, style.ItemSpacing.x);
   if (squareIconButton("##new_project", 7))
-    confirmReplaceProject(panel.app,
-                          [&app = panel.app] { resetProject(app, blankProject(), false); });
+    panel.commands.newProject();
   ImGui::SameLine();
-  if (squareIconButton("##open_project", 8)) loadFile(panel.app);
+  if (squareIconButton("##open_project", 8)) panel.commands.openProject();
   ImGui::SameLine();
-  if (squareIconButton("##save_project", 9)) saveFile(panel.app, false);
+  if (squareIconButton("##save_project", 9)) panel.commands.saveProject(false);
   ImGui::SameLine();
   if (squareIconButton("##more_project", 10)) ImGui::OpenPopup(translateLabel("Project actions"));
   {
@@ -115,7 +110,7 @@ void projectRow(const PanelRecords& panel) {
   if (ImGui::MenuItem(translateLabel("One section at a time"), nullptr, accordion)) {
     accordion = !accordion;
     accordionOpenId = 0;
-    savePreferences(panel.app);
+    panel.commands.savePreferences();
   }
   recordItem("One section at a time", translate("One section at a time"));
   ImGui::Separator();
@@ -132,7 +127,7 @@ void projectRow(const PanelRecords& panel) {
     panel.recovery.recoveryWindowOpen = true;
     if (panel.recovery.recoveryStore) refreshRecoveryList(panel.recovery);
   }
-  if (item("Save as...")) saveFile(panel.app, true);
+  if (item("Save as...")) panel.commands.saveProject(true);
   if (item("Export MP4", nullptr,
            !panel.volumetricOpen &&
                !(panel.localVolume.sliceSettings.active && !panel.waveField.combinedFieldOpen)))
@@ -142,7 +137,7 @@ void projectRow(const PanelRecords& panel) {
   ImGui::EndPopup();
 }
 
-void activityTabs(const PanelRecords& panel) {
+void activityTabs(const InspectorPanelRecords& panel) {
   if (panel.inspector.openEmitterSection || panel.inspector.openReceiverSection ||
       panel.inspector.openFurnitureSection || panel.inspector.openAnnotationSection ||
       panel.plan.revealSelectedNote)
@@ -172,7 +167,7 @@ void activityTabs(const PanelRecords& panel) {
   ImGui::Dummy(ImVec2(0.0f, 2.0f));
 }
 
-void drawingToolsCard(const PanelRecords& panel) {
+void drawingToolsCard(const InspectorPanelRecords& panel) {
   const std::string selected = selectedElementId(panel.selection, panel.document.project);
   const ImGuiID card = ImGui::GetID("Drawing tools");
   if (selected != panel.inspector.lastSidebarSelection) {
@@ -208,7 +203,8 @@ void drawingToolsCard(const PanelRecords& panel) {
       }
     }
   }
-  dimensionsPanel(panel);
+  dimensionsPanel(panel.document, panel.selection, panel.plan, panel.tracing, panel.mainWindow,
+                  panel.coverage);
   helpNote("Alt: unsnap / Esc: finish",
            "Hold Alt to bypass snapping. Press Escape to finish a connected wall chain.");
   ImGui::Spacing();
@@ -227,16 +223,16 @@ void drawingToolsCard(const PanelRecords& panel) {
   ImGui::Separator();
 }
 
-void activityContent(const PanelRecords& panel) {
+void activityContent(const InspectorPanelRecords& panel) {
   ui::Child content("Activity content", ImVec2(0.0f, -kBottomRowHeight), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   cardSectionMode = true;
   stackedLabels = true;
   openCardCount = 0;
-  selectionPanel(panel);
+  selectionPanel(panel.selectionPanel);
   switch (panel.inspector.inspectorTab) {
     case 1:
-      displaySettings(panel);
+      displaySettings(panel.displaySettings);
       break;
     case 2:
       if (fullWidthButton("Inspect reception", 6, 36.0f)) {
@@ -247,7 +243,7 @@ void activityContent(const PanelRecords& panel) {
         panel.reception.receptionOpen = true;
       if (actionButton("Explore & improve", ImVec2(-1.0f, 0.0f))) panel.exploration.visible = true;
       if (panel.mainWindow.advancedMode && cardHeader("Experiments", 25, false))
-        experimentsPanel(panel);
+        panel.commands.experimentsPanel();
       break;
     default:
       drawingToolsCard(panel);
@@ -259,7 +255,7 @@ void activityContent(const PanelRecords& panel) {
   stackedLabels = false;
 }
 
-void inspectorPanel(const PanelRecords& panel) {
+void inspectorPanel(const InspectorPanelRecords& panel) {
   const ImGuiStyle& style = ImGui::GetStyle();
   ui::StyleVars vars;
   vars.push(ImGuiStyleVar_FrameRounding, 6.0f)
@@ -288,7 +284,7 @@ void inspectorPanel(const PanelRecords& panel) {
            "effects depend on enabled solver options.");
 }
 
-void visibleLayersPopup(const PanelRecords& panel) {
+void visibleLayersPopup(const InspectorPanelRecords& panel) {
   const char* title = translateLabel("Visible layers");
   if (panel.plan.visibleLayersPopupOpen) {
     ImGui::OpenPopup(title);

@@ -31,6 +31,15 @@
 namespace pelk {
 namespace {
 
+// What the editor's parts read and change.
+struct LayerRecords {
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  const ViewSettings& viewSettings;
+  const Renderer& renderer;
+};
+
 constexpr float kMinTotalThicknessM = 0.03f;
 constexpr float kMaxTotalThicknessM = 1.0f;
 constexpr float kMaxThicknessForAirLayerM = 0.95f;
@@ -58,14 +67,14 @@ int32_t catalogueChoice() {
 
 // One complete edit of the wall at `index`.
 template <typename Change>
-void editWall(const PanelRecords& r, std::size_t index, Change change) {
+void editWall(const LayerRecords& r, std::size_t index, Change change) {
   beginEdit(r.document);
   change(r.document.project.walls[index]);
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   commitEdit(r.document);
 }
 
-void rfScreen(const PanelRecords& r, std::size_t index) {
+void rfScreen(const LayerRecords& r, std::size_t index) {
   bool screen = r.document.project.walls[index].rfOpaqueScreen;
   if (toggleSwitch("Opaque screen / RF top diffraction", &screen))
     editWall(r, index, [&](Wall& w) { w.rfOpaqueScreen = screen; });
@@ -78,7 +87,7 @@ void rfScreen(const PanelRecords& r, std::size_t index) {
              "transmit in this RF mode; continuous-field material is unchanged.");
 }
 
-void assemblyCombo(const PanelRecords& r, std::size_t index) {
+void assemblyCombo(const LayerRecords& r, std::size_t index) {
   const bool homogeneous = r.document.project.walls[index].layers.empty();
   if (!ui::BeginCombo("Wall assembly", homogeneous ? "Homogeneous" : "Layered")) return;
   int32_t chosen = -1;
@@ -94,7 +103,7 @@ void assemblyCombo(const PanelRecords& r, std::size_t index) {
                         chosen);
 }
 
-void applyTableMaterial(const PanelRecords& r, std::size_t index) {
+void applyTableMaterial(const LayerRecords& r, std::size_t index) {
   const float frequency = r.document.project.selectedEmitter().frequency;
   WallMaterial reference;
   try {
@@ -110,7 +119,7 @@ void applyTableMaterial(const PanelRecords& r, std::size_t index) {
   });
 }
 
-void layeredSummary(const PanelRecords& r, std::size_t index) {
+void layeredSummary(const LayerRecords& r, std::size_t index) {
   const Wall& wall = r.document.project.walls[index];
   helpNote("Layers set physical thickness",
            "Layers affect continuous-field solvers and isotropic RF slab transmission. The 3D "
@@ -135,7 +144,7 @@ void layeredSummary(const PanelRecords& r, std::size_t index) {
 }
 
 // The fields of one layer on a copy; true when any of them changed it.
-bool layerFields(const PanelRecords& r, WallLayer& layer) {
+bool layerFields(const LayerRecords& r, WallLayer& layer) {
   bool change = false;
   const float frequency = r.document.project.selectedEmitter().frequency;
   if (fittedCombo(compactLabel("Reference material").c_str(),
@@ -220,7 +229,7 @@ bool layerFields(const PanelRecords& r, WallLayer& layer) {
   return change;
 }
 
-void advancedLayers(const PanelRecords& r, std::size_t index) {
+void advancedLayers(const LayerRecords& r, std::size_t index) {
   if (!ui::TreeNode("Advanced layers")) return;
   helpNote("Layers: wall right to left",
            "Order: right side to left side of the wall from endpoint A to B. Reversing the order "
@@ -245,7 +254,7 @@ void advancedLayers(const PanelRecords& r, std::size_t index) {
         Wall& wall = r.document.project.walls[index];
         wall.layers[i] = layer;
         wall.thickness = total;
-        changed(r.app);  // committed when the gesture ends
+        changed(r.document, r.mainWindow, r.coverage);  // committed when the gesture ends
       }
     }
     if (r.document.project.walls[index].layers.size() >= 2 && actionButton("Remove layer"))
@@ -284,7 +293,9 @@ bool layersUnderResolved(const Wall& wall, double normalSpacing) {
   });
 }
 
-void layerEditor(const PanelRecords& r, Wall& wall) {
+void layerEditor(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                 const ViewSettings& viewSettings, const Renderer& renderer, Wall& wall) {
+  const LayerRecords r{document, mainWindow, coverage, viewSettings, renderer};
   // Edits may put back the project's before-state, which moves its walls: the editor holds the
   // wall by its place in the list, not by the reference.
   const auto found =

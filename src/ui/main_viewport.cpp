@@ -91,11 +91,11 @@ glm::vec2 itemCentre() {
 }
 
 // The plan tools from "Inspect reception" on act on views that the 3D field views replace.
-void resetAnnotationTool(const PanelRecords& r) {
-  if (r.plan.tool >= kFirstAnnotationTool) r.plan.tool = 0;
+void resetAnnotationTool(PlanViewState& plan) {
+  if (plan.tool >= kFirstAnnotationTool) plan.tool = 0;
 }
 
-void leaveLocalField(const PanelRecords& r) {
+void leaveLocalField(const FieldViewSwitchRecords& r) {
   r.liveFieldDisplay.volumetric = false;
   r.volumetricOpen = false;
   r.localVolume.playing = false;
@@ -103,12 +103,12 @@ void leaveLocalField(const PanelRecords& r) {
 
 // What turning on one of the 3D field views does besides choosing it: the combined field and the
 // continuous 2D field give way, the receiver paths close and the wave clock starts again.
-void enterFieldView(const PanelRecords& r, bool playWaves) {
+void enterFieldView(const FieldViewSwitchRecords& r, bool playWaves) {
   setCombinedFieldActive(r.localVolume, false);
   commitEdit(r.document);
   r.viewSettings.field = false;
   r.coverage.receiverPathsOpen = false;
-  resetAnnotationTool(r);
+  resetAnnotationTool(r.plan);
   r.waveField.fieldTime = 0.0f;
   r.waveField.fieldPlaying = playWaves;
 }
@@ -255,7 +255,7 @@ void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& s
 
 }  // namespace
 
-void toggleArchitecturalField(const PanelRecords& r) {
+void toggleArchitecturalField(const FieldViewSwitchRecords& r) {
   r.viewSettings.architecturalVolume = !r.viewSettings.architecturalVolume;
   if (!r.viewSettings.architecturalVolume) return;
   r.viewSettings.radioMap = false;
@@ -265,7 +265,7 @@ void toggleArchitecturalField(const PanelRecords& r) {
   enterFieldView(r, true);  // the architectural waves start at once
 }
 
-void toggleLocalField(const PanelRecords& r) {
+void toggleLocalField(const FieldViewSwitchRecords& r) {
   r.liveFieldDisplay.volumetric = !r.liveFieldDisplay.volumetric;
   r.volumetricOpen = r.liveFieldDisplay.volumetric;
   if (!r.liveFieldDisplay.volumetric) return;
@@ -278,7 +278,7 @@ void toggleLocalField(const PanelRecords& r) {
   enterFieldView(r, false);
 }
 
-void toggleRadioMap(const PanelRecords& r) {
+void toggleRadioMap(const FieldViewSwitchRecords& r) {
   r.viewSettings.radioMap = !r.viewSettings.radioMap;
   if (!r.viewSettings.radioMap) return;
   r.viewSettings.architecturalVolume = false;
@@ -295,7 +295,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindow(r);
+      viewToolsWindow(viewToolsPanelRecords(r));
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
@@ -341,12 +341,14 @@ void scene(const PanelRecords& r, glm::vec2 size) {
     if (!folded || popupOpen) {
       if (!folded) ImGui::SameLine();
       if (segmentButton("Architectural field", r.viewSettings.architecturalVolume))
-        toggleArchitecturalField(r);
+        toggleArchitecturalField(fieldViewSwitchRecords(r));
       ImGui::SameLine();
-      if (segmentButton("Local field", r.liveFieldDisplay.volumetric)) toggleLocalField(r);
+      if (segmentButton("Local field", r.liveFieldDisplay.volumetric))
+        toggleLocalField(fieldViewSwitchRecords(r));
       if (folded || lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
         ImGui::SameLine();
-      if (segmentButton("3D radio map", r.viewSettings.radioMap)) toggleRadioMap(r);
+      if (segmentButton("3D radio map", r.viewSettings.radioMap))
+        toggleRadioMap(fieldViewSwitchRecords(r));
       if (r.liveFieldDisplay.volumetric) {
         ImGui::SameLine();
         if (actionButton("Controls")) r.volumetricOpen = true;
@@ -377,7 +379,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         }
         r.sceneView.interactionButtonCentres[1] = itemCentre();
       }
-      heightSliceControls(r);
+      heightSliceControls(viewToolsPanelRecords(r));
       if (popupOpen) ImGui::EndPopup();
     }
 
@@ -496,11 +498,13 @@ void scene(const PanelRecords& r, glm::vec2 size) {
                                                 kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = r.mainWindow.middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && r.mainWindow.middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandle(r, min, image, interactive);
-      const bool probeUsedMouse = radioMapProbeOverlay(r, min, image, interactive);
+      bool toolUsedMouse = heightSliceHandle(viewToolsPanelRecords(r), min, image, interactive);
+      const bool probeUsedMouse =
+          radioMapProbeOverlay(radioMapPanelRecords(r), min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
       if (!probeUsedMouse && !r.sceneView.moveObjectsMode)
-        toolUsedMouse = sectionProbe(r, min, image, interactive) || toolUsedMouse;
+        toolUsedMouse =
+            sectionProbe(viewToolsPanelRecords(r), min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
         toolUsedMouse = sceneInteraction(r, glm::vec2(imMin.x, imMin.y),
                                          glm::vec2(imSize.x, imSize.y), interactive);
@@ -555,8 +559,8 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindow(r);
-  if (!failed) radioMapPointDetails(r);
+  viewToolsWindow(viewToolsPanelRecords(r));
+  if (!failed) radioMapPointDetails(radioMapPanelRecords(r));
 }
 
 }  // namespace pelk

@@ -23,6 +23,16 @@
 namespace pelk {
 namespace {
 
+// What the section's parts read and change.
+struct NotesRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  TracingState& tracing;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+};
+
 constexpr float kGridFieldWidthPx = 112.0f;
 constexpr float kToolRowHeightPx = 28.0f;
 constexpr size_t kNoteBufferBytes = 241;  // 240 bytes of text
@@ -41,14 +51,14 @@ constexpr std::array<AnnotationTool, 3> kAnnotationTools = {{
 
 // One complete edit of the project.
 template <typename Change>
-void edit(const PanelRecords& r, Change change) {
+void edit(const NotesRecords& r, Change change) {
   beginEdit(r.document);
   change(r.document.project);
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   commitEdit(r.document);
 }
 
-void unitsAndGrid(const PanelRecords& r) {
+void unitsAndGrid(const NotesRecords& r) {
   Project& project = r.document.project;
   int units = project.imperial ? 1 : 0;
   if (ui::Combo("Units", &units, "Metres\0Feet\0"))
@@ -66,13 +76,13 @@ void unitsAndGrid(const PanelRecords& r) {
   if (changed) {
     beginEdit(r.document);
     project.grid = grid * factor;
-    pelk::changed(r.app);
+    pelk::changed(r.document, r.mainWindow, r.coverage);
   }
   // One drag of the field is one undo step.
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
-void toolRows(const PanelRecords& r) {
+void toolRows(const NotesRecords& r) {
   const float iconSize = ImGui::GetFontSize();
   const ImU32 accent = ImGui::GetColorU32(accentColor(0));
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
@@ -107,7 +117,7 @@ void toolRows(const PanelRecords& r) {
   }
 }
 
-void selectedNoteFields(const PanelRecords& r) {
+void selectedNoteFields(const NotesRecords& r) {
   Project& project = r.document.project;
   if (r.selection.selectedNote < 0 || size_t(r.selection.selectedNote) >= project.notes.size())
     return;
@@ -118,7 +128,7 @@ void selectedNoteFields(const PanelRecords& r) {
   if (ui::InputText("Text", buffer.data(), buffer.size()) && buffer[0] != '\0') {
     beginEdit(r.document);
     project.notes[index].text = buffer.data();
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
   }
   if (!project.notes[index].room) {
     const bool feet = project.imperial;
@@ -127,19 +137,19 @@ void selectedNoteFields(const PanelRecords& r) {
     if (ui::InputFloat2(feet ? "ft" : "m", position, "%.3f")) {
       beginEdit(r.document);
       project.notes[index].pos = PlanPoint(position[0], position[1]) * factor;
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
     }
   }
   if (actionButton("Delete note")) {
     beginEdit(r.document);
     project.notes.erase(project.notes.begin() + ptrdiff_t(index));
     r.selection.selectedNote = -1;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   }
 }
 
-void dimensionRows(const PanelRecords& r) {
+void dimensionRows(const NotesRecords& r) {
   Project& project = r.document.project;
   const bool feet = project.imperial;
   const float factor = feet ? kMetresPerFoot : 1.0f;
@@ -157,14 +167,16 @@ void dimensionRows(const PanelRecords& r) {
     if (ui::DragFloat("Offset", &offset, 0.02f, -limit, limit, "%.3f")) {
       beginEdit(r.document);
       project.dimensions[j].offset = offset * factor;
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
     }
   }
 }
 
 }  // namespace
 
-void dimensionsPanel(const PanelRecords& r) {
+void dimensionsPanel(DocumentState& document, SelectionState& selection, PlanViewState& plan,
+                     TracingState& tracing, MainWindowState& mainWindow, CoverageState& coverage) {
+  const NotesRecords r{document, selection, plan, tracing, mainWindow, coverage};
   const bool reveal = r.plan.revealSelectedNote;
   if (reveal) ImGui::SetNextItemOpen(true);
   if (!ui::CollapsingHeader("Dimensions & notes")) return;

@@ -70,7 +70,7 @@ bool tensorFields(const TensorGroup& group, PrincipalTensor& tensor, ImVec2& ang
   return change;
 }
 
-bool advancedMaterial(const PanelRecords& r, FurnitureObject& object) {
+bool advancedMaterial(const FurnitureEditorRecords& r, FurnitureObject& object) {
   bool change = false;
   {
     const ui::Disabled tensorHeld(object.volumeMaterial.has_value());
@@ -119,7 +119,7 @@ bool advancedMaterial(const PanelRecords& r, FurnitureObject& object) {
 
 }  // namespace
 
-void obstacleEditor(const PanelRecords& r) {
+void obstacleEditor(const FurnitureEditorRecords& r) {
   if (r.selection.selectedFurniture < 0 ||
       std::size_t(r.selection.selectedFurniture) >= r.document.project.furniture.size())
     return;
@@ -180,7 +180,7 @@ void obstacleEditor(const PanelRecords& r) {
   if (change) {
     beginEdit(r.document);
     r.document.project.furniture[index] = object;
-    changed(r.app);  // committed when the gesture ends
+    changed(r.document, r.mainWindow, r.coverage);  // committed when the gesture ends
   }
 
   if (actionButton("Delete obstacle")) {
@@ -189,7 +189,7 @@ void obstacleEditor(const PanelRecords& r) {
                                          std::ptrdiff_t(index));
     r.selection.selectedFurniture = -1;
     r.plan.canvasDrag = 0;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   }
 }

@@ -27,7 +27,6 @@
 #include "model/plan_analysis.hpp"
 #include "model/rooms.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -63,7 +62,7 @@ void focusOnRoom(RadioMapSettings& s, const PlanRoom& room) {
 }
 
 // The list of the plan's rooms; true when one was chosen.
-bool roomPopup(const PanelRecords& panel, RadioMapSettings& s) {
+bool roomPopup(const RadioMapPanelRecords& panel, RadioMapSettings& s) {
   popupWidth(kRoomPopup);
   if (!ImGui::BeginPopup(translateLabel(kRoomPopup))) return false;
   struct EndPopup {
@@ -89,7 +88,7 @@ bool roomPopup(const PanelRecords& panel, RadioMapSettings& s) {
   return false;
 }
 
-void startAreaDrawing(const PanelRecords& panel, RadioMapSettings& s) {
+void startAreaDrawing(const RadioMapPanelRecords& panel, RadioMapSettings& s) {
   panel.mainWindow.viewMode = ViewMode::split;
   panel.plan.tool = 0;
   panel.plan.wallChainActive = false;
@@ -97,7 +96,7 @@ void startAreaDrawing(const PanelRecords& panel, RadioMapSettings& s) {
 }
 
 // "Detail and study area": adaptive and height detail, and the area that gets extra detail.
-bool detailSection(const PanelRecords& panel, RadioMapSettings& s) {
+bool detailSection(const RadioMapPanelRecords& panel, RadioMapSettings& s) {
   bool edited = toggleSwitch("Adaptive detail", &s.adaptive);
   bool automatic = s.verticalSamples == 0;
   if (toggleSwitch("Automatic height detail", &automatic)) {
@@ -129,7 +128,7 @@ bool detailSection(const PanelRecords& panel, RadioMapSettings& s) {
   return edited;
 }
 
-void coverageContrast(const PanelRecords& panel) {
+void coverageContrast(const RadioMapPanelRecords& panel) {
   ViewSettings& view = panel.viewSettings;
   if (!workspaceChanged(panel.document, ui::DragFloatRange2("Display / dBm", &view.coverageLowDbm,
                                                             &view.coverageHighDbm, 0.5f, -120.0f,
@@ -140,7 +139,7 @@ void coverageContrast(const PanelRecords& panel) {
 }
 
 // What the probe's controls show of its values.
-void probeReadings(const PanelRecords& panel) {
+void probeReadings(const RadioMapPanelRecords& panel) {
   const RadioProbeState& p = panel.radioMap.radioProbe;
   if (!p.pointValid) {
     wrappedText(translate("Place the probe in free space with an enabled emitter."));
@@ -156,8 +155,8 @@ void probeReadings(const PanelRecords& panel) {
   }
 }
 
-void probeControls(const PanelRecords& panel) {
-  inspectionProbeSwitch(panel);
+void probeControls(const RadioMapPanelRecords& panel) {
+  inspectionProbeSwitch(panel.radioMap);
   RadioProbeState& p = panel.radioMap.radioProbe;
   if (!p.enabled) return;
   const RadioMapGrid grid =
@@ -175,7 +174,7 @@ void probeControls(const PanelRecords& panel) {
   if (smallButton(p.placing ? "Cancel placement" : "Place probe")) p.placing = !p.placing;
   if (p.placed) {
     ImGui::SameLine();
-    explainPointButton(panel);
+    explainPointButton(panel.radioMap);
   }
   refreshRadioProbe(panel.radioMap, panel.mainWindow, panel.renderer, panel.document,
                     panel.viewSettings, false);
@@ -200,7 +199,7 @@ std::string progressText(int32_t done, int32_t total, std::optional<double> seco
 
 }  // namespace
 
-void radioMapControls(const PanelRecords& panel) {
+void radioMapControls(const RadioMapPanelRecords& panel) {
   CompactStyleScope compact;
   ui::IdScope scope("radio-map-controls");
   RadioMapSettings s = panel.viewSettings.radioMapSettings;
@@ -233,7 +232,7 @@ void radioMapControls(const PanelRecords& panel) {
   }
 }
 
-void radioMapFeedback(const PanelRecords& panel) {
+void radioMapFeedback(const RadioMapPanelRecords& panel) {
   ui::IdScope scope("radio-map-feedback");
   const RadioMapState& m = panel.renderer.radioMap;
   RadioMapSettings& s = panel.viewSettings.radioMapSettings;

@@ -23,7 +23,6 @@
 #include "interface/input_frame.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_outlines.hpp"
 #include "ui/view_panels.hpp"
@@ -80,7 +79,8 @@ void probeMarker(ImDrawList* drawList, const SceneImage& image, const RadioProbe
 
 // The first obstacles of the search made for the probe as it stands, on the search's own copy
 // of the project.
-void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const PanelRecords& panel) {
+void obstacleOutlines(ImDrawList* drawList, const SceneImage& image,
+                      const RadioMapPanelRecords& panel) {
   const std::size_t shown = std::min(panel.radioMap.obstacleResults.size(), kShownObstacles);
   for (std::size_t i = 0; i < shown; ++i) {
     const ProbeObstacle& o = panel.radioMap.obstacleResults[i];
@@ -89,7 +89,8 @@ void obstacleOutlines(ImDrawList* drawList, const SceneImage& image, const Panel
   }
 }
 
-void explainedPaths(ImDrawList* drawList, const SceneImage& image, const PanelRecords& panel) {
+void explainedPaths(ImDrawList* drawList, const SceneImage& image,
+                    const RadioMapPanelRecords& panel) {
   const RadioProbeState& p = panel.radioMap.radioProbe;
   for (const ProbePath& entry : p.paths) {
     // Paths of an emitter removed since the last refresh are not drawn.
@@ -147,7 +148,7 @@ std::optional<glm::vec3> placementHit(const SceneImage& image, glm::vec2 mouse,
   return hit;
 }
 
-void pathsTable(const PanelRecords& panel) {
+void pathsTable(const RadioMapPanelRecords& panel) {
   const RadioProbeState& p = panel.radioMap.radioProbe;
   if (!ImGui::BeginTable("##radio-probe-paths", 3,
                          ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH))
@@ -172,7 +173,7 @@ void pathsTable(const PanelRecords& panel) {
   ImGui::EndTable();
 }
 
-void obstaclesTable(const PanelRecords& panel) {
+void obstaclesTable(const RadioMapPanelRecords& panel) {
   const Project& project = panel.radioMap.obstacleProject;
   if (!ImGui::BeginTable("##radio-probe-obstacles", 3, ImGuiTableFlags_RowBg)) return;
   ImGui::TableSetupColumn(translate("Source"), ImGuiTableColumnFlags_WidthStretch);
@@ -201,7 +202,7 @@ void obstaclesTable(const PanelRecords& panel) {
   ImGui::EndTable();
 }
 
-void obstaclesSection(const PanelRecords& panel) {
+void obstaclesSection(const RadioMapPanelRecords& panel) {
   RadioProbeState& p = panel.radioMap.radioProbe;
   p.obstaclesOpen = ui::CollapsingHeader("Direct-path obstacles");
   if (!p.obstaclesOpen) return;
@@ -221,23 +222,23 @@ void obstaclesSection(const PanelRecords& panel) {
   dimText("One object at a time; losses are not additive.");
 }
 
-void reportFailure(const PanelRecords& panel, const std::exception& failure,
+void reportFailure(const RadioMapPanelRecords& panel, const std::exception& failure,
                    const std::source_location& where) {
   panel.mainWindow.status = reportError(failure.what(), where);
 }
 
 }  // namespace
 
-void inspectionProbeSwitch(const PanelRecords& panel) {
-  RadioProbeState& p = panel.radioMap.radioProbe;
+void inspectionProbeSwitch(RadioMapViewState& radioMap) {
+  RadioProbeState& p = radioMap.radioProbe;
   bool on = p.enabled;
   if (!toggleSwitch("Inspection probe", &on)) return;
   p.enabled = on;
   if (on) p.placing = true;
 }
 
-void explainPointButton(const PanelRecords& panel) {
-  if (smallButton("Explain point")) panel.radioMap.radioPointOpen = true;
+void explainPointButton(RadioMapViewState& radioMap) {
+  if (smallButton("Explain point")) radioMap.radioPointOpen = true;
 }
 
 void probeMapValue(const RadioProbeState& p) {
@@ -248,7 +249,7 @@ void probeMapValue(const RadioProbeState& p) {
   wrappedText(text);
 }
 
-void radioMapPointDetails(const PanelRecords& panel) {
+void radioMapPointDetails(const RadioMapPanelRecords& panel) {
   if (!panel.radioMap.radioPointOpen || !panel.viewSettings.radioMap ||
       !panel.radioMap.radioProbe.enabled)
     return;
@@ -282,7 +283,8 @@ void radioMapPointDetails(const PanelRecords& panel) {
   obstaclesSection(panel);
 }
 
-bool radioMapProbeOverlay(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool mayClick) {
+bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm::vec2 size,
+                          bool mayClick) {
   RadioProbeState& p = panel.radioMap.radioProbe;
   if (!panel.viewSettings.radioMap || panel.video.exportRunning) {
     p.drag = 0;

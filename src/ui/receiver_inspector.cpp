@@ -16,7 +16,6 @@
 #include "app/selection_state.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -29,17 +28,17 @@ namespace {
 constexpr std::size_t kNameBufferBytes = 256;  // 255 bytes of name and the terminator
 
 // Receiver i becomes the current one and the selection, as one undo step.
-void makeCurrent(const PanelRecords& r, int32_t i) {
+void makeCurrent(const SelectionPanelRecords& r, int32_t i) {
   beginEdit(r.document);
   r.document.project.activateReceiver(i);
   clearSelectionIndices(r.selection);
   r.selection.multiSelection.clear();
   r.selection.selectedId = r.document.project.currentReceiver.id;
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   commitEdit(r.document);
 }
 
-void receiverChoice(const PanelRecords& r) {
+void receiverChoice(const SelectionPanelRecords& r) {
   const Project& project = r.document.project;
   if (!fittedCombo(compactLabel("Receiver").c_str(),
                    shownElementName(project.currentReceiver.name).c_str())) return;
@@ -56,7 +55,7 @@ void receiverChoice(const PanelRecords& r) {
   if (chosen >= 0) makeCurrent(r, chosen);
 }
 
-void nameField(const PanelRecords& r) {
+void nameField(const SelectionPanelRecords& r) {
   std::array<char, kNameBufferBytes> name{};
   std::strncpy(name.data(), shownElementName(r.document.project.currentReceiver.name).c_str(),
                name.size() - 1);
@@ -66,14 +65,14 @@ void nameField(const PanelRecords& r) {
   if (ui::InputText(label.c_str(), name.data(), name.size()) && name[0] != '\0') {
     beginEdit(r.document);
     r.document.project.currentReceiver.name = name.data();
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) commitEdit(r.document);
 }
 
 }  // namespace
 
-void receiverInspector(const PanelRecords& r) {
+void receiverInspector(const SelectionPanelRecords& r) {
   if (actionButton("Reception dashboard##receiver")) r.reception.receptionOpen = true;
   ImGui::SameLine();
   if (actionButton("Walkthrough"))
@@ -92,7 +91,7 @@ void receiverInspector(const PanelRecords& r) {
     if (actionButton("Add receiver")) r.plan.tool = kToolReceiver;
   }
   ImGui::SameLine();
-  if (actionButton("Delete receiver")) removeReceiver(r.app);
+  if (actionButton("Delete receiver")) r.commands.removeReceiver();
 }
 
 }  // namespace pelk

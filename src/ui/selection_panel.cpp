@@ -16,7 +16,6 @@
 #include "app/plan_view_state.hpp"
 #include "app/reception_state.hpp"
 #include "app/selection_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
@@ -27,7 +26,6 @@
 #include "radio/link_budget.hpp"
 #include "radio/path_delay.hpp"
 #include "radio/reception.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/cards.hpp"
@@ -62,23 +60,24 @@ bool choiceCombo(const char* label, int32_t& value, std::span<const char* const>
 
 }  // namespace
 
-void dragEditField(const PanelRecords& r, const char* label, float& value, float speed,
-                   float minimum, float maximum) {
+void dragEditField(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                   const char* label, float& value, float speed, float minimum, float maximum) {
   float shown = value;
   ImGui::SetNextItemWidth(-1.0f);
   if (!ui::DragFloat(label, &shown, speed, minimum, maximum, "%.2f",
                      ImGuiSliderFlags_AlwaysClamp))
     return;
-  if (!r.document.editPending) beginEdit(r.document);
+  if (!document.editPending) beginEdit(document);
   value = std::clamp(shown, minimum, maximum);
-  changed(r.app);
+  changed(document, mainWindow, coverage);
 }
 
-void unitDragField(const PanelRecords& r, const char* label, float& value, float speed,
-                   float minimum, float maximum, const char* format) {
+void unitDragField(DocumentState& document, MainWindowState& mainWindow, CoverageState& coverage,
+                   const char* label, float& value, float speed, float minimum, float maximum,
+                   const char* format) {
   std::string shownLabel = label;
   float factor = 1.0f;
-  if (r.document.project.imperial && shownLabel.find(" / m") != std::string::npos &&
+  if (document.project.imperial && shownLabel.find(" / m") != std::string::npos &&
       shownLabel.back() == 'm') {
     shownLabel.replace(shownLabel.size() - 1, 1, "ft");
     factor = kFeetPerMetre;
@@ -88,9 +87,9 @@ void unitDragField(const PanelRecords& r, const char* label, float& value, float
                      maximum * factor, format))
     return;
   // A typed value outside the range is left to the project rules that `changed` applies.
-  if (!r.document.editPending) beginEdit(r.document);
+  if (!document.editPending) beginEdit(document);
   value = shown / factor;
-  changed(r.app);
+  changed(document, mainWindow, coverage);
 }
 
 bool antennaPortEditor(const char* title, ImpedancePort& port) {
@@ -109,26 +108,26 @@ bool antennaPortEditor(const char* title, ImpedancePort& port) {
   return edited;
 }
 
-void wallLengthField(const PanelRecords& r, const Wall& wall) {
+void wallLengthField(const SelectionPanelRecords& r, const Wall& wall) {
   const float metres = std::hypot(wall.b.x - wall.a.x, wall.b.y - wall.a.y);
   float shown = r.document.project.imperial ? metres / kMetresPerFoot : metres;
   ImGui::SetNextItemWidth(120.0f);
   if (ui::InputFloat(r.document.project.imperial ? "Length / ft" : "Length / m", &shown, 0.0f,
                      0.0f, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
-    resizeWall(r.app, wall, r.document.project.imperial ? shown * kMetresPerFoot : shown);
+    r.commands.resizeWall(wall, r.document.project.imperial ? shown * kMetresPerFoot : shown);
 }
 
-void elementNameField(const PanelRecords& r, ElementKind kind, const std::string& id,
+void elementNameField(const SelectionPanelRecords& r, ElementKind kind, const std::string& id,
                       const std::string& name) {
   std::array<char, kElementNameBytes> buffer{};
   fillTextBuffer(buffer, name);
   ImGui::SetNextItemWidth(-1.0f);
   const std::string label = compactLabel("Name");
   if (ui::InputText(label.c_str(), buffer.data(), buffer.size()))
-    renameElement(r.app, kind, id, buffer.data());
+    r.commands.renameElement(kind, id, buffer.data());
 }
 
-void emitterPanel(const PanelRecords& r) {
+void emitterPanel(const SelectionPanelRecords& r) {
   if (!r.document.project.hasEmitter) return;
   {
     ui::Disabled field(r.viewSettings.field);
@@ -139,7 +138,7 @@ void emitterPanel(const PanelRecords& r) {
       beginEdit(r.document);
       r.document.project.emitterView = view;
       if (view != 0) r.viewSettings.isolate = false;
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
       commitEdit(r.document);
     }
   }
@@ -154,7 +153,7 @@ void emitterPanel(const PanelRecords& r) {
         r.selection.selectedNote = r.selection.selectedOpening =
             r.selection.selectedFurniture = r.selection.selectedWall = -1;
         r.selection.selectedId = r.document.project.emitter(i).id;
-        changed(r.app);
+        changed(r.document, r.mainWindow, r.coverage);
         commitEdit(r.document);
       }
       recordItem(name.c_str(), name);
@@ -162,10 +161,10 @@ void emitterPanel(const PanelRecords& r) {
     ImGui::EndCombo();
   }
   if (r.document.project.emitterCount() < kMaxEmitters && actionButton("Add emitter"))
-    addEmitter(r.app);
+    r.commands.addEmitter();
   if (r.document.project.emitterCount() >= 2) {
     ImGui::SameLine();
-    if (actionButton("Remove")) removeEmitter(r.app);
+    if (actionButton("Remove")) r.commands.removeEmitter();
   }
   if (!r.document.project.hasEmitter) return;
   Source& source = r.document.project.selectedEmitter();
@@ -174,7 +173,7 @@ void emitterPanel(const PanelRecords& r) {
   if (ui::InputText("Name", name.data(), name.size())) {
     beginEdit(r.document);
     r.document.project.selectedEmitter().name = name.data();
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
   }
   const Source* group = nullptr;
   for (int32_t i = 0; i < r.document.project.emitterCount(); ++i) {
@@ -191,7 +190,7 @@ void emitterPanel(const PanelRecords& r) {
     if (!toggleSwitch(label, &value)) return;
     beginEdit(r.document);
     r.document.project.selectedEmitter().*flag = value;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   };
   {
@@ -204,7 +203,7 @@ void emitterPanel(const PanelRecords& r) {
   if (choiceCombo("Color", colour, kColours)) {
     beginEdit(r.document);
     r.document.project.selectedEmitter().color = colour;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   }
   if (r.viewSettings.field) {
@@ -221,7 +220,7 @@ void emitterPanel(const PanelRecords& r) {
   }
 }
 
-void selectionPanel(const PanelRecords& r) {
+void selectionPanel(const SelectionPanelRecords& r) {
   const ui::IdScope scope("selection_panel");
   endCard();
   if (catalogObjectPending(r.plan)) {
@@ -239,10 +238,10 @@ void selectionPanel(const PanelRecords& r) {
   ImGui::TextDisabled("%s", translate("Selection"));
   if (r.selection.multiSelection.size() >= 2) {
     wrappedText(formatTranslated("%zu selected", r.selection.multiSelection.size()));
-    if (actionButton("Focus on selection")) focusSelection(r.app);
-    if (actionButton("Duplicate")) editSelection(r.app, SelectionEditMode::duplicate, {});
+    if (actionButton("Focus on selection")) r.commands.focusSelection();
+    if (actionButton("Duplicate")) r.commands.editSelection(SelectionEditMode::duplicate);
     ImGui::SameLine();
-    if (actionButton("Delete")) editSelection(r.app, SelectionEditMode::remove, {});
+    if (actionButton("Delete")) r.commands.editSelection(SelectionEditMode::remove);
     ImGui::Separator();
     return;
   }
@@ -262,7 +261,12 @@ void selectionPanel(const PanelRecords& r) {
         r.selection.selectedFurniture >= 0 &&
         r.selection.selectedFurniture < int32_t(r.document.project.furniture.size());
     if (furnitureSelected) {
-      furnitureEditor(r);
+      furnitureEditor({.document = r.document,
+                       .selection = r.selection,
+                       .plan = r.plan,
+                       .furnitureEditing = r.furnitureEditing,
+                       .mainWindow = r.mainWindow,
+                       .coverage = r.coverage});
     } else if (r.selection.selectedWall >= 0 &&
                r.selection.selectedWall < int32_t(r.document.project.walls.size())) {
       wallQuickFields(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);
@@ -270,42 +274,43 @@ void selectionPanel(const PanelRecords& r) {
                r.selection.selectedOpening < int32_t(r.document.project.openings.size())) {
       Opening& opening = r.document.project.openings[std::size_t(r.selection.selectedOpening)];
       wrappedText(translate(opening.window ? "WINDOW" : "DOOR"));
-      dragEditField(r, "Width / m", opening.width, 0.02f, 0.1f, 5.0f);
-      dragEditField(
-          r, "Opening height / m",
-          r.document.project.openings[std::size_t(r.selection.selectedOpening)].height, 0.02f,
-          0.1f, 5.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Width / m", opening.width, 0.02f, 0.1f,
+                    5.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Opening height / m",
+                    r.document.project.openings[std::size_t(r.selection.selectedOpening)].height,
+                    0.02f, 0.1f, 5.0f);
       openingOpenSwitch(r);
       openingOrientationControls(
-          r, r.document.project.openings[std::size_t(r.selection.selectedOpening)]);
+          r.document, r.mainWindow, r.coverage,
+          r.document.project.openings[std::size_t(r.selection.selectedOpening)]);
     } else if (emitterSelected) {
       const Source& source = r.document.project.selectedEmitter();
       elementNameField(r, ElementKind::emitter, source.id, shownElementName(source.name));
-      dragEditField(r, "Height / m", r.document.project.selectedEmitter().height, 0.02f, 0.1f,
-                    10.0f);
-      dragEditField(r, "Power / dBm", r.document.project.selectedEmitter().power, 0.2f, -150.0f,
-                    40.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.selectedEmitter().height, 0.02f, 0.1f, 10.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Power / dBm",
+                    r.document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f);
       ui::Disabled pattern(r.document.project.selectedEmitter().radiationPattern != nullptr);
-      dragEditField(r, "GHz", r.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
-                    7.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "GHz",
+                    r.document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f);
     } else if (receiverSelected) {
       const Receiver& receiver = r.document.project.currentReceiver;
       elementNameField(r, ElementKind::receiver, receiver.id, shownElementName(receiver.name));
-      dragEditField(r, "Height / m", r.document.project.currentReceiver.position.z, 0.02f, 0.1f,
-                    10.0f);
+      dragEditField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.currentReceiver.position.z, 0.02f, 0.1f, 10.0f);
       if (actionButton("Reception dashboard")) r.reception.receptionOpen = true;
     }
     if (r.selection.revealJunctionPriority) ImGui::SetNextItemOpen(true);
     if (!furnitureSelected && ui::CollapsingHeader("Advanced settings"))
       advancedSelectionSettings(r);
-    if (actionButton("Delete")) deleteSelection(r.app);
+    if (actionButton("Delete")) r.commands.deleteSelection();
     cardSectionMode = savedCards;
-    if (actionButton("Focus on selection")) focusSelection(r.app);
+    if (actionButton("Focus on selection")) r.commands.focusSelection();
   }
   ImGui::Separator();
 }
 
-void wallQuickFields(const PanelRecords& r, const Wall& shown) {
+void wallQuickFields(const SelectionPanelRecords& r, const Wall& shown) {
   const int32_t index = r.selection.selectedWall;
   wrappedText(translate("SELECTED WALL"));
   wallLengthField(r, shown);
@@ -314,42 +319,44 @@ void wallQuickFields(const PanelRecords& r, const Wall& shown) {
   wallMaterialCombo(r, "Material");
   {
     ui::Disabled layered(!r.document.project.walls[std::size_t(index)].layers.empty());
-    dragEditField(r, "Thickness / m", r.document.project.walls[std::size_t(index)].thickness,
-                  0.01f, 0.03f, 1.0f);
+    dragEditField(r.document, r.mainWindow, r.coverage, "Thickness / m",
+                  r.document.project.walls[std::size_t(index)].thickness, 0.01f, 0.03f, 1.0f);
   }
-  dragEditField(r, "Wall height / m", r.document.project.walls[std::size_t(index)].height,
-                0.02f, 0.2f, 10.0f);
+  dragEditField(r.document, r.mainWindow, r.coverage, "Wall height / m",
+                r.document.project.walls[std::size_t(index)].height, 0.02f, 0.2f, 10.0f);
 }
 
-void wallMaterialCombo(const PanelRecords& r, const char* title) {
+void wallMaterialCombo(const SelectionPanelRecords& r, const char* title) {
   Wall& wall = r.document.project.walls[std::size_t(r.selection.selectedWall)];
   ImGui::SetNextItemWidth(-1.0f);
   int32_t material = wall.material;
   if (choiceCombo(title, material, kMaterials)) {
     if (!r.document.editPending) beginEdit(r.document);
     r.document.project.walls[std::size_t(r.selection.selectedWall)].material = material;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
   }
 }
 
-void openingOpenSwitch(const PanelRecords& r) {
+void openingOpenSwitch(const SelectionPanelRecords& r) {
   bool open = r.document.project.openings[std::size_t(r.selection.selectedOpening)].open;
   if (!toggleSwitch("Open (air passage)", &open)) return;
   if (!r.document.editPending) beginEdit(r.document);
   r.document.project.openings[std::size_t(r.selection.selectedOpening)].open = open;
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
 }
 
-void openingOrientationControls(const PanelRecords& r, Opening& opening) {
+void openingOrientationControls(DocumentState& document, MainWindowState& mainWindow,
+                                CoverageState& coverage, Opening& opening) {
   const ui::IdScope scope("opening_orientation");
   const std::string id = opening.id;
-  const auto flagSwitch = [&r, &id](const char* label, bool Opening::*flag, bool value) {
+  const auto flagSwitch = [&document, &mainWindow, &coverage, &id](const char* label,
+                                                                  bool Opening::*flag, bool value) {
     if (!toggleSwitch(label, &value)) return;
-    beginEdit(r.document);
-    for (Opening& o : r.document.project.openings)
+    beginEdit(document);
+    for (Opening& o : document.project.openings)
       if (o.id == id) o.*flag = value;
-    changed(r.app);
-    commitEdit(r.document);
+    changed(document, mainWindow, coverage);
+    commitEdit(document);
   };
   const bool window = opening.window;
   const bool reverse = opening.reverseSwing;
@@ -357,7 +364,7 @@ void openingOrientationControls(const PanelRecords& r, Opening& opening) {
   if (!window) flagSwitch("Reverse swing (in/out)", &Opening::reverseSwing, reverse);
 }
 
-void advancedSelectionSettings(const PanelRecords& r) {
+void advancedSelectionSettings(const SelectionPanelRecords& r) {
   const ui::IdScope scope("selection_advanced");
   const std::string selected = selectedElementId(r.selection, r.document.project);
   const bool fresh = selected != r.inspector.lastAdvancedSelection;
@@ -374,13 +381,13 @@ void advancedSelectionSettings(const PanelRecords& r) {
     if (r.document.project.hasEmitter) {
       {
         ui::Disabled pattern(r.document.project.selectedEmitter().radiationPattern != nullptr);
-        unitDragField(r, "GHz", r.document.project.selectedEmitter().frequency, 0.05f, 0.7f,
-                      7.0f, "%.2f");
+        unitDragField(r.document, r.mainWindow, r.coverage, "GHz",
+                      r.document.project.selectedEmitter().frequency, 0.05f, 0.7f, 7.0f, "%.2f");
       }
-      unitDragField(r, "Power / dBm", r.document.project.selectedEmitter().power, 0.2f, -150.0f,
-                    40.0f, "%.1f");
-      unitDragField(r, "Height / m", r.document.project.selectedEmitter().height, 0.05f, 0.1f,
-                    10.0f, "%.2f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Power / dBm",
+                    r.document.project.selectedEmitter().power, 0.2f, -150.0f, 40.0f, "%.1f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Height / m",
+                    r.document.project.selectedEmitter().height, 0.05f, 0.1f, 10.0f, "%.2f");
       const Source& source = r.document.project.selectedEmitter();
       {
         ui::Disabled dim(true);
@@ -401,7 +408,8 @@ void advancedSelectionSettings(const PanelRecords& r) {
     receiverInspector(r);
     if (r.document.project.hasReceiver) {
       Receiver& receiver = r.document.project.currentReceiver;
-      unitDragField(r, "Slice height / m", receiver.position.z, 0.05f, 0.1f, 10.0f, "%.2f");
+      unitDragField(r.document, r.mainWindow, r.coverage, "Slice height / m", receiver.position.z,
+                    0.05f, 0.1f, 10.0f, "%.2f");
       const glm::vec3 at = r.document.project.currentReceiver.position;
       const float dbm = combinedReceivedPower(r.document.project, {at.x, at.y}, at.z);
       signalMeter("receiver_strength", dbm, ImVec2(ImGui::GetContentRegionAvail().x, 48.0f));
@@ -424,16 +432,16 @@ void advancedSelectionSettings(const PanelRecords& r) {
     const int32_t i = r.selection.selectedOpening;
     wrappedText(
         translate(r.document.project.openings[std::size_t(i)].window ? "WINDOW" : "DOOR"));
-    unitDragField(r, "Width / m", r.document.project.openings[std::size_t(i)].width, 0.02f,
-                  0.1f, 5.0f, "%.2f");
-    unitDragField(r, "Opening height / m", r.document.project.openings[std::size_t(i)].height,
-                  0.02f, 0.1f, 5.0f, "%.2f");
-    unitDragField(r, "Sill / m", r.document.project.openings[std::size_t(i)].bottom, 0.02f,
-                  0.0f, 5.0f, "%.2f");
-    unitDragField(r, "Along wall", r.document.project.openings[std::size_t(i)].center, 0.005f,
-                  0.0f, 1.0f, "%.3f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Width / m",
+                  r.document.project.openings[std::size_t(i)].width, 0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Opening height / m",
+                  r.document.project.openings[std::size_t(i)].height, 0.02f, 0.1f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Sill / m",
+                  r.document.project.openings[std::size_t(i)].bottom, 0.02f, 0.0f, 5.0f, "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Along wall",
+                  r.document.project.openings[std::size_t(i)].center, 0.005f, 0.0f, 1.0f, "%.3f");
     openingOpenSwitch(r);
-    if (actionButton("Delete opening")) deleteSelection(r.app);
+    if (actionButton("Delete opening")) r.commands.deleteSelection();
   } else if (r.selection.selectedWall >= 0 &&
              r.selection.selectedWall < int32_t(r.document.project.walls.size())) {
     ImGui::Separator();
@@ -441,7 +449,8 @@ void advancedSelectionSettings(const PanelRecords& r) {
     wallLengthField(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);
     if (r.selection.selectedWall >= 0 &&
         r.selection.selectedWall < int32_t(r.document.project.walls.size()))
-      layerEditor(r, r.document.project.walls[std::size_t(r.selection.selectedWall)]);
+      layerEditor(r.document, r.mainWindow, r.coverage, r.viewSettings, r.renderer,
+                  r.document.project.walls[std::size_t(r.selection.selectedWall)]);
     if (r.selection.selectedWall >= 0 &&
         r.selection.selectedWall < int32_t(r.document.project.walls.size()))
       advancedWallFields(r);
@@ -450,13 +459,13 @@ void advancedSelectionSettings(const PanelRecords& r) {
   ImGui::PopItemWidth();
 }
 
-void advancedWallFields(const PanelRecords& r) {
+void advancedWallFields(const SelectionPanelRecords& r) {
   const std::size_t i = std::size_t(r.selection.selectedWall);
   bool preserve = r.document.project.walls[i].continuousAssembly;
   if (toggleSwitch("Preserve assembly at overlaps", &preserve)) {
     beginEdit(r.document);
     r.document.project.walls[i].continuousAssembly = preserve;
-    changed(r.app);
+    changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   }
   if (r.selection.selectedWall >= 0 && r.document.project.walls[i].continuousAssembly) {
@@ -465,7 +474,7 @@ void advancedWallFields(const PanelRecords& r) {
     if (ui::InputInt("Junction priority", &priority, 1)) {
       beginEdit(r.document);
       r.document.project.walls[i].assemblyPriority = std::clamp(priority, 1, 100);
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
       commitEdit(r.document);
     }
     if (r.selection.revealJunctionPriority) ImGui::SetScrollHereY(0.3f);
@@ -481,11 +490,11 @@ void advancedWallFields(const PanelRecords& r) {
   const bool layered = !r.document.project.walls[i].layers.empty();
   {
     ui::Disabled off(layered);
-    unitDragField(r, "Thickness / m", r.document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f,
-                  "%.2f");
+    unitDragField(r.document, r.mainWindow, r.coverage, "Thickness / m",
+                  r.document.project.walls[i].thickness, 0.01f, 0.03f, 1.0f, "%.2f");
   }
-  unitDragField(r, "Wall height / m", r.document.project.walls[i].height, 0.02f, 0.2f, 10.0f,
-                "%.2f");
+  unitDragField(r.document, r.mainWindow, r.coverage, "Wall height / m",
+                r.document.project.walls[i].height, 0.02f, 0.2f, 10.0f, "%.2f");
   if (r.selection.selectedWall < 0 ||
       r.selection.selectedWall >= int32_t(r.document.project.walls.size()))
     return;
@@ -495,7 +504,7 @@ void advancedWallFields(const PanelRecords& r) {
              "RF uses the isotropic layer stack, including air gaps and dispersion. Directional "
              "permittivity applies to the continuous field solver.");
   helpNote("Resize wall", "Drag endpoint circles to resize.");
-  if (actionButton("Delete wall")) deleteSelection(r.app);
+  if (actionButton("Delete wall")) r.commands.deleteSelection();
 }
 
 }  // namespace pelk

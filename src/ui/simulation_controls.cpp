@@ -146,7 +146,7 @@ void legendSwatches(ValueAt valueAt) {
 }
 
 void radioMapRow(const PanelRecords& r) {
-  radioMapFeedback(r);
+  radioMapFeedback(radioMapPanelRecords(r));
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
   const RadioMapSettings& map = r.viewSettings.radioMapSettings;
   if (map.display == 1) {

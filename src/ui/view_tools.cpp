@@ -34,7 +34,6 @@
 #include "render/architectural_volume.hpp"
 #include "render/renderer.hpp"
 #include "ui/display_settings.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/radio_map_ui.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/view_panels.hpp"
@@ -69,7 +68,7 @@ bool finite(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 
 // Scene point (x, height, plan y) on the screen of the image as last rendered.
-ImVec2 onScreen(const PanelRecords& panel, glm::vec3 p, glm::vec2 min, glm::vec2 size) {
+ImVec2 onScreen(const ViewToolsPanelRecords& panel, glm::vec3 p, glm::vec2 min, glm::vec2 size) {
   return worldToScreen(panel.renderer.viewProjection, PlanPoint(p.x, p.z), p.y, im(min), im(size));
 }
 
@@ -89,7 +88,7 @@ struct ItemWidth {
 
 float ceilingOf(const Project& project) { return project.surfaceHeight; }
 
-void applyViewpoint(const PanelRecords& panel, const Viewpoint& p) {
+void applyViewpoint(const ViewToolsPanelRecords& panel, const Viewpoint& p) {
   OrbitCamera& camera = panel.renderer.camera;
   camera.yaw = p.yaw;
   camera.pitch = p.pitch;
@@ -97,7 +96,7 @@ void applyViewpoint(const PanelRecords& panel, const Viewpoint& p) {
   camera.pan = p.pan;
 }
 
-void inspectFieldSection(const PanelRecords& panel) {
+void inspectFieldSection(const ViewToolsPanelRecords& panel) {
   ViewSettings& view = panel.viewSettings;
   RenderingSettings& r = view.rendering;
   const bool fieldShown = panel.liveFieldDisplay.volumetric ||
@@ -124,8 +123,8 @@ void inspectFieldSection(const PanelRecords& panel) {
     }
   }
   if (view.radioMap) {
-    inspectionProbeSwitch(panel);
-    if (panel.radioMap.radioProbe.placed) explainPointButton(panel);
+    inspectionProbeSwitch(panel.radioMap);
+    if (panel.radioMap.radioProbe.placed) explainPointButton(panel.radioMap);
   } else {
     toggleSwitch("Inspect a point", &panel.viewTools.sectionProbeEnabled);
   }
@@ -145,7 +144,7 @@ void inspectFieldSection(const PanelRecords& panel) {
 }
 
 // The context menu of viewpoint row i; true when the row was deleted.
-bool viewpointMenu(const PanelRecords& panel, std::size_t i) {
+bool viewpointMenu(const ViewToolsPanelRecords& panel, std::size_t i) {
   if (!ImGui::BeginPopupContextItem("viewpoint_menu")) return false;
   struct EndPopup {
     ~EndPopup() { ImGui::EndPopup(); }
@@ -175,7 +174,7 @@ bool viewpointMenu(const PanelRecords& panel, std::size_t i) {
   return deleted;
 }
 
-void viewpointsSection(const PanelRecords& panel) {
+void viewpointsSection(const ViewToolsPanelRecords& panel) {
   wrappedText(translate("View name"));
   {
     ItemWidth full(-FLT_MIN);
@@ -232,7 +231,7 @@ SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds
   return {{box.low[0], box.low[2], box.low[1]}, {box.high[0], box.high[2], box.high[1]}};
 }
 
-void viewToolsWindow(const PanelRecords& panel) {
+void viewToolsWindow(const ViewToolsPanelRecords& panel) {
   if (!panel.viewTools.viewToolsOpen) return;
   ImGui::SetNextWindowSize(ImVec2(440.0f, 580.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(ImVec2(360.0f, 300.0f), ImVec2(800.0f, 1000.0f));
@@ -246,7 +245,7 @@ void viewToolsWindow(const PanelRecords& panel) {
   if (ui::CollapsingHeader("Viewpoints and tour")) viewpointsSection(panel);
 }
 
-void toggleHeightSlice(const PanelRecords& panel) {
+void toggleHeightSlice(const ViewToolsPanelRecords& panel) {
   panel.coverage.fieldDirty = true;
   panel.viewSettings.heightSlice = !panel.viewSettings.heightSlice;
   if (!panel.viewSettings.heightSlice) return;
@@ -263,7 +262,7 @@ void toggleHeightSlice(const PanelRecords& panel) {
   if (panel.plan.tool >= kFirstAnnotationTool) panel.plan.tool = 0;
 }
 
-void heightSliceControls(const PanelRecords& panel) {
+void heightSliceControls(const ViewToolsPanelRecords& panel) {
   ImGui::SameLine();
   const bool on = panel.viewSettings.heightSlice;
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -310,7 +309,8 @@ void heightSliceControls(const PanelRecords& panel) {
   }
 }
 
-bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
+bool heightSliceHandle(const ViewToolsPanelRecords& panel, glm::vec2 min, glm::vec2 size,
+                       bool interactive) {
   const ViewSettings& view = panel.viewSettings;
   if (!view.heightSlice || !panel.plan.showCoverage || panel.liveFieldDisplay.volumetric ||
       combinedFieldState(panel.localVolume).switchOn || view.architecturalVolume || view.field) {
@@ -357,7 +357,8 @@ bool heightSliceHandle(const PanelRecords& panel, glm::vec2 min, glm::vec2 size,
   return holding;
 }
 
-bool sectionProbe(const PanelRecords& panel, glm::vec2 min, glm::vec2 size, bool interactive) {
+bool sectionProbe(const ViewToolsPanelRecords& panel, glm::vec2 min, glm::vec2 size,
+                  bool interactive) {
   const RenderingSettings& r = panel.viewSettings.rendering;
   if (!panel.viewSettings.architecturalVolume || r.section == 0 ||
       panel.liveFieldDisplay.volumetric || combinedFieldState(panel.localVolume).switchOn)

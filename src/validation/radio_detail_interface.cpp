@@ -63,7 +63,7 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
     if (ImGui::Begin("3D radio map##detail-review")) {
       const bool kept = stackedLabels;
       stackedLabels = true;
-      radioMapControls(panelRecords(app));
+      radioMapControls(radioMapPanelRecords(app));
       stackedLabels = kept;
     }
     ImGui::End();

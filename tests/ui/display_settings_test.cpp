@@ -28,7 +28,7 @@ class DisplaySettings : public ::testing::Test {
     discardEdit(app().document);
     ui.draw = [this](App& a) {
       TestWindow window(kPanel, ImVec2(420, 1500));
-      text = loggedText([&] { displaySettings(panelRecords(a)); });
+      text = loggedText([&] { displaySettings(displaySettingsRecords(a)); });
     };
     ui.frame();
   }

@@ -102,7 +102,7 @@ TEST_F(ElementNames, EveryWindowShowsTheSameNameInTheInterfaceLanguage) {
   const Case cases[] = {
       {"plan, emitters", true, nullptr, plan},
       {"plan, receivers", false, nullptr, plan},
-      {"emitter combo", true, "Emitter", inWindow([](App& a) { emitterPanel(panelRecords(a)); })},
+      {"emitter combo", true, "Emitter", inWindow([](App& a) { emitterPanel(selectionPanelRecords(a)); })},
       {"guide", true, "Transmitter", [this](App& a) {
          shown = loggedText([&] { guidedFieldWindow(panelRecords(a)); });
        }},
@@ -117,7 +117,7 @@ TEST_F(ElementNames, EveryWindowShowsTheSameNameInTheInterfaceLanguage) {
       {"scene selector, emitters", true, nullptr, selector},
       {"scene selector, receivers", false, nullptr, selector},
       {"receiver combo", false, "Receiver",
-       inWindow([](App& a) { receiverInspector(panelRecords(a)); })},
+       inWindow([](App& a) { receiverInspector(selectionPanelRecords(a)); })},
   };
   for (const std::int32_t language : {kEnglish, kFrench}) {
     InterfaceLanguage interface{language};

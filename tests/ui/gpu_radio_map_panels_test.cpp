@@ -45,8 +45,8 @@ class GpuRadioMapPanels : public GpuUiTest {
       }
       TestWindow window("Radio map", ImVec2(560, 700), ImVec2(700, 0));
       ImGui::LogToBuffer();
-      radioMapControls(panelRecords(a));
-      radioMapFeedback(panelRecords(a));
+      radioMapControls(radioMapPanelRecords(a));
+      radioMapFeedback(radioMapPanelRecords(a));
       text = ImGui::GetCurrentContext()->LogBuffer.c_str();
       ImGui::LogFinish();
     };

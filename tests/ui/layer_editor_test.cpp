@@ -38,7 +38,8 @@ class LayerEditor : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 3980));
-        layerEditor(panelRecords(app), app.document.project.walls[1]);
+        layerEditor(app.document, app.mainWindow, app.coverage, app.viewSettings, app.renderer,
+                    app.document.project.walls[1]);
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&

@@ -402,7 +402,7 @@ TEST_F(GpuMainViewport, EachFieldViewTurnsTheOthersOff) {
   ui.frame();
   ui.clickItem("Move objects");
   EXPECT_FALSE(a.sceneView.moveObjectsMode);
-  toggleLocalField(panelRecords(a));
+  toggleLocalField(fieldViewSwitchRecords(a));
   EXPECT_FALSE(a.liveFieldDisplay.volumetric);
   EXPECT_FALSE(a.volumetricOpen);
 }

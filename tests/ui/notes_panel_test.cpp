@@ -24,7 +24,8 @@ class NotesPanel : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(420, 880));
-        dimensionsPanel(panelRecords(app));
+        dimensionsPanel(app.document, app.selection, app.plan, app.tracing, app.mainWindow,
+                        app.coverage);
       }
       // The frame closes an edit once its gesture has ended.
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kScancodeA = 4;
 
-template <void (*Editor)(const PanelRecords&)>
+template <void (*Editor)(const FurnitureEditorRecords&)>
 class FurnitureEditorOf : public UiTest {
  public:
   FurnitureEditorOf() {
@@ -26,7 +26,7 @@ class FurnitureEditorOf : public UiTest {
     ui.draw = [](App& app) {
       {
         TestWindow window("Inspector", ImVec2(460, 1980));
-        Editor(panelRecords(app));
+        Editor(furnitureEditorRecords(app));
       }
       if (app.document.editPending && !ImGui::IsMouseDown(ImGuiMouseButton_Left) &&
           !ImGui::IsAnyItemActive())

@@ -28,12 +28,12 @@ class RadioMapPanels : public UiTest {
       {
         TestWindow window("Radio map", ImVec2(520, 700));
         text = loggedText([&] {
-          if (controls) radioMapControls(panelRecords(a));
-          radioMapFeedback(panelRecords(a));
+          if (controls) radioMapControls(radioMapPanelRecords(a));
+          radioMapFeedback(radioMapPanelRecords(a));
         });
       }
       ImGui::SetNextWindowPos(ImVec2(600, 0));
-      details = loggedText([&] { radioMapPointDetails(panelRecords(a)); });
+      details = loggedText([&] { radioMapPointDetails(radioMapPanelRecords(a)); });
     };
   }
   App& app() { return ui.app(); }

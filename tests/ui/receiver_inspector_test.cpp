@@ -27,7 +27,7 @@ class ReceiverInspector : public UiTest {
     discardEdit(app().document);
     ui.draw = [](App& a) {
       TestWindow window(kPanel, ImVec2(380, 400));
-      receiverInspector(panelRecords(a));
+      receiverInspector(selectionPanelRecords(a));
     };
     ui.frame();
   }

@@ -1,0 +1,170 @@
+// The records and commands the sidebar and 3D view panels take, bound to the App.
+#include <utility>
+
+#include "app/app.hpp"
+#include "app/edit_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/save_and_replace_commands.hpp"
+#include "app/view_commands.hpp"
+#include "app/wave_field_commands.hpp"
+#include "ui/floating_windows.hpp"
+#include "ui/panel_records.hpp"
+#include "ui/sidebar_panels.hpp"
+#include "ui/view_panels.hpp"
+
+namespace pelk {
+namespace {
+
+// From the App or from the records of a panel that still holds them: both name them alike.
+template <typename Holder>
+RadioMapPanelRecords radioMapPanelRecordsOf(Holder& holder) {
+  return {.radioMap = holder.radioMap,
+          .document = holder.document,
+          .viewSettings = holder.viewSettings,
+          .renderer = holder.renderer,
+          .mainWindow = holder.mainWindow,
+          .plan = holder.plan,
+          .coverage = holder.coverage,
+          .sceneView = holder.sceneView,
+          .video = holder.video};
+}
+
+template <typename Holder>
+ViewToolsPanelRecords viewToolsPanelRecordsOf(Holder& holder) {
+  return {.viewTools = holder.viewTools,
+          .document = holder.document,
+          .viewSettings = holder.viewSettings,
+          .renderer = holder.renderer,
+          .coverage = holder.coverage,
+          .localVolume = holder.localVolume,
+          .plan = holder.plan,
+          .liveFieldDisplay = holder.liveFieldDisplay,
+          .waveField = holder.waveField,
+          .mainWindow = holder.mainWindow,
+          .radioMap = holder.radioMap,
+          .video = holder.video};
+}
+
+template <typename Holder>
+FieldViewSwitchRecords fieldViewSwitchRecordsOf(Holder& holder) {
+  return {.viewSettings = holder.viewSettings,
+          .document = holder.document,
+          .coverage = holder.coverage,
+          .plan = holder.plan,
+          .waveField = holder.waveField,
+          .localVolume = holder.localVolume,
+          .liveFieldDisplay = holder.liveFieldDisplay,
+          .volumetricOpen = holder.volumetricOpen,
+          .local3DOpen = holder.local3DOpen};
+}
+
+}  // namespace
+
+RadioMapPanelRecords radioMapPanelRecords(App& app) { return radioMapPanelRecordsOf(app); }
+RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r) {
+  return radioMapPanelRecordsOf(r);
+}
+ViewToolsPanelRecords viewToolsPanelRecords(App& app) { return viewToolsPanelRecordsOf(app); }
+ViewToolsPanelRecords viewToolsPanelRecords(const PanelRecords& r) {
+  return viewToolsPanelRecordsOf(r);
+}
+FieldViewSwitchRecords fieldViewSwitchRecords(App& app) { return fieldViewSwitchRecordsOf(app); }
+FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r) {
+  return fieldViewSwitchRecordsOf(r);
+}
+
+DisplaySettingsRecords displaySettingsRecords(App& app) {
+  DisplaySettingsCommands c;
+  c.scatteringRefusal = [&app](bool allEmitters, bool wholeScene) {
+    return scatteringStartRefusal(app, allEmitters, wholeScene);
+  };
+  c.beginScattering = [&app](bool allEmitters, bool wholeScene) {
+    beginScattering(app, allEmitters, wholeScene);
+  };
+  c.setContinuousField = [&app](bool on) { setContinuousField(app, on); };
+  c.beginConvergence = [&app] { beginConvergence(app); };
+  c.refineStructures = [&app] { refine2DFieldStructures(app); };
+  return {.viewSettings = app.viewSettings,
+          .document = app.document,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .plan = app.plan,
+          .waveField = app.waveField,
+          .renderer = app.renderer,
+          .localVolume = app.localVolume,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .volumetricOpen = app.volumetricOpen,
+          .local3DOpen = app.local3DOpen,
+          .radioMapPanel = radioMapPanelRecords(app),
+          .commands = std::move(c)};
+}
+
+FurnitureEditorRecords furnitureEditorRecords(App& app) {
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .furnitureEditing = app.furnitureEditing,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage};
+}
+
+SelectionPanelRecords selectionPanelRecords(App& app) {
+  SelectionCommands c;
+  c.addEmitter = [&app] { addEmitter(app); };
+  c.removeEmitter = [&app] { removeEmitter(app); };
+  c.removeReceiver = [&app] { removeReceiver(app); };
+  c.deleteSelection = [&app] { deleteSelection(app); };
+  c.focusSelection = [&app] { focusSelection(app); };
+  c.editSelection = [&app](SelectionEditMode mode) { editSelection(app, mode, {}); };
+  c.resizeWall = [&app](const Wall& wall, float length) { resizeWall(app, wall, length); };
+  c.renameElement = [&app](ElementKind kind, const std::string& id, std::string_view text) {
+    renameElement(app, kind, id, text);
+  };
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .viewSettings = app.viewSettings,
+          .reception = app.reception,
+          .exploration = app.exploration,
+          .explorationView = app.explorationView,
+          .furnitureEditing = app.furnitureEditing,
+          .renderer = app.renderer,
+          .commands = std::move(c)};
+}
+
+InspectorPanelRecords inspectorPanelRecords(App& app) {
+  InspectorCommands c;
+  c.newProject = [&app] {
+    confirmReplaceProject(app, [&app] { resetProject(app, blankProject(), false); });
+  };
+  c.openProject = [&app] { loadFile(app); };
+  c.saveProject = [&app](bool saveAs) { saveFile(app, saveAs); };
+  c.savePreferences = [&app] { savePreferences(app); };
+  c.experimentsPanel = [&app] { experimentsPanel(panelRecords(app)); };
+  return {.document = app.document,
+          .selection = app.selection,
+          .plan = app.plan,
+          .mainWindow = app.mainWindow,
+          .coverage = app.coverage,
+          .inspector = app.inspector,
+          .viewSettings = app.viewSettings,
+          .furnitureEditing = app.furnitureEditing,
+          .tracing = app.tracing,
+          .reception = app.reception,
+          .exploration = app.exploration,
+          .recovery = app.recovery,
+          .selector = app.selector,
+          .video = app.video,
+          .localVolume = app.localVolume,
+          .waveField = app.waveField,
+          .volumetricOpen = app.volumetricOpen,
+          .selectionPanel = selectionPanelRecords(app),
+          .displaySettings = displaySettingsRecords(app),
+          .commands = std::move(c)};
+}
+
+}  // namespace pelk
