@@ -181,11 +181,11 @@ std::vector<Start> starts() {
          setContinuousField(app, false);
          app.waveField.fieldPlaying = false;
        }},
-      {"first radio-map display", [](App& app) { pelk::toggleRadioMap(panelRecords(app)); },
+      {"first radio-map display", [](App& app) { pelk::toggleRadioMap(pelk::fieldViewSwitchRecords(app)); },
        [](const App& app) { return app.renderer.radioMap.complete; }, nullptr},
       {"quality-3 radio map", [](App& app) { app.viewSettings.radioMapSettings.quality = 3; },
        [](const App& app) { return app.renderer.radioMap.complete; },
-       [](App& app) { pelk::toggleRadioMap(panelRecords(app)); }},
+       [](App& app) { pelk::toggleRadioMap(pelk::fieldViewSwitchRecords(app)); }},
       {"live local field install", [](App& app) { buildLiveField(app); },
        [](const App& app) { return app.localVolume.liveFieldActive; }, nullptr},
   };

@@ -206,8 +206,7 @@ struct Driver {
       case Phase::warmup:
         if (frames == kWarmupFrames) {
           // As the user does: "Local field" in the 3D view's toolbar, then "Build field".
-          const pelk::PanelRecords r = pelk::panelRecords(app);
-          pelk::toggleLocalField(r);
+          pelk::toggleLocalField(pelk::fieldViewSwitchRecords(app));
           pelk::buildLiveField(app);
           begin(app, Phase::building);
         }
