@@ -99,7 +99,11 @@ ExplorationTabContext tabContext(const PanelRecords& r) {
       .viewMode = r.mainWindow.viewMode,
       .planTool = r.plan.tool,
       .runStudy = [&app = r.app](ExplorationStudy kind) { explorationAction(app, kind); },
-      .prepareMarking = [r] { preparePlanForMarking(r); },
+      .prepareMarking =
+          [r] {
+            preparePlanForMarking({r.mainWindow, r.plan, r.viewSettings, r.waveField, r.coverage,
+                                   r.localVolume, r.document});
+          },
       .drawStudyMap =
           [r](const CoverageSnapshot& snapshot, const std::vector<float>& values,
                const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
