@@ -136,7 +136,7 @@ void drawScatteringWindow(App& app) {
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
-    if (!app.video.exportRunning) receiverPathsWindow(panelRecords(app));
+    if (!app.video.exportRunning) receiverPathsWindow(receiverPathsRecords(app));
     sceneSelector(panelRecords(app));
     receptionDashboard(panelRecords(app));
     workspaceChanged(app.document, waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool));
@@ -152,11 +152,11 @@ void drawFloatingWindows(App& app) {
   }
   exportDialog(panelRecords(app));
   explorationWindow(panelRecords(app));
-  sampleWindow(panelRecords(app));
+  sampleWindow(app.sampleLibrary, app.explorationView, sampleWindowCommands(app));
   drawTracingWindow(app);
   commandPalette(panelRecords(app));
-  furnitureLibrary(panelRecords(app));
-  activityChooser(panelRecords(app));
+  furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);
+  activityChooser(app.mainWindow, app.document, app.sampleLibrary, activityChooserCommands(app));
   fileBrowserWindow(app.fileBrowser);
 }
 

@@ -2,6 +2,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ui/panel_records.hpp"
@@ -10,10 +11,19 @@ namespace pelk {
 
 struct App;
 struct CoverageSnapshot;
+struct CoverageState;
+struct DocumentState;
 struct ExplorationState;
 struct ExplorationViewState;
+struct FurnitureEditingState;
+struct MainWindowState;
+struct PlanViewState;
+struct SampleLibraryState;
+struct ViewSettings;
+struct WaveFieldState;
 struct Renderer;
 struct ReceiverObstacle;
+struct VideoExportWindowState;
 
 // The floating windows of the main window (src/ui): each draws while its open flag is set.
 // The "Reception dashboard" window while `reception.receptionOpen`
@@ -23,12 +33,34 @@ void receptionDashboard(const PanelRecords& r);
 // framing could not be done.
 bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction);
 void experimentsPanel(const PanelRecords& r);
-void receiverPathsWindow(const PanelRecords& r);
+struct ReceiverPathsRecords {
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  ViewSettings& viewSettings;
+  WaveFieldState& waveField;
+  const Renderer& renderer;
+  std::function<void()> updateField;  // the paths and coverage of another active emitter
+};
+void receiverPathsWindow(const ReceiverPathsRecords& r);
 void sceneSelector(const PanelRecords& r);
-void sampleWindow(const PanelRecords& r);
+// What the "Samples" window asks of the program.
+struct SampleWindowCommands {
+  std::function<bool()> explorationBusy;          // a study of the exploration window runs
+  std::function<void(int32_t index)> openSample;  // may ask first whether the project may go
+};
+void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
+                  const SampleWindowCommands& commands);
 void commandPalette(const PanelRecords& r);
-void furnitureLibrary(const PanelRecords& r);
-void activityChooser(const PanelRecords& r);
+void furnitureLibrary(FurnitureEditingState& furnitureEditing, PlanViewState& plan,
+                      const DocumentState& document, const VideoExportWindowState& video,
+                      Renderer& renderer);
+struct ActivityChooserCommands {
+  std::function<void(int32_t activity)> chooseActivity;
+  std::function<void()> openProject;  // the file dialog of "Open my project"
+};
+void activityChooser(MainWindowState& mainWindow, DocumentState& document,
+                     SampleLibraryState& sampleLibrary, const ActivityChooserCommands& commands);
 // The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
 void lessonsPanel(const PanelRecords& r);
 void explorationWindow(const PanelRecords& r);
@@ -43,6 +75,11 @@ void exportDialog(const PanelRecords& r);
 // Once per main-loop iteration, also while the window is minimised: renders and submits the
 // next frame when the exporter has room, and reports the end. Never throws.
 void tickExport(const PanelRecords& r);
+// The commands bound to the App's (src/ui/floating_window_wiring.cpp).
+ReceiverPathsRecords receiverPathsRecords(App& app);
+SampleWindowCommands sampleWindowCommands(App& app);
+ActivityChooserCommands activityChooserCommands(App& app);
+
 // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
 // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
 void drawStudyMap(ExplorationState& exploration, ExplorationViewState& view, Renderer& renderer,
