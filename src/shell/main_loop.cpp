@@ -103,7 +103,7 @@ void drawInterfaceFrame(ShellSession& session) {
     if (scope.active) finishGl();
   }
   session.hooks.afterFrame(app, session.options, app.shell.scriptFrame);
-  tickExport(panelRecords(app));
+  tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
   if (shown) {
     waitForNextGlFrame(session.context);
   } else {
@@ -141,7 +141,7 @@ void runMainLoop(ShellSession& session) {
     }
     if (quit) return;
     if (mainWindowOutOfSight(session.context) && !app.mainWindow.closeRequested) {
-      tickExport(panelRecords(app));
+      tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
       // Any event (a restore, a close, an activation) ends the pause early.
       waitForWindowEvents(kMinimisedPauseMs);
       continue;

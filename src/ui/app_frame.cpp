@@ -136,9 +136,9 @@ void drawScatteringWindow(App& app) {
 void drawFloatingWindows(App& app) {
   {
     ui::Disabled studies(app.studyWindowsDisabled());
-    if (!app.video.exportRunning) receiverPathsWindow(panelRecords(app));
-    sceneSelector(panelRecords(app));
-    receptionDashboard(panelRecords(app));
+    if (!app.video.exportRunning) receiverPathsWindow(receiverPathsRecords(app));
+    sceneSelector(sceneSelectorRecords(app));
+    receptionDashboard(receptionDashboardRecords(app));
     workspaceChanged(app.document, waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool));
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
     localVolumeWindow(panelRecords(app));
@@ -146,17 +146,17 @@ void drawFloatingWindows(App& app) {
     combinedFieldWindow(
         app.waveField, [&app] { openExchangeControls(app); },
         [&app] { exchangeSliceWindow(panelRecords(app)); });
-    guidedFieldWindow(panelRecords(app));
+    guidedFieldWindow(guidedFieldRecords(app));
     convergenceWindow(app.waveField.convergence, comparisonTimeNs(app));
     drawScatteringWindow(app);
   }
-  exportDialog(panelRecords(app));
-  explorationWindow(panelRecords(app));
-  sampleWindow(panelRecords(app));
+  exportDialog(exportDialogRecords(app));
+  explorationWindow(explorationWindowRecords(app));
+  sampleWindow(app.sampleLibrary, app.explorationView, sampleWindowCommands(app));
   drawTracingWindow(app);
-  commandPalette(panelRecords(app));
-  furnitureLibrary(panelRecords(app));
-  activityChooser(panelRecords(app));
+  commandPalette(commandPaletteRecords(app));
+  furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);
+  activityChooser(app.mainWindow, app.document, app.sampleLibrary, activityChooserCommands(app));
   fileBrowserWindow(app.fileBrowser);
 }
 

@@ -17,14 +17,11 @@
 #include "app/inspector_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
 #include "app/reception_state.hpp"
 #include "app/recovery_state.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/tracing_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
 #include "i18n/labels.hpp"
@@ -33,7 +30,6 @@
 #include "interface/skin.hpp"
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -57,7 +53,7 @@ constexpr const char* kCommands[] = {
 };
 constexpr std::size_t kMaxLayouts = 8;
 
-void runCommand(const PanelRecords& panel, int32_t command) {
+void runCommand(const CommandPaletteRecords& panel, int32_t command) {
   if (command >= 6 && command <= 9)
     panel.inspector.inspectorTab = 0;  // the Build tab shows these sections
   switch (command) {
@@ -109,10 +105,10 @@ void runCommand(const PanelRecords& panel, int32_t command) {
       panel.mainWindow.activityChooserOpen = true;
       break;
     case 16:
-      focusSelection(panel.app);
+      panel.commands.focusSelection();
       break;
     case 17:
-      saveFile(panel.app, false);
+      panel.commands.save();
       break;
     case 18:
     case 19:
@@ -131,7 +127,7 @@ void runCommand(const PanelRecords& panel, int32_t command) {
   }
 }
 
-void commandSearch(const PanelRecords& panel) {
+void commandSearch(const CommandPaletteRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 430.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Command search", &panel.mainWindow.paletteOpen);
   if (!window) return;
@@ -165,7 +161,7 @@ void commandSearch(const PanelRecords& panel) {
 }
 
 // Each step is an ordinary undo, so the redo list holds what was undone.
-void undoHistory(const PanelRecords& panel) {
+void undoHistory(const CommandPaletteRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(510.0f, 420.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Undo history", &panel.mainWindow.historyWindowOpen);
   if (!window) return;
@@ -199,7 +195,7 @@ void undoHistory(const PanelRecords& panel) {
   for (std::size_t i = 0; i < steps; ++i) undo(panel.document, panel.selection, panel.coverage);
 }
 
-void workspaceWindow(const PanelRecords& panel) {
+void workspaceWindow(const CommandPaletteRecords& panel) {
   ImGui::SetNextWindowSize(ImVec2(580.0f, 470.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Workspace & accessibility", &panel.mainWindow.workspaceWindowOpen);
   if (!window) return;
@@ -208,7 +204,7 @@ void workspaceWindow(const PanelRecords& panel) {
   if (ui::SliderFloat("Text size", &panel.preferences.textScale, 0.85f, 1.4f, "%.2fx",
                       ImGuiSliderFlags_AlwaysClamp)) {
     panel.preferences.textScaleChanged = true;
-    savePreferences(panel.app);
+    panel.commands.savePreferences();
   }
   ImGui::SetNextItemWidth(width);
   const ImVec2 corner = ImGui::GetCursorScreenPos();
@@ -219,7 +215,7 @@ void workspaceWindow(const PanelRecords& panel) {
                       ImGuiSliderFlags_AlwaysClamp)) {
     panel.preferences.smoothZoomSensitivity =
         std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.25f, 3.0f) : 1.0f;
-    savePreferences(panel.app);
+    panel.commands.savePreferences();
   }
   ImGui::SetNextItemWidth(width);
   constexpr const char* kPalettes[] = {"Standard", "Blue / gold", "Grayscale"};
@@ -228,7 +224,7 @@ void workspaceWindow(const PanelRecords& panel) {
     coveragePalette = palette;
     uploadCoveragePreview(panel.coverage, panel.viewSettings, panel.renderer);
     clearComparisonCaptures(panel.explorationView);
-    savePreferences(panel.app);
+    panel.commands.savePreferences();
   }
 
   ImGui::Separator();
@@ -240,8 +236,8 @@ void workspaceWindow(const PanelRecords& panel) {
   {
     ui::Disabled refused(blankText(name.c_str()) || full);
     if (actionButton("Save current layout")) {
-      (*panel.preferences.workspaceLayouts)[name] = captureLayout(panel.app);
-      savePreferences(panel.app);
+      (*panel.preferences.workspaceLayouts)[name] = panel.commands.captureLayout();
+      panel.commands.savePreferences();
     }
   }
   if (actionButton("Reset window layout")) panel.preferences.layoutResetRequested = true;
@@ -262,7 +258,7 @@ void workspaceWindow(const PanelRecords& panel) {
   }
   if (!remove) return;
   panel.preferences.workspaceLayouts->erase(removed);
-  savePreferences(panel.app);
+  panel.commands.savePreferences();
 }
 
 }  // namespace
@@ -278,7 +274,7 @@ std::vector<int32_t> listedCommands(const char* search) {
   return listed;
 }
 
-void commandPalette(const PanelRecords& panel) {
+void commandPalette(const CommandPaletteRecords& panel) {
   if (panel.mainWindow.paletteOpen) commandSearch(panel);
   if (panel.mainWindow.historyWindowOpen) undoHistory(panel);
   if (panel.mainWindow.workspaceWindowOpen) workspaceWindow(panel);

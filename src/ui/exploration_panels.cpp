@@ -13,7 +13,6 @@
 #include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 
@@ -24,7 +23,7 @@ constexpr int32_t kFirstToolsKept = 6;  // Select / move, Walls, Door, Window, E
 
 }  // namespace
 
-void preparePlanForMarking(const PanelRecords& r) {
+void preparePlanForMarking(const PlanMarkingRecords& r) {
   r.mainWindow.viewMode = ViewMode::plan;
   r.plan.fitPlanRequested = true;
   r.viewSettings.field = false;

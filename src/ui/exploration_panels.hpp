@@ -8,14 +8,19 @@
 #include <vector>
 
 #include "app/view_mode.hpp"
-#include "ui/panel_records.hpp"
 
 namespace pelk {
 
 struct CoverageSnapshot;
+struct CoverageState;
 struct DocumentState;
 struct ExplorationState;
 struct ExplorationViewState;
+struct LocalVolumeState;
+struct MainWindowState;
+struct PlanViewState;
+struct ViewSettings;
+struct WaveFieldState;
 enum class ExplorationStudy : int32_t;
 
 // What the tabs of the "Explore and improve" window share.
@@ -55,7 +60,16 @@ void roomReportPanel(const ExplorationTabContext& tab);
 // with its clock back at 0 and playback paused, the receiver paths and the combined field
 // closed, a pending edit committed, and the plan tool back to "Select / move" unless it is one of
 // the first six.
-void preparePlanForMarking(const PanelRecords& r);
+struct PlanMarkingRecords {
+  MainWindowState& mainWindow;
+  PlanViewState& plan;
+  ViewSettings& viewSettings;
+  WaveFieldState& waveField;
+  CoverageState& coverage;
+  LocalVolumeState& localVolume;
+  DocumentState& document;
+};
+void preparePlanForMarking(const PlanMarkingRecords& r);
 
 // A printf-style format filled in, for texts drawn through the draw list.
 std::string formatted(const char* format, ...) IM_FMTARGS(1);

@@ -7,15 +7,12 @@
 
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/guided_field_state.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "app/video_export_window_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
@@ -23,7 +20,6 @@
 #include "render/renderer.hpp"
 #include "ui/exploration_panels.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -65,14 +61,14 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-void chooseTool(const PanelRecords& r, ExplorationTab tab) {
+void chooseTool(const ExplorationWindowRecords& r, ExplorationTab tab) {
   ExplorationState& s = r.exploration;
   s.tab = tab;
   s.drawingRoute = s.addingTargets = s.walking = false;
   clearComparisonCaptures(r.explorationView);
 }
 
-void toolSelector(const PanelRecords& r) {
+void toolSelector(const ExplorationWindowRecords& r) {
   ExplorationState& s = r.exploration;
   if (ImGui::GetWindowWidth() < kNarrowWindowPx) {
     const char* names[std::size(kTools)];
@@ -91,15 +87,19 @@ void toolSelector(const PanelRecords& r) {
   }
 }
 
-ExplorationTabContext tabContext(const PanelRecords& r) {
+ExplorationTabContext tabContext(const ExplorationWindowRecords& r) {
   return {
       .exploration = r.exploration,
       .explorationView = r.explorationView,
       .document = r.document,
       .viewMode = r.mainWindow.viewMode,
       .planTool = r.plan.tool,
-      .runStudy = [&app = r.app](ExplorationStudy kind) { explorationAction(app, kind); },
-      .prepareMarking = [r] { preparePlanForMarking(r); },
+      .runStudy = r.commands.runStudy,
+      .prepareMarking =
+          [r] {
+            preparePlanForMarking({r.mainWindow, r.plan, r.viewSettings, r.waveField, r.coverage,
+                                   r.localVolume, r.document});
+          },
       .drawStudyMap =
           [r](const CoverageSnapshot& snapshot, const std::vector<float>& values,
                const std::vector<std::uint8_t>& flags, int32_t slot, int32_t mode, glm::vec2 size,
@@ -107,13 +107,13 @@ ExplorationTabContext tabContext(const PanelRecords& r) {
             drawStudyMap(r.exploration, r.explorationView, r.renderer, snapshot, values, flags,
                          slot, mode, size, caption);
           },
-      .previewCandidate = [&app = r.app](int32_t index) { previewPlacementCandidate(app, index); },
-      .applyPlacement = [&app = r.app] { applyPlacementResult(app); },
-      .exportReport = [&app = r.app] { exportCoverageReport(app); },
+      .previewCandidate = r.commands.previewCandidate,
+      .applyPlacement = r.commands.applyPlacement,
+      .exportReport = r.commands.exportReport,
   };
 }
 
-void toolPanel(const PanelRecords& r) {
+void toolPanel(const ExplorationWindowRecords& r) {
   switch (r.exploration.tab) {
     case ExplorationTab::compare:
       comparisonPanel(tabContext(r));
@@ -122,7 +122,8 @@ void toolPanel(const PanelRecords& r) {
       walkthroughPanel(tabContext(r));
       break;
     case ExplorationTab::lessons:
-      lessonsPanel(r);
+      lessonsPanel({r.document, r.mainWindow, r.coverage, r.viewSettings, r.waveField, r.lessons,
+                    r.exploration, r.video, r.renderer, r.lessonCommands});
       break;
     case ExplorationTab::uncertainty:
       uncertaintyPanel(tabContext(r));
@@ -137,7 +138,7 @@ void toolPanel(const PanelRecords& r) {
   }
 }
 
-void windowContent(const PanelRecords& r) {
+void windowContent(const ExplorationWindowRecords& r) {
   ExplorationState& s = r.exploration;
   const ExplorationViewState& study = r.explorationView;
   const bool running = explorationRunning(study);
@@ -153,7 +154,7 @@ void windowContent(const PanelRecords& r) {
     const float fraction = float(study.jobsDone) / float(study.jobs.size());
     ImGui::ProgressBar(fraction, ImVec2(ImGui::GetContentRegionAvail().x - 100.0f, 0.0f));
     ImGui::SameLine();
-    if (iconButton("Cancel study", actionIcon("Cancel study"))) cancelExploration(r.app);
+    if (iconButton("Cancel study", actionIcon("Cancel study"))) r.commands.cancelExploration();
   }
   if (!startsWith(s.status, "Completed.") && !startsWith(s.status, "Choose a tool."))
     wrappedText(translate(s.status.c_str()));
@@ -175,7 +176,7 @@ void windowContent(const PanelRecords& r) {
 
 }  // namespace
 
-void explorationWindow(const PanelRecords& r) {
+void explorationWindow(const ExplorationWindowRecords& r) {
   ExplorationState& s = r.exploration;
   if (!s.visible) {
     s.walking = s.drawingSearchArea = s.drawingRoute = s.addingTargets = s.markingLocations = false;
@@ -200,8 +201,8 @@ void explorationWindow(const PanelRecords& r) {
   }
   if (s.visible) return;
   // Closing the window ends what runs in it.
-  if (explorationRunning(r.explorationView)) cancelExploration(r.app);
-  endLessonSandbox(r.app);
+  if (explorationRunning(r.explorationView)) r.commands.cancelExploration();
+  r.lessonCommands.endLessonSandbox();
   s.addingTargets = s.walking = s.drawingRoute = false;
 }
 

@@ -7,9 +7,8 @@
 
 #include "app/combined_field_state.hpp"
 #include "app/error_report.hpp"
-#include "app/export_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
-#include "app/project_commands.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
@@ -21,7 +20,7 @@
 #include "platform/dialog.hpp"
 #include "render/renderer.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -51,20 +50,21 @@ void sideBySide(const char* id, Left left, Right right) {
 }
 
 // The end of an export, successful or not: the worker is joined and the interface is free again.
-void endExport(const PanelRecords& r, std::string status) {
-  r.video.exportRunning = false;
-  r.waveField.fieldPlaying = r.video.resumeFieldClockAfterExport;
-  r.video.exportStatus = std::move(status);
-  r.mainWindow.status = r.video.exportStatus;
-  if (r.video.closeAfterExport) {
-    r.mainWindow.closeRequested = true;
-    r.video.closeAfterExport = false;
+void endExport(VideoExportWindowState& video, WaveFieldState& waveField,
+               MainWindowState& mainWindow, std::string status) {
+  video.exportRunning = false;
+  waveField.fieldPlaying = video.resumeFieldClockAfterExport;
+  video.exportStatus = std::move(status);
+  mainWindow.status = video.exportStatus;
+  if (video.closeAfterExport) {
+    mainWindow.closeRequested = true;
+    video.closeAfterExport = false;
   }
 }
 
 }  // namespace
 
-void exportDialog(const PanelRecords& r) {
+void exportDialog(const ExportDialogRecords& r) {
   if (!r.video.exportWindowOpen) return;
   ImGui::SetNextWindowSize(ImVec2(kWindowWidth, kWindowHeight), ImGuiCond_FirstUseEver);
   // No close button while an export runs: closing the window would not stop it.
@@ -149,7 +149,7 @@ void exportDialog(const PanelRecords& r) {
     if (ui::Button("Save MP4...", ImVec2(-1.0f, kSaveButtonPx))) {
       const auto start = [r](const std::filesystem::path& path) {
         try {
-          beginExport(r.app, path);
+          r.commands.beginExport(path);
         } catch (const std::exception& failure) {
           r.video.exportStatus = reportError(failure.what(), std::source_location::current());
         }
@@ -162,7 +162,7 @@ void exportDialog(const PanelRecords& r) {
         request.proposed = kProposedName;
         request.filters = translateFilterList({{"MP4 video", "*.mp4"}});
         request.defaultExtension = "mp4";
-        const auto path = chooseFile(r.app, std::move(request), start);
+        const auto path = r.commands.chooseFile(std::move(request), start);
         if (path && !path->empty()) start(*path);
       } catch (const std::exception& failure) {
         r.video.exportStatus = reportError(failure.what(), std::source_location::current());
@@ -179,42 +179,45 @@ void exportDialog(const PanelRecords& r) {
   if (!r.video.exportStatus.empty()) wrappedText(translate(r.video.exportStatus.c_str()));
 }
 
-void tickExport(const PanelRecords& r) {
-  if (!r.video.exportRunning) return;
+void tickExport(VideoExportWindowState& video, WaveFieldState& waveField,
+                MainWindowState& mainWindow, Renderer& renderer) {
+  if (!video.exportRunning) return;
   try {
-    const VideoExportStatus before = r.video.videoExporter->status();
-    if (r.video.videoExporter->canAcceptFrame()) {
+    const VideoExportStatus before = video.videoExporter->status();
+    if (video.videoExporter->canAcceptFrame()) {
       std::vector<std::uint8_t> frame = renderExportFrame(
-          r.renderer, *r.video.exportJob, r.video.exportCoverage ? &r.video.exportCoverage : nullptr,
-          r.video.exportSettings, before.submittedFrames);
+          renderer, *video.exportJob, video.exportCoverage ? &video.exportCoverage : nullptr,
+          video.exportSettings, before.submittedFrames);
       if (frame.empty()) {
         const double reached =
-            double(r.renderer.field.stepCount) * double(r.renderer.field.study.dt);
-        r.video.exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);
+            double(renderer.field.stepCount) * double(renderer.field.study.dt);
+        video.exportStatus = fmt::format("Preparing wave field: {:.1f} ns", reached);
         return;
       }
-      r.video.videoExporter->submitFrame(std::move(frame));
-      r.video.exportStatus = "Rendering and encoding...";
+      video.videoExporter->submitFrame(std::move(frame));
+      video.exportStatus = "Rendering and encoding...";
     }
-    const VideoExportStatus after = r.video.videoExporter->status();
+    const VideoExportStatus after = video.videoExporter->status();
     if (!videoExportFinal(after.state)) return;
-    r.video.videoExporter->join();
+    video.videoExporter->join();
     switch (after.state) {
       case VideoExportState::Done:
-        endExport(r, "MP4 saved successfully.");
+        endExport(video, waveField, mainWindow, "MP4 saved successfully.");
         break;
       case VideoExportState::Cancelled:
-        endExport(r, "Export cancelled. Destination preserved.");
+        endExport(video, waveField, mainWindow, "Export cancelled. Destination preserved.");
         break;
       default:
-        endExport(r, reportError(after.message, std::source_location::current()));
+        endExport(video, waveField, mainWindow,
+                  reportError(after.message, std::source_location::current()));
         break;
     }
   } catch (const std::exception& failure) {
     // A frame that cannot be drawn ends the export at once; the worker removes its file.
-    r.video.videoExporter->cancel();
-    r.video.videoExporter->join();
-    endExport(r, reportError(failure.what(), std::source_location::current()));
+    video.videoExporter->cancel();
+    video.videoExporter->join();
+    endExport(video, waveField, mainWindow,
+              reportError(failure.what(), std::source_location::current()));
   }
 }
 

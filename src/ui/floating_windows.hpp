@@ -1,48 +1,264 @@
 #pragma once
 #include <glm/vec2.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "ui/csv_save_button.hpp"
 #include "ui/panel_records.hpp"
 
 namespace pelk {
 
 struct App;
 struct CoverageSnapshot;
+struct CoverageState;
+struct DocumentState;
+enum class ElementKind : int32_t;
+struct ElementRef;
 struct ExplorationState;
+enum class ExplorationStudy : int32_t;
 struct ExplorationViewState;
-struct Renderer;
+struct FurnitureEditingState;
+struct GuidedFieldState;
+struct HelpWindowState;
+struct HybridRegion;
+struct InspectorState;
+struct LessonsState;
+struct LocalVolumeState;
+struct MainWindowState;
+struct PlanViewState;
+struct PreferencesState;
+struct Project;
 struct ReceiverObstacle;
+struct ReceptionState;
+struct RecoveryState;
+struct Renderer;
+struct SampleLibraryState;
+struct SceneSelectorState;
+struct SelectionState;
+struct TracingState;
+struct VideoExportWindowState;
+struct ViewSettings;
+struct ViewToolsState;
+struct VolumeFieldDisplay;
+struct VolumeStudySettings;
+struct WaveFieldState;
 
-// The floating windows of the main window (src/ui): each draws while its open flag is set.
+// The floating windows of the main window (src/ui): each draws while its open flag is set. Each
+// takes the records it reads and the commands it calls; the builders beside the wiring bind them
+// to the App's (src/ui/floating_window_wiring.cpp).
+
+// Selects an element and frames the selection in the views; false when it could not be framed.
+struct ElementFocusCommands {
+  std::function<void(ElementKind kind, int32_t index, const std::string& id)> select;
+  std::function<bool()> focusSelection;
+};
+struct ReceptionDashboardRecords {
+  DocumentState& document;
+  const SelectionState& selection;
+  ReceptionState& reception;
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  HelpWindowState& help;
+  ElementFocusCommands commands;
+};
 // The "Reception dashboard" window while `reception.receptionOpen`
 // (src/ui/reception_dashboard.cpp).
-void receptionDashboard(const PanelRecords& r);
+void receptionDashboard(const ReceptionDashboardRecords& r);
 // Picks one obstruction: only it is outlined, and it is selected and framed; false when the
 // framing could not be done.
-bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction);
-void experimentsPanel(const PanelRecords& r);
-void receiverPathsWindow(const PanelRecords& r);
-void sceneSelector(const PanelRecords& r);
-void sampleWindow(const PanelRecords& r);
-void commandPalette(const PanelRecords& r);
-void furnitureLibrary(const PanelRecords& r);
-void activityChooser(const PanelRecords& r);
-// The Lessons tab of the "Explore and improve" window (src/ui/lessons_panel.cpp).
-void lessonsPanel(const PanelRecords& r);
-void explorationWindow(const PanelRecords& r);
+bool highlightElement(ReceptionState& reception, const ElementFocusCommands& commands,
+                      const ReceiverObstacle& obstruction);
+struct ReceiverPathsRecords {
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  ViewSettings& viewSettings;
+  WaveFieldState& waveField;
+  const Renderer& renderer;
+  std::function<void()> updateField;  // the paths and coverage of another active emitter
+};
+void receiverPathsWindow(const ReceiverPathsRecords& r);
+// The scene selector's edits; a refusal sets the status line and changes nothing.
+struct SceneSelectorCommands {
+  std::function<void(const ElementRef& ref, int32_t index)> click;  // Shift and Ctrl extend
+  std::function<void(const std::vector<ElementRef>& elements, bool lock)> setLocked;
+  std::function<bool(int32_t room, std::string_view text)> renameRoom;
+  std::function<bool(ElementKind kind, const std::string& id, std::string_view text)>
+      renameElement;
+  std::function<bool(int32_t room)> duplicateRoom;
+  std::function<bool()> deleteSelectedRoom;
+  std::function<bool()> duplicateSelection;
+  std::function<bool()> removeSelection;
+  std::function<bool(ElementKind kind, const std::string& id)> duplicateElement;
+  std::function<bool(ElementKind kind, const std::string& id)> deleteElement;
+  std::function<bool()> focusSelection;
+};
+struct SceneSelectorRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  SceneSelectorState& selector;
+  const VolumeFieldDisplay& liveFieldDisplay;
+  const LocalVolumeState& localVolume;
+  SceneSelectorCommands commands;
+};
+void sceneSelector(const SceneSelectorRecords& r);
+// What the "Samples" window asks of the program.
+struct SampleWindowCommands {
+  std::function<bool()> explorationBusy;          // a study of the exploration window runs
+  std::function<void(int32_t index)> openSample;  // may ask first whether the project may go
+};
+void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
+                  const SampleWindowCommands& commands);
+// The command search, the undo history and the workspace window, each while its flag is set.
+struct CommandPaletteCommands {
+  std::function<bool()> focusSelection;
+  std::function<void()> save;             // "Save" as the toolbar's
+  std::function<void()> savePreferences;  // after a change of a workspace setting
+  std::function<nlohmann::json()> captureLayout;
+};
+struct CommandPaletteRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  MainWindowState& mainWindow;
+  InspectorState& inspector;
+  TracingState& tracing;
+  SceneSelectorState& selector;
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  CoverageState& coverage;
+  ReceptionState& reception;
+  PlanViewState& plan;
+  ViewToolsState& viewTools;
+  RecoveryState& recovery;
+  HelpWindowState& help;
+  ViewSettings& viewSettings;
+  PreferencesState& preferences;
+  Renderer& renderer;
+  CommandPaletteCommands commands;
+};
+void commandPalette(const CommandPaletteRecords& r);
+void furnitureLibrary(FurnitureEditingState& furnitureEditing, PlanViewState& plan,
+                      const DocumentState& document, const VideoExportWindowState& video,
+                      Renderer& renderer);
+struct ActivityChooserCommands {
+  std::function<void(int32_t activity)> chooseActivity;
+  std::function<void()> openProject;  // the file dialog of "Open my project"
+};
+void activityChooser(MainWindowState& mainWindow, DocumentState& document,
+                     SampleLibraryState& sampleLibrary, const ActivityChooserCommands& commands);
+// What the lessons and the wave experiments ask of the program; a refusal is the exception.
+struct LessonsCommands {
+  // One change of the sandbox project, applied as an edit; false when it was refused.
+  std::function<bool(const std::function<void(Project&)>& change)> applyLessonChange;
+  std::function<void(int32_t lesson)> startLesson;
+  std::function<void()> endLessonSandbox;
+  std::function<void(int32_t scene)> chooseExperiment;  // once the current project may go
+  std::function<void()> beginVolumeStudy;
+};
+struct LessonsPanelRecords {
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  ViewSettings& viewSettings;
+  WaveFieldState& waveField;
+  LessonsState& lessons;
+  ExplorationState& exploration;
+  VideoExportWindowState& video;
+  Renderer& renderer;
+  LessonsCommands commands;
+};
+// The Lessons tab of the "Explore and improve" window, and the wave experiments of the sidebar
+// (src/ui/lessons_panel.cpp).
+void lessonsPanel(const LessonsPanelRecords& r);
+void experimentsPanel(const LessonsPanelRecords& r);
+// What the "Explore and improve" window and its tabs ask of the program.
+struct ExplorationWindowCommands {
+  std::function<void(ExplorationStudy kind)> runStudy;  // queued, or its refusal is the status
+  std::function<void(int32_t index)> previewCandidate;
+  std::function<void()> applyPlacement;  // throws the refusal
+  std::function<void()> exportReport;
+  std::function<void()> cancelExploration;
+};
+struct ExplorationWindowRecords {
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  PlanViewState& plan;
+  ViewSettings& viewSettings;
+  WaveFieldState& waveField;
+  CoverageState& coverage;
+  LocalVolumeState& localVolume;
+  LessonsState& lessons;
+  VideoExportWindowState& video;
+  const GuidedFieldState& guidedField;
+  Renderer& renderer;
+  ExplorationWindowCommands commands;
+  LessonsCommands lessonCommands;
+};
+void explorationWindow(const ExplorationWindowRecords& r);
 // The local volume's windows (src/ui/local_volume_view.cpp, local_volume_window.cpp), the coupled
 // regions' slice (exchange_slice_panel.cpp), the guided field (guided_field_window.cpp) and the
 // animation export (export_ui.cpp).
 void localVolumeWindow(const PanelRecords& r);
 void volumeWindow(const PanelRecords& r);
 void exchangeSliceWindow(const PanelRecords& r);
-void guidedFieldWindow(const PanelRecords& r);
-void exportDialog(const PanelRecords& r);
+// What the "Visualize waves here" window asks of the program.
+struct GuidedFieldCommands {
+  // The region keys of the run (settings filled in); throws the sentence that tells what to change.
+  std::function<std::vector<HybridRegion>(std::vector<VolumeStudySettings>& settings)> preflight;
+  std::function<bool()> anyStudyRunning;
+  std::function<void()> start;
+  std::function<void()> cancel;
+  std::function<void()> openExchangeControls;
+  std::function<void()> closed;  // the close box
+};
+struct GuidedFieldRecords {
+  GuidedFieldState& guidedField;
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  PlanViewState& plan;
+  const LocalVolumeState& localVolume;
+  const VideoExportWindowState& video;
+  GuidedFieldCommands commands;
+};
+void guidedFieldWindow(const GuidedFieldRecords& r);
+struct ExportDialogCommands {
+  std::function<void(const std::filesystem::path& destination)> beginExport;  // throws the refusal
+  FileChooser chooseFile;
+};
+struct ExportDialogRecords {
+  VideoExportWindowState& video;
+  const LocalVolumeState& localVolume;
+  const ViewSettings& viewSettings;
+  const ViewToolsState& viewTools;
+  const WaveFieldState& waveField;
+  const Renderer& renderer;
+  ExportDialogCommands commands;
+};
+void exportDialog(const ExportDialogRecords& r);
 // Once per main-loop iteration, also while the window is minimised: renders and submits the
 // next frame when the exporter has room, and reports the end. Never throws.
-void tickExport(const PanelRecords& r);
+void tickExport(VideoExportWindowState& video, WaveFieldState& waveField,
+                MainWindowState& mainWindow, Renderer& renderer);
+// The records and commands above, bound to the App's (src/ui/floating_window_wiring.cpp).
+ElementFocusCommands elementFocusCommands(App& app);
+ReceptionDashboardRecords receptionDashboardRecords(App& app);
+ReceiverPathsRecords receiverPathsRecords(App& app);
+LessonsPanelRecords lessonsPanelRecords(App& app);
+GuidedFieldRecords guidedFieldRecords(App& app);
+SceneSelectorRecords sceneSelectorRecords(App& app);
+ExplorationWindowRecords explorationWindowRecords(App& app);
+CommandPaletteRecords commandPaletteRecords(App& app);
+SampleWindowCommands sampleWindowCommands(App& app);
+ExportDialogRecords exportDialogRecords(App& app);
+ActivityChooserCommands activityChooserCommands(App& app);
+
 // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
 // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.
 void drawStudyMap(ExplorationState& exploration, ExplorationViewState& view, Renderer& renderer,

@@ -31,9 +31,10 @@ constexpr float kTileGapPx = 8.0f;
 constexpr float kMaxTopM = 10.0f;  // height above the floor of an object's top
 
 // Draws the tiles that match the search; true when one was clicked (no tile follows it).
-bool libraryTiles(const PanelRecords& r, bool& anyShown) {
+bool libraryTiles(FurnitureEditingState& furnitureEditing, PlanViewState& plan, Renderer& renderer,
+                  bool& anyShown) {
   const LibraryTileGrid grid = libraryTileGrid(ImGui::GetContentRegionAvail().x);
-  const std::string search = foldAccents(r.furnitureEditing.furnitureSearch.data());
+  const std::string search = foldAccents(furnitureEditing.furnitureSearch.data());
   const float font = ImGui::GetFontSize();
   const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
   int shown = 0;
@@ -50,10 +51,10 @@ bool libraryTiles(const PanelRecords& r, bool& anyShown) {
     const float height = std::max(2.0f * font, wrappedTextSize(name, wrap).y) + 94.0f;
     const bool clicked = ImGui::Button("##tile", ImVec2(grid.width, height));
     recordItem(english, name);
-    glm::vec2& centre = r.furnitureEditing.libraryTileCenters[std::size_t(kind)];
+    glm::vec2& centre = furnitureEditing.libraryTileCenters[std::size_t(kind)];
     if (ImGui::IsItemVisible()) {
       const ImVec2 corner = ImGui::GetItemRectMin();
-      drawFurnitureTilePreview(r.furnitureEditing, r.renderer, kind,
+      drawFurnitureTilePreview(furnitureEditing, renderer, kind,
                                ImVec2(corner.x + 14.0f, corner.y + 9.0f),
                                ImVec2(grid.width - 28.0f, 69.0f));
       addWrappedText(ImGui::GetWindowDrawList(), ImVec2(corner.x + 8.0f, corner.y + 85.0f),
@@ -63,10 +64,10 @@ bool libraryTiles(const PanelRecords& r, bool& anyShown) {
       centre = {0.0f, 0.0f};
     }
     if (clicked) {
-      r.plan.armedObjectKind = kind;
-      r.plan.tool = 0;
-      r.plan.wallChainActive = false;
-      r.furnitureEditing.furnitureLibraryOpen = false;
+      plan.armedObjectKind = kind;
+      plan.tool = 0;
+      plan.wallChainActive = false;
+      furnitureEditing.furnitureLibraryOpen = false;
       return true;
     }
   }
@@ -82,22 +83,25 @@ LibraryTileGrid libraryTileGrid(float availableWidth) {
   return grid;
 }
 
-void furnitureLibrary(const PanelRecords& r) {
-  r.furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
-  if (!r.furnitureEditing.furnitureLibraryOpen) return;
+void furnitureLibrary(FurnitureEditingState& furnitureEditing, PlanViewState& plan,
+                      const DocumentState& document, const VideoExportWindowState& video,
+                      Renderer& renderer) {
+  furnitureEditing.libraryTileCenters.fill({0.0f, 0.0f});
+  if (!furnitureEditing.furnitureLibraryOpen) return;
   ImGui::SetNextWindowSize(ImVec2(560.0f, 590.0f), ImGuiCond_FirstUseEver);
-  const ui::Window window("Furniture library", &r.furnitureEditing.furnitureLibraryOpen);
+  const ui::Window window("Furniture library", &furnitureEditing.furnitureLibraryOpen);
   if (!window) return;
   ImGui::SetNextItemWidth(-FLT_MIN);
-  ui::InputText("Search", r.furnitureEditing.furnitureSearch.data(),
-                r.furnitureEditing.furnitureSearch.size());
-  const ui::Disabled full(r.document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
-                          r.video.exportRunning);
+  ui::InputText("Search", furnitureEditing.furnitureSearch.data(),
+                furnitureEditing.furnitureSearch.size());
+  const ui::Disabled full(document.project.furniture.size() >= std::size_t(kMaxFurniture) ||
+                          video.exportRunning);
   const ui::Child tiles("library_tiles");
   const ui::StyleVars spacing(ImGuiStyleVar_ItemSpacing,
                               ImVec2(kTileGapPx, ImGui::GetStyle().ItemSpacing.y));
   bool anyShown = false;
-  if (!libraryTiles(r, anyShown) && !anyShown) wrappedText(translate("No matching furniture"));
+  if (!libraryTiles(furnitureEditing, plan, renderer, anyShown) && !anyShown)
+    wrappedText(translate("No matching furniture"));
 }
 
 void furnitureEditor(const FurnitureEditorRecords& r) {

@@ -7,12 +7,9 @@
 #include <cmath>
 #include <exception>
 
-#include "app/busy_rules.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/guided_field_commands.hpp"
 #include "app/guided_field_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -22,7 +19,7 @@
 #include "model/physical_constants.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
@@ -37,7 +34,7 @@ glm::vec2 buttonPoint() {
   return {p.x + 12.0f, p.y + 10.0f};
 }
 
-void transmitterChoice(const PanelRecords& r) {
+void transmitterChoice(const GuidedFieldRecords& r) {
   GuidedFieldState& g = r.guidedField;
   const Project& project = r.document.project;
   ui::SeparatorText("1. Transmitter");
@@ -57,7 +54,7 @@ void transmitterChoice(const PanelRecords& r) {
   }
 }
 
-void studyAreaControls(const PanelRecords& r) {
+void studyAreaControls(const GuidedFieldRecords& r) {
   GuidedFieldState& g = r.guidedField;
   ui::SeparatorText("2. Study area");
   g.drawButtonPoint = buttonPoint();
@@ -78,12 +75,12 @@ void studyAreaControls(const PanelRecords& r) {
                                     : "Auto: 2-4 objects. Replaces saved regions.");
 }
 
-double guideWavelength(const PanelRecords& r) {
+double guideWavelength(const GuidedFieldRecords& r) {
   return freeSpaceWavelengthM(double(r.document.project.emitter(r.guidedField.emitter).frequency));
 }
 
 // True when a setting changed.
-bool detailControls(const PanelRecords& r) {
+bool detailControls(const GuidedFieldRecords& r) {
   GuidedFieldState& g = r.guidedField;
   ui::SeparatorText("3. Detail and result");
   const char* details[] = {"Quick preview", "Balanced", "Fine detail"};
@@ -109,12 +106,12 @@ bool detailControls(const PanelRecords& r) {
 }
 
 // The run's check and what it will solve; false when the run cannot start.
-bool preflightSummary(const PanelRecords& r) {
+bool preflightSummary(const GuidedFieldRecords& r) {
   const GuidedFieldState& g = r.guidedField;
   std::vector<VolumeStudySettings> settings;
   std::vector<HybridRegion> regions;
   try {
-    regions = guidedFieldPreflight(r.app, settings);
+    regions = r.commands.preflight(settings);
   } catch (const std::exception& failure) {
     // Shown every frame: the guidance alone, without a diagnostics entry each time.
     wrappedText(translate(explainError(failure.what()).c_str()));
@@ -140,14 +137,14 @@ bool preflightSummary(const PanelRecords& r) {
   return true;
 }
 
-void waveDetailHint(const PanelRecords& r) {
+void waveDetailHint(const GuidedFieldRecords& r) {
   const GuidedFieldState& g = r.guidedField;
   if (!g.hasArea) return;
   if (!guidedSampling(g, guideWavelength(r)).waves)
     wrappedText(translate("Magnitude only: reduce the area or height range for wave detail."));
 }
 
-void runProgress(const PanelRecords& r) {
+void runProgress(const GuidedFieldRecords& r) {
   GuidedFieldState& g = r.guidedField;
   const LocalVolumeState& v = r.localVolume;
   if (g.stage == GuideStage::preparingObjects) {
@@ -162,10 +159,10 @@ void runProgress(const PanelRecords& r) {
     ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
   }
-  if (actionButton("Cancel calculation")) cancelGuidedField(r.app);
+  if (actionButton("Cancel calculation")) r.commands.cancel();
 }
 
-void guideContent(const PanelRecords& r) {
+void guideContent(const GuidedFieldRecords& r) {
   GuidedFieldState& g = r.guidedField;
   const LocalVolumeState& v = r.localVolume;
   if (r.document.project.emitterCount() == 0) {
@@ -180,10 +177,10 @@ void guideContent(const PanelRecords& r) {
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
     const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&
-                      !v.sliceJob->active() && !anyStudyRunning(r.app) && !g.drawing;
+                      !v.sliceJob->active() && !r.commands.anyStudyRunning() && !g.drawing;
     ui::Disabled blocked(!free);
     g.runButtonPoint = buttonPoint();
-    if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) startGuidedField(r.app);
+    if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) r.commands.start();
   }
   if (g.stage != GuideStage::idle) runProgress(r);
   if (!g.status.empty()) wrappedText(translate(g.status.c_str()));
@@ -194,18 +191,18 @@ void guideContent(const PanelRecords& r) {
   if (g.stage == GuideStage::idle && actionButton("Advanced region setup")) {
     g.open = false;
     g.drawing = g.dragging = false;
-    openExchangeControls(r.app);
+    r.commands.openExchangeControls();
   }
 }
 
 }  // namespace
 
-void guidedFieldWindow(const PanelRecords& r) {
+void guidedFieldWindow(const GuidedFieldRecords& r) {
   if (!r.guidedField.open) return;
   ImGui::SetNextWindowSize(ImVec2(490.0f, 800.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(20.0f, 60.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Visualize waves here", &r.guidedField.open);
-  if (!r.guidedField.open) guideClosed(r.app);
+  if (!r.guidedField.open) r.commands.closed();
   if (!window) return;
   CompactStyleScope compact;
   const bool wasCompact = compactToggles;

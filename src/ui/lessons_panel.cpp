@@ -4,15 +4,13 @@
 #include <exception>
 #include <source_location>
 
+#include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"
-#include "app/lesson_change.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/lessons_state.hpp"
-#include "app/local_volume_commands.hpp"
-#include "app/save_and_replace_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
@@ -21,7 +19,6 @@
 #include "materials/wall_materials.hpp"
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -72,7 +69,7 @@ std::array<const char*, kWallMaterialCount> materialNames() {
 }
 
 // The control of the running lesson, on the sandbox project.
-void lessonControl(const PanelRecords& r) {
+void lessonControl(const LessonsPanelRecords& r) {
   Project& project = r.document.project;
   switch (r.lessons.activeLesson) {
     case 0: {
@@ -80,14 +77,14 @@ void lessonControl(const PanelRecords& r) {
       int material = project.walls[0].material;
       const auto names = materialNames();
       if (comboList("Material", &material, names))
-        applyLessonChange(r.app, [&](Project& p) { p.walls[0].material = material; });
+        r.commands.applyLessonChange([&](Project& p) { p.walls[0].material = material; });
       break;
     }
     case 1: {
       if (project.openings.empty()) return;
       float width = project.openings[0].width;
       if (ui::SliderFloat("Opening width / m", &width, 0.5f, 3.0f, "%.3f"))
-        applyLessonChange(r.app, [&](Project& p) { p.openings[0].width = width; });
+        r.commands.applyLessonChange([&](Project& p) { p.openings[0].width = width; });
       break;
     }
     case 2:
@@ -98,7 +95,7 @@ void lessonControl(const PanelRecords& r) {
       if (project.walls.empty() || project.walls[0].layers.empty()) return;
       float sigma = project.walls[0].layers[0].sigma;
       if (ui::SliderFloat("Conductivity / S per m", &sigma, 0.001f, 0.1f, "%.3f"))
-        applyLessonChange(r.app, [&](Project& p) {
+        r.commands.applyLessonChange([&](Project& p) {
           for (WallLayer& layer : p.walls[0].layers)
             if (layer.epsilon > kAirPermittivityLimit) layer.sigma = sigma;
         });
@@ -109,7 +106,7 @@ void lessonControl(const PanelRecords& r) {
   }
 }
 
-void experimentNotes(const PanelRecords& r) {
+void experimentNotes(const LessonsPanelRecords& r) {
   ViewSettings& view = r.viewSettings;
   toggleSwitch("Wave probes", &view.probes);
   const int32_t scene = r.lessons.activeExperiment;
@@ -124,7 +121,7 @@ void experimentNotes(const PanelRecords& r) {
     if (comboList("Wall material", &material, materialNames())) {
       beginEdit(r.document);
       r.document.project.walls[0].material = material;
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
       commitEdit(r.document);
     }
     if (scene == 1 && !r.document.project.openings.empty()) {
@@ -132,7 +129,7 @@ void experimentNotes(const PanelRecords& r) {
       if (toggleSwitch("Door open", &open)) {
         beginEdit(r.document);
         r.document.project.openings[0].open = open;
-        changed(r.app);
+        changed(r.document, r.mainWindow, r.coverage);
         commitEdit(r.document);
       }
     }
@@ -149,7 +146,7 @@ void experimentNotes(const PanelRecords& r) {
   }
 }
 
-void playbackLoop(const PanelRecords& r) {
+void playbackLoop(const LessonsPanelRecords& r) {
   if (!ui::TreeNode("Playback loop")) return;
   workspaceChanged(r.document, toggleSwitch("Loop field interval", &r.waveField.fieldLoop));
   ImGui::SetNextItemWidth(100.0f);
@@ -176,7 +173,7 @@ void playbackLoop(const PanelRecords& r) {
 
 }  // namespace
 
-void lessonsPanel(const PanelRecords& r) {
+void lessonsPanel(const LessonsPanelRecords& r) {
   if (r.lessons.activeLesson < 0) {
     helpNote("Teaching sandbox; enlarged waves",
              "Each lesson opens a teaching sandbox. Your project and undo history are restored "
@@ -185,7 +182,7 @@ void lessonsPanel(const PanelRecords& r) {
     for (size_t i = 0; i < kLessons.size(); ++i) {
       if (!actionButton(kLessons[i].title, ImVec2(360.0f, 32.0f))) continue;
       try {
-        startLesson(r.app, int32_t(i));
+        r.commands.startLesson(int32_t(i));
       } catch (const std::exception& failure) {
         r.exploration.status = reportError(failure.what(), std::source_location::current());
       }
@@ -205,10 +202,10 @@ void lessonsPanel(const PanelRecords& r) {
   if (actionButton(r.waveField.fieldPlaying ? "Pause lesson" : "Play lesson"))
     r.waveField.fieldPlaying = !r.waveField.fieldPlaying;
   lessonControl(r);
-  if (actionButton("Return to my project")) endLessonSandbox(r.app);
+  if (actionButton("Return to my project")) r.commands.endLessonSandbox();
 }
 
-void experimentsPanel(const PanelRecords& r) {
+void experimentsPanel(const LessonsPanelRecords& r) {
   ui::SeparatorText("Wave experiments");
   ImGui::SetNextItemWidth(-1.0f);
   const char* preview =
@@ -221,11 +218,11 @@ void experimentsPanel(const PanelRecords& r) {
           ImGui::Selectable(translate(kScenes[i]), r.lessons.activeExperiment == int32_t(i));
       recordItem(kScenes[i], translate(kScenes[i]));
       if (!chosen) continue;
-      confirmReplaceProject(r.app, [&app = r.app, i] { loadExperiment(app, int32_t(i)); });
+      r.commands.chooseExperiment(int32_t(i));
     }
     ImGui::EndCombo();
   }
-  if (actionButton("Local 3D field study")) beginVolumeStudy(r.app);
+  if (actionButton("Local 3D field study")) r.commands.beginVolumeStudy();
   if (!r.viewSettings.field) return;
   experimentNotes(r);
   playbackLoop(r);

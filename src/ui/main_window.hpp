@@ -7,7 +7,7 @@
 namespace pelk {
 
 struct App;
-struct PanelRecords;
+struct DocumentState;
 
 inline constexpr const char* kVersionText = "1.2.0";
 inline constexpr const char* kMainWindowTitle = "Pelk";
@@ -31,8 +31,8 @@ bool languageFlagButton();
 
 // What Undo or Redo would change, in the interface language; empty when there is nothing to undo
 // or redo.
-std::string undoDescription(const PanelRecords& r);
-std::string redoDescription(const PanelRecords& r);
+std::string undoDescription(const DocumentState& document);
+std::string redoDescription(const DocumentState& document);
 
 // The tracing window with the App's commands behind its buttons (src/ui/app_frame.cpp).
 void drawTracingWindow(App& app);

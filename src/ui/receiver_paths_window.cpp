@@ -10,7 +10,7 @@
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/view_commands.hpp"
+#include "app/main_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
 #include "i18n/element_name.hpp"
@@ -22,7 +22,6 @@
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/receiver_paths.hpp"
 #include "ui/view_tools.hpp"
 #include "ui/widgets/controls.hpp"
@@ -81,7 +80,7 @@ std::string pathLabel(const Project& project, const RadioPath& path, int32_t ran
   return buffer.data();
 }
 
-void receiverPathsWindow(const PanelRecords& r) {
+void receiverPathsWindow(const ReceiverPathsRecords& r) {
   if (!r.coverage.receiverPathsOpen) return;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowSize(
@@ -128,11 +127,11 @@ void receiverPathsWindow(const PanelRecords& r) {
       if (!chosen) continue;
       if (!r.document.editPending) beginEdit(r.document);
       r.document.project.activeEmitter = source.emitter;
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
       commitEdit(r.document);
       // Without a graphics device the frame recomputes once there is one.
       if (r.renderer.context) {
-        updateField(r.app);
+        r.updateField();
       } else {
         r.coverage.fieldDirty = true;
       }

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/reception_state.hpp"
 #include "app/selection_state.hpp"
-#include "app/view_commands.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/interface_fonts.hpp"
@@ -58,7 +56,7 @@ void thinProgress(float fraction) {
 }
 
 // The first line of the label of the first room holding the point, or nothing.
-std::string roomLine(const PanelRecords& r, PlanPoint at) {
+std::string roomLine(const ReceptionDashboardRecords& r, PlanPoint at) {
   const PlanGeometry& plan = refreshPlanGeometry(r.document.planGeometry, r.document.project);
   const int32_t room = plan.roomAt(at);
   if (room < 0) return {};
@@ -67,14 +65,14 @@ std::string roomLine(const PanelRecords& r, PlanPoint at) {
   return label.substr(0, label.find('\n'));
 }
 
-void receiverCell(const PanelRecords& r, const Receiver& receiver) {
+void receiverCell(const ReceptionDashboardRecords& r, const Receiver& receiver) {
   const bool selected = selectedElementId(r.selection, r.document.project) == receiver.id;
   const std::string name = shownElementName(receiver.name);
   if (ImGui::Selectable(name.c_str(), selected)) {
     // A receiver deleted since the rows were made is no longer found.
     for (int32_t i = 0; i < r.document.project.receiverCount(); ++i) {
       if (r.document.project.receiver(i).id != receiver.id) continue;
-      select(r.app, ElementKind::receiver, i, receiver.id);
+      r.commands.select(ElementKind::receiver, i, receiver.id);
       break;
     }
   }
@@ -87,7 +85,7 @@ void receiverCell(const PanelRecords& r, const Receiver& receiver) {
 // As tall as its rows, at least up to 210 px and further down to the buttons below it. The rows
 // hold two lines of text and a meter; their height and the header's, as drawn in the last frame,
 // size the table, so that every row fits once the window has room for it.
-void receptionRows(const PanelRecords& r) {
+void receptionRows(const ReceptionDashboardRecords& r) {
   const int32_t receivers = r.document.project.receiverCount();
   const float room = heightAboveFooter(kRowsFooterId, ImGui::GetFrameHeightWithSpacing());
   ImGuiStorage& storage = *ImGui::GetStateStorage();
@@ -156,7 +154,7 @@ void lossBar(float lossDb) {
                      reading);
 }
 
-void obstructionList(const PanelRecords& r) {
+void obstructionList(const ReceptionDashboardRecords& r) {
   const Project& e = r.reception.explanationProject;
   const std::size_t total = obstacleItemCount(e);
   const bool searching = r.reception.explanationNext < total;
@@ -182,13 +180,13 @@ void obstructionList(const PanelRecords& r) {
       name = translate("Wall ") + std::to_string(o.element + 1);
     }
     if (ImGui::Selectable(name.c_str(), r.reception.highlightedObstacle == o.elementId))
-      highlightElement(r, o);
+      highlightElement(r.reception, r.commands, o);
     recordItem(name.c_str(), name);
     lossBar(o.lossDb);
   }
 }
 
-void explanation(const PanelRecords& r) {
+void explanation(const ReceptionDashboardRecords& r) {
   const Project& current = r.document.project;
   ImGui::TextUnformatted(shownElementName(current.currentReceiver.name).c_str());
   const int32_t strongest = r.reception.explanationStrongest;
@@ -206,8 +204,8 @@ void explanation(const PanelRecords& r) {
                  double(imperial ? terms.distanceM * kFeetPerMetre : terms.distanceM),
                  translate(imperial ? "ft" : "m"));
   if (actionButton("Show transmitter")) {
-    select(r.app, ElementKind::emitter, strongest, emitter.id);
-    focusSelection(r.app);
+    r.commands.select(ElementKind::emitter, strongest, emitter.id);
+    r.commands.focusSelection();
   }
   wrappedText(formatTranslated("Distance loss: %.1f dB", double(terms.distanceLossDb)));
   wrappedText(
@@ -215,8 +213,8 @@ void explanation(const PanelRecords& r) {
   if (terms.antennaEffectDb < kWeakAlignmentDb)
     wrappedText(translate("Weak antenna alignment. Try rotating an antenna."));
   if (actionButton("Inspect receiver antenna")) {
-    select(r.app, ElementKind::receiver, 0, current.currentReceiver.id);
-    focusSelection(r.app);
+    r.commands.select(ElementKind::receiver, 0, current.currentReceiver.id);
+    r.commands.focusSelection();
   }
   if (!r.reception.highlightedObstacle.empty() && actionButton("Show all obstructions"))
     r.reception.highlightedObstacle.clear();
@@ -248,7 +246,7 @@ std::string receptionRowKey(std::string_view receiverId) {
   return fmt::format("reception_row_{}", receiverId);
 }
 
-void receptionDashboard(const PanelRecords& r) {
+void receptionDashboard(const ReceptionDashboardRecords& r) {
   if (!r.reception.receptionOpen) return;
   ImGui::SetNextWindowSize(ImVec2(670.0f, 600.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Reception dashboard", &r.reception.receptionOpen);
@@ -278,11 +276,12 @@ void receptionDashboard(const PanelRecords& r) {
   explanation(r);
 }
 
-bool highlightElement(const PanelRecords& r, const ReceiverObstacle& obstruction) {
-  r.reception.highlightedObstacle = obstruction.elementId;
-  select(r.app, obstruction.furniture ? ElementKind::furniture : ElementKind::wall,
-         obstruction.element, obstruction.elementId);
-  return focusSelection(r.app);
+bool highlightElement(ReceptionState& reception, const ElementFocusCommands& commands,
+                      const ReceiverObstacle& obstruction) {
+  reception.highlightedObstacle = obstruction.elementId;
+  commands.select(obstruction.furniture ? ElementKind::furniture : ElementKind::wall,
+                  obstruction.element, obstruction.elementId);
+  return commands.focusSelection();
 }
 
 }  // namespace pelk

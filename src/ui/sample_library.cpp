@@ -7,18 +7,14 @@
 #include <string>
 
 #include "app/document_state.hpp"
-#include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/main_window_state.hpp"
 #include "app/sample_library_state.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/furniture_geometry.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -55,13 +51,13 @@ constexpr std::array<Activity, 3> kActivities = {{
      "Use physical GHz frequencies around selected objects. May take minutes."},
 }};
 
-void sampleList(const PanelRecords& r, const ImGuiTextFilter& filter) {
+void sampleList(SampleLibraryState& sampleLibrary, const ImGuiTextFilter& filter) {
   ui::Child list("Sample list", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
   if (!list) return;
   for (const char* category : kSampleCategories) {
     bool header = false;
-    for (size_t i = 0; i < r.sampleLibrary.samples.size(); ++i) {
-      const SampleInfo& s = r.sampleLibrary.samples[i];
+    for (size_t i = 0; i < sampleLibrary.samples.size(); ++i) {
+      const SampleInfo& s = sampleLibrary.samples[i];
       if (s.category != category) continue;
       const std::string search = std::string(translate(s.title.c_str())) + " " +
                                  translate(s.category.c_str()) + " " +
@@ -73,25 +69,26 @@ void sampleList(const PanelRecords& r, const ImGuiTextFilter& filter) {
       }
       ui::IdScope scope{int(i)};
       const char* title = translate(s.title.c_str());
-      const bool chosen = ImGui::Selectable(title, r.sampleLibrary.selectedSample == int32_t(i), 0,
+      const bool chosen = ImGui::Selectable(title, sampleLibrary.selectedSample == int32_t(i), 0,
                                             ImVec2(0.0f, 36.0f));
       recordItem(s.title.c_str(), title);
       if (chosen) {
-        r.sampleLibrary.selectedSample = int32_t(i);
-        loadSamplePreview(r.sampleLibrary);
+        sampleLibrary.selectedSample = int32_t(i);
+        loadSamplePreview(sampleLibrary);
       }
     }
   }
 }
 
-void samplePane(const PanelRecords& r) {
-  if (r.sampleLibrary.samples.empty()) return;
-  const SampleInfo& s = r.sampleLibrary.samples[size_t(
-      std::clamp(r.sampleLibrary.selectedSample, 0, int32_t(r.sampleLibrary.samples.size()) - 1))];
+void samplePane(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
+                const SampleWindowCommands& commands) {
+  if (sampleLibrary.samples.empty()) return;
+  const SampleInfo& s = sampleLibrary.samples[size_t(
+      std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1))];
   ImGui::TextColored(readableColor(ImVec4(0.38f, 0.86f, 0.75f, 1.0f)), "%s",
                      translate(s.category.c_str()));
   wrappedText(translate(s.title.c_str()));
-  if (r.sampleLibrary.samplePreviewProject) samplePreview(r, *r.sampleLibrary.samplePreviewProject);
+  if (sampleLibrary.samplePreviewProject) samplePreview(*sampleLibrary.samplePreviewProject);
   ImGui::Spacing();
   wrappedText(translate(s.description.c_str()));
   ImGui::Spacing();
@@ -99,20 +96,19 @@ void samplePane(const PanelRecords& r) {
   ImGui::TextDisabled("%s", translate(modeText(s.mode)));
   ImGui::Spacing();
   {
-    ui::Disabled off(!r.sampleLibrary.samplePreviewProject ||
-                     explorationRunning(r.explorationView) || explorationBusy(r.app));
+    ui::Disabled off(!sampleLibrary.samplePreviewProject || explorationRunning(explorationView) ||
+                     commands.explorationBusy());
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    r.sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
+    sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
-      openSample(r.app, r.sampleLibrary.selectedSample);
+      commands.openSample(sampleLibrary.selectedSample);
   }
   helpNote("Open sample", "Opens a new working copy. The original sample stays unchanged.");
 }
 
 }  // namespace
 
-void samplePreview(const PanelRecords& r, const Project& project) {
-  (void)r.app;
+void samplePreview(const Project& project) {
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const ImVec2 min = ImGui::GetCursorScreenPos();
   ImGui::InvisibleButton("sample_preview", ImVec2(width, 235.0f));
@@ -179,41 +175,42 @@ void samplePreview(const PanelRecords& r, const Project& project) {
   draw->PopClipRect();
 }
 
-void sampleWindow(const PanelRecords& r) {
-  if (!r.sampleLibrary.samplesOpen) return;
+void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
+                  const SampleWindowCommands& commands) {
+  if (!sampleLibrary.samplesOpen) return;
   ImGui::SetNextWindowSize(ImVec2(910.0f, 650.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(280.0f, 75.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Samples", &r.sampleLibrary.samplesOpen);
+  ui::Window window("Samples", &sampleLibrary.samplesOpen);
   if (!window) return;
 
   const char* label = translate("Search");
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(label).x -
                           ImGui::GetStyle().ItemInnerSpacing.x - 4.0f);
-  ui::InputText("Search", r.sampleLibrary.sampleSearch.data(), r.sampleLibrary.sampleSearch.size());
-  ImGuiTextFilter filter(r.sampleLibrary.sampleSearch.data());
+  ui::InputText("Search", sampleLibrary.sampleSearch.data(), sampleLibrary.sampleSearch.size());
+  ImGuiTextFilter filter(sampleLibrary.sampleSearch.data());
   ImGui::Separator();
-  if (!r.sampleLibrary.sampleError.empty())
-    wrappedText(translate(r.sampleLibrary.sampleError.c_str()));
+  if (!sampleLibrary.sampleError.empty()) wrappedText(translate(sampleLibrary.sampleError.c_str()));
 
   if (!ImGui::BeginTable("sample_browser", 2, ImGuiTableFlags_Resizable)) return;
   float widest = 0.0f;
-  for (const SampleInfo& s : r.sampleLibrary.samples)
+  for (const SampleInfo& s : sampleLibrary.samples)
     widest = std::max(widest, ImGui::CalcTextSize(translate(s.title.c_str())).x);
   ImGui::TableSetupColumn(translate("Library"), ImGuiTableColumnFlags_WidthFixed,
                           std::max(275.0f, widest + 28.0f));
   ImGui::TableSetupColumn(translate("Preview"), ImGuiTableColumnFlags_WidthStretch);
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
-  sampleList(r, filter);
+  sampleList(sampleLibrary, filter);
   ImGui::TableSetColumnIndex(1);
-  samplePane(r);
+  samplePane(sampleLibrary, explorationView, commands);
   ImGui::EndTable();
 }
 
-void activityChooser(const PanelRecords& r) {
-  if (!r.mainWindow.activityChooserOpen) return;
+void activityChooser(MainWindowState& mainWindow, DocumentState& document,
+                     SampleLibraryState& sampleLibrary, const ActivityChooserCommands& commands) {
+  if (!mainWindow.activityChooserOpen) return;
   ImGui::SetNextWindowSize(ImVec2(600.0f, 365.0f), ImGuiCond_FirstUseEver);
-  ui::Window window("Choose an activity", &r.mainWindow.activityChooserOpen,
+  ui::Window window("Choose an activity", &mainWindow.activityChooserOpen,
                     ImGuiWindowFlags_NoCollapse);
   if (!window) return;
   ImGui::TextColored(readableColor(ImVec4(0.37f, 0.94f, 0.76f, 1.0f)), "%s",
@@ -222,20 +219,20 @@ void activityChooser(const PanelRecords& r) {
   for (size_t i = 0; i < kActivities.size(); ++i) {
     const Activity& a = kActivities[i];
     ui::IdScope scope{int(i)};
-    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) chooseActivity(r.app, int32_t(i));
+    if (iconButton(a.label, a.icon, ImVec2(-1.0f, 46.0f))) commands.chooseActivity(int32_t(i));
     helpNote(a.label, a.description);
     ImGui::Spacing();
   }
-  workspaceChanged(r.document, toggleSwitch("Advanced controls", &r.mainWindow.advancedMode));
+  workspaceChanged(document, toggleSwitch("Advanced controls", &mainWindow.advancedMode));
   ImGui::Separator();
   if (iconButton("Start from a sample", Icon::Tiles)) {
-    r.mainWindow.activityChooserOpen = false;
-    showSamples(r.sampleLibrary);
+    mainWindow.activityChooserOpen = false;
+    showSamples(sampleLibrary);
   }
   ImGui::SameLine();
   if (iconButton("Open my project", Icon::Open)) {
-    r.mainWindow.activityChooserOpen = false;
-    loadFile(r.app);
+    mainWindow.activityChooserOpen = false;
+    commands.openProject();
   }
   helpNote("Editing", "Draw or edit your plan in 2D. Switch to 3D at any time.");
 }

@@ -2,10 +2,9 @@
 
 namespace pelk {
 
-struct PanelRecords;
 struct Project;
 
 // The project's plan as a thumbnail at the cursor, as wide as the available width.
-void samplePreview(const PanelRecords& r, const Project& project);
+void samplePreview(const Project& project);
 
 }  // namespace pelk

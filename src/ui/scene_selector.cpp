@@ -11,14 +11,12 @@
 #include "app/local_volume_state.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/workspace_state.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -50,7 +48,7 @@ struct SceneSelectorActions {
 
 // What every row of one draw needs: the plan analysis and where each wall stands.
 struct SceneTree {
-  const PanelRecords& r;
+  const SceneSelectorRecords& r;
   const PlanGeometry& geometry;
   std::vector<int32_t> wallRooms;  // PlanGeometry::wallRoom per wall
   SceneSelectorActions actions;
@@ -92,8 +90,8 @@ std::string nameToRename(Project& project, ElementKind kind, const std::string& 
   return kind == ElementKind::furniture ? *name : shownElementName(*name);
 }
 
-void requestElementRename(const PanelRecords& r, SceneSelectorActions& actions, ElementKind kind,
-                          const std::string& id) {
+void requestElementRename(const SceneSelectorRecords& r, SceneSelectorActions& actions,
+                          ElementKind kind, const std::string& id) {
   fillTextBuffer(r.selector.renameBuffer, nameToRename(r.document.project, kind, id));
   r.selector.renameKind = int32_t(kind);
   r.selector.renameId = id;
@@ -101,7 +99,7 @@ void requestElementRename(const PanelRecords& r, SceneSelectorActions& actions, 
   actions.renamePopup = true;
 }
 
-void requestRoomRename(const PanelRecords& r, SceneSelectorActions& actions,
+void requestRoomRename(const SceneSelectorRecords& r, SceneSelectorActions& actions,
                        const std::string& title, PlanPoint label) {
   fillTextBuffer(r.selector.renameBuffer, title);
   r.selector.renameKind = -1;
@@ -111,7 +109,7 @@ void requestRoomRename(const PanelRecords& r, SceneSelectorActions& actions,
   actions.renamePopup = true;
 }
 
-bool allLocked(const PanelRecords& r, const std::vector<ElementRef>& elements) {
+bool allLocked(const SceneSelectorRecords& r, const std::vector<ElementRef>& elements) {
   return !elements.empty() &&
          std::all_of(elements.begin(), elements.end(),
                      [&](const ElementRef& e) { return isLocked(r.document, e.id); });
@@ -125,7 +123,7 @@ bool menuItem(const char* label, bool enabled = true) {
 
 void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std::string& id,
                      const std::string& label) {
-  const PanelRecords& r = tree.r;
+  const SceneSelectorRecords& r = tree.r;
   SceneSelectorActions& actions = tree.actions;
   r.selector.selectorRows.push_back({kind, id});
   ui::IdScope scope(id.c_str());
@@ -137,7 +135,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   const ImVec2 corner = ImGui::GetCursorScreenPos();
   const std::string text = shown + "###element";
   if (ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-    sceneSelectorClick(r.app, {kind, id}, index);
+    r.commands.click({kind, id}, index);
   }
   recordItem("###element", shown);
   r.selector.selectorRowPoints[id] = glm::vec2(corner.x + 45.0f, corner.y + 8.0f);
@@ -150,7 +148,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
       group ? r.selection.multiSelection : std::vector<ElementRef>{{kind, id}};
   const bool locked = allLocked(r, worked);
   if (menuItem(locked ? "Unlock position" : "Lock position"))
-    setElementsLocked(r.app, worked, !locked);
+    r.commands.setLocked(worked, !locked);
   if (group) {
     if (menuItem("Duplicate selection")) actions.selectionAction = 1;
     if (menuItem("Delete selection")) actions.selectionAction = 2;
@@ -169,7 +167,7 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
 }
 
 void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
-  const PanelRecords& r = tree.r;
+  const SceneSelectorRecords& r = tree.r;
   const PlanRoom& room = tree.geometry.rooms[std::size_t(index)];
   if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))
     requestRoomRename(r, tree.actions, title, room.label);
@@ -178,7 +176,7 @@ void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
       roomElements(r.document.project, tree.geometry, index, true);
   const bool locked = allLocked(r, elements);
   if (menuItem(locked ? "Unlock room and contents" : "Lock room and contents"))
-    setElementsLocked(r.app, elements, !locked);
+    r.commands.setLocked(elements, !locked);
   if (menuItem("Rename room")) requestRoomRename(r, tree.actions, title, room.label);
   if (menuItem("Duplicate room and contents")) tree.actions.duplicateRoom = index;
   if (menuItem(kDeleteRoom) && selectRoom(r.selection.roomSelection, r.document.planGeometry,
@@ -188,7 +186,7 @@ void roomActions(SceneTree& tree, int32_t index, const std::string& title) {
 }
 
 void sceneRoomNode(SceneTree& tree, int32_t index, const std::string& title) {
-  const PanelRecords& r = tree.r;
+  const SceneSelectorRecords& r = tree.r;
   const Project& project = r.document.project;
   ui::IdScope scope(index);
   const bool open = ImGui::TreeNodeEx("##room", ImGuiTreeNodeFlags_DefaultOpen |
@@ -262,7 +260,7 @@ bool emptyScene(const Project& project) {
          !project.hasReceiver && project.notes.empty() && project.dimensions.empty();
 }
 
-void deleteRoomDialog(const PanelRecords& r) {
+void deleteRoomDialog(const SceneSelectorRecords& r) {
   if (r.selector.deleteRoomRequested) {
     ui::OpenPopup(kDeleteRoom);
     r.selector.deleteRoomRequested = false;
@@ -296,13 +294,13 @@ void deleteRoomDialog(const PanelRecords& r) {
   }
   ImGui::SameLine();
   if (iconButton(kDeleteRoom, actionIcon(kDeleteRoom))) {
-    deleteSelectedRoom(r.app);
+    r.commands.deleteSelectedRoom();
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
 }
 
-void renamePopup(const PanelRecords& r, const PlanGeometry& geometry) {
+void renamePopup(const SceneSelectorRecords& r, const PlanGeometry& geometry) {
   const char* title = r.selector.renameKind < 0 ? "Rename room" : "Rename";
   popupWidth(title);
   if (!ImGui::BeginPopup(kRenamePopup)) return;
@@ -331,8 +329,8 @@ void renamePopup(const PanelRecords& r, const PlanGeometry& geometry) {
                       text == nameToRename(r.document.project, kind, r.selector.renameId);
     const bool renamed =
         kept || (r.selector.renameKind < 0
-                     ? renameRoom(r.app, geometry.roomAt(r.selector.renameRoomPoint), text)
-                     : renameElement(r.app, kind, r.selector.renameId, text));
+                     ? r.commands.renameRoom(geometry.roomAt(r.selector.renameRoomPoint), text)
+                     : r.commands.renameElement(kind, r.selector.renameId, text));
     if (renamed) ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
@@ -340,21 +338,21 @@ void renamePopup(const PanelRecords& r, const PlanGeometry& geometry) {
   ImGui::EndPopup();
 }
 
-void carryOut(const PanelRecords& r, const SceneSelectorActions& actions) {
-  if (actions.duplicateRoom >= 0) duplicateRoom(r.app, actions.duplicateRoom);
+void carryOut(const SceneSelectorRecords& r, const SceneSelectorActions& actions) {
+  if (actions.duplicateRoom >= 0) r.commands.duplicateRoom(actions.duplicateRoom);
   if (actions.selectionAction == 1)
-    editSelection(r.app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+    r.commands.duplicateSelection();
   if (actions.selectionAction == 2)
-    editSelection(r.app, SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
+    r.commands.removeSelection();
   if (actions.duplicateKind >= 0)
-    duplicateElement(r.app, ElementKind(actions.duplicateKind), actions.duplicateId);
+    r.commands.duplicateElement(ElementKind(actions.duplicateKind), actions.duplicateId);
   if (actions.deleteKind >= 0)
-    deleteElement(r.app, ElementKind(actions.deleteKind), actions.deleteId);
+    r.commands.deleteElement(ElementKind(actions.deleteKind), actions.deleteId);
 }
 
 }  // namespace
 
-void sceneSelector(const PanelRecords& r) {
+void sceneSelector(const SceneSelectorRecords& r) {
   if (!r.selector.sceneSelectorOpen) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowSize(ImVec2(340.0f, 470.0f), ImGuiCond_FirstUseEver);
@@ -371,7 +369,8 @@ void sceneSelector(const PanelRecords& r) {
   {
     ui::Disabled disabled(nothingSelected || r.liveFieldDisplay.volumetric ||
                           r.localVolume.sliceSettings.active);
-    if (iconButton("Focus on selection", actionIcon("Focus on selection"))) focusSelection(r.app);
+    if (iconButton("Focus on selection", actionIcon("Focus on selection")))
+      r.commands.focusSelection();
   }
   if (r.selection.multiSelection.size() < 2) {
     const std::optional<ElementAnchor> anchor = selectedElementAnchor(r.selection, r.document);

@@ -144,7 +144,7 @@ InspectorPanelRecords inspectorPanelRecords(App& app) {
   c.openProject = [&app] { loadFile(app); };
   c.saveProject = [&app](bool saveAs) { saveFile(app, saveAs); };
   c.savePreferences = [&app] { savePreferences(app); };
-  c.experimentsPanel = [&app] { experimentsPanel(panelRecords(app)); };
+  c.experimentsPanel = [&app] { experimentsPanel(lessonsPanelRecords(app)); };
   return {.document = app.document,
           .selection = app.selection,
           .plan = app.plan,

@@ -48,9 +48,9 @@ glm::vec2 itemCentre() {
 }
 
 // Comparing two projects is not free: only while the button is hovered.
-void showDescription(std::string (*describe)(const PanelRecords&), const PanelRecords& r) {
+void showDescription(std::string (*describe)(const DocumentState&), const DocumentState& document) {
   if (!ImGui::IsItemHovered()) return;
-  const std::string description = describe(r);
+  const std::string description = describe(document);
   if (!description.empty()) ImGui::SetTooltip("%s", description.c_str());
 }
 
@@ -119,18 +119,18 @@ bool languageFlagButton() {
   return clicked;
 }
 
-std::string undoDescription(const PanelRecords& r) {
+std::string undoDescription(const DocumentState& document) {
   // Undo first commits a changed pending edit, so that edit is what it takes back.
-  if (r.document.editPending && r.document.editChanged)
-    return describeEdit(r.document.editBefore, r.document.project);
-  if (r.document.undoStack.empty()) return {};
-  return describeEdit(r.document.undoStack.back(), r.document.project);
+  if (document.editPending && document.editChanged)
+    return describeEdit(document.editBefore, document.project);
+  if (document.undoStack.empty()) return {};
+  return describeEdit(document.undoStack.back(), document.project);
 }
 
-std::string redoDescription(const PanelRecords& r) {
+std::string redoDescription(const DocumentState& document) {
   // Committing a changed pending edit clears the redo list.
-  if ((r.document.editPending && r.document.editChanged) || r.document.redoStack.empty()) return {};
-  return describeEdit(r.document.project, r.document.redoStack.back());
+  if ((document.editPending && document.editChanged) || document.redoStack.empty()) return {};
+  return describeEdit(document.project, document.redoStack.back());
 }
 
 void topBarActions(const PanelRecords& r) {
@@ -209,10 +209,10 @@ void topBarViews(const PanelRecords& r) {
     }
     ImGui::SameLine();
     if (iconButton("Undo", Icon::Undo)) undo(r.document, r.selection, r.coverage);
-    showDescription(undoDescription, r);
+    showDescription(undoDescription, r.document);
     ImGui::SameLine();
     if (iconButton("Redo", Icon::Redo)) redo(r.document, r.selection, r.coverage);
-    showDescription(redoDescription, r);
+    showDescription(redoDescription, r.document);
   }
   ImGui::Separator();
 }

@@ -117,7 +117,7 @@ void explainObstruction(App& app, std::string& baseline) {
   const ReceptionState& r = records.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
-  highlightElement(panelRecords(app), r.explanationObstacles.front());
+  highlightElement(records.reception, elementFocusCommands(app), r.explanationObstacles.front());
   expect(selectedElementId(records.selection, records.document.project) == r.highlightedObstacle,
          "Obstruction selection mismatch");
   expect(projectText(app) == baseline, "Explanation edited physics");

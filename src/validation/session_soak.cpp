@@ -261,7 +261,7 @@ void exportCycle(SessionRun& run, std::uint64_t i) {
   if (cancelled) r.video.videoExporter->cancel();
   const auto start = Clock::now();
   while (r.video.exportRunning) {
-    tickExport(panelRecords(app));
+    tickExport(r.video, r.waveField, r.mainWindow, r.renderer);
     expect(runSecondsSince(start) < kExportLimitSeconds, "Export did not finish");
     sleepMilliseconds(1);
   }

@@ -181,7 +181,7 @@ void sampleMapAndVideo(App& app) {
   beginExport(app, video);
   const auto start = Clock::now();
   while (r.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
-    tickExport(panelRecords(app));
+    tickExport(r.video, r.waveField, r.mainWindow, r.renderer);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::error_code error;

@@ -63,7 +63,7 @@ struct PaletteTest : UiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   PaletteTest() {
-    ui.draw = [](App& a) { commandPalette(panelRecords(a)); };
+    ui.draw = [](App& a) { commandPalette(commandPaletteRecords(a)); };
     loadTestPlan(app);
   }
   std::vector<std::string> listed() const {

@@ -97,14 +97,14 @@ TEST_F(ElementNames, EveryWindowShowsTheSameNameInTheInterfaceLanguage) {
     for (const LabelItem& item : labels.items) shown += item.text + "\n";
   };
   const auto selector = [this](App& a) {
-    shown = loggedText([&] { sceneSelector(panelRecords(a)); });
+    shown = loggedText([&] { sceneSelector(sceneSelectorRecords(a)); });
   };
   const Case cases[] = {
       {"plan, emitters", true, nullptr, plan},
       {"plan, receivers", false, nullptr, plan},
       {"emitter combo", true, "Emitter", inWindow([](App& a) { emitterPanel(selectionPanelRecords(a)); })},
       {"guide", true, "Transmitter", [this](App& a) {
-         shown = loggedText([&] { guidedFieldWindow(panelRecords(a)); });
+         shown = loggedText([&] { guidedFieldWindow(guidedFieldRecords(a)); });
        }},
       {"curved illumination", true, "Curved-wave transmitter", inWindow([](App& a) {
          a.localVolume.curvedPanel.curvedOpenRequest = true;

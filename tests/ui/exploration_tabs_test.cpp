@@ -57,7 +57,7 @@ class ExplorationTabs : public ::testing::Test {
     discardEdit(app().document);
     ui.draw = [](App& a) {
       ++a.document.frameSerial;  // as the App's frame does
-      explorationWindow(panelRecords(a));
+      explorationWindow(explorationWindowRecords(a));
     };
     showExploration(app().exploration, app().explorationView, ExplorationTab::compare);
     ui.frames(2);
@@ -337,7 +337,7 @@ TEST_F(ExplorationTabs, TheRankingTableShowsTheMeanLevelItRanksBy) {
     std::string text;
     ui.draw = [&text](App& a) {
       ++a.document.frameSerial;
-      text = testing::loggedText([&a] { explorationWindow(panelRecords(a)); });
+      text = testing::loggedText([&a] { explorationWindow(explorationWindowRecords(a)); });
     };
     ui.frame();
     EXPECT_TRUE(testing::has(text, c.header)) << text;
@@ -473,7 +473,7 @@ TEST(GpuExplorationTabs, EachTabShowsItsStudyOfTheApartment) {
   ExplorationState& s = app.exploration;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    explorationWindow(panelRecords(a));
+    explorationWindow(explorationWindowRecords(a));
   };
 
   s.route = {{1.0f, 1.0f}, {4.0f, 6.5f}, {8.5f, 6.5f}};
@@ -546,7 +546,7 @@ TEST(GpuExplorationTabs, AnOpenedSamplesRoomReportIsExportedAsAPdf) {
   ASSERT_TRUE(openSample(app, apartment)) << app.sampleLibrary.sampleError;
   ui.draw = [](App& a) {
     ++a.document.frameSerial;
-    explorationWindow(panelRecords(a));
+    explorationWindow(explorationWindowRecords(a));
   };
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   ui.frames(2);

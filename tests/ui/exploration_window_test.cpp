@@ -63,7 +63,7 @@ class ExplorationWindow : public ::testing::Test {
         width = 0.0f;
       }
       ++app.document.frameSerial;  // as the App's frame does
-      explorationWindow(panelRecords(app));
+      explorationWindow(explorationWindowRecords(app));
     };
     showExploration(ui.app().exploration, ui.app().explorationView, ExplorationTab::compare);
     ui.frames(2);
@@ -120,7 +120,7 @@ TEST_F(ExplorationWindow, TheHeaderAndTheRunningStudyNameTheEngineInUse) {
     cancelExploration(ui.app());
     std::string text;
     ui.draw = [&](App& app) {
-      text = testing::loggedText([&] { explorationWindow(panelRecords(app)); });
+      text = testing::loggedText([&] { explorationWindow(explorationWindowRecords(app)); });
     };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.header)) << text;
@@ -154,7 +154,7 @@ TEST_F(ExplorationWindow, ACountOfOneIsSingular) {
     s.targets.assign(c.points, PlanPoint{1.0f, 1.0f});
     std::string text;
     ui.draw = [&](App& app) {
-      text = testing::loggedText([&] { explorationWindow(panelRecords(app)); });
+      text = testing::loggedText([&] { explorationWindow(explorationWindowRecords(app)); });
     };
     ui.frames(2);
     EXPECT_TRUE(testing::has(text, c.shown)) << text;
@@ -283,7 +283,7 @@ TEST(GpuComparisonPanel, TheImagesAreTheMapsColouredAsTheCpuColoursThemAndFollow
   testing::runStudy(app);
   ASSERT_TRUE(s.after) << s.status;
 
-  ui.draw = [](App& a) { explorationWindow(panelRecords(a)); };
+  ui.draw = [](App& a) { explorationWindow(explorationWindowRecords(a)); };
   showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
   ui.frames(3);
   // The difference: B's flags and A's together, hatched where either cannot be read.

@@ -26,7 +26,7 @@ struct ExportWindow : UiTest {
       ++dialogs;
       return std::optional<std::filesystem::path>(std::filesystem::path());  // cancelled
     };
-    ui.draw = [](App& a) { exportDialog(panelRecords(a)); };
+    ui.draw = [](App& a) { exportDialog(exportDialogRecords(a)); };
     ui.frames(2);
   }
 };

@@ -38,7 +38,7 @@ class FurnitureLibrary : public UiTest {
     ui.setDisplay(ImVec2(1200, 900));
     ui.draw = [](App& app) {
       ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
-      furnitureLibrary(panelRecords(app));
+      furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);
     };
     app().furnitureEditing.furnitureLibraryOpen = true;
     ui.frames(2);
@@ -166,7 +166,7 @@ TEST(GpuFurnitureLibrary, EveryTileShowsItsPictogramInTwoSkins) {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     if (ui::FindWindowByName("Furniture library"))
       ImGui::SetWindowSize(translateLabel("Furniture library"), display);
-    furnitureLibrary(panelRecords(app));
+    furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);
   };
   ui.app().furnitureEditing.furnitureLibraryOpen = true;
   for (const Skin skin : {Skin::graphite, Skin::light}) {

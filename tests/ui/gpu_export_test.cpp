@@ -72,7 +72,7 @@ struct GpuExport : GpuUiTest {
   void pump(bool withFrames) {
     while (app.video.exportRunning) {
       if (withFrames) ui.frame();
-      tickExport(panelRecords(app));
+      tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(app.video.exportRunning);
@@ -247,7 +247,7 @@ TEST(GpuExportWindow, ASampleIsExportedThroughTheWindow) {
   ui.writeScreenshot("export-window-running");
   while (app.video.exportRunning) {
     ui.frame();
-    tickExport(panelRecords(app));
+    tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
   }
   ui.frames(2);
   EXPECT_EQ(app.video.exportStatus, "MP4 saved successfully.");

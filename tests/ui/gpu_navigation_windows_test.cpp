@@ -21,8 +21,8 @@ struct GpuNavigationWindows : GpuUiTest {
     app.help.helpDocumentsFolder->path = PELK_SOURCE_DIR;
     app.help.helpLinesLanguage = -1;
     ui.draw = [](App& a) {
-      sceneSelector(panelRecords(a));
-      commandPalette(panelRecords(a));
+      sceneSelector(sceneSelectorRecords(a));
+      commandPalette(commandPaletteRecords(a));
       helpWindow(a.help);
     };
     loadTestPlan(app);

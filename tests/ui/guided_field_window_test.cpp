@@ -65,7 +65,9 @@ class GpuGuidedField : public GpuPlanEditing {
   std::string guideText() {
     const std::function<void(App&)> whole = ui.draw;
     std::string text;
-    ui.draw = [&text](App& a) { text = loggedText([&a] { guidedFieldWindow(panelRecords(a)); }); };
+    ui.draw = [&text](App& a) {
+      text = loggedText([&a] { guidedFieldWindow(guidedFieldRecords(a)); });
+    };
     ui.frame();
     ui.draw = whole;
     return text;

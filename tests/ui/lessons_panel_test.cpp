@@ -17,7 +17,7 @@ TEST(LessonsPanel, StepsStayInRangeAndReturnRestores) {
   testing::loadTestPlan(app);
   ui.draw = [](App& a) {
     testing::TestWindow window("Lessons", ImVec2(700, 500));
-    lessonsPanel(panelRecords(a));
+    lessonsPanel(lessonsPanelRecords(a));
   };
   ui.frames(2);
   ui.clickItem("Absorption in a layered wall");
@@ -48,7 +48,7 @@ TEST(ExperimentsPanel, UnmodifiedProjectLoadsASceneWithoutAsking) {
   };
   ui.draw = [](App& a) {
     testing::TestWindow window("Experiments", ImVec2(400, 700));
-    experimentsPanel(panelRecords(a));
+    experimentsPanel(lessonsPanelRecords(a));
   };
   ui.frames(2);
   ui.clickItem("##experiments");

@@ -115,8 +115,8 @@ TEST_F(MainWindow, CtrlZAndCtrlYUndoAndRedoAnEditThatTheButtonsDescribe) {
   ui.frame();  // the mouse is up: the edit becomes one undo step
   ASSERT_EQ(app().document.undoStack.size(), 1u);
   EXPECT_FALSE(app().document.editPending);
-  EXPECT_EQ(undoDescription(panelRecords(app())), "Added elements: 1");
-  EXPECT_EQ(redoDescription(panelRecords(app())), "");
+  EXPECT_EQ(undoDescription(app().document), "Added elements: 1");
+  EXPECT_EQ(redoDescription(app().document), "");
 
   EXPECT_FALSE(windowShown("##Tooltip_00"));
   ui.moveMouse(UiHarness::centre(ui.item("Undo")));
@@ -125,8 +125,8 @@ TEST_F(MainWindow, CtrlZAndCtrlYUndoAndRedoAnEditThatTheButtonsDescribe) {
 
   ui.pressKey(kScancodeZ, {.ctrl = true});
   EXPECT_TRUE(app().document.project.walls.empty());
-  EXPECT_EQ(undoDescription(panelRecords(app())), "");
-  EXPECT_EQ(redoDescription(panelRecords(app())), "Added elements: 1");
+  EXPECT_EQ(undoDescription(app().document), "");
+  EXPECT_EQ(redoDescription(app().document), "Added elements: 1");
   ui.pressKey(kScancodeY, {.ctrl = true});
   EXPECT_EQ(app().document.project.walls.size(), 1u);
   // Ctrl decides alone.

@@ -26,7 +26,7 @@ struct GpuReceiverPathsWindow : GpuUiTest {
   App& app = ui.app();
   GpuReceiverPathsWindow() {
     ui.setDisplay(ImVec2(1600, 900));
-    ui.draw = [](App& a) { receiverPathsWindow(panelRecords(a)); };
+    ui.draw = [](App& a) { receiverPathsWindow(receiverPathsRecords(a)); };
     Project p = testPlan();
     p.primarySource.pos = {1.0f, 2.0f};
     p.currentReceiver.position = {4.5f, 2.5f, 1.2f};
@@ -139,7 +139,7 @@ TEST_F(GpuReceiverPathsWindow, InFrenchThePathsHeadingNamesTheEmitterAsText) {
   InterfaceLanguage french{kFrench};
   std::string text;
   ui.draw = [&text](App& a) {
-    text = loggedText([&a] { receiverPathsWindow(panelRecords(a)); });
+    text = loggedText([&a] { receiverPathsWindow(receiverPathsRecords(a)); });
   };
   ui.frames(2);
   EXPECT_TRUE(has(text, "Trajets de Routeur 1")) << text;

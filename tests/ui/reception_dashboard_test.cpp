@@ -50,7 +50,7 @@ class ReceptionDashboard : public UiTest {
       // Tall enough that nothing of the explanation is clipped.
       if (ImGuiWindow* window = ui::FindWindowByName(kWindow))
         ImGui::SetWindowSize(window->Name, ImVec2(670, windowHeight));
-      text = loggedText([&] { receptionDashboard(panelRecords(a)); });
+      text = loggedText([&] { receptionDashboard(receptionDashboardRecords(a)); });
     };
   }
   App& app() { return ui.app(); }

@@ -108,7 +108,7 @@ TEST_F(PlanObstructions, OnlyThePickedObstructionIsOutlined) {
                                    app().reception.explanationObstacles.end(),
                                    [](const ReceiverObstacle& o) { return o.furniture; });
   ASSERT_NE(picked, app().reception.explanationObstacles.end());
-  highlightElement(panelRecords(app()), *picked);
+  highlightElement(app().reception, elementFocusCommands(app()), *picked);
   EXPECT_EQ(app().selection.selectedFurniture, 0);
   ui.frame();
   const std::vector<ImVec2> outline = ui.verticesOfColour(kOutline);
@@ -220,7 +220,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
       ImGui::SetWindowPos(window->Name, ImVec2(1010, 0));
       ImGui::SetWindowSize(window->Name, ImVec2(580, 890));
     }
-    receptionDashboard(panelRecords(a));
+    receptionDashboard(receptionDashboardRecords(a));
   };
   for (int i = 0; i < 12; ++i) ui.frame();
   ASSERT_TRUE(app.sceneView.sceneRenderError.empty()) << app.sceneView.sceneRenderError;

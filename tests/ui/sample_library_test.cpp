@@ -29,8 +29,8 @@ void openLibrary(Harness& ui) {
   };
   showSamples(app.sampleLibrary);
   ui.draw = [](App& a) {
-    sampleWindow(panelRecords(a));
-    activityChooser(panelRecords(a));
+    sampleWindow(a.sampleLibrary, a.explorationView, sampleWindowCommands(a));
+    activityChooser(a.mainWindow, a.document, a.sampleLibrary, activityChooserCommands(a));
   };
   ui.frames(2);
 }
@@ -86,7 +86,9 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   app.sampleLibrary.selectedSample = -3;
   showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
-  ui.draw = [](App& a) { sampleWindow(panelRecords(a)); };
+  ui.draw = [](App& a) {
+    sampleWindow(a.sampleLibrary, a.explorationView, sampleWindowCommands(a));
+  };
   ui.frames(2);
   EXPECT_EQ(ui.findItem(app.sampleLibrary.samples[1].title, "Samples"), nullptr);
   EXPECT_NE(ui.findItem(app.sampleLibrary.samples[2].title, "Samples"), nullptr);
@@ -140,9 +142,9 @@ TEST(SamplePreview, CentresAnEmptyProjectOnItsEmitter) {
   empty.hasEmitter = true;
   empty.hasReceiver = false;
   empty.primarySource.pos = {30.0f, -12.0f};
-  ui.draw = [&](App& app) {
+  ui.draw = [&](App&) {
     testing::TestWindow window("Preview", ImVec2(500, 300));
-    samplePreview(panelRecords(app), empty);
+    samplePreview(empty);
   };
   ui.frames(2);
   const auto dots = ui.verticesOfColour(IM_COL32(77, 224, 190, 255));

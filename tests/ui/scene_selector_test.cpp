@@ -19,7 +19,7 @@ struct SceneSelectorTest : UiTest {
   InterfaceLanguage english{kEnglish};
   App& app = ui.app();
   SceneSelectorTest() {
-    ui.draw = [](App& a) { sceneSelector(panelRecords(a)); };
+    ui.draw = [](App& a) { sceneSelector(sceneSelectorRecords(a)); };
     app.selector.sceneSelectorOpen = true;
   }
   // Two rooms side by side: w1..w4 close the first 6 x 4 m room, w5..w7 a second one east of it

@@ -1,0 +1,159 @@
+// The floating windows' commands bound to the App's.
+#include <nlohmann/json.hpp>
+
+#include "app/app.hpp"
+#include "app/busy_rules.hpp"
+#include "app/edit_commands.hpp"
+#include "app/exploration_commands.hpp"
+#include "app/export_commands.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/lesson_change.hpp"
+#include "app/lesson_commands.hpp"
+#include "app/local_volume_commands.hpp"
+#include "app/preference_commands.hpp"
+#include "app/project_commands.hpp"
+#include "app/save_and_replace_commands.hpp"
+#include "app/view_commands.hpp"
+#include "ui/floating_windows.hpp"
+
+namespace pelk {
+
+ElementFocusCommands elementFocusCommands(App& app) {
+  return {.select = [&app](ElementKind kind, int32_t index,
+                           const std::string& id) { select(app, kind, index, id); },
+          .focusSelection = [&app] { return focusSelection(app); }};
+}
+
+ReceptionDashboardRecords receptionDashboardRecords(App& app) {
+  return {app.document,      app.selection, app.reception,          app.exploration,
+          app.explorationView, app.help,    elementFocusCommands(app)};
+}
+
+ReceiverPathsRecords receiverPathsRecords(App& app) {
+  return {app.document,
+          app.mainWindow,
+          app.coverage,
+          app.viewSettings,
+          app.waveField,
+          app.renderer,
+          [&app] { updateField(app); }};
+}
+
+ExportDialogRecords exportDialogRecords(App& app) {
+  return {app.video,
+          app.localVolume,
+          app.viewSettings,
+          app.viewTools,
+          app.waveField,
+          app.renderer,
+          {.beginExport = [&app](const std::filesystem::path& path) { beginExport(app, path); },
+           .chooseFile = [&app](FileDialogRequest request,
+                                std::function<void(const std::filesystem::path&)> later) {
+             return chooseFile(app, std::move(request), std::move(later));
+           }}};
+}
+
+namespace {
+
+LessonsCommands lessonsCommands(App& app) {
+  return {.applyLessonChange =
+              [&app](const std::function<void(Project&)>& change) {
+                return applyLessonChange(app, change);
+              },
+          .startLesson = [&app](int32_t lesson) { startLesson(app, lesson); },
+          .endLessonSandbox = [&app] { endLessonSandbox(app); },
+          .chooseExperiment =
+              [&app](int32_t scene) {
+                confirmReplaceProject(app, [&app, scene] { loadExperiment(app, scene); });
+              },
+          .beginVolumeStudy = [&app] { beginVolumeStudy(app); }};
+}
+
+}  // namespace
+
+LessonsPanelRecords lessonsPanelRecords(App& app) {
+  return {app.document, app.mainWindow,  app.coverage, app.viewSettings, app.waveField,
+          app.lessons,  app.exploration, app.video,    app.renderer,     lessonsCommands(app)};
+}
+
+ExplorationWindowRecords explorationWindowRecords(App& app) {
+  ExplorationWindowCommands commands{
+      .runStudy = [&app](ExplorationStudy kind) { explorationAction(app, kind); },
+      .previewCandidate = [&app](int32_t index) { previewPlacementCandidate(app, index); },
+      .applyPlacement = [&app] { applyPlacementResult(app); },
+      .exportReport = [&app] { exportCoverageReport(app); },
+      .cancelExploration = [&app] { cancelExploration(app); }};
+  return {app.exploration, app.explorationView, app.document,    app.mainWindow, app.plan,
+          app.viewSettings, app.waveField,      app.coverage,    app.localVolume, app.lessons,
+          app.video,       app.guidedField,     app.renderer,    std::move(commands),
+          lessonsCommands(app)};
+}
+
+CommandPaletteRecords commandPaletteRecords(App& app) {
+  CommandPaletteCommands commands{.focusSelection = [&app] { return focusSelection(app); },
+                                  .save = [&app] { saveFile(app, false); },
+                                  .savePreferences = [&app] { savePreferences(app); },
+                                  .captureLayout = [&app] { return captureLayout(app); }};
+  return {app.document,     app.selection,    app.mainWindow,      app.inspector,
+          app.tracing,      app.selector,     app.exploration,     app.explorationView,
+          app.coverage,     app.reception,    app.plan,            app.viewTools,
+          app.recovery,     app.help,         app.viewSettings,    app.preferences,
+          app.renderer,     std::move(commands)};
+}
+
+SceneSelectorRecords sceneSelectorRecords(App& app) {
+  SceneSelectorCommands commands{
+      .click = [&app](const ElementRef& ref,
+                      int32_t index) { sceneSelectorClick(app, ref, index); },
+      .setLocked = [&app](const std::vector<ElementRef>& elements,
+                          bool lock) { setElementsLocked(app, elements, lock); },
+      .renameRoom = [&app](int32_t room, std::string_view text) {
+        return renameRoom(app, room, text);
+      },
+      .renameElement = [&app](ElementKind kind, const std::string& id, std::string_view text) {
+        return renameElement(app, kind, id, text);
+      },
+      .duplicateRoom = [&app](int32_t room) { return duplicateRoom(app, room); },
+      .deleteSelectedRoom = [&app] { return deleteSelectedRoom(app); },
+      .duplicateSelection = [&app] {
+        return editSelection(app, SelectionEditMode::duplicate, PlanPoint{0.0f, 0.0f});
+      },
+      .removeSelection = [&app] {
+        return editSelection(app, SelectionEditMode::remove, PlanPoint{0.0f, 0.0f});
+      },
+      .duplicateElement = [&app](ElementKind kind, const std::string& id) {
+        return duplicateElement(app, kind, id);
+      },
+      .deleteElement = [&app](ElementKind kind, const std::string& id) {
+        return deleteElement(app, kind, id);
+      },
+      .focusSelection = [&app] { return focusSelection(app); }};
+  return {app.document,         app.selection,   app.selector,
+          app.liveFieldDisplay, app.localVolume, std::move(commands)};
+}
+
+GuidedFieldRecords guidedFieldRecords(App& app) {
+  GuidedFieldCommands commands{
+      .preflight = [&app](std::vector<VolumeStudySettings>& settings) {
+        return guidedFieldPreflight(app, settings);
+      },
+      .anyStudyRunning = [&app] { return anyStudyRunning(app); },
+      .start = [&app] { startGuidedField(app); },
+      .cancel = [&app] { cancelGuidedField(app); },
+      .openExchangeControls = [&app] { openExchangeControls(app); },
+      .closed = [&app] { guideClosed(app); }};
+  return {app.guidedField, app.document,    app.mainWindow,
+          app.plan,        app.localVolume, app.video, std::move(commands)};
+}
+
+SampleWindowCommands sampleWindowCommands(App& app) {
+  return {.explorationBusy = [&app] { return explorationBusy(app); },
+          .openSample = [&app](int32_t index) { openSample(app, index); }};
+}
+
+ActivityChooserCommands activityChooserCommands(App& app) {
+  return {.chooseActivity = [&app](int32_t activity) { chooseActivity(app, activity); },
+          .openProject = [&app] { loadFile(app); }};
+}
+
+}  // namespace pelk
