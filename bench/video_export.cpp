@@ -46,7 +46,7 @@ void run(pelk::App& app, const char* label, const std::filesystem::path& folder)
   beginExport(app, folder / "bench.mp4");
   const int frames = app.video.exportSettings.frameCount;
   while (app.video.exportRunning) {
-    tickExport(panelRecords(app));
+    tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
     if (!app.video.videoExporter->canAcceptFrame())
       std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
