@@ -363,9 +363,8 @@ void cancelExploration(App& app) {
 }
 
 const char* engineText(ComputeEngine engine, const char* gpuText) {
-  if (engine != ComputeEngine::cpu) return gpuText;
   for (const auto& [gpu, cpu] : kEngineTexts)
-    if (std::string_view(gpu) == gpuText) return cpu;
+    if (std::string_view(gpu) == gpuText) return computeEngineText(engine, gpu, cpu);
   return gpuText;
 }
 

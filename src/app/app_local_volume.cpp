@@ -231,14 +231,14 @@ void App::installVolumeScene(VolumeScene scene) {
     return;
   }
   settleLiveField(localVolume);
-  if (renderer.computeEngine == ComputeEngine::cpu) {
+  if (computesOffFrame(renderer.computeEngine)) {
     // The CPU engine's set-up needs no GL: it runs off the frame, the build counting as running
     // until it is done. The former engine is freed there too.
     VolumeCpuEngine* live = volumeCpuEngine(v.liveStepper);
     auto former = std::make_shared<VolumeCpuEngine>(live ? std::move(*live) : VolumeCpuEngine{});
     v.liveStepper = VolumeStepper{};
     v.preparedStepper = VolumeStepper{};
-    v.preparedStepper.attach(nullptr, ComputeEngine::cpu);
+    v.preparedStepper.attach(nullptr, renderer.computeEngine);
     v.preparingLiveField = true;
     v.constructing = true;
     VolumeStepper& prepared = v.preparedStepper;

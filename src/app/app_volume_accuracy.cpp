@@ -55,7 +55,7 @@ void tickVolumeAccuracy(LocalVolumeState& localVolume) {
   if (!g.running) return;
   try {
     const uint32_t frameSteps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
-    if (volumeStepperEngine(g.measurement.stepper) == ComputeEngine::cpu) {
+    if (stepsOffFrame(g.measurement.stepper)) {
       // The run's steps go in batches; the comparison between and after the runs here.
       StudyBatchWork work = measurementWork(g.measurement);
       work.figures = [&g] { return StudyFigures{g.progress()}; };
@@ -148,9 +148,7 @@ void tickVolumeTransient(LocalVolumeState& localVolume) {
   PulseComparison& p = a.pulseComparison;
   if (!volumeTransientRunning(v)) return;
   try {
-    // A batch only ever steps a comparison on the CPU engine.
-    const bool onCpu = studyBatchHolds(*v.studyBatch, &p) || p.engine == ComputeEngine::cpu;
-    if (!stepStudy(*v.studyBatch, onCpu, pulseWork(p),
+    if (!stepStudy(*v.studyBatch, &p.stepper, pulseWork(p),
                    stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit), kStudyBatchSeconds))
       return;
     if (!p.complete) return;

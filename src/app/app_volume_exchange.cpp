@@ -151,9 +151,9 @@ void beginVolumeExchange(App& app, ShownField shown) {
     const ComputeEngine engine = app.renderer.computeEngine;
     auto measurement = std::make_shared<RadiationMeasurement>();
     RegionSolveMaker solves = [measurement, device, engine](const CurvedIllumination&) {
-      const bool cpu = engine == ComputeEngine::cpu;
-      HarmonicSolve solve = harmonicSolveOn(measurement, cpu ? nullptr : device, engine);
-      solve.anyThread = cpu;
+      const bool offFrame = computesOffFrame(engine);
+      HarmonicSolve solve = harmonicSolveOn(measurement, offFrame ? nullptr : device, engine);
+      solve.anyThread = offFrame;
       return solve;
     };
     v.exchange->begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);

@@ -127,7 +127,7 @@ void tickVolumeFeedback(LocalVolumeState& localVolume) {
   if (!v.feedback->running) return;
   try {
     RadiationMeasurement& m = *v.feedbackSolve;
-    if (volumeStepperEngine(m.stepper) == ComputeEngine::cpu) {
+    if (stepsOffFrame(m.stepper)) {
       // The local solve's steps go in batches; each feedback iteration between solves here.
       try {
         if (!advanceStudyBatch(*v.studyBatch, measurementWork(m), kStudyBatchSeconds)) return;

@@ -90,10 +90,7 @@ void tickVolumePorts(LocalVolumeState& localVolume) {
   if (!volumePortsRunning(localVolume)) return;
   try {
     CurrentModeMeasurement& m = c.currentModes;
-    // A batch only ever steps the measurement on the CPU engine.
-    const bool onCpu = studyBatchHolds(*localVolume.studyBatch, &m) ||
-                       volumeStepperEngine(m.stepper) == ComputeEngine::cpu;
-    if (!stepStudy(*localVolume.studyBatch, onCpu, portsWork(m),
+    if (!stepStudy(*localVolume.studyBatch, &m.stepper, portsWork(m),
                    stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32), kStudyBatchSeconds))
       return;
     if (!m.complete) return;

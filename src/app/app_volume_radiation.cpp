@@ -96,7 +96,7 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
   RadiationMeasurement& m = *v.radiation;
   try {
-    if (!stepStudy(*v.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
+    if (!stepStudy(*v.studyBatch, &m.stepper,
                    showingField(measurementWork(m), &m),
                    stepsPerFrame(volumeCellCount(v.scene.grid), 32),
                    kStudyBatchSeconds))

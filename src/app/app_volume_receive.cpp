@@ -101,7 +101,7 @@ void tickVolumeReceive(LocalVolumeState& localVolume) {
                         [&m] { return m.running; },
                         [&m] { return StudyFigures{receiveProgress(m)}; }};
     work.least = kSettlingBatchSteps;
-    if (!stepStudy(*localVolume.studyBatch, volumeStepperEngine(m.stepper) == ComputeEngine::cpu,
+    if (!stepStudy(*localVolume.studyBatch, &m.stepper,
                    work, stepsPerFrame(volumeCellCount(localVolume.scene.grid), 32),
                    kStudyBatchSeconds))
       return;

@@ -209,11 +209,9 @@ void tickVolumeScattering(App& app, uint32_t steps) {
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
   try {
-    // A batch only ever steps a capture on the CPU engine; its stepper is not read while it runs.
     const RadiationMeasurement* m = v.scatteringPanel.measurement.get();
-    const bool onCpu = studyBatchHolds(*v.studyBatch, &study) ||
-                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
-    if (!stepStudy(*v.studyBatch, onCpu, scatteringWork(study, m), steps, kStudyBatchSeconds))
+    if (!stepStudy(*v.studyBatch, m ? &m->stepper : nullptr, scatteringWork(study, m), steps,
+                   kStudyBatchSeconds))
       return;
     if (!study.complete) return;
     if (study.resolved) {

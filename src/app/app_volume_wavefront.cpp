@@ -162,11 +162,9 @@ void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), 32);
   try {
-    // A batch only ever steps the solve on the CPU engine; its stepper is not read while it runs.
     const RadiationMeasurement* m = v.curvedMeasurement.get();
-    const bool onCpu = studyBatchHolds(*v.studyBatch, v.curved.get()) ||
-                       (m && volumeStepperEngine(m->stepper) == ComputeEngine::cpu);
-    if (!stepStudy(*v.studyBatch, onCpu, curvedWork(*v.curved, m), steps, kStudyBatchSeconds))
+    if (!stepStudy(*v.studyBatch, m ? &m->stepper : nullptr, curvedWork(*v.curved, m), steps,
+                   kStudyBatchSeconds))
       return;
     v.curvedStatus = v.curved->status;
     if (v.curved->complete) v.curvedPanel.curvedScrollRequest = true;

@@ -29,7 +29,7 @@ uint32_t liveBatchSteps(const StepPacer& pacer, double seconds) {
 }
 
 bool steppedByBatches(const VolumeStepper& gpu) {
-  return volumeStepperEngine(gpu) == ComputeEngine::cpu && gpu.configured();
+  return stepsOffFrame(gpu) && gpu.configured();
 }
 
 void launchLiveFieldBatch(LiveFieldBatch& batch, VolumeStepper& gpu, const StepPacer& pacer,

@@ -7,6 +7,7 @@
 
 #include "solver/radiation_measurement.hpp"
 #include "solver/settling_schedule.hpp"
+#include "solver/volume_stepper.hpp"
 
 namespace pelk {
 namespace {
@@ -142,9 +143,10 @@ bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds) {
   return true;
 }
 
-bool stepStudy(StudyBatch& batch, bool onCpu, StudyBatchWork work, uint32_t frameSteps,
-               double seconds) {
-  if (onCpu) return advanceStudyBatch(batch, std::move(work), seconds);
+bool stepStudy(StudyBatch& batch, const VolumeStepper* stepper, StudyBatchWork work,
+               uint32_t frameSteps, double seconds) {
+  if (studyBatchHolds(batch, work.owner) || (stepper && stepsOffFrame(*stepper)))
+    return advanceStudyBatch(batch, std::move(work), seconds);
   work.tick(frameSteps);
   return true;
 }

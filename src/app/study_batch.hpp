@@ -109,10 +109,11 @@ uint32_t studyTickSteps(double secondsPerStep, uint32_t least, uint32_t limit, d
 // study's next frame starts then. True when the record may be read on this frame; false while
 // its batch runs or was just started.
 bool advanceStudyBatch(StudyBatch& batch, StudyBatchWork work, double seconds);
-// A study's steps of this frame: on the CPU engine (`onCpu`) as advanceStudyBatch, else
-// `frameSteps` steps of its tick on this frame. True when the record may be read.
-bool stepStudy(StudyBatch& batch, bool onCpu, StudyBatchWork work, uint32_t frameSteps,
-               double seconds);
+// A study's steps of this frame, where its stepper steps (null: none yet, on the frame): off the
+// frame as advanceStudyBatch, else `frameSteps` steps of its tick on this frame. A study its batch
+// holds goes on off the frame without its stepper being read. True when the record may be read.
+bool stepStudy(StudyBatch& batch, const VolumeStepper* stepper, StudyBatchWork work,
+               uint32_t frameSteps, double seconds);
 // Starts the queued batch; nothing when none waits.
 void launchQueuedStudyBatch(StudyBatch& batch);
 // The window wants the field a running batch steps: a batch that ran at least `seconds` stops

@@ -69,8 +69,14 @@ std::string scenePassReport(const ScenePassChoice& choice) {
 int32_t volumeLatticeCap(ScenePasses passes) { return passes == ScenePasses::reduced ? 24 : 48; }
 
 const char* computeEngineName(ComputeEngine engine) {
-  return engine == ComputeEngine::gpu ? "GPU" : "CPU";
+  return computeEngineText(engine, "GPU", "CPU");
 }
+
+const char* computeEngineText(ComputeEngine engine, const char* gpuText, const char* cpuText) {
+  return engine == ComputeEngine::gpu ? gpuText : cpuText;
+}
+
+bool computesOffFrame(ComputeEngine engine) { return engine == ComputeEngine::cpu; }
 
 std::string computeEngineReport(std::string_view adapter, ComputeEngine engine,
                                 std::string_view reason, const WorkerPoolSize& threads) {

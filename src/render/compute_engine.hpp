@@ -31,6 +31,13 @@ ComputeEngineChoice chooseComputeEngine(std::string_view renderer,
 
 // "GPU" or "CPU".
 const char* computeEngineName(ComputeEngine engine);
+// Of a text naming the GPU engine and its twin naming the CPU engine, the one naming `engine`.
+const char* computeEngineText(ComputeEngine engine, const char* gpuText, const char* cpuText);
+
+// The engine computes without the GL context, so its work may run on a worker off the interface
+// frame (the CPU engine); the GPU engine's work runs on the frame, whose thread holds the
+// context.
+bool computesOffFrame(ComputeEngine engine);
 
 // "Adapter: <adapter>", "Compute engine: CPU (<reason>)" and "CPU threads: <n> (<reason>)" on
 // three lines, where the adapter is named (the benchmarks, the diagnostics).

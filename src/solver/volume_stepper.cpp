@@ -116,6 +116,8 @@ ComputeEngine volumeStepperEngine(const VolumeStepper& s) {
   return volumeCpuStepper(s) ? ComputeEngine::cpu : ComputeEngine::gpu;
 }
 
+bool stepsOffFrame(const VolumeStepper& s) { return computesOffFrame(volumeStepperEngine(s)); }
+
 VolumeCpuEngine* volumeCpuEngine(VolumeStepper& s) {
   VolumeCpuStepper* e = volumeCpuStepper(s);
   return e ? &e->cpu : nullptr;

@@ -164,6 +164,9 @@ struct VolumeStepper {
 
 // The engine attach chose.
 ComputeEngine volumeStepperEngine(const VolumeStepper& stepper);
+// Where the stepper's steps run: true off the interface frame, on a worker (the engine needs no
+// GL context), false on the frame. Whoever decides where to step asks this, not the engine.
+bool stepsOffFrame(const VolumeStepper& stepper);
 // The CPU engine's field and coefficients; null on the GL engine.
 VolumeCpuEngine* volumeCpuEngine(VolumeStepper& stepper);
 

@@ -62,7 +62,7 @@ void renderLocalVolume(const PanelRecords& r) {
   // A running batch owns the field: the sprites of its last round, or those coloured before it
   // began, are drawn.
   const bool fieldInUse =
-      volumeStepperEngine(v.liveStepper) == ComputeEngine::cpu && v.liveBatch->runner.busy();
+      stepsOffFrame(v.liveStepper) && v.liveBatch->runner.busy();
   try {
     VolumePlacement placement;
     placement.viewProjection = r.renderer.viewProjection;

@@ -171,7 +171,7 @@ void runPhysicalBenchmark(App& app) {
                   "the production fixed cadence. This measures wall-clock {} submission/"
                   "synchronization cost, not isolated timestamps or real-building accuracy.\n",
                   r.renderer.deviceReport(),
-                  field.engine == ComputeEngine::cpu ? "CPU-engine" : "GPU"));
+                  computeEngineText(field.engine, "GPU", "CPU-engine")));
   for (int32_t n : {384, 768})
     for (float frequency : {2.4f, 5.0f})
       for (bool transverseElectric : {false, true})

@@ -127,9 +127,8 @@ void failedMapSetup(SessionRun& run) {
   RadioMapSettings& settings = r.viewSettings.radioMapSettings;
   settings.quality = 0;
   settings.adaptive = false;
-  r.renderer.testFailureLabel = r.renderer.computeEngine == ComputeEngine::gpu
-                                    ? "Radio map working view"
-                                    : "Radio map volume view";
+  r.renderer.testFailureLabel = computeEngineText(
+      r.renderer.computeEngine, "Radio map working view", "Radio map volume view");
   // The map makes its volumes on ticks of their own: tick until the failing view is reached.
   for (int tick = 0; tick < 8 && r.renderer.radioMap.status.empty(); ++tick)
     r.renderer.updateRadioMap(r.document.project, settings);

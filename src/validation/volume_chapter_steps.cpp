@@ -80,8 +80,8 @@ void paceStudyFrame(App& app) {
 std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view what) {
   const PanelRecords r = panelRecords(app);
   const StudyBatchTally& tally = r.localVolume.studyBatch->tally;
-  const bool onCpu = r.renderer.computeEngine == ComputeEngine::cpu;
-  dumpUiFailure(app, frame, !onCpu || (tally.batches > 0 && tally.steps > 0),
+  const bool offFrame = computesOffFrame(r.renderer.computeEngine);
+  dumpUiFailure(app, frame, !offFrame || (tally.batches > 0 && tally.steps > 0),
                 fmt::format("{} did not step off the frame", what));
   const std::string line =
       fmt::format("{} stepped off the frame in {} batches of {} ticks, {} steps in {:.1f} s", what,

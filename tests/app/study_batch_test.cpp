@@ -24,6 +24,7 @@
 #include "solver/pulse_comparison.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "solver/radiation_results.hpp"
+#include "solver/settling_schedule.hpp"
 #include "solver/volume_image_pixels.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/mode_network.hpp"
@@ -408,6 +409,39 @@ TEST(GpuStudyBatches, APulseComparisonSteppedOffTheFrameComparesTheSameTraces) {
     EXPECT_TRUE(sameBits(batched.comparisons, onFrame.comparisons));
     EXPECT_TRUE(sameBits(batched.lateComparisons, onFrame.lateComparisons));
     EXPECT_TRUE(sameBits(batched.lateStart, onFrame.lateStart));
+  }
+}
+
+// Where a study steps is its stepper's to say, through the one call every study makes: on the
+// CPU engine it is queued on the batch and not stepped on this frame, on the GL engine it steps
+// its frame's steps here. A study its batch holds goes on there without its stepper being asked.
+TEST(GpuStudyBatches, AStudyStepsOnTheBatchOrOnTheFrameAsItsStepperSays) {
+  struct Case {
+    const char* name;
+    ComputeEngine engine;
+    bool offFrame;
+  };
+  const Case cases[] = {{"CPU engine", ComputeEngine::cpu, true},
+                        {"GL engine", ComputeEngine::gpu, false}};
+  const float d = cellSize(), centre = kCells / 2 * d;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RadiationMeasurement m;
+    m.begin(&sharedHeadlessGlContext(), c.engine, smallDipole(), quickSettings(),
+            {{centre + 3.0f * d, centre, centre}});
+    EXPECT_EQ(stepsOffFrame(m.stepper), c.offFrame);
+    StudyBatch batch;
+    EXPECT_TRUE(stepStudy(batch, &m.stepper, measurementWork(m), 2, kStudyBatchSeconds));
+    EXPECT_EQ(studyBatchHolds(batch, &m), c.offFrame);
+    EXPECT_EQ(m.step, c.offFrame ? 0u : 2u);
+
+    EXPECT_EQ(stepStudy(batch, nullptr, measurementWork(m), 2, kStudyBatchSeconds), !c.offFrame);
+    EXPECT_EQ(batch.runner.busy(), c.offFrame);
+    settleStudyBatch(batch);
+    if (c.offFrame)
+      EXPECT_GE(m.step, kSettlingBatchSteps);  // its batch's first tick
+    else
+      EXPECT_EQ(m.step, 4u);
   }
 }
 
