@@ -14,8 +14,8 @@ layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
 
 // The plain split absorber's rate at position p (cells) along axis a.
 float splitGrade(int a, float p) {
-  if (cpmlOn() || c2.x <= 0 || periodicAxis(a)) return 0.0;
-  return splitAbsorberRate(float(c2.x), p, float(gridSize()[a]), c1[a]);
+  if (cpmlOn() || absorberCells() <= 0 || periodicAxis(a)) return 0.0;
+  return splitAbsorberRate(float(absorberCells()), p, float(gridSize()[a]), cellSpacing()[a]);
 }
 
 bool lastIndex(ivec3 q, int a) { return !periodicAxis(a) && q[a] == gridSize()[a] - 1; }
@@ -27,7 +27,9 @@ bool faceIndex(ivec3 q, int a) {
 // coefficients: the parts of a cell differ only in the split absorber's grade. The convolutional
 // absorber stretches each part's difference but keeps no grade; a current's cells take its terms
 // in both parts first.
-bool mergesParts() { return c37.x == 0u && c37.y == 0u && c38.x == 0u; }
+bool mergesParts() {
+  return debyePoleCount() == 0u && !tensorGrid() && injectionMode() == kNoInjection;
+}
 
 #ifdef INJECTION
 vec3 yeePosition(ivec3 q, bool electric, int comp) {
@@ -38,9 +40,9 @@ vec3 yeePosition(ivec3 q, bool electric, int comp) {
 }
 
 bool totalFieldRegion(vec3 p) {
-  if (c38.x == 2u)
+  if (injectionMode() == kBoxInjection)
     return all(greaterThan(p, waveRegisters[6].xyz)) && all(lessThan(p, waveRegisters[7].xyz));
-  return p[int(c38.y)] > uintBitsToFloat(c38.z);
+  return p[injectionAxis()] > sheetPosition();
 }
 
 // One wave of registers base .. base + 5 at x (m from its phase reference).
@@ -58,17 +60,17 @@ float waveComponent(int base, vec3 x, bool electric, int comp) {
 
 float incidentField(vec3 p, bool electric, int comp) {
   vec3 offset = p;
-  if (c38.x == 1u) offset[int(c38.y)] -= uintBitsToFloat(c38.z);
-  EXACT vec3 x = offset * c1.xyz;
+  if (injectionMode() == kSheetInjection) offset[injectionAxis()] -= sheetPosition();
+  EXACT vec3 x = offset * cellSpacing();
   EXACT float f = waveComponent(0, x, electric, comp);
-  for (uint j = 0u; j < c38.w; ++j) f = f + waveComponent(8 + 6 * int(j), x, electric, comp);
+  for (uint j = 0u; j < compositeWaveCount(); ++j) f = f + waveComponent(8 + 6 * int(j), x, electric, comp);
   return f;
 }
 
 // What a difference along `axis` across the injection surface gains: the incident field of each
 // neighbour on the other side of the surface than the updated position.
 float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi, ivec3 lo) {
-  if (c38.x == 1u && axis != int(c38.y)) return 0.0;
+  if (injectionMode() == kSheetInjection && axis != injectionAxis()) return 0.0;
   const bool inside = totalFieldRegion(yeePosition(q, electric, comp));
   const vec3 pHi = yeePosition(hi, !electric, other), pLo = yeePosition(lo, !electric, other);
   float fromHi = 0.0, fromLo = 0.0;
@@ -80,7 +82,7 @@ float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi,
     const float f = incidentField(pLo, !electric, other);
     fromLo = inside ? f : -f;
   }
-  EXACT float r = (fromHi - fromLo) / c1[axis];
+  EXACT float r = (fromHi - fromLo) / cellSpacing()[axis];
   return r;
 }
 #endif
@@ -90,7 +92,7 @@ float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi,
 // its recursion in s).
 float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 hi, ivec3 lo,
                      int h, inout float s) {
-  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / c1[axis];
+  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / cellSpacing()[axis];
 #ifdef INJECTION
   d = d + injection(q, electric, c, axis, other, hi, lo);
 #endif
@@ -181,13 +183,13 @@ bool electricZero(ivec3 q, int c) {
 
 float currentDensity(ivec3 q, int c) {
   EXACT float j = 0.0;
-  for (int s = 0; s < c2.y; ++s) j = j + sourceWeight(q, c, s) * sourceRegisters[4 * s + 3][c];
+  for (int s = 0; s < sourceCount(); ++s) j = j + sourceWeight(q, c, s) * sourceRegisters[4 * s + 3][c];
   return j;
 }
 
 ivec3 atlasCoordinate(ivec3 q, int pole) {
   ivec3 at = q;
-  const int axis = int(c37.z);
+  const int axis = poleAtlasAxis();
   at[axis] += pole * gridSize()[axis];
   return at;
 }
@@ -204,7 +206,7 @@ void main() {
   const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
   const uint conductor = uint(matA.w);
 #ifdef CACHE
-  const int base = int(matB.w) * int(c37.x + 2u);
+  const int base = int(matB.w) * int(debyePoleCount() + 2u);
   const vec4 lossRates = cache[base];
 #endif
   bvec3 masked = bvec3(false);
@@ -215,7 +217,7 @@ void main() {
 #else
     const float lossRate = materialLossRate(matB[c], eps);
 #endif
-    const float current = c2.y > 0 ? currentDensity(q, c) : 0.0;
+    const float current = sourceCount() > 0 ? currentDensity(q, c) : 0.0;
     for (int part = 0; part < 2; ++part) {
       const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
       const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
@@ -226,7 +228,7 @@ void main() {
       psi[part][c] = s;
       const float alpha = electricAlpha(splitGrade(axis, float(q[axis])), lossRate, dt);
       EXACT float updated = electricPart(parts[part][c], alpha, part == 0 ? cdt : -cdt, d, eps);
-      if (c2.y > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
+      if (sourceCount() > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
       parts[part][c] = updated;
     }
     masked[c] = electricZero(q, c) || ((conductor >> uint(c)) & 1u) != 0u;
@@ -238,9 +240,9 @@ void main() {
     mergeParts(parts, q, c, 0.0);
 #endif
   }
-  if (c37.x > 0u && c37.y == 0u) {
+  if (debyePoleCount() > 0u && !tensorGrid()) {
     // Semi-implicit Debye update: the field and every pole's polarization at once.
-    const int poles = int(c37.x);
+    const int poles = int(debyePoleCount());
     EXACT vec3 sumBeta = vec3(0.0);
     EXACT vec3 released = vec3(0.0);
     vec4 p[8];
