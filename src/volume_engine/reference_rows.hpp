@@ -9,6 +9,7 @@
 #include "volume/local_relaxation.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
+#include "volume_engine/debye_model.hpp"
 #include "volume_engine/reference_step.hpp"
 
 namespace pelk {
@@ -119,18 +120,6 @@ void referenceCurrents(const ReferenceContext& s, std::vector<VolumeValue>& out)
 bool referenceElectricZero(const ReferenceLattice& lattice, const ReferenceCell& q, int c,
                            uint32_t conductor);
 void referenceConductors(const ReferenceContext& s, std::vector<VolumeValue>& out);
-
-// The Debye poles (reference_debye.cpp): the scalar Debye correction of the electric field and
-// the polarizations, in a grid without cell tensors.
-struct ReferencePoleTerms {
-  double drive = 0.0;  // a_m without the susceptibility: dt / (dt + 2 tau)
-  double decay = 0.0;  // A_m
-};
-std::array<ReferencePoleTerms, kMaxVolumePoles> referencePoleTerms(const VolumeGrid& grid);
-// Refuses a missing or misfit pole memory; an empty one starts at step 0.
-void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, VolumeDebyeMemory* memory);
-void referencePoles(const ReferenceContext& s, const std::vector<VolumeValue>& in,
-                    std::vector<VolumeValue>& out, VolumeDebyeMemory& memory);
 
 // The tensor stage (reference_tensor.cpp): the semi-implicit electric update of a grid with
 // permittivity tensors, with the Debye and local memories.
