@@ -1,7 +1,8 @@
 // The CPU engine's time step, in the leapfrog's order. On the rows of one plane the magnetic half
 // adds the injection to the curl update with the absorbers; the electric half sums the source
-// currents, adds the injection to the curl update with the absorbers and materials, then the
-// currents, the Debye poles and the conductors. Over the whole grid the tensor solve, with its
+// currents, adds the injection to the curl update with the absorbers and materials, then runs
+// the units present from one table: the currents, the Debye poles, the injection's clearing and
+// the conductors. Over the whole grid the tensor solve, with its
 // local poles, completes the electric half. Each phase runs inside a profiling scope.
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
@@ -45,6 +46,42 @@ void magneticHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
   }
 }
 
+namespace {
+
+// What the units after the electric curl update work on, for one row.
+struct ElectricRowFields {
+  const VolumeCpuEngine& engine;
+  size_t row;
+  const ElectricRow& updated;
+  const RowCurrents& currents;
+  const RowInjection& injected;
+  VolumeCpuScratch& scratch;
+};
+
+struct ElectricRowUnit {
+  ProfileCategory scope;
+  bool (*present)(const ElectricRowFields&);
+  void (*run)(const ElectricRowFields&);
+};
+
+// The units that complete a row's electric half, in the leapfrog's order.
+const ElectricRowUnit kElectricRowUnits[] = {
+    {kProfileVolumeCurrents, [](const ElectricRowFields& f) { return f.currents.present; },
+     [](const ElectricRowFields& f) {
+       applyCurrents(f.engine, f.row, f.updated, f.currents, f.scratch);
+     }},
+    {kProfileVolumeDebyePoles, [](const ElectricRowFields& f) { return f.engine.singleElectric; },
+     [](const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }},
+    {kProfileVolumeInjection, [](const ElectricRowFields&) { return true; },
+     [](const ElectricRowFields& f) {
+       clearInjectedRow(f.engine, true, f.row, f.injected, f.scratch);
+     }},
+    {kProfileVolumeConductors, [](const ElectricRowFields&) { return true; },
+     [](const ElectricRowFields& f) { applyConductors(f.engine, f.row); }},
+};
+
+}  // namespace
+
 void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
                       int32_t j0, int32_t j1, VolumeCpuScratch& s) {
   for (int32_t j = j0; j < j1; ++j) {
@@ -64,21 +101,12 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
       ProfileScope scope(kProfileVolumeElectricCurl);
       curl = &electricCurlRow(e, j, k, injected.corrected, currents, s);
     }
-    const ElectricRow& updated = *curl;
-    if (currents.present) {
-      ProfileScope scope(kProfileVolumeCurrents);
-      applyCurrents(e, row, updated, currents, s);
+    const ElectricRowFields fields{e, row, *curl, currents, injected, s};
+    for (const ElectricRowUnit& unit : kElectricRowUnits) {
+      if (!unit.present(fields)) continue;
+      ProfileScope scope(unit.scope);
+      unit.run(fields);
     }
-    if (e.singleElectric) {
-      ProfileScope scope(kProfileVolumeDebyePoles);
-      applyPoles(e, row, updated, s);
-    }
-    {
-      ProfileScope scope(kProfileVolumeInjection);
-      clearInjectedRow(e, true, row, injected, s);
-    }
-    ProfileScope scope(kProfileVolumeConductors);
-    applyConductors(e, row);
   }
 }
 
