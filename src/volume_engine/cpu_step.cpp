@@ -58,27 +58,49 @@ struct ElectricRowFields {
   VolumeCpuScratch& scratch;
 };
 
-struct ElectricRowUnit {
-  ProfileCategory scope;
-  bool (*present)(const ElectricRowFields&);
-  void (*run)(const ElectricRowFields&);
+// A unit of the table: its profiling scope, whether it acts on the row, and its step.
+struct CurrentsRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeCurrents;
+  static bool present(const ElectricRowFields& f) { return f.currents.present; }
+  static void run(const ElectricRowFields& f) {
+    applyCurrents(f.engine, f.row, f.updated, f.currents, f.scratch);
+  }
+};
+struct DebyeRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeDebyePoles;
+  static bool present(const ElectricRowFields& f) { return f.engine.singleElectric; }
+  static void run(const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }
+};
+struct InjectionRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeInjection;
+  static bool present(const ElectricRowFields&) { return true; }
+  static void run(const ElectricRowFields& f) {
+    clearInjectedRow(f.engine, true, f.row, f.injected, f.scratch);
+  }
+};
+struct ConductorsRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeConductors;
+  static bool present(const ElectricRowFields&) { return true; }
+  static void run(const ElectricRowFields& f) { applyConductors(f.engine, f.row); }
+};
+
+template <typename... Units>
+struct RowUnitTable {
+  // Each unit present on the row, in the table's order. The table is a list of types so that
+  // the row loop calls the units directly.
+  static void run(const ElectricRowFields& f) {
+    auto one = [&f]<typename Unit>() {
+      if (!Unit::present(f)) return;
+      ProfileScope scope(Unit::scope);
+      Unit::run(f);
+    };
+    (one.template operator()<Units>(), ...);
+  }
 };
 
 // The units that complete a row's electric half, in the leapfrog's order.
-const ElectricRowUnit kElectricRowUnits[] = {
-    {kProfileVolumeCurrents, [](const ElectricRowFields& f) { return f.currents.present; },
-     [](const ElectricRowFields& f) {
-       applyCurrents(f.engine, f.row, f.updated, f.currents, f.scratch);
-     }},
-    {kProfileVolumeDebyePoles, [](const ElectricRowFields& f) { return f.engine.singleElectric; },
-     [](const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }},
-    {kProfileVolumeInjection, [](const ElectricRowFields&) { return true; },
-     [](const ElectricRowFields& f) {
-       clearInjectedRow(f.engine, true, f.row, f.injected, f.scratch);
-     }},
-    {kProfileVolumeConductors, [](const ElectricRowFields&) { return true; },
-     [](const ElectricRowFields& f) { applyConductors(f.engine, f.row); }},
-};
+using ElectricRowUnits =
+    RowUnitTable<CurrentsRowUnit, DebyeRowUnit, InjectionRowUnit, ConductorsRowUnit>;
 
 }  // namespace
 
@@ -102,11 +124,7 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
       curl = &electricCurlRow(e, j, k, injected.corrected, currents, s);
     }
     const ElectricRowFields fields{e, row, *curl, currents, injected, s};
-    for (const ElectricRowUnit& unit : kElectricRowUnits) {
-      if (!unit.present(fields)) continue;
-      ProfileScope scope(unit.scope);
-      unit.run(fields);
-    }
+    ElectricRowUnits::run(fields);
   }
 }
 
