@@ -12,11 +12,7 @@ layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
 #endif
 
-// The plain split absorber's rate at position p (cells) along axis a.
-float splitGrade(int a, float p) {
-  if (cpmlOn() || absorberCells() <= 0 || periodicAxis(a)) return 0.0;
-  return splitAbsorberRate(float(absorberCells()), p, float(gridSize()[a]), cellSpacing()[a]);
-}
+#include "volume_absorber.glsl"
 
 bool lastIndex(ivec3 q, int a) { return !periodicAxis(a) && q[a] == gridSize()[a] - 1; }
 bool faceIndex(ivec3 q, int a) {
@@ -96,10 +92,7 @@ float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 h
 #ifdef INJECTION
   d = d + injection(q, electric, c, axis, other, hi, lo);
 #endif
-  if (cpmlOn()) {
-    const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, h), 0);
-    d = cpmlStretch(d, k.x, k.y, k.z, s);
-  }
+  d = absorbedDifference(q, axis, h, d, s);
   return d;
 }
 
@@ -129,15 +122,6 @@ void mergeParts(inout vec4 parts[2], ivec3 q, int c, float offset) {
 
 #ifndef ELECTRIC
 bool magneticZero(ivec3 q, int c) { return lastIndex(q, (c + 1) % 3) || lastIndex(q, (c + 2) % 3); }
-
-#ifdef ADIABATIC
-// The adiabatic absorber at the component's position: integer along its own axis.
-float adiabaticRate(ivec3 q, int c) {
-  EXACT float sum = 0.0;
-  for (int a = 0; a < 3; ++a) sum = sum + texelFetch(cpmlProfile, ivec3(q[a], a, a == c ? 0 : 1), 0).w;
-  return sum;
-}
-#endif
 
 void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);

@@ -7,7 +7,7 @@
 // grids beyond the cache advance several steps per sweep.
 //
 // One unit per physical feature holds its coefficients (set up once per build) and its step on a
-// row of cells: the materials (cpu_materials), the absorbers (cpu_absorber), the plane-wave
+// row of cells: the materials (cpu_materials), the absorbers (absorber_model.hpp), the plane-wave
 // injection (cpu_injection), the current sources (cpu_currents), the Debye poles (debye_model.hpp), the
 // conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local poles
 // (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
@@ -18,7 +18,7 @@
 
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
-#include "volume_engine/cpu_absorber.hpp"
+#include "volume_engine/absorber_model.hpp"
 #include "volume_engine/cpu_conductors.hpp"
 #include "volume_engine/cpu_currents.hpp"
 #include "volume_engine/cpu_field.hpp"

@@ -9,12 +9,11 @@
 #include "volume/local_relaxation.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
+#include "volume_engine/absorber_model.hpp"
 #include "volume_engine/debye_model.hpp"
 #include "volume_engine/reference_step.hpp"
 
 namespace pelk {
-
-using ReferenceCell = std::array<int32_t, 3>;
 
 struct ReferenceLattice {
   ReferenceCell n{};
@@ -58,29 +57,6 @@ inline float electricSum(const VolumeValue& v, int comp) {
 inline float magneticSum(const VolumeValue& v, int comp) {
   return v.magneticA[comp] + v.magneticB[comp];
 }
-
-// The absorbers (reference_absorber.cpp): the CPML, split-field and adiabatic profiles of every
-// index along each axis at the integer (0) and half (1) positions.
-struct ReferenceAbsorber {
-  std::array<std::array<std::vector<std::array<float, 3>>, 2>, 3> cpml;
-  std::array<std::array<std::vector<float>, 2>, 3> split;
-  std::array<std::array<std::vector<float>, 2>, 3> adiabatic;
-};
-ReferenceAbsorber referenceAbsorber(const VolumeGrid& grid);
-// The copy of the CPML memory a step advances (empty without CPML): refuses a missing or misfit
-// memory, and starts an empty one at zero.
-std::vector<VolumeCpmlMemory> referenceCpmlScratch(const VolumeGrid& grid,
-                                                   const std::vector<VolumeCpmlMemory>* memory);
-// The CPML's stretch of difference d of a part along u at `index` (half position `half`).
-float referenceStretch(const ReferenceAbsorber& absorber, int u, int half, int32_t index, float d,
-                       float& psi);
-// The magnetic loss M of a part along u of component c at cell q: the split profile, or the
-// adiabatic rate where that absorber is on.
-float referenceMagneticLoss(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
-                            const ReferenceCell& q, int c, int u, float dt);
-// The split profile's grade of an electric part along u at cell q (0 with CPML).
-float referenceElectricGrade(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
-                             const ReferenceCell& q, int u);
 
 // What one step shares.
 struct ReferenceContext {
