@@ -1,20 +1,11 @@
-// The volume kernels' constant block (3728 bytes, 233 registers) and resources.
+// The volume kernels' constant block (volume_registers.glsl) and resources.
 // Bindings (src/solver/volume_stepper.hpp): uniform block 0 VolumeConstants; textures 0, 1 the
 // parts A and B of the field a half differences, 2, 3 the material A (epsilon, conductor mask)
 // and B (sigma, material class), 5 the CPML profile, 6 the pole susceptibility atlas; images 0, 1
 // the parts A and B of the field a half updates, 3, 4 their CPML state, 5 the pole state atlas;
 // storage 7 the material-class cache.
 
-layout(std140, binding = 0) uniform VolumeConstants {
-  uvec4 c0;                  // nx, ny, nz, periodic axis mask
-  vec4 c1;                   // spacing x, y, z (m), dt (ns)
-  ivec4 c2;                  // absorber cells, sources, CPML flag, 0
-  vec4 sourceRegisters[32];  // registers 3 .. 34: four per source
-  vec4 tauRegisters[2];      // registers 35, 36
-  uvec4 c37;                 // poles, tensor flag, atlas stacking axis, 0
-  uvec4 c38;                 // wave mode, axis, sheet position (float bits), composite waves
-  vec4 waveRegisters[194];   // registers 39 .. 232
-};
+#include "volume_registers.glsl"
 
 layout(binding = 0) uniform sampler3D fieldInA;
 layout(binding = 1) uniform sampler3D fieldInB;
@@ -28,13 +19,8 @@ layout(rgba32f, binding = 3) uniform image3D cpmlOutA;
 layout(rgba32f, binding = 4) uniform image3D cpmlOutB;
 layout(rgba32f, binding = 5) uniform image3D poleState;
 
-ivec3 gridSize() { return ivec3(c0.xyz); }
-float timeStep() { return c1.w; }
-float tau(int k) { return tauRegisters[k / 4][k % 4]; }
-bool cpmlOn() { return c2.z != 0; }
-
 #ifdef PERIODIC
-bool periodicAxis(int a) { return ((c0.w >> uint(a)) & 1u) != 0u; }
+bool periodicAxis(int a) { return ((periodicAxisMask() >> uint(a)) & 1u) != 0u; }
 #else
 bool periodicAxis(int a) { return false; }
 #endif

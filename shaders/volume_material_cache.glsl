@@ -14,7 +14,7 @@ layout(std430, binding = 7) readonly buffer ClassRecords { vec4 records[]; };
 layout(std430, binding = 6) writeonly buffer MaterialCacheOut { vec4 cacheOut[]; };
 
 void main() {
-  const int poles = int(c37.x);
+  const int poles = int(debyePoleCount());
   const int base = int(gl_GlobalInvocationID.x) * (poles + 2);
   if (base >= records.length()) return;
   const float dt = timeStep();

@@ -33,9 +33,9 @@ float gatherComponent(vec3 u, bool magnetic, int c) {
 
 void main() {
   const uint i = gl_GlobalInvocationID.x;
-  if (i >= min(uint(points.length()), uint(c2.y))) return;
-  EXACT vec3 u = points[i].xyz / c1.xyz;
-  const bool magnetic = c2.w != 0;
+  if (i >= min(uint(points.length()), uint(samplePointCount()))) return;
+  EXACT vec3 u = points[i].xyz / cellSpacing();
+  const bool magnetic = sampleMagnetic();
   results[i] = vec4(gatherComponent(u, magnetic, 0), gatherComponent(u, magnetic, 1),
                     gatherComponent(u, magnetic, 2), 0.0);
 }
@@ -77,6 +77,6 @@ void main() {
     if (local < width) partial[local] = partial[local] + partial[local + width];
     barrier();
   }
-  if (local == 0u) work[uint(s) * uint(c2.w) + gl_WorkGroupID.x] = vec4(partial[0], 0.0, 0.0, 0.0);
+  if (local == 0u) work[uint(s) * workGroupsPerSource() + gl_WorkGroupID.x] = vec4(partial[0], 0.0, 0.0, 0.0);
 }
 #endif

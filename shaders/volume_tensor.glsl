@@ -22,13 +22,13 @@ layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 #include "volume_formulas.glsl"
 
 layout(std140, binding = 0) uniform TensorConstants {
-  uvec4 c0;  // nx, ny, nz, periodic axis mask
+  uvec4 gridRegister;  // nx, ny, nz, periodic axis mask
   float dt;
   float alpha;
   float beta;
   uint poles;
   vec4 tauRegisters[2];
-  ivec4 c4;  // pole of AddPolarization, atlas axis, atlas flag, local slots
+  ivec4 passRegister;  // pole of AddPolarization, atlas axis, atlas flag, local slots
 };
 
 layout(binding = 0) uniform sampler3D previousA;
@@ -57,8 +57,13 @@ layout(std430, binding = 1) readonly buffer LocalTerms { LocalTerm localTerms[];
 layout(std430, binding = 2) buffer LocalState { vec4 localState[]; };
 layout(std430, binding = 3) buffer LocalScratch { vec4 localScratch[]; };
 
-ivec3 gridSize() { return ivec3(c0.xyz); }
-bool periodicAxis(int a) { return ((c0.w >> uint(a)) & 1u) != 0u; }
+ivec3 gridSize() { return ivec3(gridRegister.xyz); }
+bool periodicAxis(int a) { return ((gridRegister.w >> uint(a)) & 1u) != 0u; }
+int passPole() { return passRegister.x; }
+int poleAtlasAxis() { return passRegister.y; }
+// The pass's off-diagonal tensors lie in the pole atlas (at passPole()).
+bool tensorsInAtlas() { return passRegister.z != 0; }
+uint localSlotCount() { return uint(passRegister.w); }
 float tau(int k) { return tauRegisters[k / 4][k % 4]; }
 
 // One cell along `axis`, wrapped: a wrapped neighbour across a closed face only reaches edges
@@ -73,7 +78,7 @@ int cellIndex(ivec3 q) { return (q.z * gridSize().y + q.y) * gridSize().x + q.x;
 
 ivec3 atlasCoordinate(ivec3 q, int pole) {
   ivec3 at = q;
-  at[c4.y] += pole * gridSize()[c4.y];
+  at[poleAtlasAxis()] += pole * gridSize()[poleAtlasAxis()];
   return at;
 }
 
@@ -111,7 +116,7 @@ float stencil(int source, ivec3 q, int c) {
   for (int s2 = 0; s2 < 2; ++s2)
     for (int s1 = 0; s1 < 2; ++s1) {
       const ivec3 p = stepCell(stepCell(q, a1, -s1), a2, -s2);
-      const vec4 t = texelFetch(tensorTexture, c4.z != 0 ? atlasCoordinate(p, c4.x) : p, 0);
+      const vec4 t = texelFetch(tensorTexture, tensorsInAtlas() ? atlasCoordinate(p, passPole()) : p, 0);
       const float m1 = t[c + a1 - 1], m2 = t[c + a2 - 1];
       for (int bc = 0; bc < 2; ++bc) {
         const float v1 = stencilValue(source, stepCell(stepCell(q, a1, -s1), c, bc), a1);
@@ -153,7 +158,7 @@ ivec3 cornerEdge(LocalTerm t, int c) {
 
 void main() {
   const uint s = gl_GlobalInvocationID.x;
-  if (s >= uint(c4.w)) return;
+  if (s >= localSlotCount()) return;
   const LocalTerm t = localTerms[s];
   const vec4 q = localState[s];
   vec3 e0, both;
@@ -249,9 +254,9 @@ void main() {
   }
   imageStore(targetB, q, vec4(0.0));
 #elif defined(ENTRY_AddPolarization)
-  const ivec3 at = atlasCoordinate(q, c4.x);
+  const ivec3 at = atlasCoordinate(q, passPole());
   out0 = imageLoad(poleState, at);
-  const float b = debyeBeta(1.0, tau(c4.x), dt);
+  const float b = debyeBeta(1.0, tau(passPole()), dt);
   for (int c = 0; c < 3; ++c) {
     if (!freeEdge(q, c)) continue;
     EXACT float p = out0[c] + b * stencil(2, q, c);

@@ -12,11 +12,7 @@ layout(local_size_x = 4, local_size_y = 4, local_size_z = 4) in;
 layout(std430, binding = 7) readonly buffer MaterialCache { vec4 cache[]; };
 #endif
 
-// The plain split absorber's rate at position p (cells) along axis a.
-float splitGrade(int a, float p) {
-  if (cpmlOn() || c2.x <= 0 || periodicAxis(a)) return 0.0;
-  return splitAbsorberRate(float(c2.x), p, float(gridSize()[a]), c1[a]);
-}
+#include "volume_absorber.glsl"
 
 bool lastIndex(ivec3 q, int a) { return !periodicAxis(a) && q[a] == gridSize()[a] - 1; }
 bool faceIndex(ivec3 q, int a) {
@@ -27,7 +23,9 @@ bool faceIndex(ivec3 q, int a) {
 // coefficients: the parts of a cell differ only in the split absorber's grade. The convolutional
 // absorber stretches each part's difference but keeps no grade; a current's cells take its terms
 // in both parts first.
-bool mergesParts() { return c37.x == 0u && c37.y == 0u && c38.x == 0u; }
+bool mergesParts() {
+  return debyePoleCount() == 0u && !tensorGrid() && injectionMode() == kNoInjection;
+}
 
 #ifdef INJECTION
 vec3 yeePosition(ivec3 q, bool electric, int comp) {
@@ -38,9 +36,9 @@ vec3 yeePosition(ivec3 q, bool electric, int comp) {
 }
 
 bool totalFieldRegion(vec3 p) {
-  if (c38.x == 2u)
+  if (injectionMode() == kBoxInjection)
     return all(greaterThan(p, waveRegisters[6].xyz)) && all(lessThan(p, waveRegisters[7].xyz));
-  return p[int(c38.y)] > uintBitsToFloat(c38.z);
+  return p[injectionAxis()] > sheetPosition();
 }
 
 // One wave of registers base .. base + 5 at x (m from its phase reference).
@@ -58,17 +56,17 @@ float waveComponent(int base, vec3 x, bool electric, int comp) {
 
 float incidentField(vec3 p, bool electric, int comp) {
   vec3 offset = p;
-  if (c38.x == 1u) offset[int(c38.y)] -= uintBitsToFloat(c38.z);
-  EXACT vec3 x = offset * c1.xyz;
+  if (injectionMode() == kSheetInjection) offset[injectionAxis()] -= sheetPosition();
+  EXACT vec3 x = offset * cellSpacing();
   EXACT float f = waveComponent(0, x, electric, comp);
-  for (uint j = 0u; j < c38.w; ++j) f = f + waveComponent(8 + 6 * int(j), x, electric, comp);
+  for (uint j = 0u; j < compositeWaveCount(); ++j) f = f + waveComponent(8 + 6 * int(j), x, electric, comp);
   return f;
 }
 
 // What a difference along `axis` across the injection surface gains: the incident field of each
 // neighbour on the other side of the surface than the updated position.
 float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi, ivec3 lo) {
-  if (c38.x == 1u && axis != int(c38.y)) return 0.0;
+  if (injectionMode() == kSheetInjection && axis != injectionAxis()) return 0.0;
   const bool inside = totalFieldRegion(yeePosition(q, electric, comp));
   const vec3 pHi = yeePosition(hi, !electric, other), pLo = yeePosition(lo, !electric, other);
   float fromHi = 0.0, fromLo = 0.0;
@@ -80,7 +78,7 @@ float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi,
     const float f = incidentField(pLo, !electric, other);
     fromLo = inside ? f : -f;
   }
-  EXACT float r = (fromHi - fromLo) / c1[axis];
+  EXACT float r = (fromHi - fromLo) / cellSpacing()[axis];
   return r;
 }
 #endif
@@ -90,14 +88,11 @@ float injection(ivec3 q, bool electric, int comp, int axis, int other, ivec3 hi,
 // its recursion in s).
 float partDifference(ivec3 q, bool electric, int c, int axis, int other, ivec3 hi, ivec3 lo,
                      int h, inout float s) {
-  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / c1[axis];
+  EXACT float d = (inputTotal(hi, other) - inputTotal(lo, other)) / cellSpacing()[axis];
 #ifdef INJECTION
   d = d + injection(q, electric, c, axis, other, hi, lo);
 #endif
-  if (cpmlOn()) {
-    const vec4 k = texelFetch(cpmlProfile, ivec3(q[axis], axis, h), 0);
-    d = cpmlStretch(d, k.x, k.y, k.z, s);
-  }
+  d = absorbedDifference(q, axis, h, d, s);
   return d;
 }
 
@@ -127,15 +122,6 @@ void mergeParts(inout vec4 parts[2], ivec3 q, int c, float offset) {
 
 #ifndef ELECTRIC
 bool magneticZero(ivec3 q, int c) { return lastIndex(q, (c + 1) % 3) || lastIndex(q, (c + 2) % 3); }
-
-#ifdef ADIABATIC
-// The adiabatic absorber at the component's position: integer along its own axis.
-float adiabaticRate(ivec3 q, int c) {
-  EXACT float sum = 0.0;
-  for (int a = 0; a < 3; ++a) sum = sum + texelFetch(cpmlProfile, ivec3(q[a], a, a == c ? 0 : 1), 0).w;
-  return sum;
-}
-#endif
 
 void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);
@@ -181,16 +167,11 @@ bool electricZero(ivec3 q, int c) {
 
 float currentDensity(ivec3 q, int c) {
   EXACT float j = 0.0;
-  for (int s = 0; s < c2.y; ++s) j = j + sourceWeight(q, c, s) * sourceRegisters[4 * s + 3][c];
+  for (int s = 0; s < sourceCount(); ++s) j = j + sourceWeight(q, c, s) * sourceRegisters[4 * s + 3][c];
   return j;
 }
 
-ivec3 atlasCoordinate(ivec3 q, int pole) {
-  ivec3 at = q;
-  const int axis = int(c37.z);
-  at[axis] += pole * gridSize()[axis];
-  return at;
-}
+#include "volume_debye.glsl"
 
 void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);
@@ -204,8 +185,10 @@ void main() {
   const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
   const uint conductor = uint(matA.w);
 #ifdef CACHE
-  const int base = int(matB.w) * int(c37.x + 2u);
+  const int base = int(matB.w) * int(debyePoleCount() + 2u);
   const vec4 lossRates = cache[base];
+#else
+  const int base = 0;
 #endif
   bvec3 masked = bvec3(false);
   for (int c = 0; c < 3; ++c) {
@@ -215,7 +198,7 @@ void main() {
 #else
     const float lossRate = materialLossRate(matB[c], eps);
 #endif
-    const float current = c2.y > 0 ? currentDensity(q, c) : 0.0;
+    const float current = sourceCount() > 0 ? currentDensity(q, c) : 0.0;
     for (int part = 0; part < 2; ++part) {
       const int axis = part == 0 ? (c + 1) % 3 : (c + 2) % 3;
       const int other = part == 0 ? (c + 2) % 3 : (c + 1) % 3;
@@ -226,7 +209,7 @@ void main() {
       psi[part][c] = s;
       const float alpha = electricAlpha(splitGrade(axis, float(q[axis])), lossRate, dt);
       EXACT float updated = electricPart(parts[part][c], alpha, part == 0 ? cdt : -cdt, d, eps);
-      if (c2.y > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
+      if (sourceCount() > 0) updated = updated - currentTerm(current, dt, eps) / (1.0 + alpha);
       parts[part][c] = updated;
     }
     masked[c] = electricZero(q, c) || ((conductor >> uint(c)) & 1u) != 0u;
@@ -238,50 +221,8 @@ void main() {
     mergeParts(parts, q, c, 0.0);
 #endif
   }
-  if (c37.x > 0u && c37.y == 0u) {
-    // Semi-implicit Debye update: the field and every pole's polarization at once.
-    const int poles = int(c37.x);
-    EXACT vec3 sumBeta = vec3(0.0);
-    EXACT vec3 released = vec3(0.0);
-    vec4 p[8];
-    vec3 beta[8];
-    float kappa[8];
-    for (int k = 0; k < poles; ++k) {
-      const ivec3 at = atlasCoordinate(q, k);
-      p[k] = imageLoad(poleState, at);
-#ifdef CACHE
-      const vec4 record = cache[base + 2 + k];
-      beta[k] = record.xyz;
-      kappa[k] = record.w;
-#else
-      kappa[k] = debyeKappa(tau(k), dt);
-      const vec4 chi = texelFetch(poleSusceptibility, at, 0);
-      for (int c = 0; c < 3; ++c) beta[k][c] = debyeBeta(chi[c], tau(k), dt);
-#endif
-      for (int c = 0; c < 3; ++c) {
-        sumBeta[c] = sumBeta[c] + beta[k][c];
-        released[c] = released[c] + (1.0 - kappa[k]) * p[k][c];
-      }
-    }
-    vec3 e = vec3(0.0);
-    for (int c = 0; c < 3; ++c) {
-#ifdef CACHE
-      const float w = cache[base + 1][c];
-#else
-      const float w = debyeWeight(matA[c], matB[c], dt);
-#endif
-      EXACT float e1 = parts[0][c] + parts[1][c];
-      e[c] = masked[c] ? 0.0 : debyeField(w, e1, e0[c], sumBeta[c], released[c]);
-    }
-    for (int k = 0; k < poles; ++k) {
-      vec4 next = vec4(0.0);
-      for (int c = 0; c < 3; ++c)
-        next[c] = masked[c] ? 0.0 : debyePolarization(kappa[k], p[k][c], beta[k][c], e0[c], e[c]);
-      imageStore(poleState, atlasCoordinate(q, k), next);
-    }
-    parts[0] = vec4(e, parts[0].w);
-    parts[1] = vec4(0.0, 0.0, 0.0, parts[1].w);
-  }
+  if (debyePoleCount() > 0u && !tensorGrid())
+    updateDebyePoles(q, dt, e0, masked, matA, matB, base, parts);
   storeHalf(q, parts, psi);
 }
 #endif

@@ -61,7 +61,7 @@ struct VolumeConstants {
   int32_t pmlCells = 0;
   uint32_t sourceCount = 0;
   uint32_t cpml = 0;
-  uint32_t zero2 = 0;
+  uint32_t samplingWord = 0;  // the gather's magnetic flag, the current work's groups per source
   std::array<VolumeSourceRecord, kMaxVolumeSources> sources{};
   std::array<float, kMaxVolumePoles> tau{};  // ns
   uint32_t poles = 0;
@@ -172,5 +172,24 @@ std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStep
 // Parts of the build and the step (volume_gl_resources.cpp, volume_gl_step.cpp).
 void buildMaterialClasses(VolumeGlEngine& e, const VolumeGrid& grid);
 VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& grid);
+
+// The register writers: every upload of VolumeConstants fills its registers through these, the
+// twins of the kernels' register names (shaders/volume_registers.glsl).
+// Size, periodic axes, spacing, time step and absorber cells.
+void writeGridRegisters(VolumeConstants& c, const VolumeGrid& grid);
+void writeTimeStepRegister(VolumeConstants& c, float dt);
+void writeCpmlRegister(VolumeConstants& c, const VolumeGrid& grid);
+void writeSourceRegisters(VolumeConstants& c, std::span<const VolumeSourceRecord> records);
+// The current (or the sampling's scale) of one source, its fourth register.
+void writeSourceCurrentRegister(VolumeConstants& c, size_t source, const VolumeRegister& value);
+// The sampling kernels' count (points or sources) and their own word.
+void writeSamplingRegisters(VolumeConstants& c, uint32_t count, uint32_t word);
+// The pole count and relaxation times.
+void writeDebyeRegisters(VolumeConstants& c, const VolumeGrid& grid);
+// The tensor flag and the pole atlas's stacking axis.
+void writePoleLayoutRegisters(VolumeConstants& c, const VolumeGrid& grid, const PoleAtlas& atlas);
+void writeInjectionRegisters(VolumeConstants& c, const VolumeInjection& injection);
+// The time factors of every wave at `timeNs`.
+void writeWaveTimeRegisters(VolumeConstants& c, const VolumeGrid& grid, double timeNs);
 
 }  // namespace pelk

@@ -179,9 +179,8 @@ void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
   e.materialCache = createGlBuffer(bytes);
   s.check();
   VolumeConstants c{};
-  c.spacingAndDt[3] = grid.dt;
-  c.poles = grid.poles;
-  c.tau = grid.tau;
+  writeTimeStepRegister(c, grid.dt);
+  writeDebyeRegisters(c, grid);
   updateGlBuffer(e.constants, 0, sizeof c, &c);
   bindGlUniformBuffer(volume_binding::kConstants, e.constants);
   bindGlStorageBuffer(volume_binding::kClassRecords, records);

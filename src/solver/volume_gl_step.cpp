@@ -32,21 +32,44 @@ void bindImage(unsigned unit, const GlTexture& t) {
 
 }  // namespace
 
-VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& grid) {
-  const VolumeInjection& injection = e.injection;
-  VolumeConstants c{};
+void writeGridRegisters(VolumeConstants& c, const VolumeGrid& grid) {
   const uint32_t mask = grid.periodic ? 7u : grid.periodicAxes;
   c.sizeAndPeriodic = {uint32_t(grid.size[0]), uint32_t(grid.size[1]), uint32_t(grid.size[2]), mask};
-  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
+  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2]};
+  writeTimeStepRegister(c, grid.dt);
   c.pmlCells = grid.pmlCells;
-  c.sourceCount = uint32_t(grid.sources.size());
-  c.cpml = grid.cpml ? 1u : 0u;
-  for (size_t s = 0; s < grid.sources.size(); ++s) c.sources[s] = e.sourceRecords[s];
+}
+
+void writeTimeStepRegister(VolumeConstants& c, float dt) { c.spacingAndDt[3] = dt; }
+
+void writeCpmlRegister(VolumeConstants& c, const VolumeGrid& grid) { c.cpml = grid.cpml ? 1u : 0u; }
+
+void writeSourceRegisters(VolumeConstants& c, std::span<const VolumeSourceRecord> records) {
+  c.sourceCount = uint32_t(records.size());
+  for (size_t s = 0; s < records.size(); ++s) c.sources[s] = records[s];
+}
+
+void writeSourceCurrentRegister(VolumeConstants& c, size_t source, const VolumeRegister& value) {
+  c.sources[source].registers[3] = value;
+}
+
+void writeSamplingRegisters(VolumeConstants& c, uint32_t count, uint32_t word) {
+  c.sourceCount = count;
+  c.samplingWord = word;
+}
+
+void writeDebyeRegisters(VolumeConstants& c, const VolumeGrid& grid) {
   c.tau = grid.tau;
   c.poles = grid.poles;
+}
+
+void writePoleLayoutRegisters(VolumeConstants& c, const VolumeGrid& grid, const PoleAtlas& atlas) {
   c.tensors = grid.tensors.empty() ? 0u : 1u;
-  c.atlasAxis = e.atlas.axis;
-  if (injection.mode == 0) return c;
+  c.atlasAxis = atlas.axis;
+}
+
+void writeInjectionRegisters(VolumeConstants& c, const VolumeInjection& injection) {
+  if (injection.mode == 0) return;
   c.waveMode = injection.mode;
   c.waveAxis = injection.axis;
   c.sheetPosition = injection.sheet;
@@ -64,12 +87,9 @@ VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& g
   }
   c.primary[6] = reg(injection.low);
   c.primary[7] = reg(injection.high);
-  return c;
 }
 
-namespace {
-
-void setWaveTimes(const VolumeGrid& grid, VolumeConstants& c, double timeNs) {
+void writeWaveTimeRegisters(VolumeConstants& c, const VolumeGrid& grid, double timeNs) {
   const WaveTimeFactors factors = waveTimeFactors(grid, timeNs);
   for (size_t j = 0; j < factors.size(); ++j) {
     VolumeRegister* r = j == 0 ? c.primary.data() : c.composite.data() + 6 * (j - 1);
@@ -77,6 +97,19 @@ void setWaveTimes(const VolumeGrid& grid, VolumeConstants& c, double timeNs) {
     r[1][3] = factors[j][1];
   }
 }
+
+VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& grid) {
+  VolumeConstants c{};
+  writeGridRegisters(c, grid);
+  writeCpmlRegister(c, grid);
+  writeSourceRegisters(c, std::span(e.sourceRecords).first(grid.sources.size()));
+  writeDebyeRegisters(c, grid);
+  writePoleLayoutRegisters(c, grid, e.atlas);
+  writeInjectionRegisters(c, e.injection);
+  return c;
+}
+
+namespace {
 
 void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric) {
   using namespace volume_binding;
@@ -132,16 +165,16 @@ void stepVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, uint32_t count) {
   for (uint32_t n = 0; n < count; ++n) {
     for (size_t k = 0; k < grid.sources.size(); ++k) {
       const std::array<float, 3> v = sourceCurrentAtStep(grid, grid.sources[k], stepCount);
-      c.sources[k].registers[3] = {v[0], v[1], v[2], 0.0f};
+      writeSourceCurrentRegister(c, k, {v[0], v[1], v[2], 0.0f});
     }
     const bool waves = e.injection.mode != 0;
     const double dt = grid.dt;
-    if (waves) setWaveTimes(grid, c, double(stepCount) * dt);
+    if (waves) writeWaveTimeRegisters(c, grid, double(stepCount) * dt);
     updateGlBuffer(e.constants, 0, sizeof c, &c);
     dispatchHalf(e, grid, false);
     // The electric half reuses the magnetic half's constants unless a wave moved on.
     if (waves) {
-      setWaveTimes(grid, c, (double(stepCount) + 0.5) * dt);
+      writeWaveTimeRegisters(c, grid, (double(stepCount) + 0.5) * dt);
       updateGlBuffer(e.constants, 0, sizeof c, &c);
     }
     e.tensor.captureFields(e.fieldTextures[0], e.fieldTextures[1]);

@@ -376,11 +376,8 @@ void submitVolumeField(VolumeGlEngine& e, const VolumeStepper& s,
     s.check();
   }
   VolumeConstants c{};
-  c.sizeAndPeriodic = volumeStepConstants(e, grid).sizeAndPeriodic;
-  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
-  c.pmlCells = grid.pmlCells;
-  c.sourceCount = uint32_t(points.size());
-  c.zero2 = magnetic ? 1u : 0u;
+  writeGridRegisters(c, grid);
+  writeSamplingRegisters(c, uint32_t(points.size()), magnetic ? 1u : 0u);
   updateGlBuffer(e.constants, 0, sizeof c, &c);
   const size_t field = magnetic ? 2 : 0;
   glBarrier(gl_barrier::kTextureFetch | gl_barrier::kBufferUpdate);
@@ -473,15 +470,11 @@ std::vector<double> sampleVolumeSourceFields(VolumeGlEngine& e, const VolumeStep
     s.check();
   }
   VolumeConstants c{};
-  c.sizeAndPeriodic = volumeStepConstants(e, grid).sizeAndPeriodic;
-  c.spacingAndDt = {grid.spacing[0], grid.spacing[1], grid.spacing[2], grid.dt};
-  c.pmlCells = grid.pmlCells;
-  c.sourceCount = uint32_t(sources);
-  c.zero2 = uint32_t(groups);
-  for (size_t k = 0; k < sources; ++k) {
-    c.sources[k] = e.sourceRecords[k];
-    c.sources[k].registers[3] = workScale(grid, grid.sources[k]);
-  }
+  writeGridRegisters(c, grid);
+  writeSourceRegisters(c, std::span(e.sourceRecords).first(sources));
+  for (size_t k = 0; k < sources; ++k)
+    writeSourceCurrentRegister(c, k, workScale(grid, grid.sources[k]));
+  writeSamplingRegisters(c, uint32_t(sources), uint32_t(groups));
   updateGlBuffer(e.constants, 0, sizeof c, &c);
   glBarrier(gl_barrier::kTextureFetch);
   bindGlUniformBuffer(volume_binding::kConstants, e.constants);

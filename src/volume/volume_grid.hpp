@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "volume/cell_tensor.hpp"
+#include "volume/volume_absorber.hpp"
+#include "volume/volume_debye.hpp"
+#include "volume/volume_incident_waves.hpp"
 
 namespace pelk {
 
 constexpr int32_t kMinVolumeCellsPerAxis = 4;
 constexpr int32_t kMaxVolumeCellsPerAxis = 2048;
 constexpr uint64_t kVolumeVoxelBudget = 56623104;  // 384^3 cells
-constexpr uint32_t kMaxVolumePoles = 8;
 constexpr size_t kMaxVolumeSources = 8;
 constexpr size_t kMaxCompositeWaves = 31;
 // Permittivity tensors below 1 by rounding of a rotation are still accepted.
@@ -40,22 +42,6 @@ struct LocalRelaxationCell {
   std::vector<LocalRelaxationPole> poles;  // 1 to 17
 };
 
-// One incident wave, Re{E0 exp(i(2 pi f t - k . r))}.
-struct VolumeIllumination {
-  int32_t axis = 0;            // sheet wave: the sheet's normal axis; evanescent wave: decay axis
-  double sheetPosition = 0.0;  // cells along axis
-  double frequency = 1.0;      // GHz
-  double rampCycles = 0.0;     // carrier cycles, 0: no ramp
-  std::array<std::complex<double>, 3> wavevector{};    // rad/m; imaginary part: growth rate
-  std::array<std::complex<double>, 3> polarization{};  // E0 at the phase reference
-  bool closed = false;  // injected through the closed box below, else a sheet wave
-  std::array<double, 3> boxLow{};   // cells, whole numbers plus 0.25
-  std::array<double, 3> boxHigh{};
-
-  // The smooth turn-on factor at `timeNs`: 0 to 1 over rampCycles carrier cycles.
-  double ramp(double timeNs) const;
-};
-
 enum class VolumeCurrentProfile : int32_t { Gaussian = 0, FiniteBox = 1 };
 
 // One impressed electric current source, 21 four-byte values.
@@ -75,30 +61,18 @@ struct VolumeSource {
 static_assert(sizeof(VolumeSource) == 21 * 4);
 
 // The frozen description of one local volume on a Yee grid. Validate it with
-// validateVolumeGrid; consumers never change it while they run.
-struct VolumeGrid {
+// validateVolumeGrid; consumers never change it while they run. The absorber, the injection and
+// each dispersion model keep their data in a record of their own, a base of the grid.
+struct VolumeGrid : VolumeAbsorberData, VolumeInjectionData, VolumeDebyeData {
   std::array<int32_t, 3> size{0, 0, 0};
   std::array<float, 3> spacing{0.0f, 0.0f, 0.0f};  // m
   float dt = 0.0f;                                 // ns
   bool periodic = false;                           // all three axes
-  VolumeIllumination illumination;
-  bool illuminationEnabled = false;
-  std::vector<VolumeIllumination> compositeWaves;
   uint32_t periodicAxes = 0;  // bit a: axis a periodic
-  int32_t pmlCells = 0;
-  bool cpml = false;
-  float cpmlFrequency = 1.0f;  // GHz
-  float cpmlStrength = 0.6f;
-  float cpmlKappa = 1.0f;
-  float cpmlShift = 0.05f;  // of the reference angular frequency
-  float adiabatic = 0.0f;   // 0: off
-  uint32_t poles = 0;
-  std::array<float, kMaxVolumePoles> tau{};  // ns
   std::vector<VolumeCellMaterial> cells;     // x fastest, then y, then z
   std::vector<VolumeSource> sources;
   std::vector<CellTensor> tensors;       // relative permittivity: empty or one per cell
   std::vector<CellTensor> conductivity;  // S/m: empty or one per cell
-  std::array<std::vector<CellTensor>, kMaxVolumePoles> debye;  // each empty or one per cell
   std::vector<LocalRelaxationCell> local;  // sorted by index, unique
 
   // True when cell `index` differs from vacuum anywhere in the constitutive data (exact

@@ -1,8 +1,8 @@
 // The absorbers of the CPU engine, set-up half: each axis tabulated at the integer and half
 // positions as the kernels compute them, the slabs where an absorber acts, and the CPML's
-// recursion values. The step half is the inline terms of cpu_absorber.hpp.
+// recursion values. The step half is the inline terms of absorber_model.hpp.
 #include "volume/absorber_profiles.hpp"
-#include "volume_engine/cpu_absorber.hpp"
+#include "volume_engine/absorber_model.hpp"
 
 namespace pelk {
 

@@ -7,8 +7,8 @@
 // grids beyond the cache advance several steps per sweep.
 //
 // One unit per physical feature holds its coefficients (set up once per build) and its step on a
-// row of cells: the materials (cpu_materials), the absorbers (cpu_absorber), the plane-wave
-// injection (cpu_injection), the current sources (cpu_currents), the Debye poles (cpu_debye), the
+// row of cells: the materials (cpu_materials), the absorbers (absorber_model.hpp), the plane-wave
+// injection (cpu_injection), the current sources (cpu_currents), the Debye poles (debye_model.hpp), the
 // conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local poles
 // (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
 #include <array>
@@ -18,13 +18,13 @@
 
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
-#include "volume_engine/cpu_absorber.hpp"
+#include "volume_engine/absorber_model.hpp"
 #include "volume_engine/cpu_conductors.hpp"
 #include "volume_engine/cpu_currents.hpp"
-#include "volume_engine/cpu_debye.hpp"
 #include "volume_engine/cpu_field.hpp"
 #include "volume_engine/cpu_injection.hpp"
 #include "volume_engine/cpu_materials.hpp"
+#include "volume_engine/debye_model.hpp"
 #include "volume_engine/cpu_tensor.hpp"
 
 namespace pelk {

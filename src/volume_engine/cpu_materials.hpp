@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "volume/volume_grid.hpp"
-#include "volume_engine/cpu_debye.hpp"
+#include "volume_engine/debye_model.hpp"
 
 namespace pelk {
 

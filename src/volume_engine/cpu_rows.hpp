@@ -194,11 +194,6 @@ void clearInjectedRow(const VolumeCpuEngine& engine, bool electric, size_t row,
                       const RowInjection& injected, VolumeCpuScratch& scratch);
 
 
-// The Debye poles (cpu_debye.cpp): the field of the single electric part from its curl update
-// and the polarizations, which advance.
-void applyPoles(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
-                VolumeCpuScratch& scratch);
-
 // The conductors (cpu_conductors.cpp): the row's perfectly conducting edges back to zero.
 void applyConductors(const VolumeCpuEngine& engine, size_t row);
 

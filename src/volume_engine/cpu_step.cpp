@@ -1,7 +1,8 @@
 // The CPU engine's time step, in the leapfrog's order. On the rows of one plane the magnetic half
 // adds the injection to the curl update with the absorbers; the electric half sums the source
-// currents, adds the injection to the curl update with the absorbers and materials, then the
-// currents, the Debye poles and the conductors. Over the whole grid the tensor solve, with its
+// currents, adds the injection to the curl update with the absorbers and materials, then runs
+// the units present from one table: the currents, the Debye poles, the injection's clearing and
+// the conductors. Over the whole grid the tensor solve, with its
 // local poles, completes the electric half. Each phase runs inside a profiling scope.
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
@@ -45,6 +46,64 @@ void magneticHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
   }
 }
 
+namespace {
+
+// What the units after the electric curl update work on, for one row.
+struct ElectricRowFields {
+  const VolumeCpuEngine& engine;
+  size_t row;
+  const ElectricRow& updated;
+  const RowCurrents& currents;
+  const RowInjection& injected;
+  VolumeCpuScratch& scratch;
+};
+
+// A unit of the table: its profiling scope, whether it acts on the row, and its step.
+struct CurrentsRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeCurrents;
+  static bool present(const ElectricRowFields& f) { return f.currents.present; }
+  static void run(const ElectricRowFields& f) {
+    applyCurrents(f.engine, f.row, f.updated, f.currents, f.scratch);
+  }
+};
+struct DebyeRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeDebyePoles;
+  static bool present(const ElectricRowFields& f) { return f.engine.singleElectric; }
+  static void run(const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }
+};
+struct InjectionRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeInjection;
+  static bool present(const ElectricRowFields&) { return true; }
+  static void run(const ElectricRowFields& f) {
+    clearInjectedRow(f.engine, true, f.row, f.injected, f.scratch);
+  }
+};
+struct ConductorsRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeConductors;
+  static bool present(const ElectricRowFields&) { return true; }
+  static void run(const ElectricRowFields& f) { applyConductors(f.engine, f.row); }
+};
+
+template <typename... Units>
+struct RowUnitTable {
+  // Each unit present on the row, in the table's order. The table is a list of types so that
+  // the row loop calls the units directly.
+  static void run(const ElectricRowFields& f) {
+    auto one = [&f]<typename Unit>() {
+      if (!Unit::present(f)) return;
+      ProfileScope scope(Unit::scope);
+      Unit::run(f);
+    };
+    (one.template operator()<Units>(), ...);
+  }
+};
+
+// The units that complete a row's electric half, in the leapfrog's order.
+using ElectricRowUnits =
+    RowUnitTable<CurrentsRowUnit, DebyeRowUnit, InjectionRowUnit, ConductorsRowUnit>;
+
+}  // namespace
+
 void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
                       int32_t j0, int32_t j1, VolumeCpuScratch& s) {
   for (int32_t j = j0; j < j1; ++j) {
@@ -64,21 +123,8 @@ void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, i
       ProfileScope scope(kProfileVolumeElectricCurl);
       curl = &electricCurlRow(e, j, k, injected.corrected, currents, s);
     }
-    const ElectricRow& updated = *curl;
-    if (currents.present) {
-      ProfileScope scope(kProfileVolumeCurrents);
-      applyCurrents(e, row, updated, currents, s);
-    }
-    if (e.singleElectric) {
-      ProfileScope scope(kProfileVolumeDebyePoles);
-      applyPoles(e, row, updated, s);
-    }
-    {
-      ProfileScope scope(kProfileVolumeInjection);
-      clearInjectedRow(e, true, row, injected, s);
-    }
-    ProfileScope scope(kProfileVolumeConductors);
-    applyConductors(e, row);
+    const ElectricRowFields fields{e, row, *curl, currents, injected, s};
+    ElectricRowUnits::run(fields);
   }
 }
 

@@ -9,11 +9,11 @@
 #include "volume/local_relaxation.hpp"
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
+#include "volume_engine/absorber_model.hpp"
+#include "volume_engine/debye_model.hpp"
 #include "volume_engine/reference_step.hpp"
 
 namespace pelk {
-
-using ReferenceCell = std::array<int32_t, 3>;
 
 struct ReferenceLattice {
   ReferenceCell n{};
@@ -58,29 +58,6 @@ inline float magneticSum(const VolumeValue& v, int comp) {
   return v.magneticA[comp] + v.magneticB[comp];
 }
 
-// The absorbers (reference_absorber.cpp): the CPML, split-field and adiabatic profiles of every
-// index along each axis at the integer (0) and half (1) positions.
-struct ReferenceAbsorber {
-  std::array<std::array<std::vector<std::array<float, 3>>, 2>, 3> cpml;
-  std::array<std::array<std::vector<float>, 2>, 3> split;
-  std::array<std::array<std::vector<float>, 2>, 3> adiabatic;
-};
-ReferenceAbsorber referenceAbsorber(const VolumeGrid& grid);
-// The copy of the CPML memory a step advances (empty without CPML): refuses a missing or misfit
-// memory, and starts an empty one at zero.
-std::vector<VolumeCpmlMemory> referenceCpmlScratch(const VolumeGrid& grid,
-                                                   const std::vector<VolumeCpmlMemory>* memory);
-// The CPML's stretch of difference d of a part along u at `index` (half position `half`).
-float referenceStretch(const ReferenceAbsorber& absorber, int u, int half, int32_t index, float d,
-                       float& psi);
-// The magnetic loss M of a part along u of component c at cell q: the split profile, or the
-// adiabatic rate where that absorber is on.
-float referenceMagneticLoss(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
-                            const ReferenceCell& q, int c, int u, float dt);
-// The split profile's grade of an electric part along u at cell q (0 with CPML).
-float referenceElectricGrade(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
-                             const ReferenceCell& q, int u);
-
 // What one step shares.
 struct ReferenceContext {
   const VolumeGrid& grid;
@@ -119,18 +96,6 @@ void referenceCurrents(const ReferenceContext& s, std::vector<VolumeValue>& out)
 bool referenceElectricZero(const ReferenceLattice& lattice, const ReferenceCell& q, int c,
                            uint32_t conductor);
 void referenceConductors(const ReferenceContext& s, std::vector<VolumeValue>& out);
-
-// The Debye poles (reference_debye.cpp): the scalar Debye correction of the electric field and
-// the polarizations, in a grid without cell tensors.
-struct ReferencePoleTerms {
-  double drive = 0.0;  // a_m without the susceptibility: dt / (dt + 2 tau)
-  double decay = 0.0;  // A_m
-};
-std::array<ReferencePoleTerms, kMaxVolumePoles> referencePoleTerms(const VolumeGrid& grid);
-// Refuses a missing or misfit pole memory; an empty one starts at step 0.
-void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, VolumeDebyeMemory* memory);
-void referencePoles(const ReferenceContext& s, const std::vector<VolumeValue>& in,
-                    std::vector<VolumeValue>& out, VolumeDebyeMemory& memory);
 
 // The tensor stage (reference_tensor.cpp): the semi-implicit electric update of a grid with
 // permittivity tensors, with the Debye and local memories.

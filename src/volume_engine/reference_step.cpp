@@ -1,8 +1,10 @@
-// The reference time step, in the leapfrog's order: the magnetic half, then the electric half's
-// curl update, its currents, the conductors, the plain-grid merge and the Debye poles, and the
-// tensor stage with its local poles. Each phase runs inside a profiling scope.
+// The reference time step: the units present in the grid run from one table in the leapfrog's
+// order: the magnetic half, then the electric half's curl update, its currents, the conductors,
+// the plain-grid merge and the Debye poles, and the tensor stage with its local poles. Each phase
+// but the merge runs inside a profiling scope.
 #include "volume_engine/reference_step.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +18,43 @@ bool plainGrid(const VolumeGrid& g) {
   return g.poles == 0 && g.local.empty() && g.tensors.empty() && !g.illuminationEnabled &&
          g.adiabatic == 0.0f;
 }
+
+// What the units of one step work on.
+struct ReferenceStepFields {
+  const ReferenceContext& context;
+  const std::vector<VolumeValue>& in;
+  std::vector<VolumeValue>& out;
+  VolumeDebyeMemory* debyeMemory;
+};
+
+struct ReferenceUnit {
+  std::optional<ProfileCategory> scope;
+  bool (*present)(const VolumeGrid&);
+  void (*run)(const ReferenceStepFields&);
+};
+
+bool always(const VolumeGrid&) { return true; }
+bool tensorGrid(const VolumeGrid& g) { return !g.tensors.empty(); }
+
+// The units in the leapfrog's order.
+const ReferenceUnit kReferenceUnits[] = {
+    {kProfileVolumeMagneticCurl, always,
+     [](const ReferenceStepFields& f) { referenceMagneticCurl(f.context, f.in, f.out); }},
+    {kProfileVolumeElectricCurl, always,
+     [](const ReferenceStepFields& f) { referenceElectricCurl(f.context, f.in, f.out); }},
+    {kProfileVolumeCurrents, always,
+     [](const ReferenceStepFields& f) { referenceCurrents(f.context, f.out); }},
+    {kProfileVolumeConductors, always,
+     [](const ReferenceStepFields& f) { referenceConductors(f.context, f.out); }},
+    {std::nullopt, always,
+     [](const ReferenceStepFields& f) { referenceElectricMerge(f.context, f.out); }},
+    {kProfileVolumeDebyePoles, debyeModelPresent,
+     [](const ReferenceStepFields& f) { referencePoles(f.context, f.in, f.out, *f.debyeMemory); }},
+    {kProfileVolumeTensorSolve, tensorGrid,
+     [](const ReferenceStepFields& f) {
+       referenceTensorStage(f.context.grid, f.in, f.out, f.debyeMemory);
+     }},
+};
 
 }  // namespace
 
@@ -34,30 +73,15 @@ std::vector<VolumeValue> stepVolumeCpu(const VolumeGrid& grid, const std::vector
                                  referenceAbsorber(grid), grid.cpml ? &psi : nullptr,
                                  grid.dt, plainGrid(grid), step};
   std::vector<VolumeValue> out = state;
-  {
-    ProfileScope scope(kProfileVolumeMagneticCurl);
-    referenceMagneticCurl(context, state, out);
-  }
-  {
-    ProfileScope scope(kProfileVolumeElectricCurl);
-    referenceElectricCurl(context, state, out);
-  }
-  {
-    ProfileScope scope(kProfileVolumeCurrents);
-    referenceCurrents(context, out);
-  }
-  {
-    ProfileScope scope(kProfileVolumeConductors);
-    referenceConductors(context, out);
-  }
-  referenceElectricMerge(context, out);
-  if (grid.poles > 0 && grid.tensors.empty()) {
-    ProfileScope scope(kProfileVolumeDebyePoles);
-    referencePoles(context, state, out, *debyeMemory);
-  }
-  if (!grid.tensors.empty()) {
-    ProfileScope scope(kProfileVolumeTensorSolve);
-    referenceTensorStage(grid, state, out, debyeMemory);
+  const ReferenceStepFields fields{context, state, out, debyeMemory};
+  for (const ReferenceUnit& unit : kReferenceUnits) {
+    if (!unit.present(grid)) continue;
+    if (!unit.scope) {
+      unit.run(fields);
+      continue;
+    }
+    ProfileScope scope(*unit.scope);
+    unit.run(fields);
   }
   if (cpmlMemory && grid.cpml) *cpmlMemory = std::move(psi);
   return out;

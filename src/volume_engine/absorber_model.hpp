@@ -1,18 +1,28 @@
 #pragma once
-// The absorbers of the CPU engine: the plain split absorber, the convolutional absorber (CPML)
-// with its recursion values, and the adiabatic absorber. The set-up tabulates each axis at the
-// integer and half positions as the kernels compute them; the step is the terms below, which the
-// curl update applies to each part's difference and coefficients.
+// The absorbers, one unit across the three engines: the plain split absorber, the convolutional
+// absorber (CPML) with its recursion values, and the adiabatic absorber. Their grid data is
+// VolumeAbsorberData, a base of the grid; the CPU engine's tables (cpu_absorber.cpp) and the
+// reference step's profiles (reference_absorber.cpp) are below, and the GL kernels' terms are in
+// their include. The curl updates of every engine apply these terms to each part's difference
+// and coefficients.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "volume/volume_absorber.hpp"
 #include "volume/volume_grid.hpp"
+#include "volume_engine/reference_step.hpp"
 #include "volume_engine/cpu_field.hpp"
 #include "volume_engine/volume_formulas.hpp"
 
 namespace pelk {
 
+// The GL kernels' absorber terms (shaders/), included by both halves.
+constexpr std::string_view kAbsorberKernelInclude = "volume_absorber.glsl";
+
+// CPU engine: the set-up tabulates each axis at the integer and half positions as the kernels
+// compute them.
 // The absorber values along one axis at the integer (0) and half (1) positions.
 struct VolumeCpuAxis {
   std::array<std::vector<float>, 2> grade;      // split absorber rate, 1/ns
@@ -76,5 +86,30 @@ template <bool kElectric, bool kAdiabatic>
   else
     return magneticAlpha(grade, dt);
 }
+
+// Reference step.
+using ReferenceCell = std::array<int32_t, 3>;
+// The absorbers (reference_absorber.cpp): the CPML, split-field and adiabatic profiles of every
+// index along each axis at the integer (0) and half (1) positions.
+struct ReferenceAbsorber {
+  std::array<std::array<std::vector<std::array<float, 3>>, 2>, 3> cpml;
+  std::array<std::array<std::vector<float>, 2>, 3> split;
+  std::array<std::array<std::vector<float>, 2>, 3> adiabatic;
+};
+ReferenceAbsorber referenceAbsorber(const VolumeGrid& grid);
+// The copy of the CPML memory a step advances (empty without CPML): refuses a missing or misfit
+// memory, and starts an empty one at zero.
+std::vector<VolumeCpmlMemory> referenceCpmlScratch(const VolumeGrid& grid,
+                                                   const std::vector<VolumeCpmlMemory>* memory);
+// The CPML's stretch of difference d of a part along u at `index` (half position `half`).
+float referenceStretch(const ReferenceAbsorber& absorber, int u, int half, int32_t index, float d,
+                       float& psi);
+// The magnetic loss M of a part along u of component c at cell q: the split profile, or the
+// adiabatic rate where that absorber is on.
+float referenceMagneticLoss(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
+                            const ReferenceCell& q, int c, int u, float dt);
+// The split profile's grade of an electric part along u at cell q (0 with CPML).
+float referenceElectricGrade(const VolumeGrid& grid, const ReferenceAbsorber& absorber,
+                             const ReferenceCell& q, int u);
 
 }  // namespace pelk
