@@ -53,22 +53,22 @@ void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A study's batch steps the records dropped here.
   settleStudyBatch(*v.studyBatch);
-  *v.curved = CurvedIllumination{};
-  v.curvedFit.reset();
-  v.curvedStatus.clear();
-  v.curvedPanel.curvedRegion.reset();
-  v.curvedPanel.curvedReceiverValid = false;
+  *v.curvedStudy.study = CurvedIllumination{};
+  v.curvedStudy.fit.reset();
+  v.curvedStudy.status.clear();
+  v.curvedStudy.panel.curvedRegion.reset();
+  v.curvedStudy.panel.curvedReceiverValid = false;
   *v.scattering = ScatteringStudy{};
   v.scatteringStatus.clear();
   clearScatteringCapture(v.scatteringPanel);
   // Assigning the job stops and joins a worker that still runs.
-  *v.exteriorAudit = ExteriorAuditJob{};
-  v.auditShown = false;
-  *v.feedback = FeedbackStudy{};
-  v.feedbackSolve.reset();
-  v.feedbackPreview = false;
-  v.feedbackStatus.clear();
-  v.feedbackPattern.reset();
+  *v.feedbackStudy.exteriorAudit = ExteriorAuditJob{};
+  v.feedbackStudy.auditShown = false;
+  *v.feedbackStudy.study = FeedbackStudy{};
+  v.feedbackStudy.solve.reset();
+  v.feedbackStudy.preview = false;
+  v.feedbackStudy.status.clear();
+  v.feedbackStudy.pattern.reset();
   stopLiveFieldPreparation(localVolume);
   settleLiveField(localVolume);
   v.liveStepper = VolumeStepper{};
@@ -84,16 +84,16 @@ void resetVolumeStudies(LocalVolumeState& localVolume) {
   v.incomingWaveView = false;
   v.receiveComposite = false;
   v.portsPreview = false;
-  v.radiationPreview = false;
-  v.radiationStatus.clear();
-  v.radiation.reset();
-  v.cutSamples.clear();
-  v.cutReceivers.clear();
-  v.cutXY.clear();
-  v.cutXZ.clear();
-  v.radiationPattern.reset();
-  v.radiationEnergyAvailable = false;
-  v.radiationEnergyError.clear();
+  v.radiationStudy.preview = false;
+  v.radiationStudy.status.clear();
+  v.radiationStudy.measurement.reset();
+  v.radiationStudy.cutSamples.clear();
+  v.radiationStudy.cutReceivers.clear();
+  v.radiationStudy.cutXY.clear();
+  v.radiationStudy.cutXZ.clear();
+  v.radiationStudy.pattern.reset();
+  v.radiationStudy.energyAvailable = false;
+  v.radiationStudy.energyError.clear();
   v.pacer = StepPacer{};
 }
 
@@ -118,8 +118,8 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   }
   resetVolumeStudies(localVolume);
   // Their threads are joined before the records they read are replaced.
-  v.exchange->reset();
-  v.exchangeAudit->cancel();
+  v.exchangeStudy.exchange->reset();
+  v.exchangeStudy.audit->cancel();
   v.scatteringPanel.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;

@@ -36,15 +36,15 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
   v.exportStepper.attach(app.renderer.context, app.renderer.computeEngine);
   if (v.incomingWaveView)
     v.exportStepper.configure(v.receiving.receiveGrid);
-  else if (v.feedbackPreview)
-    v.exportStepper.configure(v.feedback->feedbackGrid);
+  else if (v.feedbackStudy.preview)
+    v.exportStepper.configure(v.feedbackStudy.study->feedbackGrid);
   else
     v.exportStepper.configure(volumeSceneGrid(v.scene));
   if (v.incomingWaveView)
     v.movieFieldView =
         v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
   else
-    v.movieFieldView = v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
+    v.movieFieldView = v.feedbackStudy.preview ? VolumeFieldView::total : VolumeFieldView::stored;
   v.movie->settings = settings;
   v.movieView = {v.viewYaw, v.viewPitch, v.incomingWaveView ? v.incomingContrast : v.contrast,
                  v.displayComponent};

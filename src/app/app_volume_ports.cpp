@@ -76,7 +76,7 @@ void beginVolumePorts(App& app) {
     c.currentModes.begin(app.renderer.context, app.renderer.computeEngine,
                          volumeSceneGrid(v.scene), std::move(lengths));
     v.portsPreview = true;
-    v.incomingWaveView = v.radiationPreview = false;
+    v.incomingWaveView = v.radiationStudy.preview = false;
     c.currentModeStatus = kDriving;
   } catch (const std::exception& failure) {
     c.currentModes.reset();
@@ -133,9 +133,9 @@ void applyCoupledCurrents(App& app) {
   ++v.installs;  // a new field: the images of the old one are stale
   c.appliedCurrents = solution;
   // Everything computed from the old sources is gone.
-  v.incomingWaveView = v.portsPreview = v.radiationPreview = v.feedbackPreview = false;
-  if (v.radiation) v.radiation->complete = false;
-  v.radiationPattern.reset();
+  v.incomingWaveView = v.portsPreview = v.radiationStudy.preview = v.feedbackStudy.preview = false;
+  if (v.radiationStudy.measurement) v.radiationStudy.measurement->complete = false;
+  v.radiationStudy.pattern.reset();
   v.accuracy.gridComparison.stop();
   v.accuracy.accuracyStatus.clear();
   v.playing = true;

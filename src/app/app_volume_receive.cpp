@@ -82,7 +82,7 @@ void beginVolumeReceive(App& app) {
     }
     r.receive.begin(app.renderer.context, app.renderer.computeEngine, g, std::move(lengths));
     v.incomingWaveView = true;
-    v.portsPreview = v.radiationPreview = false;
+    v.portsPreview = v.radiationStudy.preview = false;
     v.incomingContrast = float(1.0 / std::max(kLeastContrastStrength, strength));
     r.receiveStatus = kMeasuring;
   } catch (const std::exception& failure) {
@@ -142,7 +142,7 @@ void applyReceiveLoads(App& app) {
   v.receiveComposite = true;
   r.receiveLoadImpedance = {double(load[0]), double(load[1])};
   v.incomingWaveView = true;
-  v.portsPreview = v.radiationPreview = false;
+  v.portsPreview = v.radiationStudy.preview = false;
   v.playing = true;
   r.receiveStatus = kLoaded;
 }

@@ -35,7 +35,7 @@ const StudyRow kStudies[] = {
     {"curved", [](const App& a) { return volumeWavefrontRunning(a.localVolume); },
      [](App& a) { tickVolumeWavefront(a.localVolume, 0); },
      [](App& a) { cancelVolumeWavefront(a.localVolume, "Curved illumination cancelled."); },
-     [](const App& a) -> const std::string& { return a.localVolume.curvedStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.curvedStudy.status; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
     {"scattering", [](const App& a) { return volumeScatteringRunning(a.localVolume); },
      [](App& a) { tickVolumeScattering(a, 0); },
@@ -50,12 +50,12 @@ const StudyRow kStudies[] = {
     {"radiation", [](const App& a) { return volumeRadiationRunning(a.localVolume); },
      [](App& a) { tickVolumeRadiation(a.localVolume); },
      [](App& a) { cancelVolumeRadiation(a.localVolume); },
-     [](const App& a) -> const std::string& { return a.localVolume.radiationStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.radiationStudy.status; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed},
-    {"feedback", [](const App& a) { return a.localVolume.feedback->running; },
+    {"feedback", [](const App& a) { return a.localVolume.feedbackStudy.study->running; },
      [](App& a) { tickVolumeFeedback(a.localVolume); },
      [](App& a) { cancelVolumeFeedback(a.localVolume); },
-     [](const App& a) -> const std::string& { return a.localVolume.feedbackStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.feedbackStudy.status; },
      kFieldStudyRules, StudyOnClose::kEndsOnClose},
     {"ports", [](const App& a) { return volumePortsRunning(a.localVolume); },
      [](App& a) { tickVolumePorts(a.localVolume); },
@@ -80,13 +80,14 @@ const StudyRow kStudies[] = {
     // closed.
     {"coupled regions",
      [](const App& a) {
-       return a.localVolume.exchange->active() || a.localVolume.exchangeAudit->active();
+       return a.localVolume.exchangeStudy.exchange->active() ||
+              a.localVolume.exchangeStudy.audit->active();
      },
      [](App& a) { tickVolumeExchange(a.localVolume); },
      [](App& a) {
        if (!guidedFieldActive(a)) cancelExchangeStudies(a);
      },
-     [](const App& a) -> const std::string& { return a.localVolume.exchangeStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.exchangeStudy.status; },
      kCoupledRule | kLocalStudyRule, StudyOnClose::kEndsWhileClosed},
     {"guided field", [](const App& a) { return a.guidedField.stage != GuideStage::idle; },
      [](App& a) { tickGuidedField(a); }, nullptr,

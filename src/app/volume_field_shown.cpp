@@ -14,8 +14,8 @@ ShownVolumeField measurementField(RadiationMeasurement& m, float contrast, bool 
 }
 
 ShownVolumeField studyField(LocalVolumeState& v, bool held) {
-  if (volumeWavefrontRunning(v) && v.curvedMeasurement)
-    return measurementField(*v.curvedMeasurement, v.contrast, held);
+  if (volumeWavefrontRunning(v) && v.curvedStudy.measurement)
+    return measurementField(*v.curvedStudy.measurement, v.contrast, held);
   if (volumeScatteringRunning(v) && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
@@ -32,7 +32,8 @@ ShownVolumeField studyField(LocalVolumeState& v, bool held) {
     return {&m.stepper, v.contrast, VolumeFieldView::stored,
             held ? 0.0 : volumeTime(m.windows.step, m.grid.dt)};
   }
-  if (v.radiationPreview && v.radiation) return measurementField(*v.radiation, v.contrast, held);
+  if (v.radiationStudy.preview && v.radiationStudy.measurement)
+    return measurementField(*v.radiationStudy.measurement, v.contrast, held);
   return {};
 }
 
@@ -51,7 +52,7 @@ ShownVolumeField shownVolumeField(LocalVolumeState& v) {
   }
   if (shown.stepper) return shown;
   return {&v.liveStepper, v.contrast,
-          v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored,
+          v.feedbackStudy.preview ? VolumeFieldView::total : VolumeFieldView::stored,
           volumeTime(v.liveStepper.stepCount, v.scene.grid.dt)};
 }
 

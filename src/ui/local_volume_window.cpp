@@ -330,7 +330,7 @@ void localVolumeWindowContent(const PanelRecords& r) {
   const bool receivePreview = !volumeReceiveRunning(v) && v.receiving.receive.previewAvailable();
   if (actionButton(v.playing ? "Pause" : "Play")) {
     v.playing = !v.playing;
-    v.portsPreview = v.radiationPreview = false;
+    v.portsPreview = v.radiationStudy.preview = false;
     if (!v.receiveComposite && !receivePreview) v.incomingWaveView = false;
   }
   ImGui::SameLine();
@@ -346,7 +346,7 @@ void localVolumeWindowContent(const PanelRecords& r) {
         v.liveStepper.clear();
         v.incomingWaveView = false;
       }
-      v.portsPreview = v.radiationPreview = false;
+      v.portsPreview = v.radiationStudy.preview = false;
     } catch (const std::exception& failure) {
       v.ready = v.playing = false;
       v.liveFieldActive = false;

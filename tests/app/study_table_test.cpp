@@ -33,20 +33,20 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"curved", [](App& a) { a.localVolume.curved->running = true; }, true, true, true, false, false,
-     StudyOnClose::kEndsWhileClosed},
+    {"curved", [](App& a) { a.localVolume.curvedStudy.study->running = true; }, true, true, true,
+     false, false, StudyOnClose::kEndsWhileClosed},
     {"scattering", [](App& a) { a.localVolume.scattering->running = true; }, true, true, true,
      false, false, StudyOnClose::kEndsWhileClosed},
     {"movie", [](App& a) { a.localVolume.exporting = true; }, true, true, true, false, false,
      StudyOnClose::kRunsOn},
     {"radiation",
      [](App& a) {
-       a.localVolume.radiation = std::make_shared<RadiationMeasurement>();
-       a.localVolume.radiation->running = true;
+       a.localVolume.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
+       a.localVolume.radiationStudy.measurement->running = true;
      },
      true, true, true, false, false, StudyOnClose::kEndsWhileClosed},
-    {"feedback", [](App& a) { a.localVolume.feedback->running = true; }, true, true, true, false,
-     false, StudyOnClose::kEndsOnClose},
+    {"feedback", [](App& a) { a.localVolume.feedbackStudy.study->running = true; }, true, true,
+     true, false, false, StudyOnClose::kEndsOnClose},
     {"ports", [](App& a) { a.localVolume.coupling.currentModes.running = true; }, true, true, true,
      false, false, StudyOnClose::kEndsOnClose},
     {"receive", [](App& a) { a.localVolume.receiving.receive.running = true; }, true, true, true,
@@ -55,8 +55,8 @@ const Case kCases[] = {
      true, true, false, false, StudyOnClose::kEndsOnClose},
     {"pulse comparison", [](App& a) { a.localVolume.accuracy.pulseComparison.running = true; },
      false, true, true, false, false, StudyOnClose::kEndsOnClose},
-    {"coupled regions", [](App& a) { a.localVolume.exchange->running = true; }, true, false, true,
-     true, false, StudyOnClose::kEndsWhileClosed},
+    {"coupled regions", [](App& a) { a.localVolume.exchangeStudy.exchange->running = true; }, true,
+     false, true, true, false, StudyOnClose::kEndsWhileClosed},
     {"guided field", [](App& a) { a.guidedField.stage = GuideStage::solving; }, false, false, false,
      false, true, StudyOnClose::kRunsOn},
     {"2D convergence", [](App& a) { a.waveField.convergence.running = true; }, true, true, true,
@@ -162,11 +162,11 @@ TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   App app;
   testing::loadTestPlan(app);
   app.guidedField.stage = GuideStage::solving;
-  app.localVolume.exchange->running = true;
+  app.localVolume.exchangeStudy.exchange->running = true;
   endStudiesOfClosedWindow(app, true);
   EXPECT_TRUE(exchangeBusy(app));
   EXPECT_TRUE(guidedFieldActive(app));
-  app.localVolume.exchange->running = false;
+  app.localVolume.exchangeStudy.exchange->running = false;
 }
 
 }  // namespace

@@ -205,9 +205,9 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   const char* window = "Local 3D electric field";
   ui.frame();
   ui.clickItem("Study setup", window);  // folded, so that the section fits the window
-  v.openRadiationHeader = true;
+  v.radiationStudy.openHeader = true;
   ui.frame();
-  EXPECT_FALSE(v.openRadiationHeader);
+  EXPECT_FALSE(v.radiationStudy.openHeader);
   // Without a measurement the saves refuse and write nothing.
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "early.csv"),
                std::runtime_error);
@@ -215,26 +215,28 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
 
   ui.clickItem("Measure closed-surface radiation", window);
-  ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStatus;
+  ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStudy.status;
   EXPECT_TRUE(anyStudyRunning(app));
-  EXPECT_TRUE(v.radiationPreview);
+  EXPECT_TRUE(v.radiationStudy.preview);
   EXPECT_FALSE(v.playing);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel radiation measurement", window));
   while (volumeRadiationRunning(app.localVolume)) ui.frame();
-  ASSERT_TRUE(v.radiation->complete) << v.radiationStatus;
+  ASSERT_TRUE(v.radiationStudy.measurement->complete) << v.radiationStudy.status;
   ui.frames(2);
-  EXPECT_EQ(v.radiationStatus,
+  EXPECT_EQ(v.radiationStudy.status,
             "Closed-surface radiation projected into uniform air. Outside buildings, sources and "
             "ray interactions are omitted.");
-  ASSERT_EQ(v.cutXY.size(), 181u);
-  ASSERT_EQ(v.cutXZ.size(), 181u);
-  EXPECT_EQ(v.cutSamples.size(), 362u);
-  EXPECT_EQ(v.cutXY.front(), v.cutXY.back());  // 0 and 360 degrees are one direction
-  const float peak = std::max(*std::max_element(v.cutXY.begin(), v.cutXY.end()),
-                              *std::max_element(v.cutXZ.begin(), v.cutXZ.end()));
+  ASSERT_EQ(v.radiationStudy.cutXY.size(), 181u);
+  ASSERT_EQ(v.radiationStudy.cutXZ.size(), 181u);
+  EXPECT_EQ(v.radiationStudy.cutSamples.size(), 362u);
+  EXPECT_EQ(v.radiationStudy.cutXY.front(),
+            v.radiationStudy.cutXY.back());  // 0 and 360 degrees are one direction
+  const float peak =
+      std::max(*std::max_element(v.radiationStudy.cutXY.begin(), v.radiationStudy.cutXY.end()),
+               *std::max_element(v.radiationStudy.cutXZ.begin(), v.radiationStudy.cutXZ.end()));
   EXPECT_FLOAT_EQ(peak, 0.0f);
-  EXPECT_GE(v.cutRadius, 1.0);
+  EXPECT_GE(v.radiationStudy.cutRadius, 1.0);
   for (const char* shown : {"##volume-xy", "##volume-xz", "Build full-sphere complex pattern",
                             "Export finite-distance cuts / CSV", "Export far-field cuts / CSV",
                             "Export full-sphere pattern / CSV"})
@@ -242,8 +244,8 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
 
   ui.clickItem("Build full-sphere complex pattern", window);
   ui.frame();
-  ASSERT_TRUE(v.radiationPattern) << v.radiationStatus;
-  EXPECT_GT(v.radiationPattern->power, 0.0);
+  ASSERT_TRUE(v.radiationStudy.pattern) << v.radiationStudy.status;
+  EXPECT_GT(v.radiationStudy.pattern->power, 0.0);
   EXPECT_TRUE(ui.findItem("Use pattern for selected RF emitter", window));
   ui.writeScreenshot("local-3d-radiation");
 
@@ -266,11 +268,11 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
 
   // A new measurement drops the pattern; closing the window cancels it.
   ui.clickItem("Measure closed-surface radiation", window);
-  EXPECT_FALSE(v.radiationPattern);
+  EXPECT_FALSE(v.radiationStudy.pattern);
   app.local3DOpen = false;
   ui.frame();
   EXPECT_FALSE(volumeRadiationRunning(app.localVolume));
-  EXPECT_EQ(v.radiationStatus, "Radiation measurement cancelled.");
+  EXPECT_EQ(v.radiationStudy.status, "Radiation measurement cancelled.");
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "late.csv"),
                std::runtime_error);
 }
