@@ -10,14 +10,12 @@
 #include "app/live_field_batch.hpp"
 #include "app/plan_editing.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
-#include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
-#include "studies/exterior_audit.hpp"
-#include "studies/feedback_study.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "studies/scattering_study.hpp"
 #include "volume/structural_sampling.hpp"
@@ -53,47 +51,13 @@ void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A study's batch steps the records dropped here.
   settleStudyBatch(*v.studyBatch);
-  *v.curvedStudy.study = CurvedIllumination{};
-  v.curvedStudy.fit.reset();
-  v.curvedStudy.status.clear();
-  v.curvedStudy.panel.curvedRegion.reset();
-  v.curvedStudy.panel.curvedReceiverValid = false;
-  *v.scattering = ScatteringStudy{};
-  v.scatteringStatus.clear();
-  clearScatteringCapture(v.scatteringPanel);
-  // Assigning the job stops and joins a worker that still runs.
-  *v.feedbackStudy.exteriorAudit = ExteriorAuditJob{};
-  v.feedbackStudy.auditShown = false;
-  *v.feedbackStudy.study = FeedbackStudy{};
-  v.feedbackStudy.solve.reset();
-  v.feedbackStudy.preview = false;
-  v.feedbackStudy.status.clear();
-  v.feedbackStudy.pattern.reset();
+  resetStudiesWithBuild(localVolume);
   stopLiveFieldPreparation(localVolume);
   settleLiveField(localVolume);
   v.liveStepper = VolumeStepper{};
   v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
   v.farField = FarFieldTransform{};
-  v.coupling = SourceCouplingState{};
-  // The incoming waves are what the user typed into the receiving section: a rebuild keeps them.
-  ReceivingState receiving;
-  receiving.incidentWave = v.receiving.incidentWave;
-  receiving.extraWaves = std::move(v.receiving.extraWaves);
-  v.receiving = std::move(receiving);
-  v.incomingWaveView = false;
-  v.receiveComposite = false;
-  v.portsPreview = false;
-  v.radiationStudy.preview = false;
-  v.radiationStudy.status.clear();
-  v.radiationStudy.measurement.reset();
-  v.radiationStudy.cutSamples.clear();
-  v.radiationStudy.cutReceivers.clear();
-  v.radiationStudy.cutXY.clear();
-  v.radiationStudy.cutXZ.clear();
-  v.radiationStudy.pattern.reset();
-  v.radiationStudy.energyAvailable = false;
-  v.radiationStudy.energyError.clear();
   v.pacer = StepPacer{};
 }
 

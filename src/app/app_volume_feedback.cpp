@@ -14,6 +14,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "files/feedback_csv.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/feedback_solver.hpp"
@@ -100,7 +101,7 @@ void beginVolumeFeedback(App& app) {
     v.radiationStudy.cutXY.clear();
     v.radiationStudy.cutXZ.clear();
     v.radiationStudy.status.clear();
-    v.radiationStudy.preview = v.portsPreview = v.incomingWaveView = false;
+    hideStudyPreviews(v);
     v.feedbackStudy.pathCount = 0;
 
     const glm::dvec3 origin = sceneOrigin(v.scene);
@@ -171,7 +172,7 @@ void previewBuildingFeedback(LocalVolumeState& localVolume) {
   settleLiveField(localVolume);
   v.liveStepper.configure(v.feedbackStudy.study->feedbackGrid);
   v.feedbackStudy.preview = true;
-  v.radiationStudy.preview = v.portsPreview = v.incomingWaveView = false;
+  hideStudyPreviews(v);
   v.playing = true;
   v.scrollToTop = true;
   v.status = kPreviewing;

@@ -12,6 +12,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
@@ -83,8 +84,7 @@ void beginVolumeRadiation(App& app) {
     v.radiationStudy.measurement->begin(
         app.renderer.context, app.renderer.computeEngine, volumeSceneGrid(v.scene),
         volumeRadiationSettings(v.radiationStudy.checkSurface, v.radiationStudy.checkEnergy), {});
-    v.incomingWaveView = v.portsPreview = false;
-    v.radiationStudy.preview = true;
+    showStudyPreview(v, "radiation");
     v.radiationStudy.status = kMeasuring;
   } catch (const std::exception& failure) {
     v.radiationStudy.preview = false;

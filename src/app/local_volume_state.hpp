@@ -152,12 +152,7 @@ struct LocalVolumeState {
   FeedbackStudyState feedbackStudy;
   SourceCouplingState coupling;  // the current-mode matrix and its section
   ReceivingState receiving;      // the receiving measurement and its section
-  bool incomingWaveView = false;
   bool scrollToTop = false;
-  int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field
-  float incomingContrast = 1.0f;
-  bool receiveComposite = false;
-  bool portsPreview = false;
   // The movie's encoder and the frame settings it was started with.
   std::unique_ptr<VolumeMovieJob> movie;
   bool exporting = false;

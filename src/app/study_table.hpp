@@ -8,6 +8,8 @@
 namespace pelk {
 
 struct App;
+struct LocalVolumeState;  // app/local_volume_state.hpp
+struct ShownVolumeField;  // app/volume_field_shown.hpp
 
 // The busy rules a running study counts in, as bits of `StudyRow::rules`.
 enum StudyRule : uint32_t {
@@ -25,8 +27,9 @@ enum class StudyOnClose : uint8_t {
   kEndsWhileClosed,  // cancelled on every frame the window stays closed
 };
 
-// One local-volume or 2D study: the per-frame tick, the busy rules, the window's close and the
-// export refusal go through these rows. A new study is one row.
+// One local-volume or 2D study: the per-frame tick, the busy rules, the window's close, the
+// export refusal, the reset with a new build and the field the window shows go through these
+// rows. A new study is one row (and its section, src/ui/volume_sections.cpp).
 struct StudyRow {
   const char* key;
   bool (*running)(const App&);
@@ -40,20 +43,44 @@ struct StudyRow {
   // replaced; null where that reset ends it, or for the guide, whose run a replaced workspace
   // cancels.
   void (*endWithProject)(App&) = nullptr;
+  // Drops what a new build of the local volume makes obsolete; null for a study whose record
+  // outlives the build.
+  void (*resetWithBuild)(LocalVolumeState&) = nullptr;
+  // The study's own field while the Local 3D window shows it (a null stepper while it does
+  // not), with `held` while a study's batch runs; null for a study that shows no field.
+  ShownVolumeField (*shownField)(LocalVolumeState&, bool held) = nullptr;
+  int32_t previewRank = 0;  // among the studies whose field shows, the lowest rank is shown
+  // The switch that asks the window for the study's field; null for a study shown whenever it
+  // runs.
+  bool* (*previewSwitch)(LocalVolumeState&) = nullptr;
 };
 
 std::span<const StudyRow> studyTable();
 // Null when no row has that key.
 const StudyRow* findStudyRow(std::string_view key);
 // A running study counts in `rule` (a StudyRule).
-bool studyRuleHolds(const App& app, uint32_t rule);
+bool studyRuleHolds(const App& app, uint32_t rule, std::span<const StudyRow> rows = studyTable());
 // Every row's tick, in the table's order.
 void tickStudies(App& app);
 // While the Local 3D window is closed: ends the studies that need it; `justClosed` on the frame
 // it closed.
-void endStudiesOfClosedWindow(App& app, bool justClosed);
+void endStudiesOfClosedWindow(App& app, bool justClosed,
+                              std::span<const StudyRow> rows = studyTable());
 // The project is being replaced: the local volume goes with its studies, then every other
 // running study of the old project ends without a status.
 void endStudiesOfReplacedProject(App& app);
+
+// Every row's resetWithBuild, in the table's order.
+void resetStudiesWithBuild(LocalVolumeState& localVolume,
+                           std::span<const StudyRow> rows = studyTable());
+// The field of the study of lowest rank that shows its own; a null stepper when none does.
+ShownVolumeField studyPreviewField(LocalVolumeState& localVolume, bool held,
+                                   std::span<const StudyRow> rows = studyTable());
+// Shows the field of the study `key` in the window: its switch on, every other study's off.
+void showStudyPreview(LocalVolumeState& localVolume, std::string_view key,
+                      std::span<const StudyRow> rows = studyTable());
+// Every study's preview switch off but that of `keep` (none when empty).
+void hideStudyPreviews(LocalVolumeState& localVolume, std::string_view keep = {},
+                       std::span<const StudyRow> rows = studyTable());
 
 }  // namespace pelk

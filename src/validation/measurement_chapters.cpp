@@ -147,7 +147,7 @@ void driveComposite(App& app, std::int32_t& frame) {
     case 1194:
       // The window plays the receiving field while its view is shown.
       dumpUiFailure(app, frame,
-                    v.receiving.receive.time() > 0.0 && v.incomingWaveView &&
+                    v.receiving.receive.time() > 0.0 && v.receiving.incomingWaveView &&
                         v.receiving.receive.previewAvailable(),
                     "Composite preview did not advance");
       captureValidationImage(app, "composite-ui.bmp");

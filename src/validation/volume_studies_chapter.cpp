@@ -223,7 +223,7 @@ void cancelAndRebuild(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, !r.receive.complete && !r.receiveLoads,
                 "Cancelled receive reused old result");
   buildLocalVolume(app);
-  dumpUiFailure(app, frame, !v.incomingWaveView && !v.receiving.receive.complete,
+  dumpUiFailure(app, frame, !v.receiving.incomingWaveView && !v.receiving.receive.complete,
                 "Rebuilt volume reused receive state");
   dumpUiFailure(app, frame, v.contrast == 400.0f,
                 "Receiving display changed the transmitting contrast");
@@ -298,12 +298,12 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       break;
     case 1126:
       captureValidationImage(app, "volume-receive-ui.bmp");
-      v.incomingWaveView = true;
-      v.incomingRepresentation = 0;
+      v.receiving.incomingWaveView = true;
+      v.receiving.incomingRepresentation = 0;
       break;
     case 1128:
       captureValidationImage(app, "volume-receive-total-ui.bmp");
-      v.incomingRepresentation = 1;
+      v.receiving.incomingRepresentation = 1;
       break;
     case 1129:
       captureValidationImage(app, "volume-receive-scattered-ui.bmp");

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/project_commands.hpp"
 #include "app/study_table.hpp"
+#include "app/volume_field_shown.hpp"
 #include "message_of.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "studies/curved_illumination.hpp"
@@ -167,6 +170,208 @@ TEST(StudyTable, TheGuideKeepsItsCoupledRegionsWhenTheWindowCloses) {
   EXPECT_TRUE(exchangeBusy(app));
   EXPECT_TRUE(guidedFieldActive(app));
   app.localVolume.exchangeStudy.exchange->running = false;
+}
+
+// The studies that show their own field, made to show it the cheap way.
+void showCurved(LocalVolumeState& v) {
+  v.curvedStudy.study->running = true;
+  v.curvedStudy.measurement = std::make_shared<RadiationMeasurement>();
+}
+void showScattering(LocalVolumeState& v) {
+  v.scattering->running = true;
+  v.scatteringPanel.measurement = std::make_shared<RadiationMeasurement>();
+}
+void showRadiation(LocalVolumeState& v) {
+  v.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
+  v.radiationStudy.preview = true;
+}
+void showPorts(LocalVolumeState& v) { v.coupling.preview = true; }
+void showReceive(LocalVolumeState& v) { v.receiving.incomingWaveView = true; }
+void showComposite(LocalVolumeState& v) {
+  v.receiving.incomingWaveView = v.receiving.receiveComposite = true;
+}
+
+// A running curved or scattering solve shows first, then the incoming waves, the driven ports
+// and the radiation measurement; a study that shows nothing leaves the live field.
+TEST(StudyTable, TheWindowShowsTheFieldOfTheFirstStudyThatShowsOne) {
+  using Show = void (*)(LocalVolumeState&);
+  using Expected = const VolumeStepper* (*)(const LocalVolumeState&);
+  struct PreviewCase {
+    const char* name;
+    std::vector<Show> shown;
+    Expected stepper;
+  };
+  const PreviewCase cases[] = {
+      {"nothing", {}, [](const LocalVolumeState& v) { return &v.liveStepper; }},
+      {"radiation switch without its measurement",
+       {[](LocalVolumeState& v) { v.radiationStudy.preview = true; }},
+       [](const LocalVolumeState& v) { return &v.liveStepper; }},
+      {"curved study not running",
+       {[](LocalVolumeState& v) {
+         v.curvedStudy.measurement = std::make_shared<RadiationMeasurement>();
+       }},
+       [](const LocalVolumeState& v) { return &v.liveStepper; }},
+      {"radiation", {showRadiation},
+       [](const LocalVolumeState& v) -> const VolumeStepper* {
+         return &v.radiationStudy.measurement->stepper;
+       }},
+      {"ports over radiation", {showRadiation, showPorts},
+       [](const LocalVolumeState& v) { return &v.coupling.currentModes.stepper; }},
+      {"incoming waves over ports", {showRadiation, showPorts, showReceive},
+       [](const LocalVolumeState& v) { return &v.receiving.receive.stepper; }},
+      {"loaded composite", {showPorts, showComposite},
+       [](const LocalVolumeState& v) { return &v.receiving.receiveStepper; }},
+      {"scattering over incoming waves", {showReceive, showScattering, showRadiation},
+       [](const LocalVolumeState& v) -> const VolumeStepper* {
+         return &v.scatteringPanel.measurement->stepper;
+       }},
+      {"curved over scattering", {showScattering, showCurved, showComposite},
+       [](const LocalVolumeState& v) -> const VolumeStepper* {
+         return &v.curvedStudy.measurement->stepper;
+       }},
+  };
+  for (const PreviewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    LocalVolumeState& v = app.localVolume;
+    for (Show show : c.shown) show(v);
+    EXPECT_EQ(shownVolumeField(v).stepper, c.stepper(v));
+    v.curvedStudy.study->running = v.scattering->running = false;
+  }
+}
+
+TEST(StudyTable, ShowingAStudysFieldHidesTheOthers) {
+  App app;
+  LocalVolumeState& v = app.localVolume;
+  const auto switchesOn = [&] {
+    std::vector<std::string> on;
+    for (const StudyRow& row : studyTable())
+      if (row.previewSwitch && *row.previewSwitch(v)) on.push_back(row.key);
+    return on;
+  };
+  const auto allOn = [&] {
+    for (const StudyRow& row : studyTable())
+      if (row.previewSwitch) *row.previewSwitch(v) = true;
+  };
+  for (const char* key : {"radiation", "ports", "receive"}) {
+    SCOPED_TRACE(key);
+    allOn();
+    showStudyPreview(v, key);
+    EXPECT_EQ(switchesOn(), std::vector<std::string>{key});
+    allOn();
+    hideStudyPreviews(v, key);
+    EXPECT_EQ(switchesOn(), std::vector<std::string>{key});
+  }
+  allOn();
+  hideStudyPreviews(v);
+  EXPECT_TRUE(switchesOn().empty());
+  // A study without a switch of its own cannot be shown by name.
+  for (const char* key : {"curved", "no such study"}) {
+    SCOPED_TRACE(key);
+    EXPECT_THROW(showStudyPreview(v, key), std::logic_error);
+  }
+}
+
+// A new build drops each study's results, and keeps what the user set in the sections.
+TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
+  App app;
+  testing::loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+  v.curvedStudy.status = v.scatteringStatus = v.radiationStudy.status = "done";
+  v.feedbackStudy.status = v.coupling.currentModeStatus = v.receiving.receiveStatus = "done";
+  v.radiationStudy.cutXY = {1.0f};
+  v.radiationStudy.checkSurface = true;
+  v.radiationStudy.cutRadius = 3.0;
+  v.feedbackStudy.preview = v.feedbackStudy.auditShown = true;
+  v.feedbackStudy.auditRadius = 40.0f;
+  showRadiation(v);
+  showPorts(v);
+  showComposite(v);
+  v.receiving.incomingRepresentation = 1;
+  v.receiving.incomingContrast = 0.25f;
+  v.receiving.extraWaves.resize(1);
+  v.coupling.sourceVoltage = 0.5f;
+  resetVolumeStudies(v);
+  for (const std::string* status :
+       {&v.curvedStudy.status, &v.scatteringStatus, &v.radiationStudy.status,
+        &v.feedbackStudy.status, &v.coupling.currentModeStatus, &v.receiving.receiveStatus})
+    EXPECT_EQ(*status, "");
+  EXPECT_TRUE(v.radiationStudy.cutXY.empty());
+  EXPECT_FALSE(v.radiationStudy.measurement);
+  EXPECT_FALSE(v.feedbackStudy.preview || v.feedbackStudy.auditShown);
+  EXPECT_FALSE(v.radiationStudy.preview || v.coupling.preview || v.receiving.incomingWaveView ||
+               v.receiving.receiveComposite);
+  EXPECT_EQ(v.coupling.sourceVoltage, SourceCouplingState{}.sourceVoltage);
+  // What the sections' controls set.
+  EXPECT_TRUE(v.radiationStudy.checkSurface);
+  EXPECT_EQ(v.radiationStudy.cutRadius, 3.0);
+  EXPECT_EQ(v.feedbackStudy.auditRadius, 40.0f);
+  EXPECT_EQ(v.receiving.incomingRepresentation, 1);
+  EXPECT_EQ(v.receiving.incomingContrast, 0.25f);
+  EXPECT_EQ(v.receiving.extraWaves.size(), 1u);
+}
+
+// A study of its own record, added as one row: the table resets it with a build, shows its
+// field by its rank, counts it in the busy rules and ends it with the window.
+struct StandIn {
+  bool running = false;
+  bool preview = false;
+  bool reset = false;
+  std::string status;
+  VolumeStepper stepper;
+};
+StandIn standIn;
+
+const StudyRow kStandIn{
+    "stand-in", [](const App&) { return standIn.running; }, [](App&) {},
+    [](App&) {
+      standIn.running = false;
+      standIn.status = "Stand-in cancelled.";
+    },
+    [](const App&) -> const std::string& { return standIn.status; },
+    kStudyRule | kLocalStudyRule, StudyOnClose::kEndsOnClose, nullptr,
+    [](LocalVolumeState&) {
+      standIn.status.clear();
+      standIn.reset = true;
+    },
+    [](LocalVolumeState&, bool) {
+      return standIn.preview ? ShownVolumeField{.stepper = &standIn.stepper} : ShownVolumeField{};
+    },
+    0, [](LocalVolumeState&) { return &standIn.preview; }};
+
+TEST(StudyTable, AStudyIsItsRow) {
+  std::vector<StudyRow> rows(studyTable().begin(), studyTable().end());
+  rows.push_back(kStandIn);
+  App app;
+  testing::loadTestPlan(app);
+  LocalVolumeState& v = app.localVolume;
+
+  standIn.running = true;
+  EXPECT_TRUE(studyRuleHolds(app, kLocalStudyRule, rows));
+  EXPECT_TRUE(studyRuleHolds(app, kStudyRule, rows));
+  EXPECT_FALSE(studyRuleHolds(app, kFieldStudyRule, rows));
+  EXPECT_FALSE(studyRuleHolds(app, kLocalStudyRule));
+
+  // Its switch takes the window from the others; its rank puts it before the running solves.
+  showRadiation(v);
+  showStudyPreview(v, "stand-in", rows);
+  EXPECT_FALSE(v.radiationStudy.preview);
+  showCurved(v);
+  EXPECT_EQ(studyPreviewField(v, false, rows).stepper, &standIn.stepper);
+  EXPECT_EQ(studyPreviewField(v, false).stepper, &v.curvedStudy.measurement->stepper);
+  v.curvedStudy.study->running = false;
+  showStudyPreview(v, "receive", rows);
+  EXPECT_FALSE(standIn.preview);
+
+  endStudiesOfClosedWindow(app, false, rows);
+  EXPECT_TRUE(standIn.running);
+  endStudiesOfClosedWindow(app, true, rows);
+  EXPECT_FALSE(standIn.running);
+  EXPECT_EQ(standIn.status, "Stand-in cancelled.");
+
+  resetStudiesWithBuild(v, rows);
+  EXPECT_TRUE(standIn.reset);
+  EXPECT_EQ(standIn.status, "");
 }
 
 }  // namespace

@@ -8,18 +8,22 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/live_field_batch.hpp"
 #include "app/local_volume_commands.hpp"
+#include "app/study_table.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -275,6 +279,50 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_EQ(v.radiationStudy.status, "Radiation measurement cancelled.");
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "late.csv"),
                std::runtime_error);
+}
+
+// Each section of the window is a study of the table, and every command a section calls is bound.
+TEST(LocalVolumeWindow, EachSectionIsAStudyWithItsCommandsBound) {
+  std::set<std::string> keys;
+  for (const VolumeSection& section : volumeSections()) {
+    SCOPED_TRACE(section.study);
+    EXPECT_NE(findStudyRow(section.study), nullptr);
+    EXPECT_TRUE(keys.insert(section.study).second) << "drawn twice";
+    EXPECT_NE(section.bind, nullptr);
+  }
+  App app;
+  const VolumePanelCommands c = volumePanelCommands(app);
+  const std::pair<const char*, bool> bound[] = {
+      {"studyRunning", bool(c.studyRunning)},
+      {"studyBesideBuild", bool(c.studyBesideBuild)},
+      {"chooseFile", bool(c.chooseFile)},
+      {"beginAccuracy", bool(c.beginAccuracy)},
+      {"beginTransient", bool(c.beginTransient)},
+      {"beginRadiation", bool(c.beginRadiation)},
+      {"buildRadiationPattern", bool(c.buildRadiationPattern)},
+      {"applyRadiationPattern", bool(c.applyRadiationPattern)},
+      {"saveFarFieldCsv", bool(c.saveFarFieldCsv)},
+      {"saveFullSphereCsv", bool(c.saveFullSphereCsv)},
+      {"beginPorts", bool(c.beginPorts)},
+      {"applyCoupledCurrents", bool(c.applyCoupledCurrents)},
+      {"beginReceive", bool(c.beginReceive)},
+      {"applyReceiveLoads", bool(c.applyReceiveLoads)},
+      {"beginFeedback", bool(c.beginFeedback)},
+      {"applyBuildingFeedback", bool(c.applyBuildingFeedback)},
+      {"beginFeedbackAudit", bool(c.beginFeedbackAudit)},
+      {"beginScattering", bool(c.beginScattering)},
+      {"refineScatteringAngles", bool(c.refineScatteringAngles)},
+      {"beginWavefront", bool(c.beginWavefront)},
+      {"keepExchangeRegion", bool(c.keepExchangeRegion)},
+      {"clearExchangeRegions", bool(c.clearExchangeRegions)},
+      {"beginExchange", bool(c.beginExchange)},
+      {"beginExchangeAudit", bool(c.beginExchangeAudit)},
+      {"evaluateExchangeReceiver", bool(c.evaluateExchangeReceiver)},
+      {"cancelExchangeStudies", bool(c.cancelExchangeStudies)},
+      {"exchangeSliceWindow", bool(c.exchangeSliceWindow)},
+      {"beginExport", bool(c.beginExport)},
+  };
+  for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
 }
 
 }  // namespace
