@@ -204,9 +204,32 @@ const StudyRow kStudies[] = {
      [](App& a) { a.waveField.fieldScattering.running = false; }},
 };
 
+// The movie of the local volume is a study row; the animation export of the 2D field is no
+// study but waits and refuses like one.
+const ActivityRow kActivities[] = {
+    {"local build", [](const App& a) { return a.localVolume.constructing; }, kBuildRule},
+    {"animation export", [](const App& a) { return a.video.exportRunning; },
+     kStudyRule | kLocalStudyRule | kRecoveryRule | kGlobalRule | kShortcutRule},
+    {"exploration", [](const App& a) { return explorationRunning(a.explorationView); },
+     kActivityRule | kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule},
+    {"lesson", [](const App& a) { return a.lessons.activeLesson >= 0; },
+     kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule | kExplorationRule},
+    {"field sampling", [](const App& a) { return sliceJobPending(a.localVolume); },
+     kSaveRule | kExplorationRule},
+};
+
 }  // namespace
 
 std::span<const StudyRow> studyTable() { return kStudies; }
+
+std::span<const ActivityRow> activityTable() { return kActivities; }
+
+bool busyRuleHolds(const App& app, uint32_t rules) {
+  return studyRuleHolds(app, rules) ||
+         std::any_of(std::begin(kActivities), std::end(kActivities), [&](const ActivityRow& row) {
+           return (row.rules & rules) != 0 && row.running(app);
+         });
+}
 
 const StudyRow* findStudyRow(std::string_view key) {
   for (const StudyRow& row : kStudies)

@@ -11,13 +11,22 @@ struct App;
 struct LocalVolumeState;  // app/local_volume_state.hpp
 struct ShownVolumeField;  // app/volume_field_shown.hpp
 
-// The busy rules a running study counts in, as bits of `StudyRow::rules`.
+// The busy rules a running study or activity counts in, as bits of `StudyRow::rules` and
+// `ActivityRow::rules`.
 enum StudyRule : uint32_t {
-  kFieldStudyRule = 1u << 0,  // fieldStudyRunning: an animation export waits for it
-  kStudyRule = 1u << 1,       // studyRunningBesideBuild, anyStudyRunning
-  kCoupledRule = 1u << 2,     // exchangeBusy
-  kLocalStudyRule = 1u << 3,  // localVolumeStudyRunning: a rebuild and the other local studies
-  kGuideRule = 1u << 4,       // guidedFieldActive
+  kFieldStudyRule = 1u << 0,    // fieldStudyRunning: an animation export waits for it
+  kStudyRule = 1u << 1,         // studyRunningBesideBuild, anyStudyRunning
+  kCoupledRule = 1u << 2,       // exchangeBusy
+  kLocalStudyRule = 1u << 3,    // localVolumeStudyRunning: a rebuild and the other local studies
+  kGuideRule = 1u << 4,         // guidedFieldActive
+  kBuildRule = 1u << 5,         // anyStudyRunning, beside the studies
+  kActivityRule = 1u << 6,      // App::activityRefused, beside the studies and the guide
+  kSaveRule = 1u << 7,          // App::saveRefused, beside the studies and the guide
+  kRecoveryRule = 1u << 8,      // App::recoveryCopyRefused
+  kGlobalRule = 1u << 9,        // globalActionsDisabled, beside the guide
+  kShortcutRule = 1u << 10,     // App::shortcutsRefused
+  kStudyWindowRule = 1u << 11,  // App::studyWindowsDisabled
+  kExplorationRule = 1u << 12,  // explorationBusy, beside the studies and the guide
 };
 
 // What closing the Local 3D window does to a running study.
@@ -55,7 +64,19 @@ struct StudyRow {
   bool* (*previewSwitch)(LocalVolumeState&) = nullptr;
 };
 
+// What else keeps the program busy: the local build, the animation export, the exploration
+// jobs, a lesson and the combined field's sampling. The busy rules ask these rows with the
+// studies'.
+struct ActivityRow {
+  const char* key;
+  bool (*running)(const App&);
+  uint32_t rules;  // StudyRule bits
+};
+
 std::span<const StudyRow> studyTable();
+std::span<const ActivityRow> activityTable();
+// A running study or activity counts in one of the StudyRule bits of `rules`.
+bool busyRuleHolds(const App& app, uint32_t rules);
 // Null when no row has that key.
 const StudyRow* findStudyRow(std::string_view key);
 // A running study counts in `rule` (a StudyRule).

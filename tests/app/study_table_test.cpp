@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -7,12 +9,14 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/exploration_commands.hpp"
 #include "app/project_commands.hpp"
 #include "app/study_table.hpp"
 #include "app/volume_field_shown.hpp"
 #include "message_of.hpp"
 #include "solver/radiation_measurement.hpp"
 #include "studies/curved_illumination.hpp"
+#include "studies/exchange_jobs.hpp"
 #include "studies/feedback_study.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "studies/scattering_study.hpp"
@@ -372,6 +376,66 @@ TEST(StudyTable, AStudyIsItsRow) {
   resetStudiesWithBuild(v, rows);
   EXPECT_TRUE(standIn.reset);
   EXPECT_EQ(standIn.status, "");
+}
+
+// The activities that are no study refuse what they did before they were rows.
+TEST(StudyTable, EachActivityRefusesWhatItsRowBlocks) {
+  struct Busy {
+    bool anyStudy, besideBuild, rebuild, activity, save, recovery, global, shortcuts, windows,
+        exploration;
+  };
+  struct ActivityCase {
+    const char* key;
+    void (*start)(App&);
+    void (*stop)(App&);
+    Busy busy;
+  };
+  const ActivityCase cases[] = {
+      {"local build", [](App& a) { a.localVolume.constructing = true; },
+       [](App& a) { a.localVolume.constructing = false; },
+       {true, false, false, true, true, false, false, false, false, true}},
+      {"animation export", [](App& a) { a.video.exportRunning = true; },
+       [](App& a) { a.video.exportRunning = false; },
+       {true, true, true, true, true, true, true, true, false, true}},
+      {"exploration", [](App& a) { a.explorationView.jobs.emplace_back(); },
+       [](App& a) { a.explorationView.jobs.clear(); },
+       {false, false, false, true, true, true, true, true, true, false}},
+      {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
+       [](App& a) { a.lessons.activeLesson = -1; },
+       {false, false, false, false, true, true, true, true, true, true}},
+      {"field sampling",
+       [](App& a) {
+         std::promise<ExchangeSlice> promise;
+         a.localVolume.sliceJob->result = promise.get_future();
+       },
+       [](App& a) { a.localVolume.sliceJob->result = {}; },
+       {false, false, false, false, true, false, false, false, false, true}},
+  };
+  for (const ActivityRow& row : activityTable()) {
+    const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const ActivityCase& k) {
+      return row.key == std::string(k.key);
+    });
+    EXPECT_NE(c, std::end(cases)) << row.key << " has no case";
+  }
+  for (const ActivityCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    App app;
+    testing::loadTestPlan(app);
+    c.start(app);
+    const Busy& b = c.busy;
+    EXPECT_EQ(anyStudyRunning(app), b.anyStudy);
+    EXPECT_EQ(studyRunningBesideBuild(app), b.besideBuild);
+    EXPECT_EQ(localVolumeStudyRunning(app), b.rebuild);
+    EXPECT_EQ(app.activityRefused(), b.activity);
+    EXPECT_EQ(app.saveRefused(), b.save);
+    EXPECT_EQ(app.recoveryCopyRefused(), b.recovery);
+    EXPECT_EQ(globalActionsDisabled(app), b.global);
+    EXPECT_EQ(app.shortcutsRefused(), b.shortcuts);
+    EXPECT_EQ(app.studyWindowsDisabled(), b.windows);
+    EXPECT_EQ(explorationBusy(app), b.exploration);
+    EXPECT_FALSE(app.fieldStudyRunning() || exchangeBusy(app) || guidedFieldActive(app));
+    c.stop(app);
+  }
 }
 
 }  // namespace
