@@ -101,7 +101,7 @@ inline CoupledPart guidePart(const App& app) {
       return kBuildingObjects;
     case GuideStage::sampling:
       return kSampling;
-    default: return exchangePart(*app.localVolume.exchange);
+    default: return exchangePart(*app.localVolume.exchangeStudy.exchange);
   }
 }
 
@@ -218,9 +218,11 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
   openGuide(app);
   setUp(app.guidedField);
   LocalVolumeState& v = app.localVolume;
-  const auto within = [&] { return iterations == 0 || v.exchange->iteration < iterations; };
+  const auto within = [&] {
+    return iterations == 0 || v.exchangeStudy.exchange->iteration < iterations;
+  };
   const auto outcome = [&](const std::string& status, bool running) {
-    return fmt::format("{} ({} exchange iterations{})", status, v.exchange->iteration,
+    return fmt::format("{} ({} exchange iterations{})", status, v.exchangeStudy.exchange->iteration,
                        running ? ", then cancelled" : "");
   };
   {
@@ -231,8 +233,8 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
         app, [&] { return app.guidedField.stage != GuideStage::idle && within(); },
         [&] { return guidePart(app); }, [&] { return app.guidedField.status; },
         [&] {
-          if (!counted && v.exchange->active()) {
-            countRegionSolves(*v.exchange, count);
+          if (!counted && v.exchangeStudy.exchange->active()) {
+            countRegionSolves(*v.exchangeStudy.exchange, count);
             counted = true;
           }
         });
@@ -241,22 +243,24 @@ inline void reportGuidedAndCoupled(App& app, const std::function<void(GuidedFiel
     if (running) cancelGuidedField(app);
     reportCoupled("guided field", run, *count, engineRate, said);
   }
-  if (v.exchangeRegions.size() < 2) return;
+  if (v.exchangeStudy.regions.size() < 2) return;
   {
     auto count = std::make_shared<RegionSolveCount>();
     app.local3DOpen = true;
     beginVolumeExchange(app);
-    if (!v.exchange->active()) {
-      fmt::print("coupled regions refused: {}\n", v.exchangeStatus);
+    if (!v.exchangeStudy.exchange->active()) {
+      fmt::print("coupled regions refused: {}\n", v.exchangeStudy.status);
       return;
     }
-    countRegionSolves(*v.exchange, count);
+    countRegionSolves(*v.exchangeStudy.exchange, count);
     const CoupledRun run = runCoupledFrames(
-        app, [&] { return v.exchange->active() && within(); },
-        [&] { return exchangePart(*v.exchange); }, [&] { return v.exchangeStatus; }, [] {});
-    const bool running = v.exchange->active();
-    const std::string said = outcome(v.exchangeStatus, running);
-    if (!v.exchange->previousCaptures.empty()) reportCaptureWork(v.exchange->previousCaptures);
+        app, [&] { return v.exchangeStudy.exchange->active() && within(); },
+        [&] { return exchangePart(*v.exchangeStudy.exchange); },
+        [&] { return v.exchangeStudy.status; }, [] {});
+    const bool running = v.exchangeStudy.exchange->active();
+    const std::string said = outcome(v.exchangeStudy.status, running);
+    if (!v.exchangeStudy.exchange->previousCaptures.empty())
+      reportCaptureWork(v.exchangeStudy.exchange->previousCaptures);
     if (running) cancelExchangeStudies(app);
     reportCoupled("coupled regions", run, *count, engineRate, said);
   }

@@ -78,22 +78,23 @@ bool run(pelk::App& app, const char* name) {
     tickExchangeSlice(app);
     const auto exchange = Clock::now();
     const double exchangeProcessor = pelk::threadSeconds();
-    if (fast && g.stage == pelk::GuideStage::solving && app.localVolume.exchange->active()) {
+    if (fast && g.stage == pelk::GuideStage::solving &&
+        app.localVolume.exchangeStudy.exchange->active()) {
       try {
-        app.localVolume.exchange->tick(128);
+        app.localVolume.exchangeStudy.exchange->tick(128);
       } catch (const std::exception&) {
         // The exchange keeps the failure as its status; the guide reads it next.
       }
-      app.localVolume.exchangeStatus = app.localVolume.exchange->status;
+      app.localVolume.exchangeStudy.status = app.localVolume.exchangeStudy.exchange->status;
     } else {
       tickVolumeExchange(app.localVolume);
     }
     const double exchangeTick = seconds(exchange);
     if (exchangeTick > slowestExchange) {
       slowestExchange = exchangeTick;
-      slowestExchangeAt =
-          fmt::format("frame {}, processor {:.1f} ms: {}", frames + 1,
-                      (pelk::threadSeconds() - exchangeProcessor) * 1e3, app.localVolume.exchangeStatus);
+      slowestExchangeAt = fmt::format("frame {}, processor {:.1f} ms: {}", frames + 1,
+                                      (pelk::threadSeconds() - exchangeProcessor) * 1e3,
+                                      app.localVolume.exchangeStudy.status);
     }
     const auto guide = Clock::now();
     const double guideProcessor = pelk::threadSeconds();
@@ -108,12 +109,14 @@ bool run(pelk::App& app, const char* name) {
     if (before == pelk::GuideStage::preparingObjects && g.stage == pelk::GuideStage::solving)
       beginCall = seconds(guide);
     ++frames;
-    if (app.localVolume.exchangeStatus != lastStatus) {
-      lastStatus = app.localVolume.exchangeStatus;
+    if (app.localVolume.exchangeStudy.status != lastStatus) {
+      lastStatus = app.localVolume.exchangeStudy.status;
       fmt::print("    {:7.1f} s, frame {}: {} (exchange tick {:.1f} ms)\n", seconds(start),
                  frames, lastStatus, exchangeTick * 1e3);
-      if (app.localVolume.exchange->iteration > 1 && lastStatus.find("Full-field iteration") == 0)
-        fmt::print("      field change {:.5f}\n", app.localVolume.exchange->fieldUpdate);
+      if (app.localVolume.exchangeStudy.exchange->iteration > 1 &&
+          lastStatus.find("Full-field iteration") == 0)
+        fmt::print("      field change {:.5f}\n",
+                   app.localVolume.exchangeStudy.exchange->fieldUpdate);
     }
     if (g.stage != stage) {
       fmt::print("  stage {}: {:.1f} s\n", int32_t(stage), seconds(stageStart));
@@ -135,7 +138,8 @@ bool run(pelk::App& app, const char* name) {
     fmt::print("  slice {} x {} x {}, {} of {} samples resolved, {} exchange iterations\n",
                app.localVolume.slice->side, app.localVolume.slice->side,
                app.localVolume.slice->layers, app.localVolume.slice->resolved,
-               app.localVolume.slice->fields.size(), app.localVolume.exchange->iteration);
+               app.localVolume.slice->fields.size(),
+               app.localVolume.exchangeStudy.exchange->iteration);
   return true;
 }
 

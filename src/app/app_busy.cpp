@@ -10,35 +10,26 @@ bool explorationRunning(const ExplorationViewState& explorationView) {
 
 bool sliceJobPending(const LocalVolumeState& localVolume) { return localVolume.sliceJob->active(); }
 
-bool anyStudyRunning(const App& app) {
-  return app.localVolume.constructing || studyRunningBesideBuild(app);
-}
+bool anyStudyRunning(const App& app) { return busyRuleHolds(app, kStudyRule | kBuildRule); }
 
-// The animation export is no study but blocks like one.
-bool studyRunningBesideBuild(const App& app) {
-  return studyRuleHolds(app, kStudyRule) || app.video.exportRunning;
-}
+bool studyRunningBesideBuild(const App& app) { return busyRuleHolds(app, kStudyRule); }
 
-bool App::fieldStudyRunning() const { return studyRuleHolds(*this, kFieldStudyRule); }
+bool App::fieldStudyRunning() const { return busyRuleHolds(*this, kFieldStudyRule); }
 
-bool exchangeBusy(const App& app) { return studyRuleHolds(app, kCoupledRule); }
+bool exchangeBusy(const App& app) { return busyRuleHolds(app, kCoupledRule); }
 
-bool guidedFieldActive(const App& app) { return studyRuleHolds(app, kGuideRule); }
+bool guidedFieldActive(const App& app) { return busyRuleHolds(app, kGuideRule); }
 
-bool localVolumeStudyRunning(const App& app) {
-  return studyRuleHolds(app, kLocalStudyRule) || app.video.exportRunning;
-}
+bool localVolumeStudyRunning(const App& app) { return busyRuleHolds(app, kLocalStudyRule); }
 
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(*this); }
 
 bool App::activityRefused() const {
-  return explorationRunning(explorationView) || guidedFieldActive(*this) ||
-         anyStudyRunning(*this) || exchangeBusy(*this);
+  return busyRuleHolds(*this, kActivityRule | kGuideRule | kStudyRule | kBuildRule | kCoupledRule);
 }
 
 bool App::saveRefused() const {
-  return explorationRunning(explorationView) || guidedFieldActive(*this) || exchangeBusy(*this) ||
-         sliceJobPending(localVolume) || anyStudyRunning(*this) || lessons.activeLesson >= 0;
+  return busyRuleHolds(*this, kSaveRule | kGuideRule | kStudyRule | kBuildRule | kCoupledRule);
 }
 
 // Studies, builds and the guided field run on snapshots of their own for minutes while edits go
@@ -46,21 +37,13 @@ bool App::saveRefused() const {
 // progress, a video export (its frames move the view), exploration jobs (their results are
 // part of the workspace) and a lesson's sandbox keep a copy from standing for the user's work.
 bool App::recoveryCopyRefused() const {
-  return document.editPending || video.exportRunning || explorationRunning(explorationView) ||
-         lessons.activeLesson >= 0;
+  return document.editPending || busyRuleHolds(*this, kRecoveryRule);
 }
 
-bool globalActionsDisabled(const App& app) {
-  return app.video.exportRunning || guidedFieldActive(app) ||
-         explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0;
-}
+bool globalActionsDisabled(const App& app) { return busyRuleHolds(app, kGlobalRule | kGuideRule); }
 
-bool App::shortcutsRefused() const {
-  return video.exportRunning || explorationRunning(explorationView) || lessons.activeLesson >= 0;
-}
+bool App::shortcutsRefused() const { return busyRuleHolds(*this, kShortcutRule); }
 
-bool App::studyWindowsDisabled() const {
-  return explorationRunning(explorationView) || lessons.activeLesson >= 0;
-}
+bool App::studyWindowsDisabled() const { return busyRuleHolds(*this, kStudyWindowRule); }
 
 }  // namespace pelk

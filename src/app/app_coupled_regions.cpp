@@ -7,9 +7,9 @@ namespace pelk {
 
 void validateExchangeRegions(const LocalVolumeState& localVolume, const DocumentState& document,
                              bool requireTransmitter) {
-  pelk::validateExchangeRegions(document.project, localVolume.exchangeRegionKeys,
-                                localVolume.exchangeSourceId, localVolume.exchangeSourceState,
-                                requireTransmitter);
+  pelk::validateExchangeRegions(document.project, localVolume.exchangeStudy.regionKeys,
+                                localVolume.exchangeStudy.sourceId,
+                                localVolume.exchangeStudy.sourceState, requireTransmitter);
 }
 
 }  // namespace pelk

@@ -39,7 +39,7 @@ void beginExchangeSlice(App& app, ShownField shown) {
     const Project& project = app.document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
-      if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
+      if (project.emitter(i).id == v.exchangeStudy.sourceId) emitter = &project.emitter(i);
     if (!emitter) throw std::runtime_error("Transmitter settings changed. Solve the coupled regions again.");
     const glm::dvec3 low{double(s.center.x) - double(s.width) / 2.0,
                          double(s.center.y) - double(s.width) / 2.0, double(s.height)};
@@ -48,7 +48,8 @@ void beginExchangeSlice(App& app, ShownField shown) {
     const double wavelength = freeSpaceWavelengthM(double(emitter->frequency));
     // A refused request must not cost the user the slice on screen: the job checks the request
     // before it cancels anything, and the old slice goes only once the new run has started.
-    v.sliceJob->start(v.exchange->bareCaptures(), low, high, s.side, wavelength, s.layers);
+    v.sliceJob->start(v.exchangeStudy.exchange->bareCaptures(), low, high, s.side, wavelength,
+                      s.layers);
     if (shown == ShownField::drop) {
       if (v.slice) ++v.sliceRevision;
       v.slice.reset();
@@ -69,8 +70,8 @@ void tickExchangeSlice(App& app) {
     const std::string failure = std::move(app.localRecordsFailure);
     app.localRecordsFailure.clear();
     clearExchangeSlice(app);
-    app.localVolume.exchangeEnergy.reset();
-    app.localVolume.exchangeReceiverField.reset();
+    app.localVolume.exchangeStudy.energy.reset();
+    app.localVolume.exchangeStudy.receiverField.reset();
     app.localVolume.sliceSettings.status = reportError(failure, std::source_location::current());
     return;
   }
@@ -103,9 +104,9 @@ void tickExchangeSlice(App& app) {
     ++v.sliceRevision;
     v.sliceIdentity.clear();
     workspaceChanged(app.document);
-    for (const SharedExchangeDomain& region : v.exchangeRegions)
+    for (const SharedExchangeDomain& region : v.exchangeStudy.regions)
       v.slice->regions.push_back({region->origin, exchangeDomainHigh(*region)});
-    v.slice->sourceId = v.exchangeSourceId;
+    v.slice->sourceId = v.exchangeStudy.sourceId;
     s.visible = s.active;
     app.plan.fitPlanRequested = true;
     if (app.mainWindow.viewMode != ViewMode::plan)
@@ -115,8 +116,8 @@ void tickExchangeSlice(App& app) {
     app.writeLocalRecordsLater();
   } catch (const std::exception& failure) {
     clearExchangeSlice(app);
-    v.exchangeEnergy.reset();
-    v.exchangeReceiverField.reset();
+    v.exchangeStudy.energy.reset();
+    v.exchangeStudy.receiverField.reset();
     s.status = reportError(failure.what(), std::source_location::current());
   }
 }

@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/error_report.hpp"
 #include "app/lesson_commands.hpp"
+#include "app/study_table.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"
 #include "radio/pending_coverage_snapshot.hpp"
@@ -220,9 +221,7 @@ bool finishStudy(App& app) {
 }  // namespace
 
 bool explorationBusy(const App& app) {
-  return app.video.exportRunning || app.guidedField.stage != GuideStage::idle ||
-         exchangeBusy(app) || sliceJobPending(app.localVolume) || anyStudyRunning(app) ||
-         app.lessons.activeLesson >= 0;
+  return busyRuleHolds(app, kExplorationRule | kGuideRule | kStudyRule | kBuildRule | kCoupledRule);
 }
 
 void startExploration(App& app, ExplorationStudy kind) {

@@ -83,7 +83,7 @@ void openGuide(App& app) {
   app.mainWindow.viewMode = ViewMode::plan;
   app.local3DOpen = false;
   app.plan.fitPlanRequested = true;
-  g.saved = v.exchangeRegions.size() > 1;
+  g.saved = v.exchangeStudy.regions.size() > 1;
 }
 
 void guideClosed(App& app) {
@@ -108,13 +108,13 @@ void startGuidedField(App& app) {
     app.waveField.combinedFieldOpen = false;
     v.playing = false;
     app.waveField.fieldPlaying = false;
-    v.curvedPanel.curvedTransmitter = g.emitter;
+    v.curvedStudy.panel.curvedTransmitter = g.emitter;
     // The combined field on screen stays until this run's own replaces it.
     keepShownExchangeSlice(app);
     if (g.saved) {
       const Source& emitter = app.document.project.emitter(g.emitter);
-      bool reusable = v.exchange->complete && v.exchange->converged &&
-                      v.exchangeSourceId == emitter.id;
+      bool reusable = v.exchangeStudy.exchange->complete && v.exchangeStudy.exchange->converged &&
+                      v.exchangeStudy.sourceId == emitter.id;
       try {
         validateExchangeRegions(app.localVolume, app.document, true);
       } catch (const std::exception&) {
@@ -125,7 +125,7 @@ void startGuidedField(App& app) {
         return;
       }
       beginVolumeExchange(app, ShownField::keep);
-      if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
+      if (!v.exchangeStudy.exchange->active()) throw std::runtime_error(v.exchangeStudy.status);
       g.stage = GuideStage::solving;
     } else {
       g.stage = GuideStage::preparingObjects;
@@ -191,18 +191,19 @@ void tickGuidedField(App& app) {
       // The regions move to the coupled-regions panel and are shared with the exchange: copying
       // grids of millions of cells would cost the interface a long frame.
       clearExchangeRegions(app, ShownField::keep);
-      v.exchangeRegions = std::move(g.builtRegions);
+      v.exchangeStudy.regions = std::move(g.builtRegions);
       g.builtRegions.clear();
-      v.exchangeRegionKeys = g.builtRegionKeys;
+      v.exchangeStudy.regionKeys = g.builtRegionKeys;
       beginVolumeExchange(app, ShownField::keep);
-      if (!v.exchange->active()) throw std::runtime_error(v.exchangeStatus);
+      if (!v.exchangeStudy.exchange->active()) throw std::runtime_error(v.exchangeStudy.status);
       g.stage = GuideStage::solving;
       return;
     }
     if (g.stage == GuideStage::solving) {
-      g.status = v.exchangeStatus;
-      if (v.exchange->active()) return;
-      if (!(v.exchange->complete && v.exchange->converged)) throw std::runtime_error(v.exchangeStatus);
+      g.status = v.exchangeStudy.status;
+      if (v.exchangeStudy.exchange->active()) return;
+      if (!(v.exchangeStudy.exchange->complete && v.exchangeStudy.exchange->converged))
+        throw std::runtime_error(v.exchangeStudy.status);
       app.sampleGuidedField();
       return;
     }
@@ -257,7 +258,7 @@ void cancelGuidedField(App& app) {
   g.build = {};
   if (g.stage == GuideStage::solving || g.stage == GuideStage::sampling) {
     v.sliceJob->cancel();
-    v.exchange->reset();
+    v.exchangeStudy.exchange->reset();
     // A field kept on screen through the run is no part of it and stays.
     if (v.slice)
       v.sliceSettings.status = kSliceCancelled;

@@ -119,9 +119,10 @@ void advanceLocalField(App& app) {
   if (!shown || !v.ready || !v.playing || v.exporting || app.video.exportRunning) return;
   // The window plays the incoming-wave view's own field instead of the live one.
   ReceivingState& r = v.receiving;
-  const bool composite = app.local3DOpen && v.incomingWaveView && v.receiveComposite;
+  const bool composite =
+      app.local3DOpen && v.receiving.incomingWaveView && v.receiving.receiveComposite;
   const bool receivePreview =
-      app.local3DOpen && v.incomingWaveView && !composite && r.receive.previewAvailable();
+      app.local3DOpen && v.receiving.incomingWaveView && !composite && r.receive.previewAvailable();
   VolumeStepper& stepped = composite        ? r.receiveStepper
                            : receivePreview ? r.receive.stepper
                                             : v.liveStepper;

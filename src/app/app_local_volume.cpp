@@ -10,14 +10,12 @@
 #include "app/live_field_batch.hpp"
 #include "app/plan_editing.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"
 #include "files/project_json.hpp"
 #include "files/settings_json.hpp"
-#include "studies/curved_illumination.hpp"
 #include "studies/exchange_jobs.hpp"
-#include "studies/exterior_audit.hpp"
-#include "studies/feedback_study.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "studies/scattering_study.hpp"
 #include "volume/structural_sampling.hpp"
@@ -53,47 +51,13 @@ void resetVolumeStudies(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   // A study's batch steps the records dropped here.
   settleStudyBatch(*v.studyBatch);
-  *v.curved = CurvedIllumination{};
-  v.curvedFit.reset();
-  v.curvedStatus.clear();
-  v.curvedPanel.curvedRegion.reset();
-  v.curvedPanel.curvedReceiverValid = false;
-  *v.scattering = ScatteringStudy{};
-  v.scatteringStatus.clear();
-  clearScatteringCapture(v.scatteringPanel);
-  // Assigning the job stops and joins a worker that still runs.
-  *v.exteriorAudit = ExteriorAuditJob{};
-  v.auditShown = false;
-  *v.feedback = FeedbackStudy{};
-  v.feedbackSolve.reset();
-  v.feedbackPreview = false;
-  v.feedbackStatus.clear();
-  v.feedbackPattern.reset();
+  resetStudiesWithBuild(localVolume);
   stopLiveFieldPreparation(localVolume);
   settleLiveField(localVolume);
   v.liveStepper = VolumeStepper{};
   v.exportStepper = VolumeStepper{};
   v.scene = VolumeScene{};
   v.farField = FarFieldTransform{};
-  v.coupling = SourceCouplingState{};
-  // The incoming waves are what the user typed into the receiving section: a rebuild keeps them.
-  ReceivingState receiving;
-  receiving.incidentWave = v.receiving.incidentWave;
-  receiving.extraWaves = std::move(v.receiving.extraWaves);
-  v.receiving = std::move(receiving);
-  v.incomingWaveView = false;
-  v.receiveComposite = false;
-  v.portsPreview = false;
-  v.radiationPreview = false;
-  v.radiationStatus.clear();
-  v.radiation.reset();
-  v.cutSamples.clear();
-  v.cutReceivers.clear();
-  v.cutXY.clear();
-  v.cutXZ.clear();
-  v.radiationPattern.reset();
-  v.radiationEnergyAvailable = false;
-  v.radiationEnergyError.clear();
   v.pacer = StepPacer{};
 }
 
@@ -118,8 +82,8 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   }
   resetVolumeStudies(localVolume);
   // Their threads are joined before the records they read are replaced.
-  v.exchange->reset();
-  v.exchangeAudit->cancel();
+  v.exchangeStudy.exchange->reset();
+  v.exchangeStudy.audit->cancel();
   v.scatteringPanel.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;

@@ -78,7 +78,9 @@ RadiationSettings exchangeRegionSettings() {
 
 void keepExchangeRegion(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.ready || v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
+  if (!v.ready || v.exchangeStudy.exchange->active() || v.exchangeStudy.audit->active() ||
+      anyStudyRunning(app))
+    return;
   try {
     const VolumeGrid& grid = v.scene.grid;  // without its cell records: the copy kept has them
     const glm::dvec3 origin = sceneOrigin(v.scene), high = gridHigh(origin, grid);
@@ -89,14 +91,14 @@ void keepExchangeRegion(App& app) {
         !sameFloorAndCeiling(v.sceneProject, app.document.project))
       throw std::runtime_error(kGeometryEdited);
     uint64_t cells = volumeCellCount(grid);
-    for (const SharedExchangeDomain& saved : v.exchangeRegions) {
+    for (const SharedExchangeDomain& saved : v.exchangeStudy.regions) {
       const glm::dvec3 low = saved->origin, top = exchangeDomainHigh(*saved);
       bool apart = false;
       for (int a = 0; a < 3; ++a) apart = apart || high[a] < low[a] || origin[a] > top[a];
       if (!apart) throw std::runtime_error(kOverlap);
       cells += saved->grid.cells.size();
     }
-    if (v.exchangeRegions.size() >= kMaxExchangeRegions || !withinExchangeVoxelBudget(cells))
+    if (v.exchangeStudy.regions.size() >= kMaxExchangeRegions || !withinExchangeVoxelBudget(cells))
       throw std::runtime_error(kBudget);
     checkExchangeCopyMemory(volumeGridHostBytes(grid), v.availableMemory ? v.availableMemory() : 0,
                             kKeepMemory);
@@ -104,46 +106,48 @@ void keepExchangeRegion(App& app) {
     domain.grid.sources.clear();
     domain.grid.illuminationEnabled = false;
     domain.grid.compositeWaves.clear();
-    v.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
-    v.exchangeRegionKeys.push_back(built);
+    v.exchangeStudy.regions.push_back(shareExchangeDomain(std::move(domain)));
+    v.exchangeStudy.regionKeys.push_back(built);
     clearExchangeSlice(app);
-    v.exchange->reset();
-    v.exchangeEnergy.reset();
-    v.exchangeReceiverField.reset();
-    v.exchangeStatus = kSaved;
+    v.exchangeStudy.exchange->reset();
+    v.exchangeStudy.energy.reset();
+    v.exchangeStudy.receiverField.reset();
+    v.exchangeStudy.status = kSaved;
   } catch (const std::exception& failure) {
-    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+    v.exchangeStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void clearExchangeRegions(App& app, ShownField shown) {
   LocalVolumeState& v = app.localVolume;
   if (shown == ShownField::drop) clearExchangeSlice(app);
-  v.exchange->reset();
-  v.exchangeRegions.clear();
-  v.exchangeRegionKeys.clear();
-  v.exchangeReceiverField.reset();
-  v.exchangeEnergy.reset();
-  v.exchangeStatus.clear();
+  v.exchangeStudy.exchange->reset();
+  v.exchangeStudy.regions.clear();
+  v.exchangeStudy.regionKeys.clear();
+  v.exchangeStudy.receiverField.reset();
+  v.exchangeStudy.energy.reset();
+  v.exchangeStudy.status.clear();
 }
 
 void beginVolumeExchange(App& app, ShownField shown) {
   LocalVolumeState& v = app.localVolume;
-  if (v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
+  if (v.exchangeStudy.exchange->active() || v.exchangeStudy.audit->active() || anyStudyRunning(app))
+    return;
   v.playing = false;
   if (shown == ShownField::drop) clearExchangeSlice(app);
-  v.exchangeEnergy.reset();
-  v.exchangeReceiverField.reset();
+  v.exchangeStudy.energy.reset();
+  v.exchangeStudy.receiverField.reset();
   try {
     validateExchangeRegions(app.localVolume, app.document, false);
     const Source transmitter =
-        app.document.project.emitter(app.localVolume.curvedPanel.curvedTransmitter);
+        app.document.project.emitter(app.localVolume.curvedStudy.panel.curvedTransmitter);
     ExchangeSettings settings;
     settings.measurement = exchangeRegionSettings();
     settings.iterationLimit = 12;
     settings.tolerance = 0.001;
     uint64_t bytes = 0;
-    for (const SharedExchangeDomain& d : v.exchangeRegions) bytes += volumeGridHostBytes(d->grid);
+    for (const SharedExchangeDomain& d : v.exchangeStudy.regions)
+      bytes += volumeGridHostBytes(d->grid);
     checkExchangeCopyMemory(bytes, v.availableMemory ? v.availableMemory() : 0, kSolveMemory);
     // Every region solves on one shared measurement of the renderer's device and engine. The
     // CPU engine's solves run on the exchange's worker, which must not reach the GL context.
@@ -156,54 +160,56 @@ void beginVolumeExchange(App& app, ShownField shown) {
       solve.anyThread = offFrame;
       return solve;
     };
-    v.exchange->begin(device, std::move(solves), transmitter, v.exchangeRegions, settings);
-    v.exchangeSourceId = transmitter.id;
-    v.exchangeSourceState = transmitterFingerprint(transmitter);
-    v.exchangeStatus = v.exchange->status;
+    v.exchangeStudy.exchange->begin(device, std::move(solves), transmitter, v.exchangeStudy.regions,
+                                    settings);
+    v.exchangeStudy.sourceId = transmitter.id;
+    v.exchangeStudy.sourceState = transmitterFingerprint(transmitter);
+    v.exchangeStudy.status = v.exchangeStudy.exchange->status;
   } catch (const std::exception& failure) {
-    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+    v.exchangeStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void tickVolumeExchange(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   try {
-    if (v.exchange->active()) {
+    if (v.exchangeStudy.exchange->active()) {
       v.playing = false;
       // The batch is sized on the regions being solved, not on the live field's grid.
       uint64_t cells = 0;
-      for (const SharedExchangeDomain& d : v.exchangeRegions)
+      for (const SharedExchangeDomain& d : v.exchangeStudy.regions)
         cells = std::max<uint64_t>(cells, d->grid.cells.size());
-      v.exchange->tick(exchangeStepBudget(cells));
-      v.exchangeStatus = v.exchange->status;
+      v.exchangeStudy.exchange->tick(exchangeStepBudget(cells));
+      v.exchangeStudy.status = v.exchangeStudy.exchange->status;
     }
-    if (v.exchangeAudit->ready()) {
-      const GlobalEnergyResult result = v.exchangeAudit->take();
-      v.exchangeEnergy = result;
-      v.exchangeStatus = result.passed ? "Sampled global energy balance resolved."
-                                       : "Energy audit needs refinement. Increase grid "
-                                         "resolution, surface sampling or clearance.";
+    if (v.exchangeStudy.audit->ready()) {
+      const GlobalEnergyResult result = v.exchangeStudy.audit->take();
+      v.exchangeStudy.energy = result;
+      v.exchangeStudy.status = result.passed ? "Sampled global energy balance resolved."
+                                             : "Energy audit needs refinement. Increase grid "
+                                               "resolution, surface sampling or clearance.";
     }
   } catch (const std::exception& failure) {
-    v.exchangeAudit->cancel();
-    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+    v.exchangeStudy.audit->cancel();
+    v.exchangeStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void beginExchangeAudit(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (v.exchange->active() || v.exchangeAudit->active() || anyStudyRunning(app)) return;
-  v.exchangeEnergy.reset();
+  if (v.exchangeStudy.exchange->active() || v.exchangeStudy.audit->active() || anyStudyRunning(app))
+    return;
+  v.exchangeStudy.energy.reset();
   try {
     validateExchangeRegions(app.localVolume, app.document, true);
-    VolumeFieldExchange exchange = v.exchange->bareCaptures();
+    VolumeFieldExchange exchange = v.exchangeStudy.exchange->bareCaptures();
     const Project& project = app.document.project;
     const Source* emitter = nullptr;
     for (int32_t i = 0; i < project.emitterCount(); ++i)
-      if (project.emitter(i).id == v.exchangeSourceId) emitter = &project.emitter(i);
+      if (project.emitter(i).id == v.exchangeStudy.sourceId) emitter = &project.emitter(i);
     if (!emitter) throw std::runtime_error("Transmitter settings changed. Solve the coupled regions again.");
     glm::dvec3 low{emitter->pos.x, emitter->pos.y, emitter->height}, high = low;
-    for (const SharedExchangeDomain& d : v.exchangeRegions) {
+    for (const SharedExchangeDomain& d : v.exchangeStudy.regions) {
       low = glm::min(low, d->origin);
       high = glm::max(high, exchangeDomainHigh(*d));
     }
@@ -212,40 +218,42 @@ void beginExchangeAudit(App& app) {
         VolumeSurface{low - lambda, high + lambda, 16},
         VolumeSurface{low - lambda, high + lambda, 32},
         VolumeSurface{low - 0.9 * lambda, high + 0.9 * lambda, 32}};
-    v.exchangeAudit->start(std::move(exchange), surfaces, v.exchange->absorbedPower());
-    v.exchangeStatus = "Auditing total outward power, material loss and transmitter reaction.";
+    v.exchangeStudy.audit->start(std::move(exchange), surfaces,
+                                 v.exchangeStudy.exchange->absorbedPower());
+    v.exchangeStudy.status =
+        "Auditing total outward power, material loss and transmitter reaction.";
   } catch (const std::exception& failure) {
-    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+    v.exchangeStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void evaluateExchangeReceiver(App& app) {
   LocalVolumeState& v = app.localVolume;
-  v.exchangeReceiverField.reset();
+  v.exchangeStudy.receiverField.reset();
   try {
     validateExchangeRegions(app.localVolume, app.document, true);
     const glm::vec3 r = app.document.project.currentReceiver.position;
-    v.exchangeReceiverPoint = {double(r.x), double(r.y), double(r.z)};
-    v.exchangeReceiverField = v.exchange->fieldAt({r.x, r.y, r.z});
+    v.exchangeStudy.receiverPoint = {double(r.x), double(r.y), double(r.z)};
+    v.exchangeStudy.receiverField = v.exchangeStudy.exchange->fieldAt({r.x, r.y, r.z});
   } catch (const std::exception& failure) {
-    v.exchangeStatus = reportError(failure.what(), std::source_location::current());
+    v.exchangeStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void cancelExchangeStudies(App& app) {
   LocalVolumeState& v = app.localVolume;
-  v.exchangeAudit->cancel();
+  v.exchangeStudy.audit->cancel();
   clearExchangeSlice(app);
-  v.exchange->reset();
-  v.exchangeReceiverField.reset();
-  v.exchangeEnergy.reset();
-  v.exchangeStatus = "Coupled study cancelled.";
+  v.exchangeStudy.exchange->reset();
+  v.exchangeStudy.receiverField.reset();
+  v.exchangeStudy.energy.reset();
+  v.exchangeStudy.status = "Coupled study cancelled.";
 }
 
 void openExchangeControls(App& app) {
   app.local3DOpen = true;
-  app.localVolume.revealExchangeControls = true;
-  app.localVolume.scrollToExchangeControls = true;
+  app.localVolume.exchangeStudy.revealControls = true;
+  app.localVolume.exchangeStudy.scrollToControls = true;
 }
 
 }  // namespace pelk

@@ -34,19 +34,20 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
   settleLiveField(app.localVolume);  // the movie's steps take the engine's workers for themselves
   const VideoExportSettings settings = volumeMovieSettings(v.movieSeconds, v.movieEndNs);
   v.exportStepper.attach(app.renderer.context, app.renderer.computeEngine);
-  if (v.incomingWaveView)
+  if (v.receiving.incomingWaveView)
     v.exportStepper.configure(v.receiving.receiveGrid);
-  else if (v.feedbackPreview)
-    v.exportStepper.configure(v.feedback->feedbackGrid);
+  else if (v.feedbackStudy.preview)
+    v.exportStepper.configure(v.feedbackStudy.study->feedbackGrid);
   else
     v.exportStepper.configure(volumeSceneGrid(v.scene));
-  if (v.incomingWaveView)
-    v.movieFieldView =
-        v.incomingRepresentation != 0 ? VolumeFieldView::scattered : VolumeFieldView::total;
+  if (v.receiving.incomingWaveView)
+    v.movieFieldView = v.receiving.incomingRepresentation != 0 ? VolumeFieldView::scattered
+                                                               : VolumeFieldView::total;
   else
-    v.movieFieldView = v.feedbackPreview ? VolumeFieldView::total : VolumeFieldView::stored;
+    v.movieFieldView = v.feedbackStudy.preview ? VolumeFieldView::total : VolumeFieldView::stored;
   v.movie->settings = settings;
-  v.movieView = {v.viewYaw, v.viewPitch, v.incomingWaveView ? v.incomingContrast : v.contrast,
+  v.movieView = {v.viewYaw, v.viewPitch,
+                 v.receiving.incomingWaveView ? v.receiving.incomingContrast : v.contrast,
                  v.displayComponent};
   v.movieTimeStep = double(v.scene.grid.dt);
   v.movieEnd = double(v.movieEndNs);

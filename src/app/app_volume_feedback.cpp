@@ -14,6 +14,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "files/feedback_csv.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/feedback_solver.hpp"
@@ -69,9 +70,10 @@ FeedbackSettings panelFeedbackSettings() {
 
 bool feedbackSettled(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
-  const RadiationMeasurement* m = v.feedbackSolve.get();
-  return v.feedback->done && v.feedback->converged && !v.feedback->running && m && m->complete &&
-         m->settled && !m->surfaceFields.empty();
+  const RadiationMeasurement* m = v.feedbackStudy.solve.get();
+  return v.feedbackStudy.study->done && v.feedbackStudy.study->converged &&
+         !v.feedbackStudy.study->running && m && m->complete && m->settled &&
+         !m->surfaceFields.empty();
 }
 
 void beginVolumeFeedback(App& app) {
@@ -80,27 +82,27 @@ void beginVolumeFeedback(App& app) {
   try {
     v.playing = false;
     const VolumeGrid grid = volumeSceneGrid(v.scene);
-    if (v.feedbackPreview) {
-      v.feedbackPreview = false;
+    if (v.feedbackStudy.preview) {
+      v.feedbackStudy.preview = false;
       settleLiveField(app.localVolume);
       v.liveStepper.configure(grid);
       v.liveStepper.clear();
     }
     // Assigning the job joins a worker that is still running.
-    *v.exteriorAudit = ExteriorAuditJob{};
-    v.auditShown = false;
-    *v.feedback = FeedbackStudy{};
-    v.feedbackPacer = StepPacer{};
-    v.feedbackPattern.reset();
-    v.feedbackSolve = std::make_shared<RadiationMeasurement>();
-    v.radiation.reset();
-    v.radiationPattern.reset();
-    v.cutSamples.clear();
-    v.cutXY.clear();
-    v.cutXZ.clear();
-    v.radiationStatus.clear();
-    v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
-    v.feedbackPathCount = 0;
+    *v.feedbackStudy.exteriorAudit = ExteriorAuditJob{};
+    v.feedbackStudy.auditShown = false;
+    *v.feedbackStudy.study = FeedbackStudy{};
+    v.feedbackStudy.pacer = StepPacer{};
+    v.feedbackStudy.pattern.reset();
+    v.feedbackStudy.solve = std::make_shared<RadiationMeasurement>();
+    v.radiationStudy.measurement.reset();
+    v.radiationStudy.pattern.reset();
+    v.radiationStudy.cutSamples.clear();
+    v.radiationStudy.cutXY.clear();
+    v.radiationStudy.cutXZ.clear();
+    v.radiationStudy.status.clear();
+    hideStudyPreviews(v);
+    v.feedbackStudy.pathCount = 0;
 
     const glm::dvec3 origin = sceneOrigin(v.scene);
     const VolumeSurface box = checkMeasurementSurface(grid, 20, 0);
@@ -110,64 +112,67 @@ void beginVolumeFeedback(App& app) {
     std::vector<ExteriorReturnPath> paths = exteriorReturnPaths(
         v.sceneProject, region, emitterPoint(emitter), double(emitter.frequency), true);
     if (paths.empty()) throw std::runtime_error(kNoReturn);
-    v.feedbackPathCount = paths.size();
-    v.feedback->begin(feedbackSolverOn(v.feedbackSolve, app.renderer.context,
-                                      app.renderer.computeEngine, v.farField),
-                     grid, emitterPoint(emitter) - origin, std::move(paths),
-                     panelFeedbackSettings(), {});
-    v.feedbackStatus = kSolving;
-    v.openRadiationHeader = true;
+    v.feedbackStudy.pathCount = paths.size();
+    v.feedbackStudy.study->begin(feedbackSolverOn(v.feedbackStudy.solve, app.renderer.context,
+                                                  app.renderer.computeEngine, v.farField),
+                                 grid, emitterPoint(emitter) - origin, std::move(paths),
+                                 panelFeedbackSettings(), {});
+    v.feedbackStudy.status = kSolving;
+    v.radiationStudy.openHeader = true;
   } catch (const std::exception& failure) {
-    v.feedbackStatus = reportError(failure.what(), std::source_location::current());
+    v.feedbackStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void tickVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback->running) return;
+  if (!v.feedbackStudy.study->running) return;
   try {
-    RadiationMeasurement& m = *v.feedbackSolve;
+    RadiationMeasurement& m = *v.feedbackStudy.solve;
     if (stepsOffFrame(m.stepper)) {
       // The local solve's steps go in batches; each feedback iteration between solves here.
       try {
         if (!advanceStudyBatch(*v.studyBatch, measurementWork(m), kStudyBatchSeconds)) return;
       } catch (const std::exception& failure) {
-        v.feedback->cancel();
-        v.feedback->status = failure.what();
+        v.feedbackStudy.study->cancel();
+        v.feedbackStudy.study->status = failure.what();
         throw;
       }
       if (m.running) return;
-      v.feedback->tick(1);
-      v.feedbackStatus = v.feedback->status;
+      v.feedbackStudy.study->tick(1);
+      v.feedbackStudy.status = v.feedbackStudy.study->status;
       return;
     }
-    const uint32_t steps = studySteps(v.feedbackPacer, kFeedbackStepLimit, kFeedbackBudgetSeconds);
+    const uint32_t steps =
+        studySteps(v.feedbackStudy.pacer, kFeedbackStepLimit, kFeedbackBudgetSeconds);
     const auto start = std::chrono::steady_clock::now();
-    v.feedback->tick(steps);
-    recordStepBatch(v.feedbackPacer, steps,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    v.feedbackStatus = v.feedback->status;
+    v.feedbackStudy.study->tick(steps);
+    recordStepBatch(
+        v.feedbackStudy.pacer, steps,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    v.feedbackStudy.status = v.feedbackStudy.study->status;
   } catch (const std::exception& failure) {
-    v.feedbackStatus = reportError(failure.what(), std::source_location::current());
+    v.feedbackStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void cancelVolumeFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback->running) return;
+  if (!v.feedbackStudy.study->running) return;
   settleStudyBatch(*v.studyBatch);
-  v.feedback->cancel();
-  v.feedbackStatus = "Building feedback cancelled.";
+  v.feedbackStudy.study->cancel();
+  v.feedbackStudy.status = "Building feedback cancelled.";
 }
 
 void previewBuildingFeedback(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
-  if (!v.feedback->done || !v.feedback->converged || v.feedback->running || v.exporting)
+  if (!v.feedbackStudy.study->done || !v.feedbackStudy.study->converged ||
+      v.feedbackStudy.study->running || v.exporting)
     throw std::runtime_error("Converge the building feedback before previewing it");
   settleLiveField(localVolume);
-  v.liveStepper.configure(v.feedback->feedbackGrid);
-  v.feedbackPreview = true;
-  v.radiationPreview = v.portsPreview = v.incomingWaveView = false;
+  v.liveStepper.configure(v.feedbackStudy.study->feedbackGrid);
+  v.feedbackStudy.preview = true;
+  hideStudyPreviews(v);
   v.playing = true;
   v.scrollToTop = true;
   v.status = kPreviewing;
@@ -178,7 +183,7 @@ void App::buildFeedbackPattern() {
   if (!feedbackSettled(localVolume))
     throw std::runtime_error(
         "Complete and converge the feedback study before capturing its outgoing field");
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 centre = emitterPoint(v.sceneProject.selectedEmitter()) - origin;
   v.farField.attach(renderer.context, renderer.computeEngine);
@@ -190,40 +195,41 @@ void App::buildFeedbackPattern() {
   capture.pattern.reference =
       "Prescribed-current local Maxwell solution with coherent exterior specular and PEC "
       "top-edge returns";
-  v.feedbackPattern = std::move(capture);
+  v.feedbackStudy.pattern = std::move(capture);
 }
 
 std::shared_ptr<const AntennaPattern> feedbackAntennaPattern(const LocalVolumeState& localVolume,
                                                              bool withCutRadius) {
   const LocalVolumeState& v = localVolume;
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 emitter = emitterPoint(v.sceneProject.selectedEmitter());
   // The grid the settled feedback was solved on, whole: the scene keeps its records as runs.
-  double distance = std::max(
-      farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
-      farFieldDistance(v.feedback->baseGrid, emitter - origin, m.frequency));
-  if (withCutRadius) distance = std::max(distance, v.cutRadius);
+  double distance =
+      std::max(farthestCornerDistance(origin + m.surface.low, origin + m.surface.high, emitter),
+               farFieldDistance(v.feedbackStudy.study->baseGrid, emitter - origin, m.frequency));
+  if (withCutRadius) distance = std::max(distance, v.radiationStudy.cutRadius);
   return std::make_shared<const AntennaPattern>(
-      scaledPattern(v.feedbackPattern->pattern, feedbackPowerScale(localVolume)), distance);
+      scaledPattern(v.feedbackStudy.pattern->pattern, feedbackPowerScale(localVolume)), distance);
 }
 
 double feedbackPowerScale(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   return capturedPowerScale(v.scene.grid, v.sceneProject, v.scene.sourceIds,
                             m.sourceWorkDone ? std::optional<double>(m.sourceWork) : std::nullopt);
 }
 
 void applyBuildingFeedback(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.feedbackPattern) app.buildFeedbackPattern();
-  if (!feedbackSettled(app.localVolume) || v.feedbackPattern->angularError > kMaxAngularError ||
-      v.feedbackPattern->fluxError > kMaxFluxError)
+  if (!v.feedbackStudy.pattern) app.buildFeedbackPattern();
+  if (!feedbackSettled(app.localVolume) ||
+      v.feedbackStudy.pattern->angularError > kMaxAngularError ||
+      v.feedbackStudy.pattern->fluxError > kMaxFluxError)
     throw std::runtime_error(
         "Feedback transfer needs a converged field with checked angular resolution and outgoing "
         "power");
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = app.document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
@@ -235,18 +241,18 @@ void applyBuildingFeedback(App& app) {
   app.document.project = std::move(copy);
   changed(app);
   commitEdit(app.document);
-  v.feedbackStatus = switched ? kTransferredSwitching : kTransferred;
+  v.feedbackStudy.status = switched ? kTransferredSwitching : kTransferred;
 }
 
 void beginFeedbackAudit(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.feedbackPattern) app.buildFeedbackPattern();
+  if (!v.feedbackStudy.pattern) app.buildFeedbackPattern();
   if (!feedbackSettled(app.localVolume) || v.exporting)
     throw std::runtime_error("Converge feedback before auditing exterior power");
-  if (v.feedbackPattern->angularError > kMaxAngularError ||
-      v.feedbackPattern->fluxError > kMaxFluxError)
+  if (v.feedbackStudy.pattern->angularError > kMaxAngularError ||
+      v.feedbackStudy.pattern->fluxError > kMaxFluxError)
     throw std::runtime_error("Resolve the captured pattern's angular and flux errors first");
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = v.sceneProject;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m.surface.low,
@@ -265,12 +271,14 @@ void beginFeedbackAudit(App& app) {
   if (m.sourceWorkDone && m.lossDone && m.lossConventionSpread <= kMaxLossTemporalDifference &&
       m.sourceWork - m.materialLoss > 0.0)
     expected = (m.sourceWork - m.materialLoss) * feedbackPowerScale(app.localVolume);
-  v.exteriorAudit->begin(std::move(copy), double(v.auditRadius), uint32_t(v.auditOrder), expected);
-  v.auditShown = true;
+  v.feedbackStudy.exteriorAudit->begin(std::move(copy), double(v.feedbackStudy.auditRadius),
+                                       uint32_t(v.feedbackStudy.auditOrder), expected);
+  v.feedbackStudy.auditShown = true;
 }
 
 void saveFeedbackConvergenceCsv(LocalVolumeState& localVolume, const std::filesystem::path& path) {
-  writeFeedbackConvergenceCsv(path, *localVolume.feedback, localVolume.feedbackPathCount);
+  writeFeedbackConvergenceCsv(path, *localVolume.feedbackStudy.study,
+                              localVolume.feedbackStudy.pathCount);
 }
 
 }  // namespace pelk

@@ -9,6 +9,7 @@
 #include "app/batched_studies.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "files/mode_csv.hpp"
 #include "solver/settling_schedule.hpp"
 
@@ -75,12 +76,11 @@ void beginVolumePorts(App& app) {
       lengths.push_back(volumeModeLength(v.scene.grid, s));
     c.currentModes.begin(app.renderer.context, app.renderer.computeEngine,
                          volumeSceneGrid(v.scene), std::move(lengths));
-    v.portsPreview = true;
-    v.incomingWaveView = v.radiationPreview = false;
+    showStudyPreview(v, "ports");
     c.currentModeStatus = kDriving;
   } catch (const std::exception& failure) {
     c.currentModes.reset();
-    v.portsPreview = false;
+    v.coupling.preview = false;
     c.currentModeStatus = reportError(failure.what(), std::source_location::current());
   }
 }
@@ -130,9 +130,10 @@ void applyCoupledCurrents(App& app) {
   ++v.installs;  // a new field: the images of the old one are stale
   c.appliedCurrents = solution;
   // Everything computed from the old sources is gone.
-  v.incomingWaveView = v.portsPreview = v.radiationPreview = v.feedbackPreview = false;
-  if (v.radiation) v.radiation->complete = false;
-  v.radiationPattern.reset();
+  hideStudyPreviews(v);
+  v.feedbackStudy.preview = false;
+  if (v.radiationStudy.measurement) v.radiationStudy.measurement->complete = false;
+  v.radiationStudy.pattern.reset();
   v.accuracy.gridComparison.stop();
   v.accuracy.accuracyStatus.clear();
   v.playing = true;

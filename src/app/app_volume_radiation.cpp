@@ -12,6 +12,7 @@
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
@@ -63,7 +64,7 @@ RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy) {
 }
 
 bool volumeRadiationRunning(const LocalVolumeState& localVolume) {
-  const RadiationMeasurement* m = localVolume.radiation.get();
+  const RadiationMeasurement* m = localVolume.radiationStudy.measurement.get();
   return m && (studyBatchHolds(*localVolume.studyBatch, m) || m->running);
 }
 
@@ -72,29 +73,29 @@ void beginVolumeRadiation(App& app) {
   // The study protocol: a begin that may not run now does nothing and says nothing.
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
-  v.openRadiationHeader = true;
-  v.cutXY.clear();
-  v.cutXZ.clear();
-  v.cutSamples.clear();
-  v.radiationPattern.reset();
+  v.radiationStudy.openHeader = true;
+  v.radiationStudy.cutXY.clear();
+  v.radiationStudy.cutXZ.clear();
+  v.radiationStudy.cutSamples.clear();
+  v.radiationStudy.pattern.reset();
   // A fresh record: the scattering and curved studies may still share the old one.
-  v.radiation = std::make_shared<RadiationMeasurement>();
+  v.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
   try {
-    v.radiation->begin(app.renderer.context, app.renderer.computeEngine, volumeSceneGrid(v.scene),
-                       volumeRadiationSettings(v.checkSurface, v.checkEnergy), {});
-    v.incomingWaveView = v.portsPreview = false;
-    v.radiationPreview = true;
-    v.radiationStatus = kMeasuring;
+    v.radiationStudy.measurement->begin(
+        app.renderer.context, app.renderer.computeEngine, volumeSceneGrid(v.scene),
+        volumeRadiationSettings(v.radiationStudy.checkSurface, v.radiationStudy.checkEnergy), {});
+    showStudyPreview(v, "radiation");
+    v.radiationStudy.status = kMeasuring;
   } catch (const std::exception& failure) {
-    v.radiationPreview = false;
-    v.radiationStatus = reportError(failure.what(), std::source_location::current());
+    v.radiationStudy.preview = false;
+    v.radiationStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void tickVolumeRadiation(LocalVolumeState& localVolume) {
   LocalVolumeState& v = localVolume;
   if (!volumeRadiationRunning(localVolume)) return;
-  RadiationMeasurement& m = *v.radiation;
+  RadiationMeasurement& m = *v.radiationStudy.measurement;
   try {
     if (!stepStudy(*v.studyBatch, &m.stepper,
                    showingField(measurementWork(m), &m),
@@ -102,74 +103,77 @@ void tickVolumeRadiation(LocalVolumeState& localVolume) {
                    kStudyBatchSeconds))
       return;
     if (!m.complete) return;
-    if (v.checkEnergy) {
+    if (v.radiationStudy.checkEnergy) {
       try {
-        v.radiationEnergy = m.globalEnergy();
-        v.radiationEnergyAvailable = true;
+        v.radiationStudy.energy = m.globalEnergy();
+        v.radiationStudy.energyAvailable = true;
       } catch (const std::exception& failure) {
-        v.radiationEnergyError = failure.what();
+        v.radiationStudy.energyError = failure.what();
       }
     }
     const RadiationCuts cuts = radiationCuts(m.surface, m.surfaceFields, m.frequency);
-    v.cutRadius = cuts.radius;
-    v.cutSamples = cuts.samples;
-    v.cutReceivers = cuts.receivers;
-    v.cutXY = cuts.xy;
-    v.cutXZ = cuts.xz;
-    v.scrollToRadiationCuts = true;
-    v.radiationStatus = kProjected;
+    v.radiationStudy.cutRadius = cuts.radius;
+    v.radiationStudy.cutSamples = cuts.samples;
+    v.radiationStudy.cutReceivers = cuts.receivers;
+    v.radiationStudy.cutXY = cuts.xy;
+    v.radiationStudy.cutXZ = cuts.xz;
+    v.radiationStudy.scrollToCuts = true;
+    v.radiationStudy.status = kProjected;
   } catch (const std::exception& failure) {
     m.running = m.complete = false;
-    v.radiationStatus = reportError(failure.what(), std::source_location::current());
+    v.radiationStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void cancelVolumeRadiation(LocalVolumeState& localVolume) {
   if (!volumeRadiationRunning(localVolume)) return;
   settleStudyBatch(*localVolume.studyBatch);
-  localVolume.radiation->running = false;
-  localVolume.radiationStatus = "Radiation measurement cancelled.";
+  localVolume.radiationStudy.measurement->running = false;
+  localVolume.radiationStudy.status = "Radiation measurement cancelled.";
 }
 
 void buildRadiationPattern(App& app) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.radiation || volumeRadiationRunning(app.localVolume) || !hasSettledFields(*v.radiation))
+  if (!v.radiationStudy.measurement || volumeRadiationRunning(app.localVolume) ||
+      !hasSettledFields(*v.radiationStudy.measurement))
     throw std::runtime_error(kNoPattern);
-  const RadiationMeasurement& m = *v.radiation;
+  const RadiationMeasurement& m = *v.radiationStudy.measurement;
   const Source& emitter = v.sceneProject.selectedEmitter();
   const glm::dvec3 origin = sceneOrigin(v.scene);
   const glm::dvec3 centre = glm::dvec3(emitter.pos.x, emitter.pos.y, emitter.height) - origin;
   v.farField.attach(app.renderer.context, app.renderer.computeEngine);
-  v.radiationPattern = capturePattern(farFieldProjector(v.farField), m.surface, m.surfaceFields,
-                                      m.frequency, centre, origin, 48);
-  levelPattern(*v.radiationPattern, m.outwardPower);
+  v.radiationStudy.pattern = capturePattern(farFieldProjector(v.farField), m.surface,
+                                            m.surfaceFields, m.frequency, centre, origin, 48);
+  levelPattern(*v.radiationStudy.pattern, m.outwardPower);
 }
 
 void applyRadiationPattern(App& app) {
   LocalVolumeState& v = app.localVolume;
-  const RadiationMeasurement* m = v.radiation.get();
-  if (!v.radiationPattern || !m || volumeRadiationRunning(app.localVolume) || !m->complete ||
-      !m->settled || v.radiationPattern->angularError > 0.02 ||
-      v.radiationPattern->fluxError > 0.05)
+  const RadiationMeasurement* m = v.radiationStudy.measurement.get();
+  if (!v.radiationStudy.pattern || !m || volumeRadiationRunning(app.localVolume) || !m->complete ||
+      !m->settled || v.radiationStudy.pattern->angularError > 0.02 ||
+      v.radiationStudy.pattern->fluxError > 0.05)
     throw std::runtime_error(kNoTransfer);
   // A transfer that keeps the captured power gives the emitters their own.
-  AntennaPatternData data = v.radiationPattern->pattern;
-  if (v.useCapturedPower || v.scene.sourceIds.size() > 1)
+  AntennaPatternData data = v.radiationStudy.pattern->pattern;
+  if (v.radiationStudy.useCapturedPower || v.scene.sourceIds.size() > 1)
     data = scaledPattern(std::move(data),
                          capturedPowerScale(v.scene.grid, v.sceneProject, v.scene.sourceIds,
                                             m->sourceWorkDone ? std::optional<double>(m->sourceWork)
                                                               : std::nullopt));
-  const auto pattern = std::make_shared<const AntennaPattern>(std::move(data), v.cutRadius);
+  const auto pattern =
+      std::make_shared<const AntennaPattern>(std::move(data), v.radiationStudy.cutRadius);
   const glm::dvec3 origin = sceneOrigin(v.scene);
   Project copy = app.document.project;
   transferFeedbackPattern(copy, v.sceneProject, v.scene.sourceIds, origin + m->surface.low,
-                          origin + m->surface.high, pattern, v.useCapturedPower, false);
+                          origin + m->surface.high, pattern, v.radiationStudy.useCapturedPower,
+                          false);
   beginEdit(app.document);
   app.document.project = std::move(copy);
   changed(app);
   commitEdit(app.document);
-  v.radiationStatus =
-      v.useCapturedPower || v.scene.sourceIds.size() >= 2
+  v.radiationStudy.status =
+      v.radiationStudy.useCapturedPower || v.scene.sourceIds.size() >= 2
           ? "Pattern and radiated power transferred. TX feed losses are cleared because "
             "radiation already includes the local solution. Rebuild to change the captured shape."
           : "Pattern attached with the selected RF emitter's power. Local structures are "
@@ -178,37 +182,38 @@ void applyRadiationPattern(App& app) {
 
 void saveRadiationCutsCsv(const LocalVolumeState& localVolume, const std::filesystem::path& path) {
   const LocalVolumeState& v = localVolume;
-  if (!v.radiation || volumeRadiationRunning(localVolume))
+  if (!v.radiationStudy.measurement || volumeRadiationRunning(localVolume))
     throw std::runtime_error("Complete a radiation measurement before exporting");
   RadiationCuts cuts;
-  cuts.radius = v.cutRadius;
-  cuts.receivers = v.cutReceivers;
-  cuts.samples = v.cutSamples;
+  cuts.radius = v.radiationStudy.cutRadius;
+  cuts.receivers = v.radiationStudy.cutReceivers;
+  cuts.samples = v.radiationStudy.cutSamples;
   std::optional<GlobalEnergyResult> energy;
-  if (v.radiationEnergyAvailable) energy = v.radiationEnergy;
-  writeRadiationCutsCsv(path,
-                        radiationCutsTableOf(*v.radiation, cuts, sceneOrigin(v.scene), energy));
+  if (v.radiationStudy.energyAvailable) energy = v.radiationStudy.energy;
+  writeRadiationCutsCsv(path, radiationCutsTableOf(*v.radiationStudy.measurement, cuts,
+                                                   sceneOrigin(v.scene), energy));
 }
 
 void saveFullSphereCsv(App& app, const std::filesystem::path& path) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.radiationPattern) buildRadiationPattern(app);
+  if (!v.radiationStudy.pattern) buildRadiationPattern(app);
   FullSphereTable table;
-  table.pattern = &v.radiationPattern->pattern;
-  table.powerW = v.radiationPattern->power;
-  table.angularError = v.radiationPattern->angularError;
-  table.fluxError = v.radiationPattern->fluxError;
-  table.settled = v.radiation->settled;
+  table.pattern = &v.radiationStudy.pattern->pattern;
+  table.powerW = v.radiationStudy.pattern->power;
+  table.angularError = v.radiationStudy.pattern->angularError;
+  table.fluxError = v.radiationStudy.pattern->fluxError;
+  table.settled = v.radiationStudy.measurement->settled;
   writeFullSphereCsv(path, table);
 }
 
 void saveFarFieldCsv(App& app, const std::filesystem::path& path) {
   LocalVolumeState& v = app.localVolume;
-  if (!v.radiation || volumeRadiationRunning(app.localVolume))
+  if (!v.radiationStudy.measurement || volumeRadiationRunning(app.localVolume))
     throw std::runtime_error("Complete the radiation measurement before exporting far-field cuts");
-  if (v.radiation->complete) v.farField.attach(app.renderer.context, app.renderer.computeEngine);
-  writeFarFieldCsv(path,
-                   farFieldCutsOf(*v.radiation, farFieldProjector(v.farField), sceneOrigin(v.scene)));
+  if (v.radiationStudy.measurement->complete)
+    v.farField.attach(app.renderer.context, app.renderer.computeEngine);
+  writeFarFieldCsv(path, farFieldCutsOf(*v.radiationStudy.measurement,
+                                        farFieldProjector(v.farField), sceneOrigin(v.scene)));
 }
 
 }  // namespace pelk

@@ -12,6 +12,7 @@
 #include "app/error_report.hpp"
 #include "app/receive_progress.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_table.hpp"
 #include "solver/settling_schedule.hpp"
 #include "files/mode_csv.hpp"
 
@@ -52,8 +53,8 @@ void beginVolumeReceive(App& app) {
   v.playing = false;
   r.openRequest = true;
   r.receiveLoads.reset();
-  v.receiveComposite = false;
-  v.incomingWaveView = false;
+  v.receiving.receiveComposite = false;
+  v.receiving.incomingWaveView = false;
   r.receive.complete = false;
   if (v.scene.grid.sources.empty()) {
     r.receive.reset();
@@ -81,13 +82,12 @@ void beginVolumeReceive(App& app) {
       lengths.push_back(volumeModeLength(g, s));
     }
     r.receive.begin(app.renderer.context, app.renderer.computeEngine, g, std::move(lengths));
-    v.incomingWaveView = true;
-    v.portsPreview = v.radiationPreview = false;
-    v.incomingContrast = float(1.0 / std::max(kLeastContrastStrength, strength));
+    showStudyPreview(v, "receive");
+    v.receiving.incomingContrast = float(1.0 / std::max(kLeastContrastStrength, strength));
     r.receiveStatus = kMeasuring;
   } catch (const std::exception& failure) {
     r.receive.reset();
-    v.incomingWaveView = false;
+    v.receiving.incomingWaveView = false;
     r.receiveStatus = reportError(failure.what(), std::source_location::current());
   }
 }
@@ -139,10 +139,9 @@ void applyReceiveLoads(App& app) {
   r.receiveStepper.configure(loaded);
   r.receiveGrid = std::move(loaded);
   r.receiveLoads = solution;
-  v.receiveComposite = true;
+  v.receiving.receiveComposite = true;
   r.receiveLoadImpedance = {double(load[0]), double(load[1])};
-  v.incomingWaveView = true;
-  v.portsPreview = v.radiationPreview = false;
+  showStudyPreview(v, "receive");
   v.playing = true;
   r.receiveStatus = kLoaded;
 }

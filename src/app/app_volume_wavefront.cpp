@@ -68,7 +68,7 @@ std::vector<std::string> curvedIlluminationNeeds(const LocalVolumeState& localVo
         "region around one, then rebuild.");
   if (project.emitterCount() == 0) return needs;
   const Source& emitter = project.emitter(
-      std::clamp(v.curvedPanel.curvedTransmitter, 0, project.emitterCount() - 1));
+      std::clamp(v.curvedStudy.panel.curvedTransmitter, 0, project.emitterCount() - 1));
   if (inside({emitter.pos.x, emitter.pos.y, emitter.height}, volumeOrigin(v.scene),
              volumeFarCorner(v.scene)))
     needs.push_back(
@@ -87,13 +87,13 @@ std::vector<std::string> curvedIlluminationNeeds(const LocalVolumeState& localVo
 void beginVolumeWavefront(App& app) {
   LocalVolumeState& v = app.localVolume;
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
-  CurvedPanelState& p = v.curvedPanel;
+  CurvedPanelState& p = v.curvedStudy.panel;
   v.playing = false;
-  *v.curved = CurvedIllumination{};
-  v.curvedFit.reset();
+  *v.curvedStudy.study = CurvedIllumination{};
+  v.curvedStudy.fit.reset();
   p.curvedRegion.reset();
   p.curvedReceiverValid = false;
-  v.curvedStatus.clear();
+  v.curvedStudy.status.clear();
   p.curvedOpenRequest = true;
   try {
     if (const std::vector<std::string> needs =
@@ -109,22 +109,22 @@ void beginVolumeWavefront(App& app) {
     setVolumeSources(grid, {});
     grid.illuminationEnabled = false;
     grid.compositeWaves.clear();
-    v.curvedFit = fitSourceVolumeWavefront(grid, low, emitter);
-    if (!v.curvedFit->resolved)
+    v.curvedStudy.fit = fitSourceVolumeWavefront(grid, low, emitter);
+    if (!v.curvedStudy.fit->resolved)
       throw std::runtime_error(
           "Incident field fit unresolved. Increase source separation or reduce the material "
           "region.");
     RadiationSettings settings = curvedSettings();
-    v.curvedMeasurement = std::make_shared<RadiationMeasurement>();
-    v.curved->solve =
-        harmonicSolveOn(v.curvedMeasurement, app.renderer.context, app.renderer.computeEngine);
-    v.curved->begin(app.renderer.context, grid, *v.curvedFit, settings);
+    v.curvedStudy.measurement = std::make_shared<RadiationMeasurement>();
+    v.curvedStudy.study->solve = harmonicSolveOn(v.curvedStudy.measurement, app.renderer.context,
+                                                 app.renderer.computeEngine);
+    v.curvedStudy.study->begin(app.renderer.context, grid, *v.curvedStudy.fit, settings);
     p.curvedSourceId = emitter.id;
     p.curvedSourceFingerprint = transmitterFingerprint(emitter);
     p.curvedRegion = std::move(region);
-    v.curvedStatus = v.curved->status;
+    v.curvedStudy.status = v.curvedStudy.study->status;
   } catch (const std::exception& failure) {
-    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+    v.curvedStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
@@ -139,21 +139,21 @@ StudyBatchWork curvedWork(CurvedIllumination& study, const RadiationMeasurement*
 }
 
 bool volumeWavefrontRunning(const LocalVolumeState& localVolume) {
-  return studyBatchHolds(*localVolume.studyBatch, localVolume.curved.get()) ||
-         localVolume.curved->running;
+  return studyBatchHolds(*localVolume.studyBatch, localVolume.curvedStudy.study.get()) ||
+         localVolume.curvedStudy.study->running;
 }
 
 double volumeWavefrontProgress(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
-  return studyFigures(*v.studyBatch, v.curved.get(), [&v] {
-           return StudyFigures{v.curved->progress()};
-         }).progress;
+  return studyFigures(*v.studyBatch, v.curvedStudy.study.get(),
+                      [&v] { return StudyFigures{v.curvedStudy.study->progress()}; })
+      .progress;
 }
 
 void cancelVolumeWavefront(LocalVolumeState& localVolume, const char* status) {
   settleStudyBatch(*localVolume.studyBatch);
-  localVolume.curved->clear();
-  localVolume.curvedStatus = status;
+  localVolume.curvedStudy.study->clear();
+  localVolume.curvedStudy.status = status;
 }
 
 void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
@@ -162,23 +162,23 @@ void tickVolumeWavefront(LocalVolumeState& localVolume, uint32_t steps) {
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), 32);
   try {
-    const RadiationMeasurement* m = v.curvedMeasurement.get();
-    if (!stepStudy(*v.studyBatch, m ? &m->stepper : nullptr, curvedWork(*v.curved, m), steps,
-                   kStudyBatchSeconds))
+    const RadiationMeasurement* m = v.curvedStudy.measurement.get();
+    if (!stepStudy(*v.studyBatch, m ? &m->stepper : nullptr, curvedWork(*v.curvedStudy.study, m),
+                   steps, kStudyBatchSeconds))
       return;
-    v.curvedStatus = v.curved->status;
-    if (v.curved->complete) v.curvedPanel.curvedScrollRequest = true;
+    v.curvedStudy.status = v.curvedStudy.study->status;
+    if (v.curvedStudy.study->complete) v.curvedStudy.panel.curvedScrollRequest = true;
   } catch (const std::exception& failure) {
-    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+    v.curvedStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
-  CurvedPanelState& p = v.curvedPanel;
+  CurvedPanelState& p = v.curvedStudy.panel;
   p.curvedReceiverValid = false;
   try {
-    if (volumeWavefrontRunning(v) || !p.curvedRegion || !v.curved->resolved)
+    if (volumeWavefrontRunning(v) || !p.curvedRegion || !v.curvedStudy.study->resolved)
       throw std::runtime_error("Complete a resolved curved illumination capture first.");
     const HybridRegion now = describeLocalRegion(document.project, p.curvedRegion->low,
                                                  p.curvedRegion->high);
@@ -195,15 +195,15 @@ void evaluateWavefrontReceiver(LocalVolumeState& localVolume, const DocumentStat
     const glm::vec3 at = document.project.currentReceiver.position;
     p.curvedReceiverPosition = {at.x, at.y, at.z};
     const ExteriorPlacementAudit result =
-        v.curved->receiverField(glm::dvec3(at) - volumeOrigin(v.scene));
+        v.curvedStudy.study->receiverField(glm::dvec3(at) - volumeOrigin(v.scene));
     if (!result.passed)
       throw std::runtime_error(
           "Receiver sampling unresolved; increase boundary sampling or receiver separation.");
     p.curvedReceiver = result;
     p.curvedReceiverValid = true;
-    v.curvedStatus = "Receiver snapshot evaluated. Evaluate again after moving it.";
+    v.curvedStudy.status = "Receiver snapshot evaluated. Evaluate again after moving it.";
   } catch (const std::exception& failure) {
-    v.curvedStatus = reportError(failure.what(), std::source_location::current());
+    v.curvedStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

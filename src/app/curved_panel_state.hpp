@@ -1,6 +1,5 @@
 #pragma once
-// What the curved-illumination section keeps beside its study (`LocalVolumeState::curved`) and
-// its fit (`LocalVolumeState::curvedFit`).
+// What the curved-illumination section keeps beside its study and its fit (`CurvedStudyState`).
 #include <array>
 #include <cstdint>
 #include <optional>

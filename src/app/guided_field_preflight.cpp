@@ -309,10 +309,11 @@ std::vector<HybridRegion> guidedFieldPreflight(const App& app,
 
   const LocalVolumeState& v = app.localVolume;
   if (g.saved) {
-    if (v.exchangeRegions.size() < 2 || v.exchangeRegionKeys.size() != v.exchangeRegions.size())
+    if (v.exchangeStudy.regions.size() < 2 ||
+        v.exchangeStudy.regionKeys.size() != v.exchangeStudy.regions.size())
       refuse("Save two to four local regions in the advanced solver, or choose automatic setup.");
     validateExchangeRegions(app.localVolume, app.document, false);
-    return v.exchangeRegionKeys;
+    return v.exchangeStudy.regionKeys;
   }
   if (project.horizontalSurfaces)
     refuse("Automatic isolated-object setup excludes floor/ceiling slabs. Use advanced local "

@@ -15,18 +15,18 @@ using json_members::write;
 
 void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state, const json& members,
                        const Project& project) {
-  local.exchangeRegions = std::move(state.domains);
-  local.exchangeRegionKeys = std::move(state.regions);
+  local.exchangeStudy.regions = std::move(state.domains);
+  local.exchangeStudy.regionKeys = std::move(state.regions);
   local.slice = std::move(state.field);
   ++local.sliceRevision;
   local.sliceIdentity = std::move(state.identity);
   local.sliceSettings = ExchangeSliceSettings{};
-  local.exchangeSourceId.clear();
-  local.exchangeSourceState.clear();
+  local.exchangeStudy.sourceId.clear();
+  local.exchangeStudy.sourceState.clear();
   ExchangeSliceSettings& v = local.sliceSettings;
   if (members.is_object() && !members.empty()) {
-    readMember(members, "sourceId", local.exchangeSourceId);
-    readMember(members, "sourceState", local.exchangeSourceState);
+    readMember(members, "sourceId", local.exchangeStudy.sourceId);
+    readMember(members, "sourceState", local.exchangeStudy.sourceState);
     readMember(members, "mode", v.mode);
     readMember(members, "component", v.component);
     readMember(members, "side", v.side);
@@ -51,10 +51,10 @@ void applyLocalRecords(LocalVolumeState& local, WorkspaceState& state, const jso
 LocalRecordsSnapshot localRecordsSnapshot(const LocalVolumeState& local, const Project& project) {
   LocalRecordsSnapshot s;
   s.view = local.sliceSettings;
-  s.sourceId = local.exchangeSourceId;
-  s.sourceState = local.exchangeSourceState;
-  s.domains = local.exchangeRegions;
-  s.regions = local.exchangeRegionKeys;
+  s.sourceId = local.exchangeStudy.sourceId;
+  s.sourceState = local.exchangeStudy.sourceState;
+  s.domains = local.exchangeStudy.regions;
+  s.regions = local.exchangeStudy.regionKeys;
   s.field = local.slice;
   s.identity = !local.slice || !local.sliceIdentity.empty() ? local.sliceIdentity
                                                              : projectToJson(project);

@@ -134,7 +134,7 @@ void clearExchangeSlice(App& app);
 // stands for the project as it is now, and hides, as a restored one does, once that changes.
 void keepShownExchangeSlice(App& app);
 // The radiation measurement (src/app/app_volume_radiation.cpp). Begin reports in
-// `LocalVolumeState::radiationStatus`; the pattern, its transfer and the saves throw.
+// `LocalVolumeState::radiationStudy`; the pattern, its transfer and the saves throw.
 void beginVolumeRadiation(App& app);
 void buildRadiationPattern(App& app);
 void applyRadiationPattern(App& app);
@@ -152,7 +152,7 @@ void applyCoupledCurrents(App& app);
 void beginVolumeReceive(App& app);
 void applyReceiveLoads(App& app);
 // The coupled regions (src/app/app_volume_exchange.cpp); refusals and failures go to
-// `exchangeStatus`.
+// `exchangeStudy.status`.
 void keepExchangeRegion(App& app);
 void clearExchangeRegions(App& app, ShownField shown = ShownField::drop);
 void beginVolumeExchange(App& app, ShownField shown = ShownField::drop);
@@ -167,11 +167,12 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject);
 void tickVolumeScattering(App& app, uint32_t steps);  // steps 0: the frame's share
 void refineVolumeScatteringAngles(App& app);
 // The building feedback study (src/app/app_volume_feedback.cpp). Begin reports in
-// `feedbackStatus`; the transfer and the audit start throw.
+// `feedbackStudy.status`; the transfer and the audit start throw.
 void beginVolumeFeedback(App& app);
 void applyBuildingFeedback(App& app);
 void beginFeedbackAudit(App& app);
-// Curved illumination (src/app/app_volume_wavefront.cpp); every failure lands in `curvedStatus`.
+// Curved illumination (src/app/app_volume_wavefront.cpp); every failure lands in
+// `curvedStudy.status`.
 void beginVolumeWavefront(App& app);
 // The movie of the local volume (src/app/app_volume_export.cpp). Begin throws the user's
 // sentence; the tick reports the end and its own failures in `LocalVolumeState::status`.

@@ -24,14 +24,15 @@ LocalVolumeState::LocalVolumeState()
     : construction(std::make_unique<VolumeConstruction>()),
       liveBatch(std::make_unique<LiveFieldBatch>()),
       scattering(std::make_unique<ScatteringStudy>()),
-      curved(std::make_unique<CurvedIllumination>()),
-      exchange(std::make_unique<FullFieldExchange>()),
-      exchangeAudit(std::make_unique<VolumeExchangeAuditJob>()),
       sliceJob(std::make_unique<ExchangeSliceJob>()),
-      feedback(std::make_unique<FeedbackStudy>()),
-      exteriorAudit(std::make_unique<ExteriorAuditJob>()),
       movie(std::make_unique<VolumeMovieJob>()),
-      studyBatch(std::make_unique<StudyBatch>()) {}
+      studyBatch(std::make_unique<StudyBatch>()) {
+  curvedStudy.study = std::make_unique<CurvedIllumination>();
+  exchangeStudy.exchange = std::make_unique<FullFieldExchange>();
+  exchangeStudy.audit = std::make_unique<VolumeExchangeAuditJob>();
+  feedbackStudy.study = std::make_unique<FeedbackStudy>();
+  feedbackStudy.exteriorAudit = std::make_unique<ExteriorAuditJob>();
+}
 
 LocalVolumeState::~LocalVolumeState() { constructionStop.request_stop(); }
 

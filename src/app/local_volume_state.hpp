@@ -16,10 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/volume_accuracy_state.hpp"
+#include "app/curved_study_state.hpp"
+#include "app/exchange_study_state.hpp"
+#include "app/feedback_study_state.hpp"
+#include "app/radiation_study_state.hpp"
 #include "app/source_coupling_state.hpp"
+#include "app/step_pacer.hpp"
+#include "app/volume_accuracy_state.hpp"
 #include "app/volume_scattering_state.hpp"
-#include "app/curved_panel_state.hpp"
 #include "model/elements.hpp"
 #include "model/project.hpp"
 #include "render/gpu_profiler.hpp"
@@ -38,16 +42,11 @@
 
 namespace pelk {
 
-struct CurvedIllumination;      // studies/curved_illumination.hpp
 struct ExchangeSliceJob;        // studies/exchange_jobs.hpp
-struct ExteriorAuditJob;        // studies/exterior_audit.hpp
-struct FeedbackStudy;           // studies/feedback_study.hpp
-struct FullFieldExchange;       // studies/full_field_exchange.hpp
 struct LiveFieldBatch;          // app/live_field_batch.hpp
 struct ScatteringStudy;         // studies/scattering_study.hpp
 struct StudyBatch;              // app/study_batch.hpp
 struct VolumeConstruction;      // app/volume_construction.hpp
-struct VolumeExchangeAuditJob;  // studies/exchange_jobs.hpp
 struct VolumeMovieJob;          // app/volume_movie_job.hpp
 
 // Steps of one per-frame batch on a grid of `cells` cells: about 2,097,152 cell updates, never
@@ -60,13 +59,6 @@ double volumeTime(uint64_t stepCount, float dt);
 // Keeps the scene's cell records as runs (packVolumeSceneCells, or the runs given, packed off the
 // frame) and frees the list on the shared pool: freeing a large one would hold the frame up.
 void packSceneCells(VolumeScene& scene, std::optional<VolumeCellRuns> packed = std::nullopt);
-
-// Paces a field's steps by their measured cost, so that a frame never waits on the solver much
-// longer than its budget.
-struct StepPacer {
-  double secondsPerStep = 0.0;  // measured; 0 until the first batch
-  double credit = 0.0;          // steps owed to the field
-};
 
 // Steps of this frame: never more than stepsPerFrame(cells, limit), and no more than fit
 // `budgetSeconds` at the measured cost. A step that costs more than the budget runs every few
@@ -141,21 +133,12 @@ struct LocalVolumeState {
   std::unique_ptr<LiveFieldBatch> liveBatch;
   bool liveBatchAfterImage = false;  // the window starts the next batch after its image
   FarFieldTransform farField;
-  // Patterns built from the radiation and feedback studies, and two radiation-panel switches.
-  std::optional<PatternCapture> radiationPattern;
-  std::optional<PatternCapture> feedbackPattern;
-  bool useCapturedPower = false;
-  bool checkSurface = false;
-  // The radiation measurement; shared so that the scattering and curved studies can solve on it.
-  std::shared_ptr<RadiationMeasurement> radiation;
+  RadiationStudyState radiationStudy;
   std::unique_ptr<ScatteringStudy> scattering;
-  std::unique_ptr<CurvedIllumination> curved;
-  // The curved study's solve, kept so that the window can show its field while it runs.
-  std::shared_ptr<RadiationMeasurement> curvedMeasurement;
-  // The coupled-region exchange, its audit job and the combined field's sampling job.
-  std::unique_ptr<FullFieldExchange> exchange;
-  std::unique_ptr<VolumeExchangeAuditJob> exchangeAudit;
-  std::optional<ExchangeSlice> slice;  // the combined field
+  CurvedStudyState curvedStudy;
+  ExchangeStudyState exchangeStudy;
+  // The combined field of the coupled regions and its sampling job.
+  std::optional<ExchangeSlice> slice;
   std::unique_ptr<ExchangeSliceJob> sliceJob;
   ExchangeSliceSettings sliceSettings;
   // The project JSON a restored slice was computed for; empty for one sampled in this session.
@@ -163,60 +146,13 @@ struct LocalVolumeState {
   // Changes whenever `slice` is replaced or dropped: the views keep their pictures meanwhile.
   uint64_t sliceRevision = 0;
   SliceColourCache planSliceColours;
-  std::vector<SharedExchangeDomain> exchangeRegions;  // saved coupled regions, at most four
-  std::vector<HybridRegion> exchangeRegionKeys;  // one per saved coupled region
-  std::optional<GlobalEnergyResult> exchangeEnergy;
-  std::optional<VolumePhasor> exchangeReceiverField;
-  std::array<double, 3> exchangeReceiverPoint{};
-  std::string exchangeStatus;
-  std::string exchangeSourceId;
-  std::string exchangeSourceState;
-  bool revealExchangeControls = false;
-  bool scrollToExchangeControls = false;
-  std::array<std::array<float, 2>, 4> exchangeButtonPoints{};
-  // Curved-illumination panel.
-  std::optional<VolumeWavefrontFit> curvedFit;
-  std::string curvedStatus;
-  CurvedPanelState curvedPanel;
   // Scattering panel.
   std::string scatteringStatus;
   VolumeScatteringPanel scatteringPanel;
-  std::unique_ptr<FeedbackStudy> feedback;
-  std::shared_ptr<RadiationMeasurement> feedbackSolve;  // the study's local solve
-  std::unique_ptr<ExteriorAuditJob> exteriorAudit;
-  // Building-feedback panel and its exterior audit.
-  bool auditShown = false;
-  bool scrollToAudit = false;
-  std::array<float, 2> auditButtonPoint{};
-  float auditRadius = 100.0f;  // m
-  int32_t auditOrder = 128;
-  bool feedbackPreview = false;
-  StepPacer feedbackPacer;
-  bool scrollToFeedbackResults = false;
-  std::string feedbackStatus;
-  uint64_t feedbackPathCount = 0;
+  FeedbackStudyState feedbackStudy;
   SourceCouplingState coupling;  // the current-mode matrix and its section
   ReceivingState receiving;      // the receiving measurement and its section
-  bool incomingWaveView = false;
   bool scrollToTop = false;
-  int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field
-  float incomingContrast = 1.0f;
-  bool receiveComposite = false;
-  bool portsPreview = false;
-  // Radiation panel.
-  std::string radiationStatus;
-  bool checkEnergy = false;
-  GlobalEnergyResult radiationEnergy;
-  bool radiationEnergyAvailable = false;
-  std::string radiationEnergyError;
-  std::vector<VolumePhasor> cutSamples;
-  std::vector<glm::dvec3> cutReceivers;  // grid metres, in the order of `cutSamples`
-  std::vector<float> cutXY;
-  std::vector<float> cutXZ;
-  double cutRadius = 1.0;  // m
-  bool openRadiationHeader = false;
-  bool scrollToRadiationCuts = false;
-  bool radiationPreview = false;
   // The movie's encoder and the frame settings it was started with.
   std::unique_ptr<VolumeMovieJob> movie;
   bool exporting = false;

@@ -1,10 +1,10 @@
 #pragma once
 // What the App keeps of the two port studies of the local volume: the current-mode matrix of
 // its sources with the "Local source coupling" section, and the receiving measurement with the
-// "Incoming waves and receiving modes" section. The preview flags of the Local 3D window
-// (`portsPreview`, `incomingWaveView`, `receiveComposite`, `incomingContrast`) stay in
-// LocalVolumeState.
+// "Incoming waves and receiving modes" section, each with the switches that show its field in the
+// Local 3D window.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +26,7 @@ struct SourceCouplingState {
   float sourceVoltage = 0.1f;  // V, peak drive of source 1
   std::array<float, 2> seriesLoad{50.0f, 0.0f};  // ohm: resistance, reactance of every mode
   std::optional<ModeNetworkSolution> appliedCurrents;
+  bool preview = false;  // the window shows the driven field
 };
 
 struct ReceivingState {
@@ -37,9 +38,14 @@ struct ReceivingState {
   std::string receiveStatus;
   bool openRequest = false;
   bool scrollRequest = false;
-  std::optional<ModeNetworkSolution> receiveLoads;  // LocalVolumeState::receiveComposite mirrors it
+  std::optional<ModeNetworkSolution> receiveLoads;  // receiveComposite mirrors it
   std::array<double, 2> receiveLoadImpedance{};     // ohm: resistance, reactance
   std::array<float, 2> circularButtonAnchor{};      // screen point of "Circular +"
+  // The window shows the incoming waves: the loaded composite, else the measurement's field.
+  bool incomingWaveView = false;
+  int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field
+  float incomingContrast = 1.0f;
+  bool receiveComposite = false;
 };
 
 }  // namespace pelk

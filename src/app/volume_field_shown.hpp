@@ -12,9 +12,8 @@ struct ShownVolumeField {
   double timeNs = 0.0;
 };
 
-// A running curved illumination's or scattering capture's own solve first, then the
-// incoming-wave view (the loaded composite, else the receiving measurement), the current-mode
-// and radiation previews, else the live field (its total while it holds the building returns).
+// The field of the study that shows its own (the study table ranks them), else the live field
+// (its total while it holds the building returns).
 ShownVolumeField shownVolumeField(LocalVolumeState& v);
 
 }  // namespace pelk

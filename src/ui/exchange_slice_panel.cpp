@@ -81,9 +81,10 @@ void exchangeSliceWindow(const PanelRecords& r) {
     textTranslated("%u / 32768 samples", unsigned(samples));
     if (samples > kSampleBudget)
       wrappedText(translate("Reduce samples per side or height layers to fit the budget."));
-    const bool converged = v.exchange->complete && v.exchange->converged;
-    ui::Disabled blocked(samples > kSampleBudget || !converged || v.exchange->active() ||
-                         v.exchangeAudit->active());
+    const bool converged =
+        v.exchangeStudy.exchange->complete && v.exchangeStudy.exchange->converged;
+    ui::Disabled blocked(samples > kSampleBudget || !converged ||
+                         v.exchangeStudy.exchange->active() || v.exchangeStudy.audit->active());
     if (actionButton("Build combined field")) beginExchangeSlice(r.app);
   }
   if (open && v.slice) ImGui::TreePop();
@@ -186,7 +187,7 @@ void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& doc
     wrappedText(translate("No usable samples. Move the slice or increase simulation resolution."));
   const Project& project = document.project;
   for (int32_t i = 0; i < project.emitterCount(); ++i)
-    if (project.emitter(i).id == v.exchangeSourceId)
+    if (project.emitter(i).id == v.exchangeStudy.sourceId)
       textTranslated("Transmitter: %s | %.3f GHz",
                      shownElementName(project.emitter(i).name).c_str(),
                      double(project.emitter(i).frequency));
@@ -211,10 +212,10 @@ void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& doc
       s.status = "Finer settings prepared. Build the slice to apply them.";
     }
   }
-  if (v.exchangeEnergy)
+  if (v.exchangeStudy.energy)
     textTranslated("Energy balance: %s (residual + allowance %.3f%%)",
-                   translate(v.exchangeEnergy->passed ? "passed" : "needs refinement"),
-                   v.exchangeEnergy->balance * 100.0);
+                   translate(v.exchangeStudy.energy->passed ? "passed" : "needs refinement"),
+                   v.exchangeStudy.energy->balance * 100.0);
   else
     wrappedText(translate("Energy balance has not been audited for this solve."));
   if (ui::TreeNode("Why are some samples unavailable?")) {

@@ -119,7 +119,7 @@ bool preflightSummary(const GuidedFieldRecords& r) {
   }
   double cells = 0.0;
   if (g.saved) {
-    for (const SharedExchangeDomain& d : r.localVolume.exchangeRegions)
+    for (const SharedExchangeDomain& d : r.localVolume.exchangeStudy.regions)
       cells += double(d->grid.cells.size());
   } else {
     for (const VolumeStudySettings& s : settings) cells += std::pow(double(s.resolution), 3.0);
@@ -152,8 +152,9 @@ void runProgress(const GuidedFieldRecords& r) {
     ImGui::ProgressBar(float(double(g.prepared) / planned), ImVec2(-FLT_MIN, 0.0f),
                        translate("Preparing objects"));
   } else if (g.stage == GuideStage::solving) {
-    textTranslated("Solving: iteration %u", unsigned(v.exchange->iteration + 1));
-    const double solve = v.exchange->complete ? 1.0 : v.exchange->regionProgress();
+    textTranslated("Solving: iteration %u", unsigned(v.exchangeStudy.exchange->iteration + 1));
+    const double solve =
+        v.exchangeStudy.exchange->complete ? 1.0 : v.exchangeStudy.exchange->regionProgress();
     ImGui::ProgressBar(float(solve), ImVec2(-FLT_MIN, 0.0f), translate("Current local solve"));
   } else if (g.stage == GuideStage::sampling) {
     ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
@@ -176,8 +177,9 @@ void guideContent(const GuidedFieldRecords& r) {
     workspaceChanged(r.document, detailControls(r));
     const bool passed = preflightSummary(r);
     waveDetailHint(r);
-    const bool free = passed && !v.exchange->active() && !v.exchangeAudit->active() &&
-                      !v.sliceJob->active() && !r.commands.anyStudyRunning() && !g.drawing;
+    const bool free = passed && !v.exchangeStudy.exchange->active() &&
+                      !v.exchangeStudy.audit->active() && !v.sliceJob->active() &&
+                      !r.commands.anyStudyRunning() && !g.drawing;
     ui::Disabled blocked(!free);
     g.runButtonPoint = buttonPoint();
     if (actionButton("Run and visualize", ImVec2(-FLT_MIN, 30.0f))) r.commands.start();

@@ -163,33 +163,7 @@ VolumePanelCommands volumePanelCommands(App& app) {
                         std::function<void(const std::filesystem::path&)> later) {
     return chooseFile(app, std::move(request), std::move(later));
   };
-  c.beginAccuracy = [&app](bool fartherBoundary) { beginVolumeAccuracy(app, fartherBoundary); };
-  c.beginTransient = [&app] { beginVolumeTransient(app); };
-  c.beginRadiation = [&app] { beginVolumeRadiation(app); };
-  c.buildRadiationPattern = [&app] { buildRadiationPattern(app); };
-  c.applyRadiationPattern = [&app] { applyRadiationPattern(app); };
-  c.saveFarFieldCsv = [&app](const std::filesystem::path& path) { saveFarFieldCsv(app, path); };
-  c.saveFullSphereCsv = [&app](const std::filesystem::path& path) { saveFullSphereCsv(app, path); };
-  c.beginPorts = [&app] { beginVolumePorts(app); };
-  c.applyCoupledCurrents = [&app] { applyCoupledCurrents(app); };
-  c.beginReceive = [&app] { beginVolumeReceive(app); };
-  c.applyReceiveLoads = [&app] { applyReceiveLoads(app); };
-  c.beginFeedback = [&app] { beginVolumeFeedback(app); };
-  c.applyBuildingFeedback = [&app] { applyBuildingFeedback(app); };
-  c.beginFeedbackAudit = [&app] { beginFeedbackAudit(app); };
-  c.beginScattering = [&app](bool fromTransmitter, int32_t savedObject) {
-    beginVolumeScattering(app, fromTransmitter, savedObject);
-  };
-  c.refineScatteringAngles = [&app] { refineVolumeScatteringAngles(app); };
-  c.beginWavefront = [&app] { beginVolumeWavefront(app); };
-  c.keepExchangeRegion = [&app] { keepExchangeRegion(app); };
-  c.clearExchangeRegions = [&app] { clearExchangeRegions(app); };
-  c.beginExchange = [&app] { beginVolumeExchange(app); };
-  c.beginExchangeAudit = [&app] { beginExchangeAudit(app); };
-  c.evaluateExchangeReceiver = [&app] { evaluateExchangeReceiver(app); };
-  c.cancelExchangeStudies = [&app] { cancelExchangeStudies(app); };
-  c.exchangeSliceWindow = [&app] { exchangeSliceWindow(panelRecords(app)); };
-  c.beginExport = [&app](const std::filesystem::path& path) { beginVolumeExport(app, path); };
+  for (const VolumeSection& section : volumeSections()) section.bind(c, app);
   return c;
 }
 
@@ -230,11 +204,12 @@ void localVolumeFigures(const PanelRecords& r) {
   static const char* const kComponents[] = {"Ex / V per m", "Ey / V per m", "Ez / V per m",
                                             "Magnitude / V per m"};
   ui::Combo("Display", &v.displayComponent, kComponents, 4);
-  if (v.incomingWaveView) {
+  if (v.receiving.incomingWaveView) {
     static const char* const kRepresentations[] = {"Total field", "Scattered field"};
-    ui::Combo("Field representation", &v.incomingRepresentation, kRepresentations, 2);
+    ui::Combo("Field representation", &v.receiving.incomingRepresentation, kRepresentations, 2);
   }
-  ui::SliderFloat("Contrast", v.incomingWaveView ? &v.incomingContrast : &v.contrast, 0.1f,
+  ui::SliderFloat("Contrast",
+                  v.receiving.incomingWaveView ? &v.receiving.incomingContrast : &v.contrast, 0.1f,
                   10000.0f, "%.2f", ImGuiSliderFlags_Logarithmic);
   textTranslated("%s | %u Debye [[pole|poles]]%s", translate(grid.cpml ? "CPML" : "Split absorber"),
                  grid.poles, grid.tensors.empty() ? "" : translate(" | Tensor material"));
@@ -320,9 +295,10 @@ void localVolumeWindowContent(const PanelRecords& r) {
     ImGui::SetScrollY(0.0f);
     v.scrollToTop = false;
   }
-  wrappedText(translate(v.incomingWaveView ? "Incoming-wave study: physical electric field and "
-                                              "receiving-mode response."
-                                            : v.status.c_str()));
+  wrappedText(translate(v.receiving.incomingWaveView
+                            ? "Incoming-wave study: physical electric field and "
+                              "receiving-mode response."
+                            : v.status.c_str()));
   localVolumeStudySetup(r);
   if (!v.ready) return;
   ImGui::SameLine();
@@ -330,23 +306,23 @@ void localVolumeWindowContent(const PanelRecords& r) {
   const bool receivePreview = !volumeReceiveRunning(v) && v.receiving.receive.previewAvailable();
   if (actionButton(v.playing ? "Pause" : "Play")) {
     v.playing = !v.playing;
-    v.portsPreview = v.radiationPreview = false;
-    if (!v.receiveComposite && !receivePreview) v.incomingWaveView = false;
+    hideStudyPreviews(v, "receive");
+    if (!v.receiving.receiveComposite && !receivePreview) v.receiving.incomingWaveView = false;
   }
   ImGui::SameLine();
   if (actionButton("Reset field")) {
     try {
       ReceivingState& receiving = v.receiving;
-      if (v.incomingWaveView && v.receiveComposite) {
+      if (v.receiving.incomingWaveView && v.receiving.receiveComposite) {
         receiving.receiveStepper.clear();
-      } else if (v.incomingWaveView && receivePreview) {
+      } else if (v.receiving.incomingWaveView && receivePreview) {
         receiving.receive.resetPreview();
       } else {
         settleLiveField(r.localVolume);
         v.liveStepper.clear();
-        v.incomingWaveView = false;
+        v.receiving.incomingWaveView = false;
       }
-      v.portsPreview = v.radiationPreview = false;
+      hideStudyPreviews(v, "receive");
     } catch (const std::exception& failure) {
       v.ready = v.playing = false;
       v.liveFieldActive = false;
@@ -408,15 +384,8 @@ void localVolumeWindowContent(const PanelRecords& r) {
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
   const VolumePanelCommands commands = volumePanelCommands(r.app);
-  volumeAccuracyControls(r.localVolume, commands);
-  volumeTransientControls(r.localVolume, commands);
-  volumeRadiationControls(r.localVolume, commands);
-  volumePortControls(r.localVolume, commands);
-  volumeReceiveControls(r.localVolume, commands);
-  volumeScatteringControls(r.localVolume, r.document, commands);
-  volumeWavefrontControls(r.localVolume, r.document, commands);
-  volumeExchangeControls(r.localVolume, commands);
-  volumeMovieControls(r.localVolume, commands);
+  for (const VolumeSection& section : volumeSections())
+    if (section.draw != nullptr) section.draw(r.localVolume, r.document, commands);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));

@@ -27,36 +27,36 @@ void keepButtonPoint(std::array<float, 2>& point) {
 
 void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
-  if (v.revealExchangeControls) {
+  if (v.exchangeStudy.revealControls) {
     ImGui::SetNextItemOpen(true);
-    v.revealExchangeControls = false;
+    v.exchangeStudy.revealControls = false;
   }
   if (!ui::CollapsingHeader("Coupled regions / full field")) return;
-  if (v.scrollToExchangeControls) {
+  if (v.exchangeStudy.scrollToControls) {
     ImGui::SetScrollHereY(0.0f);
-    v.scrollToExchangeControls = false;
+    v.exchangeStudy.scrollToControls = false;
   }
   helpNote("Save 2-4 regions, then solve",
            "Save separate local volumes around two to four objects, then solve their mutual "
            "interaction. Uses the curved-wave transmitter selected above. Saved volumes last for "
            "this session.");
-  const FullFieldExchange& x = *v.exchange;
-  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeAudit->active();
+  const FullFieldExchange& x = *v.exchangeStudy.exchange;
+  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeStudy.audit->active();
   {
     ui::Disabled disabled(busy);
     const bool keep = actionButton("Save local region");
-    keepButtonPoint(v.exchangeButtonPoints[0]);
+    keepButtonPoint(v.exchangeStudy.buttonPoints[0]);
     if (keep) commands.keepExchangeRegion();
     ImGui::SameLine();
     if (actionButton("Clear coupled regions")) commands.clearExchangeRegions();
-    for (std::size_t i = 0; i < v.exchangeRegions.size(); ++i) {
-      const std::array<int32_t, 3>& n = v.exchangeRegions[i]->grid.size;
+    for (std::size_t i = 0; i < v.exchangeStudy.regions.size(); ++i) {
+      const std::array<int32_t, 3>& n = v.exchangeStudy.regions[i]->grid.size;
       wrappedText(formatTranslated("Region %u: %d x %d x %d cells", unsigned(i + 1), n[0], n[1],
                                    n[2]));
     }
-    ui::Disabled tooFew(v.exchangeRegions.size() < 2);
+    ui::Disabled tooFew(v.exchangeStudy.regions.size() < 2);
     const bool solve = actionButton("Solve coupled regions");
-    keepButtonPoint(v.exchangeButtonPoints[1]);
+    keepButtonPoint(v.exchangeStudy.buttonPoints[1]);
     if (solve) commands.beginExchange();
   }
   if (x.active()) {
@@ -66,12 +66,12 @@ void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelComm
     else
       ImGui::ProgressBar(float(x.regionProgress()), ImVec2(-FLT_MIN, 0.0f));
   }
-  if (v.exchangeAudit->active() && v.exchangeAudit->state) {
-    const VolumeExchangeAuditJob::State& s = *v.exchangeAudit->state;
+  if (v.exchangeStudy.audit->active() && v.exchangeStudy.audit->state) {
+    const VolumeExchangeAuditJob::State& s = *v.exchangeStudy.audit->state;
     const float fraction = s.total ? float(double(s.progress.load()) / double(s.total)) : 0.0f;
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), translate("Energy audit"));
   }
-  if (x.active() || v.exchangeAudit->active())
+  if (x.active() || v.exchangeStudy.audit->active())
     if (actionButton("Cancel coupled study")) commands.cancelExchangeStudies();
   const bool converged = x.complete && x.converged;
   if (converged)
@@ -80,23 +80,24 @@ void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelComm
   {
     ui::Disabled disabled(busy || !converged);
     const bool evaluate = actionButton("Evaluate coupled receiver");
-    keepButtonPoint(v.exchangeButtonPoints[2]);
+    keepButtonPoint(v.exchangeStudy.buttonPoints[2]);
     if (evaluate) commands.evaluateExchangeReceiver();
     const bool audit = actionButton("Audit coupled energy");
-    keepButtonPoint(v.exchangeButtonPoints[3]);
+    keepButtonPoint(v.exchangeStudy.buttonPoints[3]);
     if (audit) commands.beginExchangeAudit();
   }
   commands.exchangeSliceWindow();
-  if (v.exchangeReceiverField) {
-    const std::array<double, 3>& p = v.exchangeReceiverPoint;
+  if (v.exchangeStudy.receiverField) {
+    const std::array<double, 3>& p = v.exchangeStudy.receiverPoint;
     textTranslated("Coherent total %.6g V/m at %.3f, %.3f, %.3f m",
-                   exchangeVectorNorm(v.exchangeReceiverField->electric), p[0], p[1], p[2]);
+                   exchangeVectorNorm(v.exchangeStudy.receiverField->electric), p[0], p[1], p[2]);
   }
-  if (v.exchangeEnergy)
+  if (v.exchangeStudy.energy)
     textTranslated("Energy residual + allowance %.3f%% | sampling %.3f%% / %.3f%%",
-                   v.exchangeEnergy->balance * 100.0, v.exchangeEnergy->quadratureSpread * 100.0,
-                   v.exchangeEnergy->placementSpread * 100.0);
-  if (!v.exchangeStatus.empty()) wrappedText(translate(v.exchangeStatus.c_str()));
+                   v.exchangeStudy.energy->balance * 100.0,
+                   v.exchangeStudy.energy->quadratureSpread * 100.0,
+                   v.exchangeStudy.energy->placementSpread * 100.0);
+  if (!v.exchangeStudy.status.empty()) wrappedText(translate(v.exchangeStudy.status.c_str()));
   helpNote("Saved materials; vacuum between",
            "Full electric and magnetic fields include reactive coupling and scattering from saved "
            "materials. The space between regions is vacuum; unsaved structures and other "

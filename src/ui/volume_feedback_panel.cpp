@@ -70,12 +70,12 @@ void auditBlock(ExteriorAuditJob& job, const ExteriorAuditStatus& audit) {
 
 void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
-  const FeedbackStudy& f = *v.feedback;
+  const FeedbackStudy& f = *v.feedbackStudy.study;
   const auto reported = [&v](const std::function<void()>& action) {
     try {
       action();
     } catch (const std::exception& failure) {
-      v.feedbackStatus = reportError(failure.what(), std::source_location::current());
+      v.feedbackStudy.status = reportError(failure.what(), std::source_location::current());
     }
   };
   {
@@ -84,15 +84,15 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
   }
   if (f.running) {
     textTranslated("Return iteration %u | %zu [[path|paths]]", unsigned(f.iterations.size()),
-                   std::size_t(v.feedbackPathCount));
+                   std::size_t(v.feedbackStudy.pathCount));
     // A batch of the solve's steps may hold it: the progress is then a copy.
-    const RadiationMeasurement* m = v.feedbackSolve.get();
+    const RadiationMeasurement* m = v.feedbackStudy.solve.get();
     const double progress =
         m ? studyFigures(*v.studyBatch, m, [m] { return measurementFigures(*m); }).progress : 0.0;
     ImGui::ProgressBar(float(progress), ImVec2(-FLT_MIN, 0.0f), translate("Local field settling"));
     if (actionButton("Cancel building feedback")) cancelVolumeFeedback(localVolume);
   }
-  if (!v.feedbackStatus.empty()) wrappedText(translate(v.feedbackStatus.c_str()));
+  if (!v.feedbackStudy.status.empty()) wrappedText(translate(v.feedbackStudy.status.c_str()));
   if (!f.iterations.empty()) {
     const FeedbackIteration& last = f.iterations.back();
     textTranslated("Return mismatch %.4g%% | outgoing change %.4g%%", last.returnResidual * 100.0,
@@ -104,7 +104,7 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
       textTranslated("Loss settling %.3g%% | time-step difference %.3g%%",
                      last.lossPowerDrift * 100.0, last.lossTemporalDifference * 100.0);
     }
-    scrollHereTo(v.scrollToFeedbackResults, 0.25f);
+    scrollHereTo(v.feedbackStudy.scrollToResults, 0.25f);
   }
   if (!f.done) return;
   helpNote("Frozen exterior reflections",
@@ -120,28 +120,29 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
   }
   // Said before the press: the transfer changes two of the project's path settings.
   wrappedText(translate(kFeedbackSwitchesPaths));
-  if (v.feedbackPattern)
-    textTranslated("Outgoing %.6g W | angular %.3f%% | flux %.3f%%", v.feedbackPattern->power,
-                   v.feedbackPattern->angularError * 100.0, v.feedbackPattern->fluxError * 100.0);
-  const ExteriorAuditStatus audit = v.exteriorAudit->status();
+  if (v.feedbackStudy.pattern)
+    textTranslated("Outgoing %.6g W | angular %.3f%% | flux %.3f%%", v.feedbackStudy.pattern->power,
+                   v.feedbackStudy.pattern->angularError * 100.0,
+                   v.feedbackStudy.pattern->fluxError * 100.0);
+  const ExteriorAuditStatus audit = v.feedbackStudy.exteriorAudit->status();
   {
     ui::Disabled auditBusy(audit.state == ExteriorAuditState::running || !f.converged ||
                            v.exporting);
     ImGui::SetNextItemWidth(120.0f);
-    ui::InputFloat("Audit radius / m", &v.auditRadius, 10.0f, 100.0f, "%.1f");
+    ui::InputFloat("Audit radius / m", &v.feedbackStudy.auditRadius, 10.0f, 100.0f, "%.1f");
     ImGui::SetNextItemWidth(120.0f);
-    ui::SliderInt("Audit angular order", &v.auditOrder, 16, 512, "%d");
+    ui::SliderInt("Audit angular order", &v.feedbackStudy.auditOrder, 16, 512, "%d");
     if (actionButton("Check exterior radiated power")) reported(commands.beginFeedbackAudit);
-    v.auditButtonPoint = pastLastItem();
-    scrollHereTo(v.scrollToAudit, 0.5f);
+    v.feedbackStudy.auditButtonPoint = pastLastItem();
+    scrollHereTo(v.feedbackStudy.scrollToAudit, 0.5f);
   }
-  if (v.auditShown) auditBlock(*v.exteriorAudit, audit);
+  if (v.feedbackStudy.auditShown) auditBlock(*v.feedbackStudy.exteriorAudit, audit);
   csvSaveButton(
       commands.chooseFile, "Export feedback convergence / CSV", "building-feedback.csv", "CSV",
       [&localVolume](const std::filesystem::path& path) {
         saveFeedbackConvergenceCsv(localVolume, path);
       },
-      v.feedbackStatus);
+      v.feedbackStudy.status);
 }
 
 }  // namespace pelk

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
@@ -47,6 +48,19 @@ struct VolumePanelCommands {
 
 // The commands bound to the App's (src/ui/local_volume_window.cpp).
 VolumePanelCommands volumePanelCommands(App& app);
+
+// One study's section of the Local 3D window, named by its row of the study table: the function
+// that draws it and the one that binds the commands it calls to the App.
+struct VolumeSection {
+  const char* study;
+  // Null for a study drawn inside another's section.
+  void (*draw)(LocalVolumeState& localVolume, const DocumentState& document,
+               const VolumePanelCommands& commands);
+  void (*bind)(VolumePanelCommands& commands, App& app);
+};
+
+// The sections in the window's order (src/ui/volume_sections.cpp).
+std::span<const VolumeSection> volumeSections();
 
 // The sections, each drawn in the current window.
 void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands);

@@ -54,26 +54,26 @@ void cutPlot(const char* id, const std::vector<float>& values, const char* overl
 
 void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
-  if (v.openRadiationHeader) {
+  if (v.radiationStudy.openHeader) {
     ImGui::SetNextItemOpen(true);
-    v.openRadiationHeader = false;
+    v.radiationStudy.openHeader = false;
   }
   if (!ui::CollapsingHeader("Exterior radiation")) return;
   const auto reported = [&v](const std::function<void()>& action) {
     try {
       action();
     } catch (const std::exception& failure) {
-      v.radiationStatus = reportError(failure.what(), std::source_location::current());
+      v.radiationStudy.status = reportError(failure.what(), std::source_location::current());
     }
   };
   {
     ui::Disabled busy(v.constructing || v.exporting || commands.studyRunning());
-    toggleSwitch("Check measurement surface", &v.checkSurface);
-    toggleSwitch("Check enclosed energy balance", &v.checkEnergy);
+    toggleSwitch("Check measurement surface", &v.radiationStudy.checkSurface);
+    toggleSwitch("Check enclosed energy balance", &v.radiationStudy.checkEnergy);
     if (actionButton("Measure closed-surface radiation")) commands.beginRadiation();
   }
   volumeFeedbackControls(localVolume, commands);
-  const RadiationMeasurement* m = v.radiation.get();
+  const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   if (volumeRadiationRunning(localVolume)) {
     // A batch of steps may hold the record: the figures are copied when it was queued.
     const StudyFigures shown =
@@ -84,8 +84,9 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
                    shown.first, unsigned(shown.second));
     if (actionButton("Cancel radiation measurement")) cancelVolumeRadiation(localVolume);
   }
-  if (!v.radiationStatus.empty()) wrappedText(translate(v.radiationStatus.c_str()));
-  if (!m || volumeRadiationRunning(localVolume) || !m->complete || v.cutXY.empty()) return;
+  if (!v.radiationStudy.status.empty()) wrappedText(translate(v.radiationStudy.status.c_str()));
+  if (!m || volumeRadiationRunning(localVolume) || !m->complete || v.radiationStudy.cutXY.empty())
+    return;
   textTranslated("Unexplained AC signal %.4g%%", m->fitResidual * 100.0);
   textTranslated("Radiated power %.6g W | late-window drift %.3f%%", m->outwardPower,
                  m->surfaceChange * 100.0);
@@ -96,8 +97,8 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
                    m->insetFarFieldSpread * 100.0, m->insetPowerSpread * 100.0);
     wrappedText(translate("26 directions tested; material and grid errors unverified."));
   }
-  if (v.radiationEnergyAvailable) {
-    const GlobalEnergyResult& e = v.radiationEnergy;
+  if (v.radiationStudy.energyAvailable) {
+    const GlobalEnergyResult& e = v.radiationStudy.energy;
     textTranslated("Supplied %.6g W | absorbed %.6g W | outgoing %.6g W", m->sourceWork,
                    m->materialLoss, e.powers[1]);
     textTranslated("Enclosed energy balance: %s (difference %.3f%%)",
@@ -105,24 +106,26 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
     textTranslated("Power sampling %.3f%% | placement %.3f%%", e.quadratureSpread * 100.0,
                    e.placementSpread * 100.0);
     wrappedText(translate("Local study only; surroundings unverified."));
-  } else if (!v.radiationEnergyError.empty()) {
-    wrappedText(formatTranslated("Energy balance unavailable: %s", v.radiationEnergyError.c_str()));
+  } else if (!v.radiationStudy.energyError.empty()) {
+    wrappedText(
+        formatTranslated("Energy balance unavailable: %s", v.radiationStudy.energyError.c_str()));
   }
   if (!m->settled) {
     ImGui::PushStyleColor(ImGuiCol_Text, readableColor(ImVec4(1.0f, 0.65f, 0.3f, 1.0f)));
     wrappedText(translate("Time limit reached before settling: result remains provisional."));
     ImGui::PopStyleColor();
   }
-  textTranslated("Field at %.3f m; shared peak normalization, -60 dB floor", v.cutRadius);
-  cutPlot("##volume-xy", v.cutXY, "Horizontal XY: 0 to 360 degrees");
-  cutPlot("##volume-xz", v.cutXZ, "Vertical XZ: 0 to 360 degrees");
-  if (v.scrollToRadiationCuts) {
+  textTranslated("Field at %.3f m; shared peak normalization, -60 dB floor",
+                 v.radiationStudy.cutRadius);
+  cutPlot("##volume-xy", v.radiationStudy.cutXY, "Horizontal XY: 0 to 360 degrees");
+  cutPlot("##volume-xz", v.radiationStudy.cutXZ, "Vertical XZ: 0 to 360 degrees");
+  if (v.radiationStudy.scrollToCuts) {
     ImGui::SetScrollHereY(0.8f);
-    v.scrollToRadiationCuts = false;
+    v.radiationStudy.scrollToCuts = false;
   }
   if (actionButton("Build full-sphere complex pattern")) reported(commands.buildRadiationPattern);
-  if (v.radiationPattern) {
-    const PatternCapture& p = *v.radiationPattern;
+  if (v.radiationStudy.pattern) {
+    const PatternCapture& p = *v.radiationStudy.pattern;
     textTranslated("Sphere power %.6g W | angular refinement %.3f%%", p.power,
                    p.angularError * 100.0);
     textTranslated("Difference from closed-surface flux %.3f%%", p.fluxError * 100.0);
@@ -134,7 +137,7 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
                "included emitters are disabled; removing the pattern restores them.");
     {
       ui::Disabled forGroup(group);
-      toggleSwitch("Use captured radiated power", &v.useCapturedPower);
+      toggleSwitch("Use captured radiated power", &v.radiationStudy.useCapturedPower);
     }
     if (actionButton(group ? "Use coherent group as one RF source"
                            : "Use pattern for selected RF emitter"))
@@ -145,11 +148,11 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
     saveRadiationCutsCsv(localVolume, path);
   };
   csvSaveButton(choose, "Export finite-distance cuts / CSV", "volume-radiation.csv", "CSV",
-                saveCuts, v.radiationStatus);
+                saveCuts, v.radiationStudy.status);
   csvSaveButton(choose, "Export far-field cuts / CSV", "volume-farfield.csv", "CSV",
-                commands.saveFarFieldCsv, v.radiationStatus);
+                commands.saveFarFieldCsv, v.radiationStudy.status);
   csvSaveButton(choose, "Export full-sphere pattern / CSV", "volume-full-sphere.csv", "CSV",
-                commands.saveFullSphereCsv, v.radiationStatus);
+                commands.saveFullSphereCsv, v.radiationStudy.status);
 }
 
 }  // namespace pelk

@@ -143,7 +143,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
       cancelVolumeReceive(localVolume, "Receiving measurement cancelled.");
   }
   if (!r.receiveStatus.empty()) wrappedText(translate(r.receiveStatus.c_str()));
-  if (v.incomingWaveView) {
+  if (v.receiving.incomingWaveView) {
     if (actionButton("Show field preview")) v.scrollToTop = true;
     helpNote("Total or scattered field",
              "Total field includes the incident wave throughout the viewport. Scattered field "

@@ -41,7 +41,7 @@ double phasorNorm(const ComplexVector& e) {
 void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState& document,
                              const VolumePanelCommands& commands) {
   LocalVolumeState& v = localVolume;
-  CurvedPanelState& p = v.curvedPanel;
+  CurvedPanelState& p = v.curvedStudy.panel;
   if (p.curvedOpenRequest) {
     ImGui::SetNextItemOpen(true);
     p.curvedOpenRequest = false;
@@ -88,14 +88,15 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
     }
     p.curvedCaptureAnchor = besideLastItem();
   }
-  if (v.curvedFit) {
+  if (v.curvedStudy.fit) {
     textTranslated("Incident fit E / H: %.3f%% / %.3f%% (limit 0.5%%)",
-                   v.curvedFit->electricError * 100.0, v.curvedFit->magneticError * 100.0);
-    textTranslated("Incident directions: %u%s", unsigned(v.curvedFit->components.size()),
-                   v.curvedFit->evanescent ? translate(" (includes decaying near-field modes)")
-                                           : "");
+                   v.curvedStudy.fit->electricError * 100.0,
+                   v.curvedStudy.fit->magneticError * 100.0);
+    textTranslated(
+        "Incident directions: %u%s", unsigned(v.curvedStudy.fit->components.size()),
+        v.curvedStudy.fit->evanescent ? translate(" (includes decaying near-field modes)") : "");
   }
-  const CurvedIllumination& c = *v.curved;
+  const CurvedIllumination& c = *v.curvedStudy.study;
   // While the solve's batch holds the study, only its published progress is read.
   const bool capturing = volumeWavefrontRunning(v);
   if (capturing) {
@@ -123,7 +124,7 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
                    std::max(r.quadratureErrors[0], r.placementErrors[0]) * 100.0,
                    std::max(r.quadratureErrors[1], r.placementErrors[1]) * 100.0);
   }
-  if (!v.curvedStatus.empty()) wrappedText(translate(v.curvedStatus.c_str()));
+  if (!v.curvedStudy.status.empty()) wrappedText(translate(v.curvedStudy.status.c_str()));
   helpNote("Local scattered field only",
            "Bounded wave fit with up to 32 directions: checked at sampled material points. Very "
            "close sources may be refused. Receiver values contain only this local object's "

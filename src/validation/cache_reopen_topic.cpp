@@ -31,7 +31,8 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
   switch (frame) {
     case 2500:
       openWorkspace(app, validationPath(kFixture));
-      expect(v.slice && v.exchangeRegions.size() == 2, "Physical field fixture did not reopen");
+      expect(v.slice && v.exchangeStudy.regions.size() == 2,
+             "Physical field fixture did not reopen");
       expect(availableSliceSamples(*v.slice) > 0, "Physical field fixture empty");
       v.sliceSettings.animate = false;  // a fixed phase in the frames that follow
       break;
@@ -67,7 +68,7 @@ void cacheReopenAfterFrame(App& app, const StartupOptions&, std::int32_t frame) 
   const PanelRecords r = panelRecords(app);
   if (frame != 2504) return;
   // The solver must not have run at any frame of the run.
-  expect(!r.localVolume.exchange->active() && !r.localVolume.sliceJob->active(),
+  expect(!r.localVolume.exchangeStudy.exchange->active() && !r.localVolume.sliceJob->active(),
          "A solver ran during the cache reopen");
   printSummaryLine("PASS: cached combined field reopened as current, saved again exactly and "
                    "marked historical after an emitter edit.\n");

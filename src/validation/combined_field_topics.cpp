@@ -120,8 +120,8 @@ void installAnalyticField(App& app) {
   r.local3DOpen = false;
 
   LocalVolumeState& v = r.localVolume;
-  v.exchangeSourceId = "display-fixture";
-  v.exchangeSourceState = transmitterFingerprint(p.primarySource);
+  v.exchangeStudy.sourceId = "display-fixture";
+  v.exchangeStudy.sourceState = transmitterFingerprint(p.primarySource);
   v.slice = analyticSlice(p.primarySource);
   ++v.sliceRevision;
   v.sliceIdentity.clear();

@@ -55,7 +55,7 @@ void exchangeFixture(App& app) {
   project.name = "Coupled regions lifecycle";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "exchange-source", "External dipole", {-2.0f, 0.0f});
-  r.localVolume.curvedPanel.curvedTransmitter = 1;
+  r.localVolume.curvedStudy.panel.curvedTransmitter = 1;
   for (int i = 0; i < 2; ++i)
     project.furniture.push_back(lossySpecimen(fmt::format("exchange-{}", i), "Lossy object",
                                               {float(i) - 0.03125f, -0.03125f}, 0.0625f, 0.125f));
@@ -63,10 +63,10 @@ void exchangeFixture(App& app) {
   stop2DField(app);
 }
 
-void askForSection(LocalVolumeState& v) { v.scrollToExchangeControls = true; }
+void askForSection(LocalVolumeState& v) { v.exchangeStudy.scrollToControls = true; }
 
 void clickButton(App& app, std::int32_t frame, std::int32_t first, ExchangeButton button) {
-  clickAt(app, frame, first, panelRecords(app).localVolume.exchangeButtonPoints[button]);
+  clickAt(app, frame, first, panelRecords(app).localVolume.exchangeStudy.buttonPoints[button]);
 }
 
 bool regionsRefuseTransmitterEdit(App& app) {
@@ -92,25 +92,25 @@ bool regionFrames(App& app, std::int32_t& frame) {
       exchangeFixture(app);
       changed(app);
       beginVolumeStudy(app);
-      v.revealExchangeControls = true;
+      v.exchangeStudy.revealControls = true;
       askForSection(v);
       return true;
     case 1601:
     case 1605: holdForReadyScene(app, exchangeHold, frame, ""); return true;
     case 1604:
-      dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, v.exchangeStatus);
+      dumpUiFailure(app, frame, v.exchangeStudy.regions.size() == 1, v.exchangeStudy.status);
       keepExchangeRegion(app);
-      dumpUiFailure(app, frame, v.exchangeRegions.size() == 1, "Overlapping volume accepted");
+      dumpUiFailure(app, frame, v.exchangeStudy.regions.size() == 1, "Overlapping volume accepted");
       project.primarySource.pos = {1.0f, 0.0f};
       changed(app);
       beginVolumeStudy(app);
       askForSection(v);
       return true;
     case 1608:
-      dumpUiFailure(app, frame, v.exchangeRegions.size() == 2, v.exchangeStatus);
+      dumpUiFailure(app, frame, v.exchangeStudy.regions.size() == 2, v.exchangeStudy.status);
       project.furniture[0].epsilon = 4.0f;
       beginVolumeExchange(app);
-      dumpUiFailure(app, frame, !v.exchange->active(), "Stale region accepted");
+      dumpUiFailure(app, frame, !v.exchangeStudy.exchange->active(), "Stale region accepted");
       project.furniture[0].epsilon = 3.0f;
       askForSection(v);
       return true;
@@ -122,22 +122,22 @@ bool regionFrames(App& app, std::int32_t& frame) {
 void solveFrame(App& app, std::int32_t& frame, bool complete) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  if (complete && v.exchange->complete) {
-    dumpUiFailure(app, frame, v.exchange->converged, v.exchangeStatus);
+  if (complete && v.exchangeStudy.exchange->complete) {
+    dumpUiFailure(app, frame, v.exchangeStudy.exchange->converged, v.exchangeStudy.status);
     moveReceiverTo(app, {0.3f, 0.3f}, 0.1f);
     askForSection(v);
     return;
   }
-  dumpUiFailure(app, frame, v.exchange->active(), v.exchangeStatus);
+  dumpUiFailure(app, frame, v.exchangeStudy.exchange->active(), v.exchangeStudy.status);
   beginVolumeWavefront(app);
-  dumpUiFailure(app, frame, !v.curved->running, "Concurrent curved study accepted");
+  dumpUiFailure(app, frame, !v.curvedStudy.study->running, "Concurrent curved study accepted");
   beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering->active(), "Concurrent scattering accepted");
   beginConvergence(app);
   dumpUiFailure(app, frame, !r.waveField.convergence.running, "Concurrent convergence accepted");
   askForSection(v);
   if (!complete) return;
-  v.exchange->tick(kExchangeSteps);
+  v.exchangeStudy.exchange->tick(kExchangeSteps);
   paceStudyFrame(app);
   holdWhileSolving(exchangeHold, frame, true, "The coupled-region solve");
 }
@@ -147,12 +147,13 @@ void plainFrame(App& app, std::int32_t frame) {
   LocalVolumeState& v = r.localVolume;
   if (frame == 1615) r.local3DOpen = false;
   if (frame != 1617) return;
-  dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchange->complete,
+  dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchangeStudy.exchange->complete,
                 "Closing retained coupled work");
   r.local3DOpen = true;
   beginVolumeExchange(app);
-  dumpUiFailure(app, frame, v.exchange->active(), "Restart after cancellation failed");
-  v.exchange->reset();
+  dumpUiFailure(app, frame, v.exchangeStudy.exchange->active(),
+                "Restart after cancellation failed");
+  v.exchangeStudy.exchange->reset();
   writeResultFile("exchange-ui.txt",
                   "Saved two regions through UI; overlap/stale geometry refused; solve button, "
                   "shared-job exclusion, close cancellation and restart passed.\n");
@@ -170,20 +171,22 @@ void completeFrame(App& app, std::int32_t& frame) {
   clickButton(app, frame, 1619, kAudit);
   switch (frame) {
     case 1617:
-      dumpUiFailure(app, frame, v.exchangeReceiverField.has_value(), v.exchangeStatus);
+      dumpUiFailure(app, frame, v.exchangeStudy.receiverField.has_value(), v.exchangeStudy.status);
       askForSection(v);
       break;
     case 1621: {
-      if (holdWhile(exchangeHold, frame, v.exchangeAudit->active(), "The coupled energy audit"))
+      if (holdWhile(exchangeHold, frame, v.exchangeStudy.audit->active(),
+                    "The coupled energy audit"))
         return;
-      dumpUiFailure(app, frame, v.exchangeEnergy.has_value(), v.exchangeStatus);
-      const GlobalEnergyResult& e = *v.exchangeEnergy;
-      writeResultFile("exchange-complete-ui.txt",
-                      fmt::format("iterations {} residual {:.17g} closure {:.17g} quadrature "
-                                  "{:.17g} placement {:.17g}\n",
-                                  v.exchange->iteration, v.exchange->fieldUpdate, e.balance,
-                                  e.quadratureSpread, e.placementSpread));
-      dumpUiFailure(app, frame, e.passed, v.exchangeStatus);
+      dumpUiFailure(app, frame, v.exchangeStudy.energy.has_value(), v.exchangeStudy.status);
+      const GlobalEnergyResult& e = *v.exchangeStudy.energy;
+      writeResultFile(
+          "exchange-complete-ui.txt",
+          fmt::format("iterations {} residual {:.17g} closure {:.17g} quadrature "
+                      "{:.17g} placement {:.17g}\n",
+                      v.exchangeStudy.exchange->iteration, v.exchangeStudy.exchange->fieldUpdate,
+                      e.balance, e.quadratureSpread, e.placementSpread));
+      dumpUiFailure(app, frame, e.passed, v.exchangeStudy.status);
       askForSection(v);
       break;
     }
@@ -251,12 +254,13 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, !v.slice && !s.visible, "Stale slice survived source edit");
       remote.power += 3.0f;
       beginVolumeExchange(app);
-      dumpUiFailure(app, frame, v.exchange->active(), "Completed study could not restart");
+      dumpUiFailure(app, frame, v.exchangeStudy.exchange->active(),
+                    "Completed study could not restart");
       r.local3DOpen = false;
       break;
     }
     case 1633:
-      dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchange->complete,
+      dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchangeStudy.exchange->complete,
                     "Close retained restarted coupled job");
       break;
     default: break;

@@ -83,7 +83,7 @@ void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
 
 // Holds while the study runs.
 bool holdFeedback(App& app, std::int32_t& frame) {
-  const FeedbackStudy& f = *panelRecords(app).localVolume.feedback;
+  const FeedbackStudy& f = *panelRecords(app).localVolume.feedbackStudy.study;
   return holdFrame(feedbackHold, frame, f.running, kFeedbackLimitSeconds,
                    "The building feedback did not finish");
 }
@@ -91,7 +91,8 @@ bool holdFeedback(App& app, std::int32_t& frame) {
 void previewConverged(App& app, std::int32_t frame, const char* failed, const char* csv) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  dumpUiFailure(app, frame, v.feedback->done && v.feedback->converged, failed + v.feedbackStatus);
+  dumpUiFailure(app, frame, v.feedbackStudy.study->done && v.feedbackStudy.study->converged,
+                failed + v.feedbackStudy.status);
   saveFeedbackConvergenceCsv(r.localVolume, validationPath(csv));
   previewBuildingFeedback(r.localVolume);
 }
@@ -105,8 +106,8 @@ void showPreview(App& app) {
 
 void openFeedbackResults(App& app) {
   const PanelRecords r = panelRecords(app);
-  r.localVolume.openRadiationHeader = true;
-  r.localVolume.scrollToFeedbackResults = true;
+  r.localVolume.radiationStudy.openHeader = true;
+  r.localVolume.feedbackStudy.scrollToResults = true;
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
@@ -203,19 +204,20 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       startFeedback(app, frame, "Local material with exterior building feedback",
                     fixtureWall("external-wall", {2, -2}, {2, 2}, 0.1f, 2.7f, 1),
                     "Feedback local scene failed: ", "building-feedback.pelk");
-      dumpUiFailure(app, frame, v.feedback->running, "Feedback did not start: " + v.feedbackStatus);
+      dumpUiFailure(app, frame, v.feedbackStudy.study->running,
+                    "Feedback did not start: " + v.feedbackStudy.status);
       break;
     case 1421:
       if (holdFeedback(app, frame)) return;
       previewConverged(app, frame, "Feedback failed: ", "building-feedback-ui.csv");
-      dumpUiFailure(app, frame, v.feedbackPreview && v.liveStepper.grid.illuminationEnabled,
+      dumpUiFailure(app, frame, v.feedbackStudy.preview && v.liveStepper.grid.illuminationEnabled,
                     "Feedback preview lost returning illumination");
       showPreview(app);
       break;
     case 1422:
       dumpUiFailure(app, frame,
-                    v.feedbackSolve && v.feedbackSolve->sourceWorkDone &&
-                        std::isfinite(v.feedback->iterations.back().sourceSuppliedW),
+                    v.feedbackStudy.solve && v.feedbackStudy.solve->sourceWorkDone &&
+                        std::isfinite(v.feedbackStudy.study->iterations.back().sourceSuppliedW),
                     "Feedback source power was not measured");
       openFeedbackResults(app);
       break;
@@ -263,8 +265,9 @@ void writeAuditCsv(App& app, std::int32_t frame, const ExteriorAuditResult& r,
 
 bool checkAudit(App& app, std::int32_t& frame) {
   LocalVolumeState& v = panelRecords(app).localVolume;
-  const ExteriorAuditStatus audit = v.exteriorAudit->status();
-  dumpUiFailure(app, frame, v.auditShown, "Exterior power button did not launch the worker");
+  const ExteriorAuditStatus audit = v.feedbackStudy.exteriorAudit->status();
+  dumpUiFailure(app, frame, v.feedbackStudy.auditShown,
+                "Exterior power button did not launch the worker");
   if (holdFrame(feedbackHold, frame, audit.state == ExteriorAuditState::running,
                 kDefaultHoldLimitSeconds, "The exterior power audit did not finish"))
     return true;
@@ -273,7 +276,7 @@ bool checkAudit(App& app, std::int32_t& frame) {
                 "Exterior worker failed: " + audit.message);
   dumpUiFailure(app, frame, audit.progress == 1.0 && std::isfinite(r.outerPower) && r.outerPower > 0,
                 "Exterior audit did not produce finite power");
-  const RadiationMeasurement& m = *v.feedbackSolve;
+  const RadiationMeasurement& m = *v.feedbackStudy.solve;
   dumpUiFailure(app, frame, m.lossDone && m.materialLoss > 0,
                 "Lossy specimen absorption was not measured");
   const bool gated = m.sourceWorkDone && m.lossConventionSpread <= 0.005 &&
@@ -283,7 +286,7 @@ bool checkAudit(App& app, std::int32_t& frame) {
   dumpUiFailure(app, frame, !primaryEmitter(app).localRegion,
                 "Diagnostic attached a guarded feedback pattern to the real project");
   writeAuditCsv(app, frame, r, m);
-  v.scrollToAudit = true;
+  v.feedbackStudy.scrollToAudit = true;
   return false;
 }
 
@@ -296,19 +299,20 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
       screen.rfOpaqueScreen = true;
       startFeedback(app, frame, "Conducting screen with reciprocal top-edge return",
                     std::move(screen), "Edge feedback scene failed: ", "edge-feedback.pelk");
-      dumpUiFailure(app, frame, v.feedback->running && v.feedbackPathCount == 2,
-                    "Edge feedback paths missing: " + v.feedbackStatus);
+      dumpUiFailure(app, frame, v.feedbackStudy.study->running && v.feedbackStudy.pathCount == 2,
+                    "Edge feedback paths missing: " + v.feedbackStudy.status);
       break;
     }
     case 1441:
       if (holdFeedback(app, frame)) return;
       previewConverged(app, frame, "Edge feedback failed: ", "edge-feedback-ui.csv");
-      dumpUiFailure(app, frame, v.feedbackPreview && v.liveStepper.grid.compositeWaves.size() == 1,
+      dumpUiFailure(app, frame,
+                    v.feedbackStudy.preview && v.liveStepper.grid.compositeWaves.size() == 1,
                     "Edge preview lost one return");
       showPreview(app);
       break;
     case 1442:
-      dumpUiFailure(app, frame, v.feedbackSolve && v.feedbackSolve->sourceWorkDone,
+      dumpUiFailure(app, frame, v.feedbackStudy.solve && v.feedbackStudy.solve->sourceWorkDone,
                     "Edge feedback source work missing");
       openFeedbackResults(app);
       break;
@@ -326,10 +330,10 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
                     "Unqualified global edge transfer was not refused");
       break;
     case 1448:
-      v.openRadiationHeader = true;
-      v.scrollToAudit = true;
-      v.auditRadius = 48.0f;
-      v.auditOrder = 32;
+      v.radiationStudy.openHeader = true;
+      v.feedbackStudy.scrollToAudit = true;
+      v.feedbackStudy.auditRadius = 48.0f;
+      v.feedbackStudy.auditOrder = 32;
       break;
     case 1450:
       // The recorded point beside the button lies past its corner: the click goes to its centre.

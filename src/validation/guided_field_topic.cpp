@@ -121,8 +121,8 @@ void checkCompletedResult(App& app, std::int32_t frame) {
   const GuidedFieldState& g = r.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchange->converged && r.mainWindow.viewMode == ViewMode::split && !g.open &&
-                    !r.waveField.combinedFieldOpen,
+                v.exchangeStudy.exchange->converged && r.mainWindow.viewMode == ViewMode::split &&
+                    !g.open && !r.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   // A quick preview is one plane, its samples as close together as the waves need.
   const GuidedSampling sampling = guidedSampling(g, v.slice->wavelength);
@@ -140,7 +140,7 @@ bool guidedWorkerBusy(App& app) {
   const PanelRecords r = panelRecords(app);
   const GuidedFieldState& g = r.guidedField;
   const LocalVolumeState& v = r.localVolume;
-  const FullFieldExchange& x = *v.exchange;
+  const FullFieldExchange& x = *v.exchangeStudy.exchange;
   switch (g.stage) {
     case GuideStage::preparingObjects:
       return g.build.valid();
@@ -157,7 +157,7 @@ bool guidedWorkerBusy(App& app) {
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
   const PanelRecords r = panelRecords(app);
   GuidedFieldState& g = r.guidedField;
-  FullFieldExchange& exchange = *r.localVolume.exchange;
+  FullFieldExchange& exchange = *r.localVolume.exchangeStudy.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == GuideStage::solving && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
@@ -230,10 +230,11 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
     case 1912: {
       const LocalVolumeState& v = r.localVolume;
       const std::string text =
-          complete ? fmt::format("{}converged {} iterations; {}/{} samples; automatic split-view "
-                                 "result.\n",
-                                 kIntro, v.exchange->iteration, v.slice->resolved,
-                                 v.slice->fields.size())
+          complete ? fmt::format(
+                         "{}converged {} iterations; {}/{} samples; automatic split-view "
+                         "result.\n",
+                         kIntro, v.exchangeStudy.exchange->iteration, v.slice->resolved,
+                         v.slice->fields.size())
                    : fmt::format("{}run kept with the guide closed, cancel passed.\n", kIntro);
       if (complete) {
         writeResultFile("guided-complete.txt", text);

@@ -139,16 +139,16 @@ void checkMovie(App& app, int32_t frame, std::string_view message) {
 void radiationResults(App& app, int32_t frame) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  const RadiationMeasurement* m = v.radiation.get();
+  const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   check(app, frame, m && m->complete && m->outwardPower > 0.0 && m->surfaceChange < 0.03,
-        "Radiation measurement did not settle: " + v.radiationStatus);
-  check(app, frame, v.cutXY.size() == 181 && v.cutXZ.size() == 181,
+        "Radiation measurement did not settle: " + v.radiationStudy.status);
+  check(app, frame, v.radiationStudy.cutXY.size() == 181 && v.radiationStudy.cutXZ.size() == 181,
         "3D radiation angular cuts missing");
   saveRadiationCutsCsv(r.localVolume, validationPath("volume-radiation-pattern.csv"));
   saveFarFieldCsv(app, validationPath("volume-farfield-cuts.csv"));
   saveFullSphereCsv(app, validationPath("volume-full-sphere.csv"));
-  if (!v.radiationPattern || v.radiationPattern->angularError > 0.02 ||
-      v.radiationPattern->fluxError > 0.1)
+  if (!v.radiationStudy.pattern || v.radiationStudy.pattern->angularError > 0.02 ||
+      v.radiationStudy.pattern->fluxError > 0.1)
     throw std::runtime_error("Full-sphere radiation capture did not converge");
   applyRadiationPattern(app);
   Project& project = r.document.project;
@@ -217,7 +217,7 @@ void fieldFrames(App& app, int32_t frame) {
       v.playing = true;
       check(app, frame,
             !volumeRadiationRunning(r.localVolume) &&
-                v.radiationStatus.find("air shell") != std::string::npos,
+                v.radiationStudy.status.find("air shell") != std::string::npos,
             "Invalid exterior material boundary was accepted");
       break;
     case 1045:
@@ -240,7 +240,7 @@ void radiationAndTensorFrames(App& app, int32_t frame) {
       build(app, baseSettings(true));
       beginVolumeRadiation(app);
       check(app, frame, volumeRadiationRunning(r.localVolume),
-            "Radiation measurement failed: " + v.radiationStatus);
+            "Radiation measurement failed: " + v.radiationStudy.status);
       break;
     case 1048:
       radiationResults(app, frame);

@@ -147,7 +147,7 @@ void driveComposite(App& app, std::int32_t& frame) {
     case 1194:
       // The window plays the receiving field while its view is shown.
       dumpUiFailure(app, frame,
-                    v.receiving.receive.time() > 0.0 && v.incomingWaveView &&
+                    v.receiving.receive.time() > 0.0 && v.receiving.incomingWaveView &&
                         v.receiving.receive.previewAvailable(),
                     "Composite preview did not advance");
       captureValidationImage(app, "composite-ui.bmp");
@@ -166,25 +166,26 @@ void surfaceAuditStart(App& app, std::int32_t frame) {
   measurementFixture(app, 64, 0.315f, 0.01f);
   LocalVolumeState& v = r.localVolume;
   r.local3DOpen = true;
-  v.checkSurface = v.checkEnergy = true;
+  v.radiationStudy.checkSurface = v.radiationStudy.checkEnergy = true;
   buildLocalVolume(app);
   beginVolumeRadiation(app);
   dumpUiFailure(app, frame, volumeRadiationRunning(r.localVolume),
-                "Surface audit start failed: " + v.radiationStatus);
+                "Surface audit start failed: " + v.radiationStudy.status);
 }
 
 void surfaceAuditResults(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  const RadiationMeasurement* m = v.radiation.get();
+  const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   dumpUiFailure(app, frame, m && m->complete && m->settled && m->surfacesCompared,
-                "Surface audit failed: " + v.radiationStatus);
+                "Surface audit failed: " + v.radiationStudy.status);
   // Strict gates; NaN fails them.
   dumpUiFailure(app, frame, m->checkPowerSpread < 0.02 && m->insetPowerSpread < 0.03,
                 "Editor surface sensitivity exceeded reference gates");
-  dumpUiFailure(app, frame, v.radiationEnergyAvailable,
-                "Global energy missing: " + v.radiationEnergyError);
-  dumpUiFailure(app, frame, v.radiationEnergy.passed, "Enclosed source-work balance did not pass");
+  dumpUiFailure(app, frame, v.radiationStudy.energyAvailable,
+                "Global energy missing: " + v.radiationStudy.energyError);
+  dumpUiFailure(app, frame, v.radiationStudy.energy.passed,
+                "Enclosed source-work balance did not pass");
   saveRadiationCutsCsv(r.localVolume, validationPath("surface-audit-radiation.csv"));
 }
 

@@ -55,7 +55,7 @@ void saveAndReopen(App& app, std::int32_t frame) {
                 "Historical field was presented as current or discarded");
   r.document.modified = false;
   dumpUiFailure(app, frame, openSample(app, 0), r.sampleLibrary.sampleError);
-  dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeRegions.empty(),
+  dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeStudy.regions.empty(),
                 "Completed local field survived sample replacement");
   printSummaryLine("PASS: coupled sample solved, saved and reopened exactly, historical after an "
                    "emitter edit and discarded with the next sample.\n");
@@ -79,7 +79,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2303:
       if (holdGuidedRun(app, runHold, frame, "The coupled sample's study did not end")) break;
-      dumpUiFailure(app, frame, v.slice && v.exchange->converged, g.status);
+      dumpUiFailure(app, frame, v.slice && v.exchangeStudy.exchange->converged, g.status);
       dumpUiFailure(app, frame, v.slice->layers == 8 && availableSliceSamples(*v.slice) > 0,
                     "Coupled sample volume is empty");
       v.slice->showVolume = v.slice->smooth = true;
@@ -88,8 +88,8 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
       writeResultFile("samples/coupled-result.txt",
                       fmt::format("Converged {} iterations; {} / {} valid samples; 8 height "
                                   "layers.\n",
-                                  v.exchange->iteration, availableSliceSamples(*v.slice),
-                                  v.slice->fields.size()));
+                                  v.exchangeStudy.exchange->iteration,
+                                  availableSliceSamples(*v.slice), v.slice->fields.size()));
       break;
     case 2306:
       saveAndReopen(app, frame);

@@ -71,7 +71,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 void paceStudyFrame(App& app) {
   const LocalVolumeState& v = panelRecords(app).localVolume;
   const StudyBatch& batch = *v.studyBatch;
-  const FullFieldExchange& x = *v.exchange;
+  const FullFieldExchange& x = *v.exchangeStudy.exchange;
   const bool stepping = (batch.runner.busy() && !batch.runner.finished()) ||
                         x.pendingStart.valid() || x.pendingFit.valid() || x.pendingRegion.valid();
   if (stepping) std::this_thread::sleep_for(kDisplayRefresh);

@@ -35,7 +35,7 @@ constexpr float kPatternReceiverHeight = 0.1f;
 bool radiationRunning(App& app) { return volumeRadiationRunning(panelRecords(app).localVolume); }
 bool radiationDone(App& app) {
   const PanelRecords r = panelRecords(app);
-  const auto& m = r.localVolume.radiation;
+  const auto& m = r.localVolume.radiationStudy.measurement;
   return m && !volumeRadiationRunning(r.localVolume) && m->complete;
 }
 
@@ -65,17 +65,19 @@ void materialPatternStart(App& app, std::int32_t frame) {
   buildLocalVolume(app);
   beginVolumeRadiation(app);
   dumpUiFailure(app, frame, radiationRunning(app),
-                "Material pattern measurement failed: " + r.localVolume.radiationStatus);
+                "Material pattern measurement failed: " + r.localVolume.radiationStudy.status);
 }
 
 void materialPatternTransfer(App& app, std::int32_t frame) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  dumpUiFailure(app, frame, radiationDone(app) && !v.radiation->surfaceFields.empty(),
+  dumpUiFailure(app, frame,
+                radiationDone(app) && !v.radiationStudy.measurement->surfaceFields.empty(),
                 "Material pattern did not settle");
   buildRadiationPattern(app);
-  dumpUiFailure(app, frame, v.radiationPattern.has_value(), "Material pattern did not settle");
-  v.useCapturedPower = true;
+  dumpUiFailure(app, frame, v.radiationStudy.pattern.has_value(),
+                "Material pattern did not settle");
+  v.radiationStudy.useCapturedPower = true;
   applyRadiationPattern(app);
   // The pattern goes over at the power the router radiates (the volume's test current is scaled
   // to it), and the router's power is that of the pattern it now carries.
@@ -221,15 +223,16 @@ void cancelAndRebuild(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, !r.receive.complete && !r.receiveLoads,
                 "Cancelled receive reused old result");
   buildLocalVolume(app);
-  dumpUiFailure(app, frame, !v.incomingWaveView && !v.receiving.receive.complete,
+  dumpUiFailure(app, frame, !v.receiving.incomingWaveView && !v.receiving.receive.complete,
                 "Rebuilt volume reused receive state");
   dumpUiFailure(app, frame, v.contrast == 400.0f,
                 "Receiving display changed the transmitting contrast");
-  dumpUiFailure(app, frame,
-                v.receiving.receiveGrid.cells.empty() && v.receiving.receive.voltages.empty() &&
-                    v.coupling.currentModes.impedance.empty() &&
-                    (!v.radiation || v.radiation->surfaceFields.empty()),
-                "Rebuild retained invalidated measurement allocations");
+  dumpUiFailure(
+      app, frame,
+      v.receiving.receiveGrid.cells.empty() && v.receiving.receive.voltages.empty() &&
+          v.coupling.currentModes.impedance.empty() &&
+          (!v.radiationStudy.measurement || v.radiationStudy.measurement->surfaceFields.empty()),
+      "Rebuild retained invalidated measurement allocations");
 }
 
 }  // namespace
@@ -295,12 +298,12 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       break;
     case 1126:
       captureValidationImage(app, "volume-receive-ui.bmp");
-      v.incomingWaveView = true;
-      v.incomingRepresentation = 0;
+      v.receiving.incomingWaveView = true;
+      v.receiving.incomingRepresentation = 0;
       break;
     case 1128:
       captureValidationImage(app, "volume-receive-total-ui.bmp");
-      v.incomingRepresentation = 1;
+      v.receiving.incomingRepresentation = 1;
       break;
     case 1129:
       captureValidationImage(app, "volume-receive-scattered-ui.bmp");

@@ -45,7 +45,7 @@ void wavefrontFixture(App& app, bool close) {
   project.name = "Curved illumination specimen";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "curved-remote", "Remote short dipole", {close ? -0.5f : -2.0f, 0.0f});
-  r.localVolume.curvedPanel.curvedTransmitter = 1;
+  r.localVolume.curvedStudy.panel.curvedTransmitter = 1;
   project.furniture.push_back(
       lossySpecimen("curved-body", "Lossy specimen", {-0.03125f, -0.03125f}, 0.0625f, 0.125f));
   writeCoupledSettings(app, 129, 0.5f, true);
@@ -55,7 +55,7 @@ void wavefrontFixture(App& app, bool close) {
 bool receiverValue(App& app) {
   const PanelRecords r = panelRecords(app);
   evaluateWavefrontReceiver(r.localVolume, r.document);
-  return r.localVolume.curvedPanel.curvedReceiverValid;
+  return r.localVolume.curvedStudy.panel.curvedReceiverValid;
 }
 
 // While the capture runs the shared studies refuse to start, and the frame steps it and holds.
@@ -79,7 +79,7 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
 void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
   const PanelRecords r = panelRecords(app);
   LocalVolumeState& v = r.localVolume;
-  CurvedPanelState& p = v.curvedPanel;
+  CurvedPanelState& p = v.curvedStudy.panel;
   Project& project = r.document.project;
   clickAt(app, frame, 1582, p.curvedCaptureAnchor);
   clickAt(app, frame, 1586, p.curvedEvaluateAnchor);
@@ -96,13 +96,15 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       saveProjectFile(project, validationPath("wavefront-ui.pelk"), std::string());
       break;
     case 1584: {
-      dumpUiFailure(app, frame, volumeWavefrontRunning(v) || v.curved->complete,
-                    "Curved capture button failed: " + v.curvedStatus);
+      dumpUiFailure(app, frame, volumeWavefrontRunning(v) || v.curvedStudy.study->complete,
+                    "Curved capture button failed: " + v.curvedStudy.status);
       if (holdWhileCurved(app, frame)) return;
       curvedBatches = checkStudyBatches(app, frame, "The curved capture");
-      dumpUiFailure(app, frame, v.curved->resolved, "Curved capture unresolved: " + v.curvedStatus);
+      dumpUiFailure(app, frame, v.curvedStudy.study->resolved,
+                    "Curved capture unresolved: " + v.curvedStudy.status);
       const std::size_t directions = close ? 32 : 8;
-      dumpUiFailure(app, frame, v.curvedFit && v.curvedFit->components.size() == directions,
+      dumpUiFailure(app, frame,
+                    v.curvedStudy.fit && v.curvedStudy.fit->components.size() == directions,
                     "Unexpected source basis size");
       moveReceiverTo(app, {0.3f, 0.0f}, 0.1f);
       p.curvedScrollRequest = true;
@@ -110,11 +112,12 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     }
     case 1588: {
       dumpUiFailure(app, frame, p.curvedReceiverValid,
-                    "Curved receiver button failed: " + v.curvedStatus);
+                    "Curved receiver button failed: " + v.curvedStudy.status);
       captureScreenshot(r.renderer, validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
-           << v.curved->energy.energyResidual << '\n' << curvedBatches << '\n';
+           << v.curvedStudy.study->energy.energyResidual << '\n'
+           << curvedBatches << '\n';
       writeResultFile("wavefront-ui.txt", text.str());
       moveReceiverTo(app, {0.0f, 0.0f});
       dumpUiFailure(app, frame, !receiverValue(app), "Interior curved receiver accepted");
@@ -133,7 +136,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       project.furniture[0].epsilon = 3.0f;
       changed(app);
       beginVolumeStudy(app);
-      dumpUiFailure(app, frame, !v.curved->complete && !p.curvedReceiverValid,
+      dumpUiFailure(app, frame, !v.curvedStudy.study->complete && !p.curvedReceiverValid,
                     "Rebuild kept curved snapshot");
       break;
     case 1590:
@@ -145,7 +148,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       break;
     case 1591: r.local3DOpen = false; break;
     case 1592:
-      dumpUiFailure(app, frame, !volumeWavefrontRunning(v) && !v.curved->resolved,
+      dumpUiFailure(app, frame, !volumeWavefrontRunning(v) && !v.curvedStudy.study->resolved,
                     "Closing did not invalidate curved capture");
       break;
     default: break;

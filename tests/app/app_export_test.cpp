@@ -54,12 +54,12 @@ TEST(AppExport, RefusalsComeInTheirOrderAndChangeNothing) {
       {"another export, and a curved illumination",
        [](App& a) {
          a.video.exportRunning = true;
-         a.localVolume.curved->running = true;
+         a.localVolume.curvedStudy.study->running = true;
        },
        "An export is already running."},
       {"a curved illumination, and a split view",
        [](App& a) {
-         a.localVolume.curved->running = true;
+         a.localVolume.curvedStudy.study->running = true;
          a.video.exportView = ViewMode::split;
        },
        "Finish or cancel the running field study before exporting."},

@@ -28,18 +28,18 @@ std::string fileText(const std::filesystem::path& path) {
 // it away from the defaults.
 void holdCoupledResults(App& app, int32_t side = 4) {
   LocalVolumeState& lv = app.localVolume;
-  lv.exchangeRegions.clear();
-  lv.exchangeRegionKeys.clear();
+  lv.exchangeStudy.regions.clear();
+  lv.exchangeStudy.regionKeys.clear();
   for (const glm::dvec3 origin : {glm::dvec3(1.0, 2.0, 0.5), glm::dvec3(3.0, 2.0, 0.5)}) {
     VolumeExchangeDomain domain = testing::smallDomainAt(origin);
     domain.grid = makeVolumeGrid({side, side, side}, {0.25f, 0.25f, 0.25f}, 1.0f, false, 0);
-    lv.exchangeRegions.push_back(shareExchangeDomain(std::move(domain)));
+    lv.exchangeStudy.regions.push_back(shareExchangeDomain(std::move(domain)));
     HybridRegion key = testing::smallRegionAt(origin);
     key.high = origin + glm::dvec3(0.25 * (side - 1));
-    lv.exchangeRegionKeys.push_back(key);
+    lv.exchangeStudy.regionKeys.push_back(key);
   }
-  lv.exchangeSourceId = "primary";
-  lv.exchangeSourceState = "primary 2 2";
+  lv.exchangeStudy.sourceId = "primary";
+  lv.exchangeStudy.sourceState = "primary 2 2";
   ExchangeSlice s;
   s.low = {1.0, 1.0, 1.2};
   s.high = {4.0, 3.0, 1.2};
@@ -78,19 +78,19 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   openWorkspace(opened, "coupled.pelk");
   const LocalVolumeState& a = app.localVolume;
   const LocalVolumeState& b = opened.localVolume;
-  ASSERT_EQ(b.exchangeRegions.size(), 2u);
+  ASSERT_EQ(b.exchangeStudy.regions.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(b.exchangeRegions[i]->origin, a.exchangeRegions[i]->origin);
-    EXPECT_EQ(b.exchangeRegions[i]->grid.cells, a.exchangeRegions[i]->grid.cells);
-    EXPECT_EQ(b.exchangeRegionKeys.at(i).high, a.exchangeRegionKeys[i].high);
+    EXPECT_EQ(b.exchangeStudy.regions[i]->origin, a.exchangeStudy.regions[i]->origin);
+    EXPECT_EQ(b.exchangeStudy.regions[i]->grid.cells, a.exchangeStudy.regions[i]->grid.cells);
+    EXPECT_EQ(b.exchangeStudy.regionKeys.at(i).high, a.exchangeStudy.regionKeys[i].high);
   }
   ASSERT_TRUE(b.slice.has_value());
   EXPECT_EQ(b.slice->fields[2].electric, a.slice->fields[2].electric);
   EXPECT_EQ(b.slice->valid, a.slice->valid);
   EXPECT_EQ(b.slice->resolved, 3u);
   EXPECT_EQ(b.slice->unavailableReasons, a.slice->unavailableReasons);
-  EXPECT_EQ(b.exchangeSourceId, "primary");
-  EXPECT_EQ(b.exchangeSourceState, "primary 2 2");
+  EXPECT_EQ(b.exchangeStudy.sourceId, "primary");
+  EXPECT_EQ(b.exchangeStudy.sourceState, "primary 2 2");
   EXPECT_EQ(b.sliceSettings.mode, SliceMode::waveOscillation);
   EXPECT_EQ(b.sliceSettings.component, 0);
   EXPECT_EQ(b.sliceSettings.side, 48);
@@ -127,7 +127,7 @@ TEST_F(LocalRecords, ARecoveryCopyKeepsTheFieldWithoutTheFrozenGrids) {
   openWorkspace(restored, copy);
   const LocalVolumeState& a = app.localVolume;
   const LocalVolumeState& b = restored.localVolume;
-  EXPECT_TRUE(b.exchangeRegions.empty());
+  EXPECT_TRUE(b.exchangeStudy.regions.empty());
   ASSERT_TRUE(b.slice.has_value());
   EXPECT_EQ(b.slice->fields[2].electric, a.slice->fields[2].electric);
   EXPECT_EQ(b.sliceSettings.width, a.sliceSettings.width);
@@ -209,7 +209,7 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
     EXPECT_EQ(messageOf([&] { openWorkspace(app, "hostile.pelk"); }), c.message);
     EXPECT_EQ(projectToJson(app.document.project), projectBefore);
     EXPECT_EQ(*app.savedLocal.text, localBefore);
-    EXPECT_EQ(app.localVolume.exchangeRegions.size(), 2u);
+    EXPECT_EQ(app.localVolume.exchangeStudy.regions.size(), 2u);
     EXPECT_TRUE(app.localVolume.slice.has_value());
     EXPECT_EQ(fileText("hostile.pelk"), text);
   }
@@ -217,9 +217,10 @@ TEST_F(LocalRecords, AHostileSectionChangesNothing) {
 
 TEST_F(LocalRecords, RestoredRegionsAreCheckedAgainstThePlanAndTransmitter) {
   LocalVolumeState& lv = app.localVolume;
-  lv.exchangeRegionKeys = {describeLocalRegion(app.document.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
-  lv.exchangeSourceId = app.document.project.primarySource.id;
-  lv.exchangeSourceState = transmitterFingerprint(app.document.project.primarySource);
+  lv.exchangeStudy.regionKeys = {
+      describeLocalRegion(app.document.project, {1.0, 2.0, -0.5}, {3.0, 3.0, 3.0})};
+  lv.exchangeStudy.sourceId = app.document.project.primarySource.id;
+  lv.exchangeStudy.sourceState = transmitterFingerprint(app.document.project.primarySource);
   EXPECT_NO_THROW(validateExchangeRegions(app.localVolume, app.document, true));
   app.document.project.primarySource.power += 1.0f;
   EXPECT_EQ(messageOf([&] { validateExchangeRegions(app.localVolume, app.document, true); }),

@@ -186,19 +186,19 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
       {"2D scattering study", [](App& a) { a.waveField.fieldScattering.running = true; }},
       {"local movie export", [](App& a) { a.localVolume.exporting = true; }},
       {"scattering capture", [](App& a) { a.localVolume.scattering->running = true; }},
-      {"curved illumination", [](App& a) { a.localVolume.curved->running = true; }},
-      {"building feedback", [](App& a) { a.localVolume.feedback->running = true; }},
+      {"curved illumination", [](App& a) { a.localVolume.curvedStudy.study->running = true; }},
+      {"building feedback", [](App& a) { a.localVolume.feedbackStudy.study->running = true; }},
       {"radiation measurement",
        [](App& a) {
-         a.localVolume.radiation = std::make_shared<RadiationMeasurement>();
-         a.localVolume.radiation->running = true;
+         a.localVolume.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
+         a.localVolume.radiationStudy.measurement->running = true;
        }},
   };
   for (const Case& c : cases) {
     App other;
     testing::loadTestPlan(other);
     c.start(other);
-    other.localVolume.radiationStatus = "kept";
+    other.localVolume.radiationStudy.status = "kept";
     other.local3DOpen = false;
     beginVolumeStudy(other);
     EXPECT_EQ(other.localVolume.status,
@@ -206,7 +206,7 @@ TEST_F(LocalVolumeProtocol, BeginIsRefusedWhileAnotherStudyRuns) {
         << c.what;
     EXPECT_TRUE(other.local3DOpen) << c.what;  // the window opens to show why
     EXPECT_FALSE(other.localVolume.constructing) << c.what;
-    EXPECT_EQ(other.localVolume.radiationStatus, "kept") << c.what;  // nothing was reset
+    EXPECT_EQ(other.localVolume.radiationStudy.status, "kept") << c.what;  // nothing was reset
     EXPECT_TRUE(anyStudyRunning(other)) << c.what;
     // The live view refuses with its own message.
     buildLiveField(other);
@@ -242,21 +242,21 @@ TEST(VolumeRadiationSettings, TheEnergyCheckTightensSettlingAndRunsEveryAudit) {
 TEST_F(LocalVolumeProtocol, ARadiationBeginWithoutABuiltVolumeDoesNothing) {
   app.localVolume.playing = true;
   beginVolumeRadiation(app);
-  EXPECT_FALSE(app.localVolume.radiation);
+  EXPECT_FALSE(app.localVolume.radiationStudy.measurement);
   EXPECT_TRUE(app.localVolume.playing);
-  EXPECT_TRUE(app.localVolume.radiationStatus.empty());
+  EXPECT_TRUE(app.localVolume.radiationStudy.status.empty());
   EXPECT_THROW(buildRadiationPattern(app), std::runtime_error);
   EXPECT_THROW(applyRadiationPattern(app), std::runtime_error);
 }
 
 TEST_F(LocalVolumeProtocol, ABuildRunsOnItsTaskAndASecondBeginWaitsForIt) {
-  app.localVolume.radiationStatus = "old";
+  app.localVolume.radiationStudy.status = "old";
   beginVolumeStudy(app);
   LocalVolumeState& v = app.localVolume;
   EXPECT_TRUE(v.constructing);
   EXPECT_TRUE(anyStudyRunning(app));
   EXPECT_EQ(v.status, "Preparing the local field...");
-  EXPECT_TRUE(v.radiationStatus.empty());  // a new build resets the studies
+  EXPECT_TRUE(v.radiationStudy.status.empty());  // a new build resets the studies
   EXPECT_TRUE(app.local3DOpen);
 
   app.local3DOpen = false;
@@ -627,8 +627,12 @@ TEST_F(LocalVolumeProtocol, AStudyStepsOffTheFrameAndWhatEndsItStopsItsBatchFirs
     EXPECT_FALSE(v.studyBatch->runner.busy());
     EXPECT_FALSE(v.studyBatch->pending);
     EXPECT_FALSE(row->running(app));
-    if (c.recordKept && std::string(c.row) == "radiation") { EXPECT_TRUE(v.radiation); }
-    if (!c.recordKept) { EXPECT_FALSE(v.radiation); }
+    if (c.recordKept && std::string(c.row) == "radiation") {
+      EXPECT_TRUE(v.radiationStudy.measurement);
+    }
+    if (!c.recordKept) {
+      EXPECT_FALSE(v.radiationStudy.measurement);
+    }
   }
 }
 

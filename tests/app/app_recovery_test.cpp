@@ -211,8 +211,10 @@ TEST(AppRecovery, EditsMadeWhileAStudyRunsAreCopied) {
       {"2D scattering", [](App& a, bool on) { a.waveField.fieldScattering.running = on; }},
       {"guided field",
        [](App& a, bool on) { a.guidedField.stage = on ? GuideStage::solving : GuideStage::idle; }},
-      {"building feedback", [](App& a, bool on) { a.localVolume.feedback->running = on; }},
-      {"curved illumination", [](App& a, bool on) { a.localVolume.curved->running = on; }},
+      {"building feedback",
+       [](App& a, bool on) { a.localVolume.feedbackStudy.study->running = on; }},
+      {"curved illumination",
+       [](App& a, bool on) { a.localVolume.curvedStudy.study->running = on; }},
       {"scattering capture", [](App& a, bool on) { a.localVolume.scattering->running = on; }},
   };
   for (const Case& c : cases) {

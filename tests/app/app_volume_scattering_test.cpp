@@ -328,8 +328,8 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
   idle.localVolume.ready = true;
-  idle.localVolume.radiation = std::make_shared<RadiationMeasurement>();
-  idle.localVolume.radiation->running = true;
+  idle.localVolume.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
+  idle.localVolume.radiationStudy.measurement->running = true;
   beginVolumeScattering(idle, false, -1);
   EXPECT_EQ(idle.localVolume.scatteringStatus, "");
   EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);

@@ -86,8 +86,8 @@ TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
       {"one saved region",
        [](App& a) {
          a.guidedField.saved = true;
-         a.localVolume.exchangeRegions.push_back(shareExchangeDomain({}));
-         a.localVolume.exchangeRegionKeys.emplace_back();
+         a.localVolume.exchangeStudy.regions.push_back(shareExchangeDomain({}));
+         a.localVolume.exchangeStudy.regionKeys.emplace_back();
        },
        "Save two to four local regions in the advanced solver, or choose automatic setup."},
       {"floor and ceiling slabs", [](App& a) { a.document.project.horizontalSurfaces = true; },
@@ -104,7 +104,9 @@ TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
        },
        "Include 2-4 separate field-enabled objects, or use saved regions."},
       {"a small object outside the area but inside a cube",
-       [&](App& a) { furniture(a).push_back(block("c", {1.82f, 0.81f}, 0.05f)); },
+       [&](App& a) {
+         furniture(a).push_back(block("c", {1.82f, 0.81f}, 0.05f));
+       },
        "An object is too close to a wall or another object for automatic setup. Use separate "
        "saved local regions."},
       {"the transmitter in a cube",
@@ -133,11 +135,15 @@ TEST(GuidedFieldPreflight, RefusesWhatTheAutomaticSetupCannotSolve) {
        "The transmitter's antenna points straight at an object. Move the transmitter to one side "
        "of it or turn its antenna."},
       {"a block whose energy surfaces would need more than 40 subdivisions",
-       [&](App& a) { furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.45f); },
+       [&](App& a) {
+         furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.45f);
+       },
        "The objects are too large for this frequency and the available grid budget. Use a "
        "smaller local study in advanced controls."},
       {"a half-metre object of permittivity 4",
-       [&](App& a) { furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.5f, 4.0f); },
+       [&](App& a) {
+         furniture(a)[0] = block("a", {1.9f, 0.9f}, 0.5f, 4.0f);
+       },
        "The objects are too large for this frequency and the available grid budget. Use a "
        "smaller local study in advanced controls."},
   };

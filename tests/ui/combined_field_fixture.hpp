@@ -56,8 +56,8 @@ inline void installSlice(App& app, ExchangeSlice slice) {
   LocalVolumeState& v = app.localVolume;
   app.document.project.hasEmitter = true;
   const Source& emitter = app.document.project.emitter(0);
-  v.exchangeSourceId = emitter.id;
-  v.exchangeSourceState = transmitterFingerprint(emitter);
+  v.exchangeStudy.sourceId = emitter.id;
+  v.exchangeStudy.sourceState = transmitterFingerprint(emitter);
   slice.sourceId = emitter.id;
   v.slice = std::move(slice);
   ++v.sliceRevision;

@@ -107,7 +107,7 @@ TEST_F(ElementNames, EveryWindowShowsTheSameNameInTheInterfaceLanguage) {
          shown = loggedText([&] { guidedFieldWindow(guidedFieldRecords(a)); });
        }},
       {"curved illumination", true, "Curved-wave transmitter", inWindow([](App& a) {
-         a.localVolume.curvedPanel.curvedOpenRequest = true;
+         a.localVolume.curvedStudy.panel.curvedOpenRequest = true;
          volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
        })},
       {"scattering", true, "Plan transmitter", inWindow([](App& a) {

@@ -32,7 +32,7 @@ inline void installBuiltVolume(App& app, const glm::dvec3& origin, float cellM =
 // A converged exchange of two captured absorbers lit by the plan's emitter, as a solve leaves it.
 inline void installConvergedExchange(App& app, const glm::dvec3& a, const glm::dvec3& b) {
   LocalVolumeState& v = app.localVolume;
-  FullFieldExchange& x = *v.exchange;
+  FullFieldExchange& x = *v.exchangeStudy.exchange;
   x.reset();
   x.transmitter = app.document.project.emitter(0);
   x.previousCaptures = {test::absorberCapture(a, 12), test::absorberCapture(b, 12)};
@@ -40,8 +40,8 @@ inline void installConvergedExchange(App& app, const glm::dvec3& a, const glm::d
   x.iteration = 4;
   x.fieldUpdate = 2e-4;
   x.complete = x.converged = true;
-  v.exchangeSourceId = x.transmitter.id;
-  v.exchangeSourceState = transmitterFingerprint(x.transmitter);
+  v.exchangeStudy.sourceId = x.transmitter.id;
+  v.exchangeStudy.sourceState = transmitterFingerprint(x.transmitter);
 }
 
 }  // namespace pelk::testing

@@ -178,9 +178,9 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   ASSERT_EQ(g.stage, GuideStage::solving) << g.status;
   ui.frames(3);
   const LocalVolumeState& v = app().localVolume;
-  EXPECT_TRUE(v.exchange->active()) << g.status;
-  EXPECT_EQ(v.exchangeRegions.size(), 2u);
-  EXPECT_EQ(g.status, v.exchangeStatus);
+  EXPECT_TRUE(v.exchangeStudy.exchange->active()) << g.status;
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 2u);
+  EXPECT_EQ(g.status, v.exchangeStudy.status);
   EXPECT_GT(buildTicks, 1) << "the guide waited for the build";
   shown = guideText();
   EXPECT_TRUE(has(shown, "Solving: iteration 1")) << shown;
@@ -189,7 +189,7 @@ TEST_F(GpuGuidedField, ASampleOpensTheGuideAndAnAreaDrawnOnThePlanStartsTheRun) 
   EXPECT_EQ(g.stage, GuideStage::idle);
   EXPECT_FALSE(exchangeBusy(app()) || v.sliceJob->active());
   EXPECT_EQ(g.status, "Cancelled. Edit the settings and run again.");
-  EXPECT_EQ(v.exchangeRegions.size(), 2u);  // handed to the coupled-regions panel
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 2u);  // handed to the coupled-regions panel
 }
 
 // Closing the guide with its close box leaves its run going: the status line says so, the button
@@ -227,7 +227,7 @@ TEST_F(GpuGuidedField, ClosingTheGuideLeavesTheRunGoingAndTheBottomButtonBringsI
   // The run replaces the coupled regions and begins their solve; the field stays on screen.
   while (g.stage == GuideStage::preparingObjects) ui.frame();
   ASSERT_EQ(g.stage, GuideStage::solving) << g.status;
-  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 2u);
   ASSERT_TRUE(v.slice) << v.sliceSettings.status;
   EXPECT_EQ(v.sliceRevision, shown);
   EXPECT_TRUE(v.sliceSettings.visible);
@@ -296,11 +296,13 @@ TEST_F(GpuGuidedField, TwoSmallBoxesPlacedByTheUserStartTheCoupledSolve) {
   ASSERT_EQ(g.stage, GuideStage::preparingObjects) << g.status;
   const LocalVolumeState& v = app().localVolume;
   // Until the coupled solve steps or the run ends; a stall is the test's time-out.
-  while (g.stage != GuideStage::idle && !v.exchange->regionStepping.load()) ui.frame();
+  while (g.stage != GuideStage::idle && !v.exchangeStudy.exchange->regionStepping.load())
+    ui.frame();
   EXPECT_EQ(g.stage, GuideStage::solving) << g.status;
-  EXPECT_TRUE(v.exchange->active()) << g.status;
-  ASSERT_EQ(v.exchange->initialFits.size(), 2u) << g.status;
-  for (const VolumeWavefrontFit& fit : v.exchange->initialFits) EXPECT_TRUE(fit.resolved);
+  EXPECT_TRUE(v.exchangeStudy.exchange->active()) << g.status;
+  ASSERT_EQ(v.exchangeStudy.exchange->initialFits.size(), 2u) << g.status;
+  for (const VolumeWavefrontFit& fit : v.exchangeStudy.exchange->initialFits)
+    EXPECT_TRUE(fit.resolved);
   ui.clickItem("Cancel calculation", kGuide);
   EXPECT_EQ(g.stage, GuideStage::idle);
 }
@@ -351,7 +353,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
     installBuiltVolume(app(), origin, test::kCurvedCellM);
     keepExchangeRegion(app());
   }
-  ASSERT_EQ(app().localVolume.exchangeRegions.size(), 2u);
+  ASSERT_EQ(app().localVolume.exchangeStudy.regions.size(), 2u);
   installConvergedExchange(app(), a, b);
   openGuide(app());
   GuidedFieldState& g = app().guidedField;
@@ -375,7 +377,7 @@ TEST_F(GpuGuidedField, SavedRegionsWithAConvergedSolutionOpenTheCombinedField) {
   ASSERT_EQ(g.stage, GuideStage::idle) << g.status;
   const LocalVolumeState& v = app().localVolume;
   ASSERT_TRUE(v.slice) << g.status;
-  EXPECT_EQ(v.exchange->iteration, 4u);  // the solution was reused
+  EXPECT_EQ(v.exchangeStudy.exchange->iteration, 4u);  // the solution was reused
   EXPECT_EQ(v.slice->side, 32);
   EXPECT_EQ(v.slice->layers, 1);
   EXPECT_EQ(v.sliceSettings.mode, SliceMode::waveOscillation);

@@ -8,18 +8,22 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/live_field_batch.hpp"
 #include "app/local_volume_commands.hpp"
+#include "app/study_table.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"
 #include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -205,9 +209,9 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   const char* window = "Local 3D electric field";
   ui.frame();
   ui.clickItem("Study setup", window);  // folded, so that the section fits the window
-  v.openRadiationHeader = true;
+  v.radiationStudy.openHeader = true;
   ui.frame();
-  EXPECT_FALSE(v.openRadiationHeader);
+  EXPECT_FALSE(v.radiationStudy.openHeader);
   // Without a measurement the saves refuse and write nothing.
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "early.csv"),
                std::runtime_error);
@@ -215,26 +219,28 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
   EXPECT_FALSE(std::filesystem::exists(folder.path / "early.csv"));
 
   ui.clickItem("Measure closed-surface radiation", window);
-  ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStatus;
+  ASSERT_TRUE(volumeRadiationRunning(app.localVolume)) << v.radiationStudy.status;
   EXPECT_TRUE(anyStudyRunning(app));
-  EXPECT_TRUE(v.radiationPreview);
+  EXPECT_TRUE(v.radiationStudy.preview);
   EXPECT_FALSE(v.playing);
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel radiation measurement", window));
   while (volumeRadiationRunning(app.localVolume)) ui.frame();
-  ASSERT_TRUE(v.radiation->complete) << v.radiationStatus;
+  ASSERT_TRUE(v.radiationStudy.measurement->complete) << v.radiationStudy.status;
   ui.frames(2);
-  EXPECT_EQ(v.radiationStatus,
+  EXPECT_EQ(v.radiationStudy.status,
             "Closed-surface radiation projected into uniform air. Outside buildings, sources and "
             "ray interactions are omitted.");
-  ASSERT_EQ(v.cutXY.size(), 181u);
-  ASSERT_EQ(v.cutXZ.size(), 181u);
-  EXPECT_EQ(v.cutSamples.size(), 362u);
-  EXPECT_EQ(v.cutXY.front(), v.cutXY.back());  // 0 and 360 degrees are one direction
-  const float peak = std::max(*std::max_element(v.cutXY.begin(), v.cutXY.end()),
-                              *std::max_element(v.cutXZ.begin(), v.cutXZ.end()));
+  ASSERT_EQ(v.radiationStudy.cutXY.size(), 181u);
+  ASSERT_EQ(v.radiationStudy.cutXZ.size(), 181u);
+  EXPECT_EQ(v.radiationStudy.cutSamples.size(), 362u);
+  EXPECT_EQ(v.radiationStudy.cutXY.front(),
+            v.radiationStudy.cutXY.back());  // 0 and 360 degrees are one direction
+  const float peak =
+      std::max(*std::max_element(v.radiationStudy.cutXY.begin(), v.radiationStudy.cutXY.end()),
+               *std::max_element(v.radiationStudy.cutXZ.begin(), v.radiationStudy.cutXZ.end()));
   EXPECT_FLOAT_EQ(peak, 0.0f);
-  EXPECT_GE(v.cutRadius, 1.0);
+  EXPECT_GE(v.radiationStudy.cutRadius, 1.0);
   for (const char* shown : {"##volume-xy", "##volume-xz", "Build full-sphere complex pattern",
                             "Export finite-distance cuts / CSV", "Export far-field cuts / CSV",
                             "Export full-sphere pattern / CSV"})
@@ -242,8 +248,8 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
 
   ui.clickItem("Build full-sphere complex pattern", window);
   ui.frame();
-  ASSERT_TRUE(v.radiationPattern) << v.radiationStatus;
-  EXPECT_GT(v.radiationPattern->power, 0.0);
+  ASSERT_TRUE(v.radiationStudy.pattern) << v.radiationStudy.status;
+  EXPECT_GT(v.radiationStudy.pattern->power, 0.0);
   EXPECT_TRUE(ui.findItem("Use pattern for selected RF emitter", window));
   ui.writeScreenshot("local-3d-radiation");
 
@@ -266,13 +272,57 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
 
   // A new measurement drops the pattern; closing the window cancels it.
   ui.clickItem("Measure closed-surface radiation", window);
-  EXPECT_FALSE(v.radiationPattern);
+  EXPECT_FALSE(v.radiationStudy.pattern);
   app.local3DOpen = false;
   ui.frame();
   EXPECT_FALSE(volumeRadiationRunning(app.localVolume));
-  EXPECT_EQ(v.radiationStatus, "Radiation measurement cancelled.");
+  EXPECT_EQ(v.radiationStudy.status, "Radiation measurement cancelled.");
   EXPECT_THROW(saveRadiationCutsCsv(app.localVolume, folder.path / "late.csv"),
                std::runtime_error);
+}
+
+// Each section of the window is a study of the table, and every command a section calls is bound.
+TEST(LocalVolumeWindow, EachSectionIsAStudyWithItsCommandsBound) {
+  std::set<std::string> keys;
+  for (const VolumeSection& section : volumeSections()) {
+    SCOPED_TRACE(section.study);
+    EXPECT_NE(findStudyRow(section.study), nullptr);
+    EXPECT_TRUE(keys.insert(section.study).second) << "drawn twice";
+    EXPECT_NE(section.bind, nullptr);
+  }
+  App app;
+  const VolumePanelCommands c = volumePanelCommands(app);
+  const std::pair<const char*, bool> bound[] = {
+      {"studyRunning", bool(c.studyRunning)},
+      {"studyBesideBuild", bool(c.studyBesideBuild)},
+      {"chooseFile", bool(c.chooseFile)},
+      {"beginAccuracy", bool(c.beginAccuracy)},
+      {"beginTransient", bool(c.beginTransient)},
+      {"beginRadiation", bool(c.beginRadiation)},
+      {"buildRadiationPattern", bool(c.buildRadiationPattern)},
+      {"applyRadiationPattern", bool(c.applyRadiationPattern)},
+      {"saveFarFieldCsv", bool(c.saveFarFieldCsv)},
+      {"saveFullSphereCsv", bool(c.saveFullSphereCsv)},
+      {"beginPorts", bool(c.beginPorts)},
+      {"applyCoupledCurrents", bool(c.applyCoupledCurrents)},
+      {"beginReceive", bool(c.beginReceive)},
+      {"applyReceiveLoads", bool(c.applyReceiveLoads)},
+      {"beginFeedback", bool(c.beginFeedback)},
+      {"applyBuildingFeedback", bool(c.applyBuildingFeedback)},
+      {"beginFeedbackAudit", bool(c.beginFeedbackAudit)},
+      {"beginScattering", bool(c.beginScattering)},
+      {"refineScatteringAngles", bool(c.refineScatteringAngles)},
+      {"beginWavefront", bool(c.beginWavefront)},
+      {"keepExchangeRegion", bool(c.keepExchangeRegion)},
+      {"clearExchangeRegions", bool(c.clearExchangeRegions)},
+      {"beginExchange", bool(c.beginExchange)},
+      {"beginExchangeAudit", bool(c.beginExchangeAudit)},
+      {"evaluateExchangeReceiver", bool(c.evaluateExchangeReceiver)},
+      {"cancelExchangeStudies", bool(c.cancelExchangeStudies)},
+      {"exchangeSliceWindow", bool(c.exchangeSliceWindow)},
+      {"beginExport", bool(c.beginExport)},
+  };
+  for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
 }
 
 }  // namespace

@@ -597,14 +597,15 @@ TEST_F(MainWindow, TheCoupledFieldButtonsOpenTheCoupledRegionControls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     app().local3DOpen = false;
-    app().localVolume.revealExchangeControls = app().localVolume.scrollToExchangeControls = false;
+    app().localVolume.exchangeStudy.revealControls =
+        app().localVolume.exchangeStudy.scrollToControls = false;
     c.show(app());
     ui.frames(2);
     ASSERT_FALSE(windowShown("Local 3D electric field"));
     ui.clickItem(c.button, c.window);
     EXPECT_TRUE(app().local3DOpen);
-    EXPECT_TRUE(app().localVolume.revealExchangeControls);
-    EXPECT_TRUE(app().localVolume.scrollToExchangeControls);
+    EXPECT_TRUE(app().localVolume.exchangeStudy.revealControls);
+    EXPECT_TRUE(app().localVolume.exchangeStudy.scrollToControls);
     ui.frame();
     EXPECT_TRUE(windowShown("Local 3D electric field"));
   }

@@ -32,20 +32,20 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
   keepExchangeRegion(app);
-  EXPECT_TRUE(v.exchangeRegions.empty());
-  EXPECT_EQ(v.exchangeStatus, "");
+  EXPECT_TRUE(v.exchangeStudy.regions.empty());
+  EXPECT_EQ(v.exchangeStudy.status, "");
 
   const glm::dvec3 a(3.5, 2.0, 1.0);
   installBuiltVolume(app, a);
   keepExchangeRegion(app);
-  ASSERT_EQ(v.exchangeRegions.size(), 1u);
-  EXPECT_EQ(v.exchangeStatus, kSaved);
-  const VolumeExchangeDomain& saved = *v.exchangeRegions[0];
+  ASSERT_EQ(v.exchangeStudy.regions.size(), 1u);
+  EXPECT_EQ(v.exchangeStudy.status, kSaved);
+  const VolumeExchangeDomain& saved = *v.exchangeStudy.regions[0];
   EXPECT_EQ(saved.origin, a);
   EXPECT_TRUE(saved.grid.sources.empty());
   EXPECT_EQ(v.scene.grid.sources.size(), 1u);
-  ASSERT_EQ(v.exchangeRegionKeys.size(), 1u);
-  EXPECT_EQ(v.exchangeRegionKeys[0].high, exchangeDomainHigh(saved));
+  ASSERT_EQ(v.exchangeStudy.regionKeys.size(), 1u);
+  EXPECT_EQ(v.exchangeStudy.regionKeys[0].high, exchangeDomainHigh(saved));
 
   struct Case {
     const char* name;
@@ -83,26 +83,26 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
     app.document.project.horizontalSurfaces = true;
     installBuiltVolume(app, c.origin);
     c.edit(app);
-    v.exchangeStatus.clear();
+    v.exchangeStudy.status.clear();
     keepExchangeRegion(app);
-    EXPECT_EQ(v.exchangeRegions.size(), 1u);
-    EXPECT_EQ(v.exchangeStatus, c.status);
+    EXPECT_EQ(v.exchangeStudy.regions.size(), 1u);
+    EXPECT_EQ(v.exchangeStudy.status, c.status);
     app.document.project = before;
     v.availableMemory = availableHostBytes;
   }
   // A box a hair beside the saved one joins it.
   installBuiltVolume(app, a - glm::dvec3(0.0, kSide + 0.0078125, 0.0));
   keepExchangeRegion(app);
-  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 2u);
   for (const double x : {2.0, 1.0}) {
     installBuiltVolume(app, {x, 2.0, 1.0});
     keepExchangeRegion(app);
   }
-  EXPECT_EQ(v.exchangeRegions.size(), 4u);
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 4u);
   installBuiltVolume(app, {4.5, 2.0, 1.0});
   keepExchangeRegion(app);
-  EXPECT_EQ(v.exchangeRegions.size(), 4u);
-  EXPECT_EQ(v.exchangeStatus, "Use two to four regions within the combined voxel budget.");
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 4u);
+  EXPECT_EQ(v.exchangeStudy.status, "Use two to four regions within the combined voxel budget.");
 
   // An edit inside a saved box stops the solve before anything starts.
   FurnitureObject added;
@@ -114,12 +114,13 @@ TEST(VolumeExchangeCommands, SavingARegionRefusesWhatCannotJoinTheExchange) {
   app.document.project.furniture.push_back(added);
   beginVolumeExchange(app);
   EXPECT_FALSE(exchangeBusy(app));
-  EXPECT_EQ(v.exchangeStatus, "Saved geometry changed. Clear the regions and save rebuilt volumes.");
+  EXPECT_EQ(v.exchangeStudy.status,
+            "Saved geometry changed. Clear the regions and save rebuilt volumes.");
 
   clearExchangeRegions(app);
-  EXPECT_TRUE(v.exchangeRegions.empty());
-  EXPECT_TRUE(v.exchangeRegionKeys.empty());
-  EXPECT_EQ(v.exchangeStatus, "");
+  EXPECT_TRUE(v.exchangeStudy.regions.empty());
+  EXPECT_TRUE(v.exchangeStudy.regionKeys.empty());
+  EXPECT_EQ(v.exchangeStudy.status, "");
 }
 
 TEST(VolumeExchangeCommands, TheFrameBudgetFollowsTheBuiltGrid) {
@@ -153,42 +154,42 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   keepExchangeRegion(app);
   installBuiltVolume(app, test::kCurvedOrigin, test::kCurvedCellM);
   keepExchangeRegion(app);
-  ASSERT_EQ(v.exchangeRegions.size(), 2u) << v.exchangeStatus;
+  ASSERT_EQ(v.exchangeStudy.regions.size(), 2u) << v.exchangeStudy.status;
   v.scene = VolumeScene{};
   v.ready = false;
 
   // Cancelled as soon as the worker sets up the first region's solve: the set-up of a 129^3
   // region takes longer than a prompt stop allows, so the stop ends it between its stages.
   beginVolumeExchange(app);
-  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
-  while (exchangeBusy(app) && !v.exchange->regionStudy) {
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStudy.status;
+  while (exchangeBusy(app) && !v.exchangeStudy.exchange->regionStudy) {
     tickVolumeExchange(app.localVolume);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(v.exchange->preparing()) << v.exchangeStatus;
+  ASSERT_TRUE(v.exchangeStudy.exchange->preparing()) << v.exchangeStudy.status;
   cancelExchangeStudies(app);
 
-  EXPECT_FALSE(v.exchange->worker.joinable());
-  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+  EXPECT_FALSE(v.exchangeStudy.exchange->worker.joinable());
+  EXPECT_EQ(v.exchangeStudy.status, "Coupled study cancelled.");
 
   beginVolumeExchange(app);
-  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStudy.status;
   int ticks = 0;
   // Until the solve has stepped a while on the worker.
-  while (exchangeBusy(app) && v.exchange->regionProgress() < 0.002) {
+  while (exchangeBusy(app) && v.exchangeStudy.exchange->regionProgress() < 0.002) {
     tickVolumeExchange(app.localVolume);
     ++ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
-  EXPECT_GE(v.exchange->regionProgress(), 0.002);
-  EXPECT_FALSE(v.exchange->preparing());
+  EXPECT_EQ(v.exchangeStudy.status, "Solving region 1 of 2, iteration 1");
+  EXPECT_GE(v.exchangeStudy.exchange->regionProgress(), 0.002);
+  EXPECT_FALSE(v.exchangeStudy.exchange->preparing());
   // The ticks only watch: the solve goes on on the worker, far from its end.
-  EXPECT_LT(v.exchange->regionProgress(), 0.5) << ticks << " ticks";
+  EXPECT_LT(v.exchangeStudy.exchange->regionProgress(), 0.5) << ticks << " ticks";
   cancelExchangeStudies(app);
   EXPECT_FALSE(exchangeBusy(app));
-  EXPECT_FALSE(v.exchange->worker.joinable());
-  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+  EXPECT_FALSE(v.exchangeStudy.exchange->worker.joinable());
+  EXPECT_EQ(v.exchangeStudy.status, "Coupled study cancelled.");
 
   // The "local" section of large regions is written on a worker: the calling thread only takes
   // a snapshot, and a read of the workspace waits for the section.
@@ -198,9 +199,9 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
 
   // Loaded while the worker fits the transmitter's field: the run stops, the regions it read
   // go, the loaded one is saved.
-  const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeRegions[0];
+  const std::weak_ptr<const VolumeExchangeDomain> large = v.exchangeStudy.regions[0];
   beginVolumeExchange(app);
-  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStudy.status;
   tickVolumeExchange(app.localVolume);
   WorkspaceState state;
   state.domains = {shareExchangeDomain(
@@ -208,10 +209,10 @@ TEST(VolumeExchangeCommands, ALargeCpuRegionStartsAndStepsOnTheWorkerWhileTheTic
   state.regions = {HybridRegion{}};
   applyWorkspace(app, state);
   EXPECT_FALSE(exchangeBusy(app));
-  EXPECT_FALSE(v.exchange->worker.joinable());
+  EXPECT_FALSE(v.exchangeStudy.exchange->worker.joinable());
   EXPECT_TRUE(large.expired());
-  ASSERT_EQ(v.exchangeRegions.size(), 1u);
-  EXPECT_EQ(v.exchangeRegions[0]->grid.size[0], 4);
+  ASSERT_EQ(v.exchangeStudy.regions.size(), 1u);
+  EXPECT_EQ(v.exchangeStudy.regions[0]->grid.size[0], 4);
 }
 
 void framesWhile(UiHarness& ui, const std::function<bool()>& busy) {
@@ -237,9 +238,9 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
       volumeExchangeControls(a.localVolume, volumePanelCommands(a));
     });
   };
-  v.revealExchangeControls = true;
+  v.exchangeStudy.revealControls = true;
   ui.frame();
-  EXPECT_FALSE(v.revealExchangeControls);
+  EXPECT_FALSE(v.exchangeStudy.revealControls);
   ASSERT_TRUE(ui.findItem("Save local region", window));
 
   // The emitter half a metre from the first region, as in the exchange tests.
@@ -252,72 +253,74 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
     ui.clickItem("Save local region", window);
     ui.frame();
   }
-  ASSERT_EQ(v.exchangeRegions.size(), 2u);
+  ASSERT_EQ(v.exchangeStudy.regions.size(), 2u);
   EXPECT_TRUE(has(shown, "Region 2: 48 x 48 x 48 cells")) << shown;
-  EXPECT_GT(v.exchangeButtonPoints[0][0], 10.0f);
+  EXPECT_GT(v.exchangeStudy.buttonPoints[0][0], 10.0f);
 
   ui.clickItem("Solve coupled regions", window);
-  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStatus;
+  ASSERT_TRUE(exchangeBusy(app)) << v.exchangeStudy.status;
   // The worker fits the transmitter's field over both regions while the frames go on.
-  while (v.exchangeStatus == "Full-field exchange started") {
+  while (v.exchangeStudy.status == "Full-field exchange started") {
     ui.frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ui.frames(3);
   EXPECT_TRUE(has(shown, "Iteration 1")) << shown;
-  EXPECT_EQ(v.exchangeStatus, "Solving region 1 of 2, iteration 1");
-  EXPECT_EQ(v.exchangeSourceId, app.document.project.emitter(0).id);
+  EXPECT_EQ(v.exchangeStudy.status, "Solving region 1 of 2, iteration 1");
+  EXPECT_EQ(v.exchangeStudy.sourceId, app.document.project.emitter(0).id);
   ui.writeScreenshot("coupled-regions-solving");
   ui.clickItem("Cancel coupled study", window);
   ui.frame();
   EXPECT_FALSE(exchangeBusy(app));
-  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+  EXPECT_EQ(v.exchangeStudy.status, "Coupled study cancelled.");
   EXPECT_FALSE(ui.findItem("Cancel coupled study", window));
 
   installConvergedExchange(app, a, b);
   ui.frame();
   EXPECT_TRUE(has(shown, "4 iterations | field update 0.02000% | absorbed 0.0003 W")) << shown;
   ui.clickItem("Evaluate coupled receiver", window);
-  ASSERT_TRUE(v.exchangeReceiverField) << v.exchangeStatus;
-  EXPECT_EQ(v.exchangeReceiverPoint[0], 7.0);
+  ASSERT_TRUE(v.exchangeStudy.receiverField) << v.exchangeStudy.status;
+  EXPECT_EQ(v.exchangeStudy.receiverPoint[0], 7.0);
 
   // A renamed emitter still belongs to the solution; a louder one does not.
   app.document.project.primarySource.name = "Hall router";
   ui.clickItem("Evaluate coupled receiver", window);
-  EXPECT_TRUE(v.exchangeReceiverField) << v.exchangeStatus;
+  EXPECT_TRUE(v.exchangeStudy.receiverField) << v.exchangeStudy.status;
   app.document.project.primarySource.power *= 2.0f;
   ui.clickItem("Evaluate coupled receiver", window);
-  EXPECT_FALSE(v.exchangeReceiverField);
-  EXPECT_EQ(v.exchangeStatus, "Transmitter settings changed. Solve the coupled regions again.");
+  EXPECT_FALSE(v.exchangeStudy.receiverField);
+  EXPECT_EQ(v.exchangeStudy.status,
+            "Transmitter settings changed. Solve the coupled regions again.");
   app.document.project.primarySource.power /= 2.0f;
   ui.clickItem("Evaluate coupled receiver", window);
   ui.frame();
 
   ui.clickItem("Audit coupled energy", window);
-  ASSERT_TRUE(v.exchangeAudit->active()) << v.exchangeStatus;
-  const std::shared_ptr<VolumeExchangeAuditJob::State> state = v.exchangeAudit->state;
+  ASSERT_TRUE(v.exchangeStudy.audit->active()) << v.exchangeStudy.status;
+  const std::shared_ptr<VolumeExchangeAuditJob::State> state = v.exchangeStudy.audit->state;
   EXPECT_EQ(state->total, 13824u);
-  EXPECT_EQ(v.exchangeStatus, "Auditing total outward power, material loss and transmitter reaction.");
+  EXPECT_EQ(v.exchangeStudy.status,
+            "Auditing total outward power, material loss and transmitter reaction.");
   ui.frame();
   EXPECT_TRUE(has(shown, "Energy audit")) << shown;
-  framesWhile(ui, [&] { return v.exchangeAudit->active(); });
+  framesWhile(ui, [&] { return v.exchangeStudy.audit->active(); });
   EXPECT_EQ(state->progress.load(), 13824u);
-  ASSERT_TRUE(v.exchangeEnergy) << v.exchangeStatus;
-  EXPECT_TRUE(v.exchangeStatus == "Sampled global energy balance resolved." ||
-              v.exchangeStatus ==
+  ASSERT_TRUE(v.exchangeStudy.energy) << v.exchangeStudy.status;
+  EXPECT_TRUE(v.exchangeStudy.status == "Sampled global energy balance resolved." ||
+              v.exchangeStudy.status ==
                   "Energy audit needs refinement. Increase grid resolution, surface sampling or "
                   "clearance.")
-      << v.exchangeStatus;
+      << v.exchangeStudy.status;
   ui.frame();
   ui.writeScreenshot("coupled-regions-audited");
 
   ui.clickItem("Audit coupled energy", window);
-  ASSERT_TRUE(v.exchangeAudit->active());
+  ASSERT_TRUE(v.exchangeStudy.audit->active());
   ui.frame();
   ui.clickItem("Cancel coupled study", window);
-  EXPECT_FALSE(v.exchangeAudit->active());
-  EXPECT_FALSE(v.exchangeEnergy);
-  EXPECT_EQ(v.exchangeStatus, "Coupled study cancelled.");
+  EXPECT_FALSE(v.exchangeStudy.audit->active());
+  EXPECT_FALSE(v.exchangeStudy.energy);
+  EXPECT_EQ(v.exchangeStudy.status, "Coupled study cancelled.");
 }
 
 // The curved-study emitter, keeping the plan emitter's id, with the exchange of two regions
@@ -360,7 +363,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
       volumeExchangeControls(a.localVolume, volumePanelCommands(a));
     });
   };
-  v.revealExchangeControls = true;
+  v.exchangeStudy.revealControls = true;
   ui.frame();
   // Nothing to sample before a converged solve.
   ASSERT_TRUE(ui.findItem("Build combined field", window));

@@ -69,7 +69,7 @@ void buildSmallVolume(UiHarness& ui, Project project) {
   ASSERT_TRUE(app.localVolume.ready) << app.localVolume.status;
   ui.frame();
   ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
-  app.localVolume.openRadiationHeader = true;
+  app.localVolume.radiationStudy.openHeader = true;
   ui.frame();
   scrollIntoView(ui, "Solve building feedback", kWindow);
 }
@@ -105,22 +105,23 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
   EXPECT_FALSE(std::filesystem::exists(csv));
-  EXPECT_FALSE(v.feedbackPreview);
-  EXPECT_FALSE(v.auditShown);
+  EXPECT_FALSE(v.feedbackStudy.preview);
+  EXPECT_FALSE(v.feedbackStudy.auditShown);
 
   ui.clickItem("Solve building feedback", kWindow);
-  ASSERT_TRUE(v.feedback->running) << v.feedbackStatus;
-  EXPECT_EQ(v.feedbackStatus, "Solving repeated local scattering and coherent building returns.");
+  ASSERT_TRUE(v.feedbackStudy.study->running) << v.feedbackStudy.status;
+  EXPECT_EQ(v.feedbackStudy.status,
+            "Solving repeated local scattering and coherent building returns.");
   EXPECT_TRUE(anyStudyRunning(app));
-  EXPECT_EQ(v.feedbackPathCount, v.feedback->paths.size());
-  EXPECT_GE(v.feedbackPathCount, 3u);  // at least one reflection off each screen
+  EXPECT_EQ(v.feedbackStudy.pathCount, v.feedbackStudy.study->paths.size());
+  EXPECT_GE(v.feedbackStudy.pathCount, 3u);  // at least one reflection off each screen
   ui.frame();
   EXPECT_TRUE(ui.findItem("Cancel building feedback", kWindow));
   EXPECT_FALSE(ui.findItem("Preview converged building feedback", kWindow));
-  framesWhile(ui, [&] { return v.feedback->running; });
-  ASSERT_TRUE(v.feedback->done) << v.feedbackStatus;
-  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
-  EXPECT_EQ(v.feedbackStatus, "Exterior feedback converged for the supplied paths");
+  framesWhile(ui, [&] { return v.feedbackStudy.study->running; });
+  ASSERT_TRUE(v.feedbackStudy.study->done) << v.feedbackStudy.status;
+  ASSERT_TRUE(v.feedbackStudy.study->converged) << v.feedbackStudy.status;
+  EXPECT_EQ(v.feedbackStudy.status, "Exterior feedback converged for the supplied paths");
   ui.frame();
   for (const char* shown :
        {"Preview converged building feedback", "Use feedback in building visualization",
@@ -131,80 +132,84 @@ TEST(GpuFeedbackPanel, SolvesTheBuildingFeedbackThenTransfersAuditsAndSavesIt) {
   // The convergence record: one row per local solve, the study's flag and path count in each.
   saveFeedbackConvergenceCsv(app.localVolume, csv);
   const std::vector<std::string> lines = linesOf(csv);
-  ASSERT_EQ(lines.size(), v.feedback->iterations.size() + 1);
+  ASSERT_EQ(lines.size(), v.feedbackStudy.study->iterations.size() + 1);
   EXPECT_EQ(lines[0], kFeedbackCsvHeader);
   for (size_t i = 1; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(std::to_string(i - 1) + ",1," +
-                                 std::to_string(v.feedbackPathCount) + ",",
-                             0),
-              0u)
+    EXPECT_EQ(
+        lines[i].rfind(
+            std::to_string(i - 1) + ",1," + std::to_string(v.feedbackStudy.pathCount) + ",", 0),
+        0u)
         << lines[i];
 
   // The preview shows the converged grid in the live field and plays it.
-  v.scrollToAudit = true;  // the section's lower half into view
+  v.feedbackStudy.scrollToAudit = true;  // the section's lower half into view
   ui.frames(2);
   ui.clickItem("Preview converged building feedback", kWindow);
-  EXPECT_TRUE(v.feedbackPreview) << v.feedbackStatus;
+  EXPECT_TRUE(v.feedbackStudy.preview) << v.feedbackStudy.status;
   EXPECT_TRUE(v.playing);
   EXPECT_EQ(v.status.rfind("Local field with converged building returns.", 0), 0u);
 
   // Screens' top edges are not qualified for a transfer: the refusal leaves the project as it was.
-  v.scrollToAudit = true;  // the preview scrolled the window to its top
+  v.feedbackStudy.scrollToAudit = true;  // the preview scrolled the window to its top
   ui.frames(2);
   ui.clickItem("Use feedback in building visualization", kWindow);
-  ASSERT_TRUE(v.feedbackPattern) << v.feedbackStatus;
-  EXPECT_LE(v.feedbackPattern->angularError, 0.02);
-  EXPECT_LE(v.feedbackPattern->fluxError, 0.05);
-  EXPECT_GT(v.feedbackPattern->power, 0.0);
-  EXPECT_EQ(v.feedbackPattern->pattern.label, "Converged building feedback");
-  EXPECT_EQ(v.feedbackStatus.rfind("Exterior RF screen feedback transfer needs", 0), 0u)
-      << v.feedbackStatus;
+  ASSERT_TRUE(v.feedbackStudy.pattern) << v.feedbackStudy.status;
+  EXPECT_LE(v.feedbackStudy.pattern->angularError, 0.02);
+  EXPECT_LE(v.feedbackStudy.pattern->fluxError, 0.05);
+  EXPECT_GT(v.feedbackStudy.pattern->power, 0.0);
+  EXPECT_EQ(v.feedbackStudy.pattern->pattern.label, "Converged building feedback");
+  EXPECT_EQ(v.feedbackStudy.status.rfind("Exterior RF screen feedback transfer needs", 0), 0u)
+      << v.feedbackStudy.status;
   EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
   EXPECT_TRUE(app.document.undoStack.empty());
 
-  v.scrollToAudit = true;
+  v.feedbackStudy.scrollToAudit = true;
   ui.frames(2);
   // A radius out of the audit's range is the job's refusal; the block stays hidden.
-  v.auditRadius = 0.1f;
+  v.feedbackStudy.auditRadius = 0.1f;
   ui.clickItem("Check exterior radiated power", kWindow);
-  EXPECT_EQ(v.feedbackStatus, "Exterior audit needs radius 0.2..10000 m and angular order 16..512");
-  EXPECT_FALSE(v.auditShown);
+  EXPECT_EQ(v.feedbackStudy.status,
+            "Exterior audit needs radius 0.2..10000 m and angular order 16..512");
+  EXPECT_FALSE(v.feedbackStudy.auditShown);
 
   // The audit runs on its worker, the panel reads its progress and then its figures.
-  v.auditRadius = 10.0f;
-  v.auditOrder = 16;
+  v.feedbackStudy.auditRadius = 10.0f;
+  v.feedbackStudy.auditOrder = 16;
   ui.clickItem("Check exterior radiated power", kWindow);
-  ASSERT_TRUE(v.auditShown) << v.feedbackStatus;
+  ASSERT_TRUE(v.feedbackStudy.auditShown) << v.feedbackStudy.status;
   EXPECT_FALSE(app.document.project.coherentPaths);  // the audit's copy only
-  framesWhile(ui, [&] { return v.exteriorAudit->status().state == ExteriorAuditState::running; });
-  const ExteriorAuditStatus audit = v.exteriorAudit->status();
+  framesWhile(ui, [&] {
+    return v.feedbackStudy.exteriorAudit->status().state == ExteriorAuditState::running;
+  });
+  const ExteriorAuditStatus audit = v.feedbackStudy.exteriorAudit->status();
   ASSERT_EQ(audit.state, ExteriorAuditState::done) << audit.message;
   EXPECT_TRUE(audit.result.hasResult);
   EXPECT_GT(audit.result.outerPower, 0.0);
-  v.scrollToAudit = true;
+  v.feedbackStudy.scrollToAudit = true;
   ui.frames(2);
   ui.writeScreenshot("local-3d-feedback");
 
   // A new begin while an audit runs stops and joins its worker first.
-  v.auditOrder = 512;
+  v.feedbackStudy.auditOrder = 512;
   ui.clickItem("Check exterior radiated power", kWindow);
-  ASSERT_EQ(v.exteriorAudit->status().state, ExteriorAuditState::running) << v.feedbackStatus;
-  const auto running = v.exteriorAudit->shared;
+  ASSERT_EQ(v.feedbackStudy.exteriorAudit->status().state, ExteriorAuditState::running)
+      << v.feedbackStudy.status;
+  const auto running = v.feedbackStudy.exteriorAudit->shared;
   beginVolumeFeedback(app);
   {
     const std::lock_guard<std::mutex> lock(running->lock);
     EXPECT_EQ(running->status.state, ExteriorAuditState::cancelled);
   }
-  EXPECT_FALSE(v.auditShown);
-  EXPECT_FALSE(v.feedbackPreview);
-  EXPECT_FALSE(v.feedbackPattern);
-  ASSERT_TRUE(v.feedback->running) << v.feedbackStatus;
+  EXPECT_FALSE(v.feedbackStudy.auditShown);
+  EXPECT_FALSE(v.feedbackStudy.preview);
+  EXPECT_FALSE(v.feedbackStudy.pattern);
+  ASSERT_TRUE(v.feedbackStudy.study->running) << v.feedbackStudy.status;
 
   // Closing the window cancels the study; the record stays refused until a study is done.
   app.local3DOpen = false;
   ui.frame();
-  EXPECT_FALSE(v.feedback->running);
-  EXPECT_EQ(v.feedbackStatus, "Building feedback cancelled.");
+  EXPECT_FALSE(v.feedbackStudy.study->running);
+  EXPECT_EQ(v.feedbackStudy.status, "Building feedback cancelled.");
   EXPECT_EQ(messageOf([&] { saveFeedbackConvergenceCsv(app.localVolume, csv); }),
             "Finish the feedback study before saving its convergence record");
 }
@@ -221,9 +226,9 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   buildSmallVolume(ui, plan);
   LocalVolumeState& v = app.localVolume;
   beginVolumeFeedback(app);
-  framesWhile(ui, [&] { return v.feedback->running; });
-  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
-  v.scrollToAudit = true;
+  framesWhile(ui, [&] { return v.feedbackStudy.study->running; });
+  ASSERT_TRUE(v.feedbackStudy.study->converged) << v.feedbackStudy.status;
+  v.feedbackStudy.scrollToAudit = true;
   ui.frames(2);
   const std::string note =
       "Using the feedback also switches on Coherent narrowband interference and Polarized antenna "
@@ -244,7 +249,7 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
       "visualization. Remove or rebuild this pattern before changing building geometry or "
       "materials. Coherent narrowband interference and Polarized antenna paths are now on for the "
       "whole project, so every coverage figure adds the paths with their phase and polarization.";
-  EXPECT_EQ(v.feedbackStatus, status);
+  EXPECT_EQ(v.feedbackStudy.status, status);
   EXPECT_TRUE(app.document.project.coherentPaths && app.document.project.polarizedAntennas);
   {
     InterfaceLanguage french{kFrench};
@@ -256,7 +261,7 @@ TEST(GpuFeedbackPanel, TransfersTheConvergedPatternOffPlainWalls) {
   ASSERT_TRUE(emitter.radiationPattern);
   EXPECT_EQ(emitter.radiationPattern->data.label, "Converged building feedback");
   // Never closer than the cut radius, the box's far corner or the far-field distance.
-  EXPECT_GE(emitter.radiationPattern->minimumDistance, v.cutRadius);
+  EXPECT_GE(emitter.radiationPattern->minimumDistance, v.radiationStudy.cutRadius);
   ASSERT_EQ(app.document.undoStack.size(), 1u);
   undo(app);
   EXPECT_FALSE(app.document.project.primarySource.radiationPattern);
@@ -285,11 +290,11 @@ TEST(GpuFeedbackPanel, TheApartmentsRouterKeepsItsPowerThroughTheTransfer) {
   for (const PlanPoint at : receivers) before.push_back(combinedReceivedPower(reference, at, 1.2f));
 
   beginVolumeFeedback(app);
-  framesWhile(ui, [&] { return v.feedback->running; });
-  ASSERT_TRUE(v.feedback->converged) << v.feedbackStatus;
+  framesWhile(ui, [&] { return v.feedbackStudy.study->running; });
+  ASSERT_TRUE(v.feedbackStudy.study->converged) << v.feedbackStudy.status;
   applyBuildingFeedback(app);
   const Source& bound = app.document.project.primarySource;
-  ASSERT_TRUE(bound.radiationPattern) << v.feedbackStatus;
+  ASSERT_TRUE(bound.radiationPattern) << v.feedbackStudy.status;
   EXPECT_NEAR(bound.power, 10.0 * std::log10(bound.radiationPattern->power / 1e-3), 1e-3);
   EXPECT_NEAR(bound.power, router.power, 0.5);
   // The captured pattern's shape moves a receiver in a fading dip more than the others.
@@ -320,12 +325,12 @@ TEST(GpuFeedbackPanel, ABeginWithoutExteriorReturnsSaysSoAndStaysIdle) {
   app.document.project.reflections = false;
   v.sceneProject.reflections = false;
   ui.clickItem("Solve building feedback", kWindow);
-  EXPECT_FALSE(v.feedback->running);
-  EXPECT_EQ(v.feedbackStatus,
+  EXPECT_FALSE(v.feedbackStudy.study->running);
+  EXPECT_EQ(v.feedbackStudy.status,
             "No supported exterior return reaches this local region; enable reflections or add an "
             "exterior wall.");
-  EXPECT_EQ(v.feedbackPathCount, 0u);
-  EXPECT_FALSE(v.radiation);
+  EXPECT_EQ(v.feedbackStudy.pathCount, 0u);
+  EXPECT_FALSE(v.radiationStudy.measurement);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   EXPECT_EQ(v.shownField, &modes.stepper);
   ui.clickItem("Play", kWindow);
   ui.frame();
-  EXPECT_FALSE(v.portsPreview);
+  EXPECT_FALSE(v.coupling.preview);
   EXPECT_EQ(v.shownField, &v.liveStepper);
   ui.clickItem("Pause", kWindow);
 
@@ -71,7 +71,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.clickItem("Field representation", kWindow);
   ui.clickItem("Scattered field");
   frameAfterStudyBatch(ui);
-  EXPECT_EQ(v.incomingRepresentation, 1);
+  EXPECT_EQ(v.receiving.incomingRepresentation, 1);
   EXPECT_NE(r.receive.stepper.imageBgra(), total);  // the incident wave is taken out
 
   // Once measured, playback steps the receiving field and its own step total, not the live
@@ -82,7 +82,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   const uint64_t liveSteps = v.liveStepper.stepCount;
   const uint64_t measured = r.receive.windows.step;
   ui.clickItem("Play", kWindow);
-  EXPECT_TRUE(v.incomingWaveView);
+  EXPECT_TRUE(v.receiving.incomingWaveView);
   // Playback paces its steps by the measured cost of a step: on a loaded machine a few frames may
   // take none. A fresh pacer takes one step on the next frame.
   v.pacer = {};
@@ -95,7 +95,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.writeScreenshot("local-3d-incoming-wave-preview");
   ui.clickItem("Reset field", kWindow);
   EXPECT_EQ(r.receive.windows.step, 0u);
-  EXPECT_TRUE(v.incomingWaveView);
+  EXPECT_TRUE(v.receiving.incomingWaveView);
   EXPECT_EQ(v.liveStepper.stepCount, liveSteps);
 
   // Without a preview to keep, playback leaves the incoming-wave view for the live field.
@@ -104,7 +104,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.clickItem("Play", kWindow);
   v.pacer = {};
   ui.frame();
-  EXPECT_FALSE(v.incomingWaveView);
+  EXPECT_FALSE(v.receiving.incomingWaveView);
   EXPECT_EQ(v.shownField, &v.liveStepper);
   // The live field steps in batches off the frame: its count moves when one is collected.
   for (int frame = 0; frame < 5000 && v.liveStepper.stepCount == liveSteps; ++frame) ui.frame();

@@ -147,7 +147,8 @@ TEST_F(GpuVolumeMovie, AMovieIsRefusedWhileAnythingElseRunsOrForABadTimeline) {
   const Case cases[] = {
       {"not ready", [&](bool on) { v.ready = !on; }, "a.mp4", kRefused},
       {"movie running", [&](bool on) { v.exporting = on; }, "a.mp4", kRefused},
-      {"coupled exchange", [&](bool on) { v.exchange->running = on; }, "a.mp4", kRefused},
+      {"coupled exchange", [&](bool on) { v.exchangeStudy.exchange->running = on; }, "a.mp4",
+       kRefused},
       {"plan video", [&](bool on) { app.video.exportRunning = on; }, "a.mp4", kRefused},
       {"field build", [&](bool on) { v.constructing = on; }, "a.mp4", kRefused},
       {"no end", [&](bool on) { v.movieEndNs = on ? 0.0f : 4.0f; }, "a.mp4",

@@ -84,7 +84,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.clickItem("Measure current-mode coupling", kWindow);
   ASSERT_TRUE(volumePortsRunning(app.localVolume)) << c.currentModeStatus;
   EXPECT_TRUE(anyStudyRunning(app));
-  EXPECT_TRUE(v.portsPreview);
+  EXPECT_TRUE(v.coupling.preview);
   EXPECT_EQ(c.currentModeStatus,
             "Driving each source current mode separately; up to 128 periods per mode.");
   ui.frame();
@@ -116,7 +116,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
   ui.clickItem("Apply steady-state coupled currents", kWindow);
   ASSERT_TRUE(c.appliedCurrents) << c.currentModeStatus;
   EXPECT_TRUE(v.playing);
-  EXPECT_FALSE(v.portsPreview);
+  EXPECT_FALSE(v.coupling.preview);
   EXPECT_GT(c.appliedCurrents->loadPower, 0.0);
   // Source 1 is driven, so it supplies what its mode and the loads take.
   EXPECT_NEAR(c.appliedCurrents->sourcePower,
@@ -163,9 +163,9 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
 
   ui.clickItem("Measure receiving response", kWindow);
   ASSERT_TRUE(volumeReceiveRunning(app.localVolume)) << r.receiveStatus;
-  EXPECT_TRUE(v.incomingWaveView);
+  EXPECT_TRUE(v.receiving.incomingWaveView);
   EXPECT_EQ(r.receiveGrid.compositeWaves.size(), 1u);
-  EXPECT_FLOAT_EQ(v.incomingContrast, 1.0f / 1.5f);
+  EXPECT_FLOAT_EQ(v.receiving.incomingContrast, 1.0f / 1.5f);
   EXPECT_EQ(r.receiveStatus,
             "Measuring induced current-mode voltages from the incident wave. Local transmit "
             "currents are disabled.");
@@ -192,7 +192,7 @@ TEST(GpuLocalVolume, TheCouplingAndReceivingSectionsMeasureLoadAndSaveTheirModes
 
   ui.clickItem("Apply passive receiving loads", kWindow);
   ASSERT_TRUE(r.receiveLoads) << r.receiveStatus;
-  EXPECT_TRUE(v.receiveComposite);
+  EXPECT_TRUE(v.receiving.receiveComposite);
   EXPECT_TRUE(r.receiveStepper.configured());
   EXPECT_GT(r.receiveLoads->loadPower, 0.0);
   EXPECT_EQ(r.receiveLoadImpedance[0], 50.0);

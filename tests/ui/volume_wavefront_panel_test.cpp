@@ -72,8 +72,8 @@ struct CurvedSection {
     }
     ui.frame();
     ui.clickItem("Study setup", kWindow);  // folded, so that the section fits the window
-    app.localVolume.curvedPanel.curvedOpenRequest = true;
-    app.localVolume.curvedPanel.curvedScrollRequest = true;
+    app.localVolume.curvedStudy.panel.curvedOpenRequest = true;
+    app.localVolume.curvedStudy.panel.curvedScrollRequest = true;
     ui.frames(2);
   }
 };
@@ -84,13 +84,13 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   App& app = s.ui.app();
   LocalVolumeState& v = app.localVolume;
   ASSERT_TRUE(v.ready) << v.status;
-  CurvedPanelState& p = v.curvedPanel;
+  CurvedPanelState& p = v.curvedStudy.panel;
   for (const char* shown : {"Curved-wave transmitter", "Capture curved illumination",
                             "Evaluate curved field at receiver"})
     EXPECT_TRUE(s.ui.findItem(shown, kWindow)) << shown;
   // Nothing to evaluate before a resolved capture.
   evaluateWavefrontReceiver(app.localVolume, app.document);
-  EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
+  EXPECT_EQ(v.curvedStudy.status, "Complete a resolved curved illumination capture first.");
   EXPECT_FALSE(p.curvedReceiverValid);
 
   // The router inside the volume cannot light it from outside: the section says what to change
@@ -99,20 +99,20 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
                           "Place one, then choose it as the curved-wave transmitter."))
       << s.text;
   s.ui.clickItem("Capture curved illumination", kWindow);
-  EXPECT_FALSE(v.curved->running);
-  EXPECT_EQ(v.curvedStatus, "Complete a resolved curved illumination capture first.");
+  EXPECT_FALSE(v.curvedStudy.study->running);
+  EXPECT_EQ(v.curvedStudy.status, "Complete a resolved curved illumination capture first.");
   beginVolumeWavefront(app);
-  EXPECT_EQ(v.curvedStatus,
+  EXPECT_EQ(v.curvedStudy.status,
             "Curved illumination needs a second emitter outside the local volume. Place one, then "
             "choose it as the curved-wave transmitter.");
 
   p.curvedTransmitter = 1;
   const auto start = Clock::now();
   s.ui.clickItem("Capture curved illumination", kWindow);
-  ASSERT_TRUE(v.curved->running) << v.curvedStatus;
-  ASSERT_TRUE(v.curvedFit);
-  EXPECT_TRUE(v.curvedFit->resolved);
-  EXPECT_EQ(v.curvedStatus, "Measuring material response to fitted curved illumination");
+  ASSERT_TRUE(v.curvedStudy.study->running) << v.curvedStudy.status;
+  ASSERT_TRUE(v.curvedStudy.fit);
+  EXPECT_TRUE(v.curvedStudy.fit->resolved);
+  EXPECT_EQ(v.curvedStudy.status, "Measuring material response to fitted curved illumination");
   EXPECT_EQ(p.curvedSourceId, "second");
   EXPECT_TRUE(p.curvedRegion);
   EXPECT_TRUE(anyStudyRunning(app));
@@ -120,18 +120,19 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   EXPECT_TRUE(s.ui.findItem("Cancel curved illumination", kWindow));
   EXPECT_TRUE(has(s.text, "Incident fit E / H:")) << s.text;
   // The window's image shows the illuminated grid while it settles, then the live field again.
-  ASSERT_TRUE(v.curvedMeasurement);
-  EXPECT_EQ(v.shownField, &v.curvedMeasurement->stepper);
+  ASSERT_TRUE(v.curvedStudy.measurement);
+  EXPECT_EQ(v.shownField, &v.curvedStudy.measurement->stepper);
   // Its batch steps it between the frames.
-  EXPECT_TRUE(studyBatchHolds(*v.studyBatch, v.curved.get()));
+  EXPECT_TRUE(studyBatchHolds(*v.studyBatch, v.curvedStudy.study.get()));
   stopStudyBatch(v);
-  EXPECT_GT(v.curvedMeasurement->stepper.stepCount, 0u);
+  EXPECT_GT(v.curvedStudy.measurement->stepper.stepCount, 0u);
   while (volumeWavefrontRunning(v)) s.ui.frame();
   std::printf("Curved capture: %.1f s\n",
               std::chrono::duration<double>(Clock::now() - start).count());
-  ASSERT_TRUE(v.curved->complete) << v.curvedStatus;
-  ASSERT_TRUE(v.curved->resolved) << v.curvedStatus;
-  EXPECT_EQ(v.curvedStatus, "Curved illumination captured; local sampling and energy checks passed");
+  ASSERT_TRUE(v.curvedStudy.study->complete) << v.curvedStudy.status;
+  ASSERT_TRUE(v.curvedStudy.study->resolved) << v.curvedStudy.status;
+  EXPECT_EQ(v.curvedStudy.status,
+            "Curved illumination captured; local sampling and energy checks passed");
   EXPECT_FALSE(anyStudyRunning(app));
   p.curvedScrollRequest = true;
   s.ui.frames(2);
@@ -141,8 +142,8 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
 
   // The material's scattered field at the receiver, half a metre outside the volume.
   s.ui.clickItem("Evaluate curved field at receiver", kWindow);
-  ASSERT_TRUE(p.curvedReceiverValid) << v.curvedStatus;
-  EXPECT_EQ(v.curvedStatus, "Receiver snapshot evaluated. Evaluate again after moving it.");
+  ASSERT_TRUE(p.curvedReceiverValid) << v.curvedStudy.status;
+  EXPECT_EQ(v.curvedStudy.status, "Receiver snapshot evaluated. Evaluate again after moving it.");
   EXPECT_TRUE(p.curvedReceiver.passed);
   const glm::vec3 receiver = app.document.project.currentReceiver.position;
   EXPECT_EQ(p.curvedReceiverPosition[0], double(receiver.x));
@@ -153,24 +154,24 @@ TEST(GpuWavefrontPanel, CapturesTheSecondRoutersCurvedFieldAndEvaluatesTheReceiv
   // A changed captured router refuses the next evaluation, which first drops the snapshot.
   app.document.project.extraSources[0].power += 3.0f;
   evaluateWavefrontReceiver(app.localVolume, app.document);
-  EXPECT_EQ(v.curvedStatus, "Source settings changed; recapture curved illumination.");
+  EXPECT_EQ(v.curvedStudy.status, "Source settings changed; recapture curved illumination.");
   EXPECT_FALSE(p.curvedReceiverValid);
   app.document.project.extraSources[0].power -= 3.0f;
   // A block edited inside the volume's box makes the geometry stale.
   app.document.project.furniture[0].epsilon = 4.0f;
   evaluateWavefrontReceiver(app.localVolume, app.document);
-  EXPECT_EQ(v.curvedStatus, "Local geometry is stale; rebuild and recapture.");
+  EXPECT_EQ(v.curvedStudy.status, "Local geometry is stale; rebuild and recapture.");
   app.document.project.furniture[0].epsilon = 3.0f;
 
   // A new capture cancelled from the section keeps its fit and says so.
   s.ui.clickItem("Capture curved illumination", kWindow);
-  ASSERT_TRUE(volumeWavefrontRunning(v)) << v.curvedStatus;
+  ASSERT_TRUE(volumeWavefrontRunning(v)) << v.curvedStudy.status;
   s.ui.frame();
   s.ui.clickItem("Cancel curved illumination", kWindow);
-  EXPECT_FALSE(v.curved->running);
-  EXPECT_FALSE(v.curved->complete);
-  EXPECT_EQ(v.curvedStatus, "Curved illumination cancelled.");
-  EXPECT_TRUE(v.curvedFit);
+  EXPECT_FALSE(v.curvedStudy.study->running);
+  EXPECT_FALSE(v.curvedStudy.study->complete);
+  EXPECT_EQ(v.curvedStudy.status, "Curved illumination cancelled.");
+  EXPECT_TRUE(v.curvedStudy.fit);
 }
 
 // Before a capture is asked for, the section says everything that the built volume or the
@@ -196,20 +197,22 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
       {"three absorber cells", [](App& a) { a.localVolume.scene.grid.pmlCells = 3; }, {cpml}},
       {"nothing in the volume", [](App& a) { a.localVolume.scene.hasMaterial = false; }, {object}},
       {"the router the volume is built around",
-       [](App& a) { a.localVolume.curvedPanel.curvedTransmitter = 0; }, {outside}},
+       [](App& a) { a.localVolume.curvedStudy.panel.curvedTransmitter = 0; },
+       {outside}},
       {"a switched-off router",
        [](App& a) { a.document.project.extraSources[0].enabled = false; },
        {"Enable the curved-wave transmitter."}},
       {"a half-wave dipole",
        [](App& a) { a.document.project.extraSources[0].halfWaveDipole = true; },
        {"Choose a curved-wave transmitter with an ideal short dipole antenna."}},
-      {"another carrier", [](App& a) { a.document.project.extraSources[0].frequency = 5.0f; },
+      {"another carrier",
+       [](App& a) { a.document.project.extraSources[0].frequency = 5.0f; },
        {"Rebuild the volume at the selected transmitter carrier."}},
       {"no absorber, nothing inside, and the router the volume is built around",
        [](App& a) {
          a.localVolume.scene.grid.cpml = false;
          a.localVolume.scene.hasMaterial = false;
-         a.localVolume.curvedPanel.curvedTransmitter = 0;
+         a.localVolume.curvedStudy.panel.curvedTransmitter = 0;
        },
        {cpml, object, outside}},
   };
@@ -228,8 +231,8 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     v.scene.hasMaterial = true;
     v.scene.origin = {1.8825f, 1.8825f, 1.0825f};
     v.ready = true;
-    v.curvedPanel.curvedTransmitter = 1;
-    v.curvedPanel.curvedOpenRequest = true;
+    v.curvedStudy.panel.curvedTransmitter = 1;
+    v.curvedStudy.panel.curvedOpenRequest = true;
     std::string text;
     ui.draw = [&text](App& a) {
       text = loggedText([&] {
@@ -243,8 +246,8 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     for (const std::string& need : c.missing) EXPECT_TRUE(has(text, need.c_str())) << text;
     EXPECT_EQ(curvedIlluminationNeeds(app.localVolume, app.document), c.missing);
     ui.clickItem("Capture curved illumination");
-    EXPECT_FALSE(v.curved->running);
-    EXPECT_EQ(v.curvedStatus, "");
+    EXPECT_FALSE(v.curvedStudy.study->running);
+    EXPECT_EQ(v.curvedStudy.status, "");
   }
 }
 
@@ -262,7 +265,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
       volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
     });
   };
-  CurvedPanelState& p = app.localVolume.curvedPanel;
+  CurvedPanelState& p = app.localVolume.curvedStudy.panel;
   p.curvedOpenRequest = true;
   p.curvedTransmitter = 2;  // beyond the two routers
   ui.frame();
@@ -278,8 +281,8 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   EXPECT_FALSE(ui.findItem("Curved-wave transmitter"));
   // The capture does nothing without a built volume.
   beginVolumeWavefront(app);
-  EXPECT_FALSE(app.localVolume.curved->running);
-  EXPECT_EQ(app.localVolume.curvedStatus, "");
+  EXPECT_FALSE(app.localVolume.curvedStudy.study->running);
+  EXPECT_EQ(app.localVolume.curvedStudy.status, "");
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_F(CacheReopenFixture, ACoupledProjectReopensWithItsCombinedFieldCurrent) {
     installBuiltVolume(app, origin, test::kCurvedCellM);
     keepExchangeRegion(app);
   }
-  ASSERT_EQ(app.localVolume.exchangeRegions.size(), 2u) << app.localVolume.exchangeStatus;
+  ASSERT_EQ(app.localVolume.exchangeStudy.regions.size(), 2u)
+      << app.localVolume.exchangeStudy.status;
   installConvergedExchange(app, a, b);
   sampleCombinedField(app);
   ASSERT_GT(availableSamples(*app.localVolume.slice), 0u);
@@ -72,7 +73,7 @@ TEST_F(CacheReopenFixture, ACoupledProjectReopensWithItsCombinedFieldCurrent) {
   openWorkspace(reopened, file);
   const LocalVolumeState& v = reopened.localVolume;
   ASSERT_TRUE(v.slice);
-  EXPECT_EQ(v.exchangeRegions.size(), 2u);
+  EXPECT_EQ(v.exchangeStudy.regions.size(), 2u);
   EXPECT_EQ(availableSamples(*v.slice), availableSamples(*app.localVolume.slice));
   EXPECT_TRUE(v.sliceSettings.visible) << v.sliceSettings.status;
 }

@@ -26,17 +26,17 @@ TEST(GuidedHold, FramesWaitOnlyForWorkOnAWorker) {
   g.build = {};
 
   g.stage = GuideStage::solving;
-  v.exchange->regionStudy = std::make_unique<CurvedIllumination>();
+  v.exchangeStudy.exchange->regionStudy = std::make_unique<CurvedIllumination>();
   EXPECT_FALSE(guidedWorkerBusy(app)) << "a region stepping in the ticks";
   std::promise<std::optional<CurvedIlluminationSetup>> region;
-  v.exchange->pendingRegion = region.get_future();
+  v.exchangeStudy.exchange->pendingRegion = region.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app)) << "a region set up or solved on the worker";
-  v.exchange->pendingRegion = {};
+  v.exchangeStudy.exchange->pendingRegion = {};
   std::promise<VolumeWavefrontFit> fit;
-  v.exchange->pendingFit = fit.get_future();
+  v.exchangeStudy.exchange->pendingFit = fit.get_future();
   EXPECT_TRUE(guidedWorkerBusy(app)) << "an incoming field fitted on the worker";
-  v.exchange->pendingFit = {};
-  v.exchange->regionStudy.reset();
+  v.exchangeStudy.exchange->pendingFit = {};
+  v.exchangeStudy.exchange->regionStudy.reset();
 
   g.stage = GuideStage::sampling;
   EXPECT_FALSE(guidedWorkerBusy(app));
