@@ -55,7 +55,7 @@ void buildInterfaceFrame(ShellSession& session, bool topicStep,
   copyInputToInterface(app.input);
   resetFrameTextCaches();
   registerImGuiLocalization();
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   refreshImguiFontAtlas(session.interfaceBackend);
   applySkin();
   ImGui::NewFrame();

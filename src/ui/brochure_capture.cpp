@@ -15,24 +15,18 @@
 #include "app/brochure_capture_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
-#include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
-#include "app/import_commands.hpp"
 #include "app/inspector_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
 #include "app/reception_state.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/tracing_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
 #include "app/wave_field_state.hpp"
@@ -48,9 +42,8 @@
 #include "render/renderer.hpp"
 #include "render/scene_render.hpp"
 #include "render/screenshot.hpp"
+#include "ui/brochure_capture.hpp"
 #include "ui/display_settings.hpp"
-#include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/sections.hpp"
 
@@ -62,7 +55,7 @@ namespace pelk {
 
 namespace {
 
-std::filesystem::path brochureFolder(const PanelRecords& r) {
+std::filesystem::path brochureFolder(const BrochureCaptureRecords& r) {
   const std::filesystem::path& chosen = r.brochure.brochureFolder;
   return chosen.empty() ? std::filesystem::path(PELK_BROCHURE_FOLDER) : chosen;
 }
@@ -84,14 +77,14 @@ constexpr std::array<const char*, 7> kPlacedWindows = {
 // The window as the interface library holds it, under its translated title.
 ImGuiWindow* namedWindow(const char* name) { return ImGui::FindWindowByName(translateLabel(name)); }
 
-void installShowcase(const PanelRecords& r, const char* sample, const char* title) {
-  resetProject(r.app, loadProjectFile(sample), false);
-  brochureShowcase(r, title);
+void installShowcase(const BrochureCaptureRecords& r, const char* sample, const char* title) {
+  r.commands.replaceProject(loadProjectFile(sample));
+  brochureShowcase(r.document, title);
 }
 
 // Every stage starts from the same interface.
-void commonSetUp(const PanelRecords& r) {
-  for (WindowFlag& window : windowFlags(r.app)) window.open = false;
+void commonSetUp(const BrochureCaptureRecords& r) {
+  r.commands.closeWindows();
   r.mainWindow.paletteOpen = false;
   r.viewSettings.rendering.section = 0;
   r.viewSettings.architecturalVolume = false;
@@ -115,7 +108,7 @@ void commonSetUp(const PanelRecords& r) {
   accordionOpenId = 0;
 }
 
-void threeDOnly(const PanelRecords& r) {
+void threeDOnly(const BrochureCaptureRecords& r) {
   r.mainWindow.viewMode = ViewMode::scene;
   r.plan.showCoverage = false;
   r.viewSettings.visible = false;
@@ -123,7 +116,7 @@ void threeDOnly(const PanelRecords& r) {
 
 // A placement study of the showcase: the receivers as targets, one of them essential and one
 // protected, six marked router locations.
-void preparePlacement(const PanelRecords& r) {
+void preparePlacement(const BrochureCaptureRecords& r) {
   ExplorationState& s = r.exploration;
   Project& p = r.document.project;
   s.targets.clear();
@@ -136,7 +129,7 @@ void preparePlacement(const PanelRecords& r) {
     phone.position.x = 3.0f;
     phone.position.y = 2.0f;
     p.extraReceivers.push_back(phone);
-    changed(r.app);
+    r.commands.changed();
     commitEdit(r.document);
   }
   s.targetReceiverIds.push_back(p.extraReceivers.front().id);
@@ -147,15 +140,15 @@ void preparePlacement(const PanelRecords& r) {
   s.threshold = -45.0f;
   s.protectedReceivers = {p.extraReceivers.front().id};
   s.allowedLoss = 1.5f;
-  updateField(r.app);
+  r.commands.updateField();
 }
 
-void stageSetUp(const PanelRecords& r, int32_t stage) {
+void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
   if (stage == 0) {
     installShowcase(r, "examples/showcase/01-apartment.pelk",
                     "Appartement de d\xC3\xA9monstration");
     r.renderer.createCoverageTextures(1024);
-    updateField(r.app);
+    r.commands.updateField();
   }
   commonSetUp(r);
   switch (stage) {
@@ -198,7 +191,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       break;
     case 9:
       showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
-      startExploration(r.app, ExplorationStudy::routerPlacement);
+      r.commands.startExploration(ExplorationStudy::routerPlacement);
       break;
     case 10:
       r.reception.receptionOpen = true;
@@ -206,19 +199,19 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       break;
     case 11:
       showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
-      startExploration(r.app, ExplorationStudy::roomReport);
+      r.commands.startExploration(ExplorationStudy::roomReport);
       break;
     case 12:
       r.mainWindow.workspaceWindowOpen = true;
       (*r.preferences.workspaceLayouts)["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
-          captureLayout(r.app);
+          r.commands.captureLayout();
       break;
     case 13: {
       r.mainWindow.historyWindowOpen = true;
       const std::vector<ElementRef> receiver = {
           {ElementKind::receiver, r.document.project.currentReceiver.id}};
-      setElementsLocked(r.app, receiver, true);
-      setElementsLocked(r.app, receiver, false);
+      r.commands.setElementsLocked(receiver, true);
+      r.commands.setElementsLocked(receiver, false);
       break;
     }
     case 14:
@@ -232,8 +225,8 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       r.renderer.camera.distance = 20.0f;
       break;
     case 16:
-      resetProject(r.app, experimentProject(2), false);
-      brochureShowcase(r, "Ondes continues et diffraction");
+      r.commands.replaceProject(experimentProject(2));
+      brochureShowcase(r.document, "Ondes continues et diffraction");
       r.viewSettings.architecturalVolume = false;
       if (r.viewSettings.heightSlice) {
         r.viewSettings.heightSlice = false;
@@ -286,7 +279,7 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
 
 json rectangle(glm::vec2 pos, glm::vec2 size) { return json::array({pos.x, pos.y, size.x, size.y}); }
 
-json layoutSidecar(const PanelRecords& r, int32_t stage) {
+json layoutSidecar(const BrochureCaptureRecords& r, int32_t stage) {
   json windows = json::object();
   for (const char* name : kPlacedWindows) {
     const ImGuiWindow* window = namedWindow(name);
@@ -316,7 +309,7 @@ json placementResults(const ExplorationState& s, const Project& studied) {
 }
 
 // The 3D scene with the current camera and view at the live clock, as a top-down BMP.
-std::string sceneRenderBmp(const PanelRecords& r) {
+std::string sceneRenderBmp(const BrochureCaptureRecords& r) {
   SceneRenderInputs in;
   in.width = kRenderWidth;
   in.height = kRenderHeight;
@@ -345,27 +338,27 @@ bool rendersScene(int32_t stage) {
 
 }  // namespace
 
-void brochureShowcase(const PanelRecords& r, const std::string& title) {
+void brochureShowcase(DocumentState& document, const std::string& title) {
   brochureFrenchNames = true;
-  r.document.project.applyBrochureFrenchNames();
-  r.document.project.name = title;
-  const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
-  r.document.project.notes.clear();
+  document.project.applyBrochureFrenchNames();
+  document.project.name = title;
+  const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
+  document.project.notes.clear();
   for (std::size_t i = 0; i < geometry.rooms.size(); ++i) {
     PlanNote note;
     note.id = newUuid();
     note.text = "Pi\xC3\xA8" "ce " + std::to_string(i + 1);
     note.pos = geometry.rooms[i].label;
     note.room = true;
-    r.document.project.notes.push_back(note);
+    document.project.notes.push_back(note);
   }
-  r.document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
-  r.document.project.currentReceiver.name =
+  document.project.primarySource.name = "Routeur du s\xC3\xA9jour";
+  document.project.currentReceiver.name =
       "R\xC3\xA9"
       "cepteur du bureau";
 }
 
-void driveBrochureCapture(const PanelRecords& r, int32_t& frame) {
+void driveBrochureCapture(const BrochureCaptureRecords& r, int32_t& frame) {
   interfaceLanguage = 0;
   const int32_t stage = frame / kFramesPerStage;
   const int32_t step = frame % kFramesPerStage;
@@ -374,7 +367,7 @@ void driveBrochureCapture(const PanelRecords& r, int32_t& frame) {
   requestSections(stage, step);
   if ((stage == 9 || stage == 11) && step == 10 && !r.explorationView.jobs.empty()) --frame;
   if (stage == 14 && step == 8) {
-    tickTracing(r.app);
+    r.commands.tickTracing();
     r.tracing.tracingLayer.opacity = 0.62f;
     r.tracing.tracingLayer.width = 140.0f / 11.0f;
     r.tracing.tracingLayer.origin = {-10.0f / 11.0f, -10.0f / 11.0f};
@@ -390,7 +383,7 @@ void driveBrochureCapture(const PanelRecords& r, int32_t& frame) {
   }
 }
 
-void captureBrochureFrame(const PanelRecords& r, int32_t frame) {
+void captureBrochureFrame(const BrochureCaptureRecords& r, int32_t frame) {
   if (frame % kFramesPerStage != kCaptureStep) return;
   const int32_t stage = frame / kFramesPerStage;
   const std::filesystem::path folder = brochureFolder(r);

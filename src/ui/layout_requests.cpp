@@ -7,54 +7,62 @@
 #include "interface/interface_context.hpp"
 #include "interface/remembered_sections.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/imgui_access.hpp"
 
 namespace pelk {
 
+LayoutCommands layoutCommands(App& app) {
+  return {.closeWindows = [&app] {
+            for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
+          },
+          .readWindows = [&app](const nlohmann::json& windows) { readWindowFlags(app, windows); },
+          .savePreferences = [&app] { savePreferences(app); }};
+}
+
 // The library's settings can only be replaced between frames, so requests made in a window
 // wait for this call before the next frame begins.
-void applyPendingLayout(const PanelRecords& panel) {
+void applyPendingLayout(PreferencesState& preferences, MainWindowState& mainWindow,
+                        const LayoutCommands& commands) {
   const bool library = ImGui::GetCurrentContext() != nullptr;
-  if (panel.preferences.textScaleChanged) {
+  if (preferences.textScaleChanged) {
     // Fonts drawn at their size stay sharp; without the font files the library scales them.
     if (library)
       ImGui::GetIO().FontGlobalScale =
-          rebuildInterfaceFonts(panel.preferences.textScale) ? 1.0f : panel.preferences.textScale;
-    panel.preferences.textScaleChanged = false;
+          rebuildInterfaceFonts(preferences.textScale) ? 1.0f : preferences.textScale;
+    preferences.textScaleChanged = false;
   }
-  if (panel.preferences.layoutResetRequested) {
-    for (const WindowFlag& flag : windowFlags(panel.app)) flag.open = false;
-    panel.mainWindow.sidebarWidth = kDefaultSidebarWidth;
+  if (preferences.layoutResetRequested) {
+    commands.closeWindows();
+    mainWindow.sidebarWidth = kDefaultSidebarWidth;
     accordion = true;
     accordionOpenId = 0;
-    panel.mainWindow.viewMode = ViewMode::split;
+    mainWindow.viewMode = ViewMode::split;
     rememberedSections.clear();
     appliedSectionKeys.clear();
     if (library) {
       clearWindowSettings();
       cascadeWindows(ImGui::GetIO().DisplaySize);
     }
-    panel.preferences.layoutResetRequested = false;
-    panel.mainWindow.workspaceWindowOpen = true;  // the reset is asked for from that window
-    savePreferences(panel.app);
+    preferences.layoutResetRequested = false;
+    mainWindow.workspaceWindowOpen = true;  // the reset is asked for from that window
+    commands.savePreferences();
   }
-  if (panel.preferences.pendingLayoutSet) {
-    const nlohmann::json layout = std::move(*panel.preferences.pendingLayout);
-    *panel.preferences.pendingLayout = nullptr;
-    panel.preferences.pendingLayoutSet = false;
+  if (preferences.pendingLayoutSet) {
+    const nlohmann::json layout = std::move(*preferences.pendingLayout);
+    *preferences.pendingLayout = nullptr;
+    preferences.pendingLayoutSet = false;
     if (!isValidLayout(layout)) return;
     const std::string& ini = layout["ini"].get_ref<const std::string&>();
     if (library) ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
-    panel.mainWindow.sidebarWidth = float(layout["width"].get<double>());
+    mainWindow.sidebarWidth = float(layout["width"].get<double>());
     accordion = layout["accordion"].get<bool>();
     accordionOpenId = 0;
-    panel.mainWindow.viewMode = ViewMode(layout["view"].get<std::int32_t>());  // 0..2, checked
+    mainWindow.viewMode = ViewMode(layout["view"].get<std::int32_t>());  // 0..2, checked
     rememberedSections.clear();
     for (const auto& [key, open] : layout["sections"].items()) rememberedSections[key] = open.get<bool>();
     appliedSectionKeys.clear();
-    readWindowFlags(panel.app, layout["windows"]);  // names it lacks keep their flags
-    savePreferences(panel.app);
+    commands.readWindows(layout["windows"]);
+    commands.savePreferences();
   }
 }
 

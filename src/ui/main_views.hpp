@@ -1,8 +1,10 @@
 #pragma once
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,8 +17,10 @@ struct ImVec2;
 namespace pelk {
 
 struct App;
+struct MainWindowState;
 struct PlanTransform;
 struct PlanViewState;
+struct PreferencesState;
 struct Project;
 struct SceneHit;
 
@@ -47,8 +51,18 @@ void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool& input);
 // The "3D" child window of the main window, of the given size.
 void scene(const PanelRecords& r, glm::vec2 size);
+// What a reset or restored layout changes beyond the preferences and the main window, bound to
+// the App by `layoutCommands`: every window closed, a saved layout's window flags read (names it
+// lacks keep their flags), the preferences saved.
+struct LayoutCommands {
+  std::function<void()> closeWindows;
+  std::function<void(const nlohmann::json& windows)> readWindows;
+  std::function<void()> savePreferences;
+};
+LayoutCommands layoutCommands(App& app);
 // Text scale, layout reset and a restored layout; between frames, before the next one begins.
-void applyPendingLayout(const PanelRecords& r);
+void applyPendingLayout(PreferencesState& preferences, MainWindowState& mainWindow,
+                        const LayoutCommands& commands);
 void topBarActions(const PanelRecords& r);  // brand, global actions, About, language and skin
 void topBarViews(const PanelRecords& r);    // close button, view mode, undo and redo
 void sidebar(App& app, float height);
@@ -65,13 +79,5 @@ std::optional<ElementRef> planHitTest(const PlanViewState& plan, const Project& 
 // takes the click.
 void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped, bool& interactive);
-// The brochure capture run (src/ui/brochure_capture.cpp): before each frame its stage is set
-// up and the windows placed, `frame` held back while a study or the wave field is not ready;
-// after the frame, on step 14 of a stage, its screenshot, layout and render files are written
-// under `brochure.brochureFolder` (a file that cannot be written throws).
-void driveBrochureCapture(const PanelRecords& r, int32_t& frame);
-void captureBrochureFrame(const PanelRecords& r, int32_t frame);
-// The current project as a French showcase scene under that title.
-void brochureShowcase(const PanelRecords& r, const std::string& title);
 
 }  // namespace pelk

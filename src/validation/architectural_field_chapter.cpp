@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/project_commands.hpp"
@@ -24,7 +25,6 @@
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/export_frame_checks.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -56,11 +56,11 @@ bool checkedRecord(const ArchitecturalRecord& record) {
 }
 
 std::uint64_t cacheGeneration(App& app) {
-  return panelRecords(app).renderer.sceneStatistics.architecturalCacheBuilds;
+  return app.renderer.sceneStatistics.architecturalCacheBuilds;
 }
 
 std::uint32_t sampleCount(App& app) {
-  return architecturalCellCount(panelRecords(app).renderer.architecturalParameters);
+  return architecturalCellCount(app.renderer.architecturalParameters);
 }
 
 void setTimeline(VideoExportJob& job, float startNs) {
@@ -71,14 +71,13 @@ void setTimeline(VideoExportJob& job, float startNs) {
 // Steps 3 to 5: the first emitter's cache against the CPU transmission model and path lengths.
 void checkFirstCache(App& app, std::int32_t frame, const std::vector<ArchitecturalRecord>& l1,
                      ArchitecturalFigures& figures) {
-  const PanelRecords records = panelRecords(app);
   dumpUiFailure(app, frame, !l1.empty() && l1.size() <= 2048, "Architectural sample budget");
-  const Source& emitter = records.document.project.primarySource;
+  const Source& emitter = app.document.project.primarySource;
   for (std::size_t i = 0; i < l1.size(); i += 13) {
     const ArchitecturalRecord& r = l1[i];
     if (r.size <= 0.0f || r.paths[0].levelDbm < kWeakestCheckedDbm) continue;
     const float cpu =
-        directPathPower(records.document.project, {r.centre[0], r.centre[1]}, r.centre[2]);
+        directPathPower(app.document.project, {r.centre[0], r.centre[1]}, r.centre[2]);
     figures.largestDbError = std::max(figures.largestDbError, std::fabs(r.paths[0].levelDbm - cpu));
     dumpUiFailure(app, frame, delayError(r, emitter) < 0.001f,
                   "Architectural arrival delay differs from path distance");
@@ -113,14 +112,13 @@ void checkPicture(App& app, std::int32_t frame, VideoExportJob job,
 // Steps 10 and 11: a source edit rebuilds the cache with the new power.
 void checkSourceEdit(App& app, std::int32_t frame, VideoExportJob job,
                      const std::vector<ArchitecturalRecord>& l1, std::uint64_t generation) {
-  const PanelRecords r = panelRecords(app);
-  job.view = r.viewSettings;
+  job.view = app.viewSettings;
   job.project.primarySource.power += 3.0f;
-  r.renderer.dispatchCoverage(job.project, std::nullopt, false);
+  app.renderer.dispatchCoverage(job.project, std::nullopt, false);
   renderCheckFrame(app, job);
   dumpUiFailure(app, frame, cacheGeneration(app) > generation,
                 "Source edit retained stale volume cache");
-  const std::vector<ArchitecturalRecord> l2 = r.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> l2 = app.renderer.readArchitecturalRecords(0);
   for (std::size_t i = 0; i < l1.size(); i += 13) {
     if (!checkedRecord(l1[i])) continue;
     const bool raised = i < l2.size() &&
@@ -134,7 +132,7 @@ void checkEmitterIsolation(App& app, std::int32_t frame, const Project& project,
                            std::uint32_t s3) {
   for (int32_t k = 0; k < kMaxEmitters; ++k) {
     const std::vector<ArchitecturalRecord> records =
-        panelRecords(app).renderer.readArchitecturalRecords(k);
+        app.renderer.readArchitecturalRecords(k);
     dumpUiFailure(app, frame, records.size() == s3, "Very-high multi-emitter cache capacity");
     int counted = 0;
     for (std::size_t i = 0; i < records.size(); i += 113) {
@@ -155,7 +153,6 @@ bool sameRecords(const std::vector<ArchitecturalRecord>& a,
 
 // Steps 15 to 18: a second, disabled and eight emitters.
 void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32_t s3) {
-  const PanelRecords r = panelRecords(app);
   Project& p = job.project;
   Source second = p.primarySource;
   second.id = "architectural-test-source";
@@ -163,15 +160,15 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
   p.extraSources.push_back(second);
   p.emitterView = 2;
   const auto dispatchAndRender = [&] {
-    r.renderer.dispatchCoverage(p, std::nullopt, false);
+    app.renderer.dispatchCoverage(p, std::nullopt, false);
     renderCheckFrame(app, job);
   };
   dispatchAndRender();
-  dumpUiFailure(app, frame, !r.renderer.readArchitecturalRecords(1).empty(),
+  dumpUiFailure(app, frame, !app.renderer.readArchitecturalRecords(1).empty(),
                 "Second emitter has no volume cache");
   p.extraSources.back().enabled = false;
   dispatchAndRender();
-  dumpUiFailure(app, frame, r.renderer.readArchitecturalRecords(1).empty(),
+  dumpUiFailure(app, frame, app.renderer.readArchitecturalRecords(1).empty(),
                 "Disabled source retained active volume cache");
   p.extraSources.back().enabled = true;
   while (p.emitterCount() < kMaxEmitters) {
@@ -182,23 +179,22 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
     p.extraSources.push_back(copy);
   }
   dispatchAndRender();
-  const std::vector<ArchitecturalRecord> v0 = r.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> v0 = app.renderer.readArchitecturalRecords(0);
   checkEmitterIsolation(app, frame, p, s3);
   renderCheckFrame(app, job);
-  dumpUiFailure(app, frame, sameRecords(r.renderer.readArchitecturalRecords(0), v0),
+  dumpUiFailure(app, frame, sameRecords(app.renderer.readArchitecturalRecords(0), v0),
                 "Playback overwrote cached paths");
 }
 
 void runArchitecturalFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.waveField.fieldPlaying = true;
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.architecturalVolume = true;
-  r.viewSettings.architecturalDetail = 0;
-  r.viewSettings.volumeWaveSpacing = 2.4f;
-  r.waveField.fieldTime = 24.0f;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.waveField.fieldPlaying = true;
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.architecturalVolume = true;
+  app.viewSettings.architecturalDetail = 0;
+  app.viewSettings.volumeWaveSpacing = 2.4f;
+  app.waveField.fieldTime = 24.0f;
   updateField(app);
 
   ArchitecturalFigures figures;
@@ -209,14 +205,14 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   const std::uint64_t generation = cacheGeneration(app);
   dumpUiFailure(app, frame, renderCheckFrame(app, job) == a && cacheGeneration(app) == generation,
                 "Architectural cache/export not deterministic");
-  const std::vector<ArchitecturalRecord> l1 = r.renderer.readArchitecturalRecords(0);
+  const std::vector<ArchitecturalRecord> l1 = app.renderer.readArchitecturalRecords(0);
   figures.firstSamples = l1.size();
   checkFirstCache(app, frame, l1, figures);
   checkPicture(app, frame, job, a, generation);
   checkSourceEdit(app, frame, job, l1, generation);
 
-  job.project = r.document.project;
-  r.renderer.dispatchCoverage(job.project, std::nullopt, false);
+  job.project = app.document.project;
+  app.renderer.dispatchCoverage(job.project, std::nullopt, false);
   job.view.reflected = false;
   const std::vector<std::uint8_t> h = renderCheckFrame(app, job);
   job.view.reflected = true;
@@ -246,19 +242,19 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
   checkEmitters(app, frame, job, s3);
 
   updateField(app);
-  r.viewSettings.architecturalDetail = 3;
+  app.viewSettings.architecturalDetail = 3;
   const std::filesystem::path saved = validationPath("architectural-field.pelk");
   saveProjectTo(app, saved);
-  r.viewSettings.architecturalVolume = false;
+  app.viewSettings.architecturalVolume = false;
   openWorkspace(app, saved);
-  const ViewSettings& restored = r.viewSettings;
+  const ViewSettings& restored = app.viewSettings;
   dumpUiFailure(app, frame,
                 restored.architecturalVolume && restored.volumeWaveSpacing == 2.4f &&
                     restored.architecturalDetail == 3,
                 "Architectural settings not restored");
-  r.waveField.fieldPlaying = true;
-  r.waveField.fieldTime = 24.0f;
-  r.mainWindow.viewMode = ViewMode::scene;
+  app.waveField.fieldPlaying = true;
+  app.waveField.fieldTime = 24.0f;
+  app.mainWindow.viewMode = ViewMode::scene;
   writeSummaryFile(
       "architectural-field.txt",
       fmt::format("PASS: GPU path strength/delay parity, arrival gate, animation, reflection, "
@@ -272,23 +268,21 @@ void runArchitecturalFrame(App& app, std::int32_t frame) {
 }  // namespace
 
 void driveArchitecturalChapter(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 2181) runArchitecturalFrame(app, frame);
-  if (frame == 2183) r.mainWindow.viewMode = ViewMode::split;
+  if (frame == 2183) app.mainWindow.viewMode = ViewMode::split;
   if (frame == 2184) {
     const float displayWidth = ImGui::GetIO().DisplaySize.x;
     dumpUiFailure(app, frame,
-                  sampleCount(app) != 0 && r.sceneView.sceneViewportSize.x >= 101.0f &&
-                      r.sceneView.sceneViewportSize.x < displayWidth * 0.5f,
+                  sampleCount(app) != 0 && app.sceneView.sceneViewportSize.x >= 101.0f &&
+                      app.sceneView.sceneViewportSize.x < displayWidth * 0.5f,
                   "Split view lost its architectural 3D viewport");
   }
 }
 
 void captureArchitecturalFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   // The 3D view as frame 2182 drew it, and the split view once it is drawn.
-  if (frame == 2182) captureScreenshot(r.renderer, validationPath("architectural-field.bmp"));
-  if (frame == 2184) captureScreenshot(r.renderer, validationPath("architectural-field-split.bmp"));
+  if (frame == 2182) captureScreenshot(app.renderer, validationPath("architectural-field.bmp"));
+  if (frame == 2184) captureScreenshot(app.renderer, validationPath("architectural-field-split.bmp"));
 }
 
 void architecturalStep(App& app, const StartupOptions&, std::int32_t& frame) {

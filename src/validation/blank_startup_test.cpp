@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -23,7 +24,6 @@
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -37,11 +37,10 @@ constexpr const char* kLongName = "Armoire de rangement et equipements de commun
 
 // Coverage on, the wave animation on, and the two rendering defaults.
 bool displayDefaults(App& app) {
-  const PanelRecords r = panelRecords(app);
   const ViewSettings defaults;
-  return r.plan.showCoverage && r.viewSettings.visible &&
-         r.viewSettings.rendering.materials == defaults.rendering.materials &&
-         r.viewSettings.rendering.sectionPosition == 0.5f;
+  return app.plan.showCoverage && app.viewSettings.visible &&
+         app.viewSettings.rendering.materials == defaults.rendering.materials &&
+         app.viewSettings.rendering.sectionPosition == 0.5f;
 }
 
 bool emptyProject(const Project& p) {
@@ -58,7 +57,7 @@ void saveAndReopen(App& app, const char* name) {
 // The window carries the icons the program loads, large then small, and covers its whole
 // monitor without a frame.
 void checkStartupWindow(App& app) {
-  const GlContext& window = *panelRecords(app).shell.mainWindow;
+  const GlContext& window = *app.shell.mainWindow;
   const std::vector<IconImage> carried = mainWindowIcons(window);
   const ApplicationIcons loaded = loadApplicationIcons();
   expect(carried.size() == 2 && carried[0] == loaded.large && carried[1] == loaded.small,
@@ -66,9 +65,8 @@ void checkStartupWindow(App& app) {
 }
 
 void checkStartupFullscreen(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const GlContext& window = *r.shell.mainWindow;
-  expect(r.shell.fullscreenActive && !mainWindowFramed(window), "Startup is not fullscreen");
+  const GlContext& window = *app.shell.mainWindow;
+  expect(app.shell.fullscreenActive && !mainWindowFramed(window), "Startup is not fullscreen");
   const WindowRect at = glWindowRect(window);
   const WindowRect monitor = mainWindowDisplayBounds(window);
   expect(monitor.width > 0 && at.x == monitor.x && at.y == monitor.y &&
@@ -77,72 +75,67 @@ void checkStartupFullscreen(App& app) {
 }
 
 void checkWindowedRestore(App& app) {
-  const PanelRecords r = panelRecords(app);
-  setFullscreen(r.shell, false);
-  expect(!r.shell.fullscreenActive && mainWindowFramed(*r.shell.mainWindow),
+  setFullscreen(app.shell, false);
+  expect(!app.shell.fullscreenActive && mainWindowFramed(*app.shell.mainWindow),
          "Windowed mode restore failed");
-  setFullscreen(r.shell, true);
+  setFullscreen(app.shell, true);
 }
 
 void checkEmptyStart(App& app) {
-  const PanelRecords r = panelRecords(app);
-  if (r.shell.mainWindow) checkStartupWindow(app);
-  expect(emptyProject(r.document.project) && r.document.project.name == "Untitled project" &&
-             !r.mainWindow.activityChooserOpen && r.mainWindow.viewMode == ViewMode::split &&
+  if (app.shell.mainWindow) checkStartupWindow(app);
+  expect(emptyProject(app.document.project) && app.document.project.name == "Untitled project" &&
+             !app.mainWindow.activityChooserOpen && app.mainWindow.viewMode == ViewMode::split &&
              displayDefaults(app),
          "Blank startup regression");
-  if (r.shell.mainWindow) checkStartupFullscreen(app);
-  captureScreenshot(r.renderer, validationPath("blank-startup.bmp"));
+  if (app.shell.mainWindow) checkStartupFullscreen(app);
+  captureScreenshot(app.renderer, validationPath("blank-startup.bmp"));
   saveAndReopen(app, "empty-project.pelk");
   expect(
-      !r.document.project.hasEmitter && !r.document.project.hasReceiver &&
-          tracePaths(r.document.project, kPlacement, r.document.project.currentReceiver.position.z)
+      !app.document.project.hasEmitter && !app.document.project.hasReceiver &&
+          tracePaths(app.document.project, kPlacement, app.document.project.currentReceiver.position.z)
               .empty(),
       "Empty project did not round-trip");
-  r.renderer.dispatchCoverage(r.document.project, std::nullopt);
-  const std::vector<float> coverage = r.renderer.readCoverage(256);
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
+  const std::vector<float> coverage = app.renderer.readCoverage(256);
   expect(std::all_of(coverage.begin(), coverage.end(), [](float dbm) { return dbm <= -200.0f; }),
          "Empty project emits RF energy");
-  r.mainWindow.viewMode = ViewMode::plan;
+  app.mainWindow.viewMode = ViewMode::plan;
 }
 
 void checkPlacedDevices(App& app) {
-  const PanelRecords r = panelRecords(app);
-  expect(r.document.project.hasReceiver && r.document.project.emitterCount() == 1,
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
          "Receiver placement failed");
   saveAndReopen(app, "placed-devices.pelk");
-  expect(r.document.project.hasReceiver && r.document.project.emitterCount() == 1,
+  expect(app.document.project.hasReceiver && app.document.project.emitterCount() == 1,
          "Placed devices not saved");
   resetProject(app, blankProject(), false);
-  r.mainWindow.viewMode = ViewMode::scene;
+  app.mainWindow.viewMode = ViewMode::scene;
   expect(displayDefaults(app), "New project display defaults regression");
 }
 
 void addLongNamedObject(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = ViewMode::plan;
+  app.mainWindow.viewMode = ViewMode::plan;
   FurnitureObject object;
   object.id = "long-label";
   object.name = kLongName;
   object.pos = {2.0f, 2.0f};
   object.size = {1.0f, 0.6f};
-  r.document.project.furniture.push_back(object);
-  discardEdit(r.document);
-  select(app, ElementKind::furniture, int32_t(r.document.project.furniture.size()) - 1, object.id);
-  r.preferences.textScale = 1.25f;
-  r.preferences.textScaleChanged = true;
+  app.document.project.furniture.push_back(object);
+  discardEdit(app.document);
+  select(app, ElementKind::furniture, int32_t(app.document.project.furniture.size()) - 1, object.id);
+  app.preferences.textScale = 1.25f;
+  app.preferences.textScaleChanged = true;
 }
 
 void checkAdaptiveSidebar(App& app) {
-  const PanelRecords r = panelRecords(app);
   const float nameWidth = ImGui::CalcTextSize(translate(kLongName)).x;
   const float display = ImGui::GetIO().DisplaySize.x;
-  expect(r.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
-             r.mainWindow.sidebarContentWidth <= display - 300.0f,
+  expect(app.mainWindow.sidebarContentWidth >= nameWidth + 70.0f &&
+             app.mainWindow.sidebarContentWidth <= display - 300.0f,
          fmt::format(
              "Adaptive sidebar width regression (sidebar {:g} px, name {:g} px, display {:g} px)",
-             r.mainWindow.sidebarContentWidth, nameWidth, display));
-  captureScreenshot(r.renderer, validationPath("adaptive-sidebar.bmp"));
+             app.mainWindow.sidebarContentWidth, nameWidth, display));
+  captureScreenshot(app.renderer, validationPath("adaptive-sidebar.bmp"));
 }
 
 }  // namespace
@@ -152,7 +145,7 @@ void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
   switch (frame) {
     case 6:
     case 10:
-      panelRecords(app).plan.tool = frame == 6 ? kToolEmitter : kToolReceiver;
+      app.plan.tool = frame == 6 ? kToolEmitter : kToolReceiver;
       pressMouseAt(app, planToScreen(app, kPlacement));
       break;
     case 7:
@@ -166,37 +159,36 @@ void blankStartupStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void blankStartupAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 5:
       checkEmptyStart(app);
       break;
     case 9:
-      expect(r.document.project.emitterCount() == 1 && !r.document.project.hasReceiver,
+      expect(app.document.project.emitterCount() == 1 && !app.document.project.hasReceiver,
              "Emitter placement failed");
       undo(app);
-      expect(r.document.project.emitterCount() == 0, "Emitter placement undo failed");
+      expect(app.document.project.emitterCount() == 0, "Emitter placement undo failed");
       redo(app);
       break;
     case 13:
       checkPlacedDevices(app);
       break;
     case 15:
-      captureScreenshot(r.renderer, validationPath("empty-3d.bmp"));
+      captureScreenshot(app.renderer, validationPath("empty-3d.bmp"));
       addLongNamedObject(app);
       break;
     case 19:
       checkAdaptiveSidebar(app);
-      if (r.shell.mainWindow) checkWindowedRestore(app);
+      if (app.shell.mainWindow) checkWindowedRestore(app);
       printSummaryLine(
           "PASS: blank start, empty project round trip without RF energy, emitter and receiver "
           "placed on the plan with undo and redo, saved and reopened, new-project display defaults "
           "and the adaptive sidebar.");
-      if (r.shell.mainWindow) {
+      if (app.shell.mainWindow) {
         printSummaryLine(
             "PASS: blank start-up window: both icons, full screen over the monitor and the "
             "windowed restore.");
-        r.shell.loopQuitRequested = true;
+        app.shell.loopQuitRequested = true;
       } else {
         endTopicEarly(app,
                       "Blank start-up: the window icons and the full-screen checks need a window; "

@@ -5,13 +5,13 @@
 // leaves the ready field as it was.
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -25,16 +25,15 @@ float d0 = 0.0f;       // cell spacing along x before a rebuild variant, m
 int32_t a0 = 0;        // absorber cells before it
 double inner0 = 0.0;   // x of the inner absorber boundary before it, m
 
-const VolumeScene& scene(App& app) { return panelRecords(app).localVolume.scene; }
+const VolumeScene& scene(App& app) { return app.localVolume.scene; }
 float spacing(App& app) { return scene(app).grid.spacing[0]; }
 int32_t absorberCells(App& app) { return scene(app).grid.pmlCells; }
 
 void boundaryFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 1.0f);
-  r.document.project.primarySource.fieldPulseCycles = 2.0f;
-  r.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f}, 0.03f,
+  app.document.project.primarySource.fieldPulseCycles = 2.0f;
+  app.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f}, 0.03f,
                                                  0.4f, 0, {plainLayer(0.03f, 2.0f)}));
   stop2DField(app);
   writeStudySettings(app, 64, 0.3f, 0.008f, true);
@@ -49,24 +48,21 @@ bool anyFace(App& app, bool (*holds)(const VolumeBoundaryFace&)) {
 // A rebuild variant asked while an export runs must change nothing.
 template <typename Variant>
 void whileExporting(App& app, Variant variant) {
-  const PanelRecords r = panelRecords(app);
-  r.localVolume.exporting = true;
+  app.localVolume.exporting = true;
   variant(app);
-  r.localVolume.exporting = false;
+  app.localVolume.exporting = false;
 }
 
 // After an accepted variant: 128 steps of the paused field, the window back at its status.
 void settle(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.localVolume.playing = false;
+  app.localVolume.playing = false;
   stepLiveField(app, 128);
-  r.localVolume.scrollToTop = true;
+  app.localVolume.scrollToTop = true;
 }
 
 void boundaryFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  VolumeStudySettings& s = r.volumeSettings;
+  LocalVolumeState& v = app.localVolume;
+  VolumeStudySettings& s = app.volumeSettings;
   switch (frame) {
     case 1320:
       boundaryFixture(app);
@@ -81,8 +77,8 @@ void boundaryFrame(App& app, std::int32_t frame) {
     case 1322: {
       dumpUiFailure(app, frame, summarizeBoundaryFaces(scene(app).boundaryFaces).changing != 0,
                     "Material warning summary missing");
-      captureScreenshot(r.renderer, validationPath("boundary-material-ui.bmp"));
-      r.document.project.walls.clear();
+      captureScreenshot(app.renderer, validationPath("boundary-material-ui.bmp"));
+      app.document.project.walls.clear();
       changed(app);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Air audit rebuild failed");
@@ -109,7 +105,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1325:
-      captureScreenshot(r.renderer, validationPath("boundary-clearance-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("boundary-clearance-ui.bmp"));
       s.resolution = 512;
       enlargeVolumeStudyBoundary(app);
       dumpUiFailure(app, frame,
@@ -140,7 +136,7 @@ void boundaryFrame(App& app, std::int32_t frame) {
       settle(app);
       break;
     case 1327:
-      captureScreenshot(r.renderer, validationPath("boundary-thickness-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("boundary-thickness-ui.bmp"));
       s.fixedAbsorberCells = 48;
       thickenVolumeStudyAbsorber(app);
       dumpUiFailure(app, frame, v.ready && absorberCells(app) == 32 && contains(v.status, "48"),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -13,7 +14,6 @@
 #include "render/screenshot.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -26,8 +26,7 @@ constexpr const char* kFixture = "samples/coupled-saved.pelk";
 }  // namespace
 
 void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 2500:
       openWorkspace(app, validationPath(kFixture));
@@ -39,7 +38,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2502: {
       tickExchangeSlice(app);
       expect(combinedFieldShownAsCurrent(app), "Valid cache was hidden");
-      captureScreenshot(r.renderer, validationPath("v1-cached-field.bmp"));
+      captureScreenshot(app.renderer, validationPath("v1-cached-field.bmp"));
       const std::string first = compactWorkspaceText(app);
       const std::filesystem::path again = validationPath("cached-field-roundtrip.pelk");
       saveProjectTo(app, again);
@@ -50,7 +49,7 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
     }
     case 2504:
       // Directly in the project: it only has to differ from the one the field was made for.
-      r.document.project.primarySource.power += 1.0f;
+      app.document.project.primarySource.power += 1.0f;
       tickExchangeSlice(app);
       expect(v.slice && !combinedFieldShownAsCurrent(app),
              "Historical field was shown as current or discarded");
@@ -65,10 +64,9 @@ void cacheReopenStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void cacheReopenAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame != 2504) return;
   // The solver must not have run at any frame of the run.
-  expect(!r.localVolume.exchangeStudy.exchange->active() && !r.localVolume.sliceJob->active(),
+  expect(!app.localVolume.exchangeStudy.exchange->active() && !app.localVolume.sliceJob->active(),
          "A solver ran during the cache reopen");
   printSummaryLine("PASS: cached combined field reopened as current, saved again exactly and "
                    "marked historical after an emitter edit.\n");

@@ -4,6 +4,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
+#include "app/app.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
@@ -14,7 +15,6 @@
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 
 namespace pelk {
@@ -33,23 +33,21 @@ glm::vec3 ndcOf(const std::array<float, 16>& m, glm::vec3 p) {
 }
 
 glm::vec2 sceneScreenPoint(App& app, glm::vec3 world) {
-  const PanelRecords r = panelRecords(app);
-  const glm::vec3 ndc = ndcOf(r.renderer.viewProjection, world);
-  return {r.sceneView.sceneViewportMin.x + (ndc.x + 1.0f) * r.sceneView.sceneViewportSize.x * 0.5f,
-          r.sceneView.sceneViewportMin.y + (1.0f - ndc.y) * r.sceneView.sceneViewportSize.y * 0.5f};
+  const glm::vec3 ndc = ndcOf(app.renderer.viewProjection, world);
+  return {app.sceneView.sceneViewportMin.x + (ndc.x + 1.0f) * app.sceneView.sceneViewportSize.x * 0.5f,
+          app.sceneView.sceneViewportMin.y + (1.0f - ndc.y) * app.sceneView.sceneViewportSize.y * 0.5f};
 }
 
 glm::vec3 sceneUnproject(App& app, glm::vec2 pixel, float ndcDepth) {
-  const PanelRecords records = panelRecords(app);
   // Rows of the stored matrix are the columns of the column-vector form.
   glm::mat4 m;
   for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) m[r][c] = records.renderer.viewProjection[size_t(r * 4 + c)];
-  const glm::vec4 ndc((pixel.x - records.sceneView.sceneViewportMin.x) /
-                              records.sceneView.sceneViewportSize.x * 2.0f -
+    for (int c = 0; c < 4; ++c) m[r][c] = app.renderer.viewProjection[size_t(r * 4 + c)];
+  const glm::vec4 ndc((pixel.x - app.sceneView.sceneViewportMin.x) /
+                              app.sceneView.sceneViewportSize.x * 2.0f -
                           1.0f,
-                      1.0f - (pixel.y - records.sceneView.sceneViewportMin.y) /
-                                 records.sceneView.sceneViewportSize.y * 2.0f,
+                      1.0f - (pixel.y - app.sceneView.sceneViewportMin.y) /
+                                 app.sceneView.sceneViewportSize.y * 2.0f,
                       ndcDepth, 1.0f);
   const glm::vec4 world = glm::inverse(m) * ndc;
   return glm::vec3(world) / world.w;
@@ -98,20 +96,18 @@ Project smallObjectProject(const std::string& id, const std::string& name) {
 }
 
 void startNavigationPass(App& app, const Project& fixture, ViewMode viewMode, int language) {
-  const PanelRecords r = panelRecords(app);
   for (WindowFlag& flag : windowFlags(app)) flag.open = false;
   resetProject(app, fixture, false);
-  r.mainWindow.viewMode = viewMode;
-  r.waveField.fieldPlaying = false;
-  r.plan.showCoverage = false;
-  r.viewSettings.visible = false;  // the wave animation
-  r.viewSettings.legend = false;
+  app.mainWindow.viewMode = viewMode;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
+  app.viewSettings.visible = false;  // the wave animation
+  app.viewSettings.legend = false;
   interfaceLanguage = language;
 }
 
 bool planViewIs(App& app, float zoom, glm::vec2 pan) {
-  const PanelRecords r = panelRecords(app);
-  return r.plan.planZoom == zoom && r.plan.planPan.x == pan.x && r.plan.planPan.y == pan.y;
+  return app.plan.planZoom == zoom && app.plan.planPan.x == pan.x && app.plan.planPan.y == pan.y;
 }
 
 bool sameCamera(const OrbitCamera& a, const OrbitCamera& b) {
@@ -119,10 +115,9 @@ bool sameCamera(const OrbitCamera& a, const OrbitCamera& b) {
 }
 
 void wheelAt(App& app, glm::vec2 at, float notches) {
-  const PanelRecords r = panelRecords(app);
   simulatedCursor = at;
-  moveMouse(r.input, at);
-  r.input.wheel += notches;
+  moveMouse(app.input, at);
+  app.input.wheel += notches;
 }
 
 }  // namespace pelk

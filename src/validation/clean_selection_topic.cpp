@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -25,7 +26,6 @@
 #include "model/identifiers.hpp"
 #include "render/coverage_slice.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -54,8 +54,7 @@ struct CleanSelectionRun {
 CleanSelectionRun run;
 
 bool recordPickAt(App& app, ElementKind kind, const std::string& id, PlanPoint p) {
-  const PanelRecords r = panelRecords(app);
-  const std::optional<ElementRef> hit = planHitTest(r.plan, r.document.project, p);
+  const std::optional<ElementRef> hit = planHitTest(app.plan, app.document.project, p);
   if (!hit || hit->kind != kind || hit->id != id) return false;
   run.targets.push_back({kind, id, p});
   return true;
@@ -91,36 +90,34 @@ Project syntheticFixture(bool english) {
 }
 
 void setUpPass(App& app, int pass) {
-  const PanelRecords r = panelRecords(app);
   const bool english = pass % 2 == 0;
   const ViewMode viewMode = pass % 4 < 2 ? ViewMode::plan : ViewMode::split;
   if (pass < 4) {
     for (WindowFlag& flag : windowFlags(app)) flag.open = false;
     // Passes over the sample would otherwise pass with half their cases never run.
     openWorkspace(app, testDataFile("maison.pelk"));
-    r.mainWindow.viewMode = viewMode;
+    app.mainWindow.viewMode = viewMode;
     interfaceLanguage = english ? 1 : 0;
   } else {
     startNavigationPass(app, syntheticFixture(english), viewMode, english ? 1 : 0);
   }
-  r.plan.tool = 0;
-  r.waveField.fieldPlaying = false;
-  r.plan.showStructure = true;
-  r.plan.showFurniture = true;
-  r.plan.showCoverage = false;
-  r.viewSettings.visible = false;
-  r.viewSettings.clean = true;
-  setCombinedFieldActive(r.localVolume, false);
-  r.plan.fitPlanRequested = true;
+  app.plan.tool = 0;
+  app.waveField.fieldPlaying = false;
+  app.plan.showStructure = true;
+  app.plan.showFurniture = true;
+  app.plan.showCoverage = false;
+  app.viewSettings.visible = false;
+  app.viewSettings.clean = true;
+  setCombinedFieldActive(app.localVolume, false);
+  app.plan.fitPlanRequested = true;
 }
 
 PlanPoint along(const Wall& w, float f) { return w.a + (w.b - w.a) * f; }
 
 void collectTargets(App& app) {
-  const PanelRecords records = panelRecords(app);
   run.targets.clear();
   run.furniture = {};
-  const Project& project = records.document.project;
+  const Project& project = app.document.project;
   for (const Wall& w : project.walls) {
     const float fractions[] = {0.5f, 0.2f, 0.8f, 0.1f, 0.9f};
     if (std::any_of(std::begin(fractions), std::end(fractions), [&](float f) {
@@ -156,32 +153,29 @@ void collectTargets(App& app) {
   run.before = projectToJson(project);
   const std::array<float, 4> bounds = coverageBounds(project, std::nullopt);
   run.emptyMargin = {bounds[0] + 0.05f, bounds[1] + 0.05f};
-  expect(!planHitTest(records.plan, records.document.project, run.emptyMargin),
+  expect(!planHitTest(app.plan, app.document.project, run.emptyMargin),
          "Clean selection fixture has no empty margin");
 }
 
 void cleanPressAt(App& app, PlanPoint p) {
-  const PanelRecords r = panelRecords(app);
-  clearSelection(r.selection, r.selector);
-  r.viewSettings.clean = true;
+  clearSelection(app.selection, app.selector);
+  app.viewSettings.clean = true;
   pressPlanPoint(app, p);
   simulatedCursor = planToScreen(app, p);
 }
 
 void writeFailureRecord(App& app, int pass, int stepIndex, const PickTarget& target) {
-  const PanelRecords r = panelRecords(app);
   writeResultFile("clean-selection-before.json", run.before);
-  writeResultFile("clean-selection-after.json", projectToJson(r.document.project));
+  writeResultFile("clean-selection-after.json", projectToJson(app.document.project));
   writeResultFile("clean-selection-failure.txt",
                   fmt::format("pass {} step {} kind {} undo {}\n", pass, stepIndex,
-                              int(target.kind), r.document.undoStack.size()));
+                              int(target.kind), app.document.undoStack.size()));
 }
 
 void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
-  const PanelRecords r = panelRecords(app);
-  expect(selectedElementId(r.selection, r.document.project) == target.id && !r.viewSettings.clean,
+  expect(selectedElementId(app.selection, app.document.project) == target.id && !app.viewSettings.clean,
          "Clean 2D view blocks visible object selection");
-  if (projectToJson(r.document.project) != run.before || !r.document.undoStack.empty()) {
+  if (projectToJson(app.document.project) != run.before || !app.document.undoStack.empty()) {
     writeFailureRecord(app, pass, stepIndex, target);
     expect(false, "Clean-view selection changed scene geometry/history");
   }
@@ -190,17 +184,15 @@ void verifyPick(App& app, int pass, int stepIndex, const PickTarget& target) {
 // The edit is one undo step; Undo restores the start, Redo the edit, and a last Undo leaves the
 // fixture as the pass set it up.
 void verifyUndoRedo(App& app, const char* undoMessage, const char* redoMessage) {
-  const PanelRecords r = panelRecords(app);
-  run.afterEdit = projectToJson(r.document.project);
+  run.afterEdit = projectToJson(app.document.project);
   undo(app);
-  expect(projectToJson(r.document.project) == run.before, undoMessage);
+  expect(projectToJson(app.document.project) == run.before, undoMessage);
   redo(app);
-  expect(projectToJson(r.document.project) == run.afterEdit, redoMessage);
+  expect(projectToJson(app.document.project) == run.afterEdit, redoMessage);
   undo(app);
 }
 
 void step(App& app, int pass, int s) {
-  const PanelRecords r = panelRecords(app);
   if (s >= 5 && s < 29) {
     const std::size_t t = std::size_t((s - 5) / 4);
     if (t >= run.targets.size()) return;
@@ -218,16 +210,16 @@ void step(App& app, int pass, int s) {
     case 30: cleanPressAt(app, run.emptyMargin); break;
     case 31: releaseMouse(app); break;
     case 32:
-      expect(r.viewSettings.clean, "Empty click unexpectedly disabled clean presentation");
+      expect(app.viewSettings.clean, "Empty click unexpectedly disabled clean presentation");
       wheelAt(app, planToScreen(app, run.emptyMargin), 1.0f);
       break;
     case 34:
-      expect(r.viewSettings.clean && projectToJson(r.document.project) == run.before,
+      expect(app.viewSettings.clean && projectToJson(app.document.project) == run.before,
              "Navigation changed clean presentation or scene geometry");
-      r.plan.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 36:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       cleanPressAt(app, run.targets.front().point);
       break;
     case 37: releaseMouse(app); break;
@@ -237,37 +229,37 @@ void step(App& app, int pass, int s) {
       break;
     case 39:
       releaseMouse(app);
-      r.input.ctrl = false;
+      app.input.ctrl = false;
       break;
     case 40:
-      expect(r.selection.multiSelection.size() == 2 && isSelected(r.selection, run.furniture.id) &&
-                 isSelected(r.selection, run.targets.front().id),
+      expect(app.selection.multiSelection.size() == 2 && isSelected(app.selection, run.furniture.id) &&
+                 isSelected(app.selection, run.targets.front().id),
              "Clean-view Ctrl multi-selection failed");
       break;
     case 43:
-      r.input.alt = true;
+      app.input.alt = true;
       cleanPressAt(app, run.furniture.point);
       break;
     case 44: simulatedCursor = planToScreen(app, run.furniture.point + PlanPoint{0.65f, 0.55f}); break;
     case 45:
       releaseMouse(app);
-      r.input.alt = false;
+      app.input.alt = false;
       break;
     case 46:
-      expect(selectedElementId(r.selection, r.document.project) == run.furniture.id &&
-                 r.document.undoStack.size() == 1 &&
-                 projectToJson(r.document.project) != run.before,
+      expect(selectedElementId(app.selection, app.document.project) == run.furniture.id &&
+                 app.document.undoStack.size() == 1 &&
+                 projectToJson(app.document.project) != run.before,
              "Clean-view furniture drag failed");
       verifyUndoRedo(app, "Clean-view drag Undo failed", "Clean-view drag Redo failed");
       break;
     case 49: cleanPressAt(app, run.furniture.point); break;
     case 50: releaseMouse(app); break;
-    case 51: setKey(r.input, kScancodeDelete, true); break;
-    case 52: setKey(r.input, kScancodeDelete, false); break;
+    case 51: setKey(app.input, kScancodeDelete, true); break;
+    case 52: setKey(app.input, kScancodeDelete, false); break;
     case 53:
       expect(
-          r.document.undoStack.size() == 1 &&
-              std::none_of(r.document.project.furniture.begin(), r.document.project.furniture.end(),
+          app.document.undoStack.size() == 1 &&
+              std::none_of(app.document.project.furniture.begin(), app.document.project.furniture.end(),
                            [](const FurnitureObject& f) { return f.id == run.furniture.id; }),
           "Clean-view selection could not be deleted");
       verifyUndoRedo(app, "Clean-view deletion Undo failed", "Clean-view deletion Redo failed");

@@ -9,12 +9,12 @@
 #include <numbers>
 #include <string_view>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_commands.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -61,19 +61,18 @@ void render(App& app, const Project& project, const PlanGeometry& plan, const Vi
   in.width = width;
   in.height = kHeight;
   in.view = sceneRenderView(view);
-  panelRecords(app).renderer.renderScene(project, plan, in);
+  app.renderer.renderScene(project, plan, in);
 }
 
 void setCamera(App& app, float yaw, float pitch, float distance, glm::vec3 offset) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.camera.yaw = yaw;
-  r.renderer.camera.pitch = pitch;
-  r.renderer.camera.distance = distance;
-  r.renderer.camera.pan = offset;
+  app.renderer.camera.yaw = yaw;
+  app.renderer.camera.pitch = pitch;
+  app.renderer.camera.distance = distance;
+  app.renderer.camera.pan = offset;
 }
 
 void renderChecks(App& app, const Project& project, SweepState& state) {
-  const auto& m = panelRecords(app).renderer.viewProjection;
+  const auto& m = app.renderer.viewProjection;
   const glm::vec3 o = ndcOf(m, {0.0f, 0.0f, 0.0f});
   const glm::vec3 a = ndcOf(m, {1.0f, 0.0f, 0.0f}) - o;
   const glm::vec3 b = ndcOf(m, {0.0f, 0.0f, 1.0f}) - o;
@@ -99,14 +98,13 @@ std::string_view captureSuffix(float distance, float pitch, glm::vec3 offset) {
 }
 
 void orbitSweep(App& app, const PlanGeometry& plan, const WallMode& mode, SweepState& state) {
-  const PanelRecords r = panelRecords(app);
   for (const float distance : kDistances)
     for (const float pitch : kPitches)
       for (const glm::vec3 offset : kOffsets)
         for (int l = 0; l < 24; ++l) {
           setCamera(app, float(l) * kTwoPi / 24.0f, pitch, distance, offset);
-          render(app, r.document.project, plan, state.view, kWidths[size_t(l % 3)]);
-          renderChecks(app, r.document.project, state);
+          render(app, app.document.project, plan, state.view, kWidths[size_t(l % 3)]);
+          renderChecks(app, app.document.project, state);
           const std::string_view suffix = l == 3 ? captureSuffix(distance, pitch, offset) : "";
           if (!suffix.empty())
             saveExportFrameBmp(app,
@@ -133,7 +131,7 @@ Project farClippingFixture(const Project& project) {
 }
 
 void farClippingRenders(App& app, SweepState& state) {
-  const Project fixture = farClippingFixture(panelRecords(app).document.project);
+  const Project fixture = farClippingFixture(app.document.project);
   const PlanGeometry plan = analyzePlan(fixture);
   for (int i = 0; i < 8; ++i) {
     setCamera(app, float(i) * kTwoPi / 8.0f, 0.12f, 5.0f, {0.0f, 0.0f, 0.0f});
@@ -144,19 +142,18 @@ void farClippingRenders(App& app, SweepState& state) {
 }
 
 glm::vec2 panProbe(App& app) {
-  const glm::vec3 ndc = ndcOf(panelRecords(app).renderer.viewProjection, {3.0f, 1.0f, 4.0f});
+  const glm::vec3 ndc = ndcOf(app.renderer.viewProjection, {3.0f, 1.0f, 4.0f});
   return {(ndc.x + 1.0f) * 480.0f, (1.0f - ndc.y) * 320.0f};
 }
 
 void panChecks(App& app, const PlanGeometry& plan, const ViewSettings& view) {
-  const PanelRecords r = panelRecords(app);
   for (int i = 0; i < 8; ++i)
     for (const float pitch : {0.12f, 0.8f, 1.5f}) {
       setCamera(app, float(i) * kTwoPi / 8.0f, pitch, 20.0f, {0.0f, 0.0f, 0.0f});
-      render(app, r.document.project, plan, view, 960);
+      render(app, app.document.project, plan, view, 960);
       const glm::vec2 before = panProbe(app);
-      r.renderer.panCamera(37.0f, -21.0f, 640.0f);
-      render(app, r.document.project, plan, view, 960);
+      app.renderer.panCamera(37.0f, -21.0f, 640.0f);
+      render(app, app.document.project, plan, view, 960);
       const glm::vec2 after = panProbe(app);
       expect(std::abs(after.x - before.x - 37.0f) <= 0.05f &&
                  std::abs(after.y - before.y + 21.0f) <= 0.05f,
@@ -167,10 +164,9 @@ void panChecks(App& app, const PlanGeometry& plan, const ViewSettings& view) {
 std::string number(float value) { return fmt::format("{:.6g}", value); }
 
 void closeCameraCheck(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const PlanGeometry& plan = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   updateField(app);
-  expect(!r.document.project.walls.empty(), "The close-camera run needs a project with walls.");
+  expect(!app.document.project.walls.empty(), "The close-camera run needs a project with walls.");
   writeResultFile(kFile, "");
   SweepState state;
   state.view.visible = false;  // the wave animation

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"
@@ -18,7 +19,6 @@
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -40,26 +40,24 @@ struct CloseupRun {
 CloseupRun run;
 
 glm::vec2 objectScreenPoint(App& app) {
-  const FurnitureObject& o = panelRecords(app).document.project.furniture.front();
+  const FurnitureObject& o = app.document.project.furniture.front();
   return sceneScreenPoint(app, {o.pos.x + o.size.x * 0.5f, o.height * 0.5f, o.pos.y + o.size.y * 0.5f});
 }
 
 glm::vec2 viewportCentre(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.sceneView.sceneViewportMin + r.sceneView.sceneViewportSize * 0.5f;
+  return app.sceneView.sceneViewportMin + app.sceneView.sceneViewportSize * 0.5f;
 }
 
 void wheelAtCentre(App& app, float notches) { wheelAt(app, viewportCentre(app), notches); }
 
 void setButton(App& app, MouseButton button, bool down) {
-  setMouseButton(panelRecords(app).input, button, down);
+  setMouseButton(app.input, button, down);
 }
 
 void pointerTo(glm::vec2 at) { simulatedCursor = at; }
 
 void step(App& app, int pass, int stepIndex) {
-  const PanelRecords r = panelRecords(app);
-  OrbitCamera& camera = r.renderer.camera;
+  OrbitCamera& camera = app.renderer.camera;
   const std::string fixtureJson = stepIndex == 0 ? "" : projectToJson(run.fixture);
   switch (stepIndex) {
     case 0:
@@ -67,8 +65,8 @@ void step(App& app, int pass, int stepIndex) {
       run.fixture.grid = 0.1f;
       startNavigationPass(app, run.fixture, pass == 0 ? ViewMode::scene : ViewMode::split,
                           pass == 0 ? 1 : 0);
-      r.plan.showFurniture = true;
-      r.sceneView.moveObjectsMode = false;
+      app.plan.showFurniture = true;
+      app.sceneView.moveObjectsMode = false;
       camera = OrbitCamera{};
       camera.distance = 5.0f;
       break;
@@ -92,7 +90,7 @@ void step(App& app, int pass, int stepIndex) {
     case 6: {
       expect(camera.distance >= 0.25f && camera.distance < 1.0f,
              "Focus on small furniture still uses a wide camera extent");
-      r.viewTools.tourViewpoints = {
+      app.viewTools.tourViewpoints = {
           Viewpoint{"Close-up", camera.yaw, camera.pitch, camera.distance, camera.pan}};
       const WorkspaceState restored = workspaceFromJson(workspaceToJson(app));
       const bool kept = restored.view.zoom == camera.distance &&
@@ -119,16 +117,16 @@ void step(App& app, int pass, int stepIndex) {
       setButton(app, MouseButton::left, false);
       break;
     case 10:
-      expect(projectToJson(r.document.project) == fixtureJson && camera.yaw != run.saved.yaw,
+      expect(projectToJson(app.document.project) == fixtureJson && camera.yaw != run.saved.yaw,
              "Close-up camera drag moved furniture or failed to orbit");
       expect(focusSelection(app), "Close-up refocus failed");
       break;
     case 12:
       run.saved = camera;
-      r.sceneView.moveObjectsMode = true;
+      app.sceneView.moveObjectsMode = true;
       run.p = objectScreenPoint(app);
       pointerTo(run.p);
-      r.input.alt = true;
+      app.input.alt = true;
       setButton(app, MouseButton::left, true);
       break;
     case 13:
@@ -136,22 +134,22 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 14:
       setButton(app, MouseButton::left, false);
-      r.input.alt = false;
+      app.input.alt = false;
       break;
     case 15: {
-      const PlanPoint moved = r.document.project.furniture.front().pos;
+      const PlanPoint moved = app.document.project.furniture.front().pos;
       const PlanPoint start = run.fixture.furniture.front().pos;
       const float d = std::hypot(moved.x - start.x, moved.y - start.y);
-      expect(d > 0.001f && d < 0.1f && r.document.undoStack.size() == 1,
+      expect(d > 0.001f && d < 0.1f && app.document.undoStack.size() == 1,
              "Precise close-up object drag failed");
       expect(camera.yaw == run.saved.yaw && camera.pitch == run.saved.pitch &&
                  camera.pan == run.saved.pan,
              "Close-up object movement changed the camera");
-      const std::string movedJson = projectToJson(r.document.project);
+      const std::string movedJson = projectToJson(app.document.project);
       undo(app);
-      expect(projectToJson(r.document.project) == fixtureJson, "Close-up movement Undo failed");
+      expect(projectToJson(app.document.project) == fixtureJson, "Close-up movement Undo failed");
       redo(app);
-      expect(projectToJson(r.document.project) == movedJson, "Close-up movement Redo failed");
+      expect(projectToJson(app.document.project) == movedJson, "Close-up movement Redo failed");
       undo(app);
       break;
     }
@@ -171,7 +169,7 @@ void step(App& app, int pass, int stepIndex) {
       const glm::vec2 q1 = objectScreenPoint(app);
       expect(std::abs(q1.x - run.q0.x - 31.0f) < 0.1f && std::abs(q1.y - run.q0.y + 17.0f) < 0.1f,
              "Close-up right-drag pan lost precision");
-      expect(projectToJson(r.document.project) == fixtureJson,
+      expect(projectToJson(app.document.project) == fixtureJson,
              "Close-up pan changed scene geometry");
       wheelAtCentre(app, 200.0f);
       break;
@@ -219,7 +217,7 @@ void captureCloseupFrame(App& app, std::int32_t frame) {
   // The frame before each pass's last step is the one its PASS line describes.
   const int pass = passOf(frame);
   if (pass < 0 || frame - kPassStart[size_t(pass)] != kPassFrames - 2) return;
-  captureScreenshot(panelRecords(app).renderer,
+  captureScreenshot(app.renderer,
                     validationPath(pass == 0 ? "closeup-3d-en.bmp" : "closeup-split-fr.bmp"));
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -33,7 +34,6 @@
 #include "studies/exchange_slice.hpp"
 #include "studies/ideal_dipole.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -100,9 +100,8 @@ ExchangeSlice analyticSlice(const Source& primary) {
 }
 
 void installAnalyticField(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   p.name = "Analytic field display fixture";
   Source& emitter = p.primarySource;
   emitter.id = "display-fixture";
@@ -116,10 +115,10 @@ void installAnalyticField(App& app) {
   p.furniture.push_back(lossySpecimen("mask-object", "Saved object", {-0.3f, -0.3f}, 0.15f, 0.5f));
   changed(app);
   stop2DField(app);
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.local3DOpen = false;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.local3DOpen = false;
 
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   v.exchangeStudy.sourceId = "display-fixture";
   v.exchangeStudy.sourceState = transmitterFingerprint(p.primarySource);
   v.slice = analyticSlice(p.primarySource);
@@ -138,32 +137,30 @@ void installAnalyticField(App& app) {
 }
 
 void setDisplay(App& app, SliceMode mode, int32_t component) {
-  const PanelRecords r = panelRecords(app);
-  r.localVolume.sliceSettings.mode = mode;
-  r.localVolume.sliceSettings.component = component;
+  app.localVolume.sliceSettings.mode = mode;
+  app.localVolume.sliceSettings.component = component;
 }
 
-ExchangeSlice& slice(App& app) { return *panelRecords(app).localVolume.slice; }
+ExchangeSlice& slice(App& app) { return *app.localVolume.slice; }
 
 void checkCounts(App& app, std::int32_t frame, int32_t particles, int32_t missing,
                  std::string_view failed) {
-  const SceneStatistics& s = panelRecords(app).renderer.sceneStatistics;
+  const SceneStatistics& s = app.renderer.sceneStatistics;
   dumpUiFailure(app, frame, s.availableSliceSamples == particles && s.missingSliceSamples == missing,
                 std::string(failed));
 }
 
 void screenshot(App& app, std::string_view name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 void weakenEmitter(App& app) {
-  panelRecords(app).document.project.primarySource.power -= 1.0f;
+  app.document.project.primarySource.power -= 1.0f;
   changed(app);
 }
 
 void fieldFeedbackFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   switch (frame) {
     case 1700: installAnalyticField(app); break;
@@ -178,11 +175,11 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       setDisplay(app, SliceMode::energyFlow, 1);
       break;
     case 1706:
-      dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows > 0,
+      dumpUiFailure(app, frame, app.renderer.sceneStatistics.energyFlowArrows > 0,
                     "3D energy arrows missing");
       screenshot(app, "field-feedback-3d-flow.bmp");
-      r.mainWindow.viewMode = ViewMode::split;
-      r.plan.fitPlanRequested = true;
+      app.mainWindow.viewMode = ViewMode::split;
+      app.plan.fitPlanRequested = true;
       break;
     case 1707: openFieldControls(app); break;
     case 1708:
@@ -193,7 +190,7 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
                     "Split-view animation advanced more than once");
       s.animate = false;
       screenshot(app, "field-feedback-panel.bmp");
-      r.waveField.combinedFieldOpen = false;
+      app.waveField.combinedFieldOpen = false;
       break;
     case 1709:
       slice(app).showVolume = false;
@@ -206,26 +203,26 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       slice(app).plane = 1;
       slice(app).selectedColumn = 4;
       setDisplay(app, SliceMode::waveOscillation, 1);
-      r.plan.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 1711:
       checkCounts(app, frame, 384, 128, "XZ plane lost its masks or samples");
       screenshot(app, "field-clarity-xz.bmp");
       slice(app).plane = 2;
-      r.plan.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 1712: {
       checkCounts(app, frame, 384, 128, "YZ plane lost its masks or samples");
       screenshot(app, "field-clarity-yz.bmp");
-      r.plan.fitPlanRequested = false;
+      app.plan.fitPlanRequested = false;
       openGuide(app);
       dumpUiFailure(
           app, frame,
-          r.guidedField.open && r.plan.fitPlanRequested && r.mainWindow.viewMode == ViewMode::plan,
+          app.guidedField.open && app.plan.fitPlanRequested && app.mainWindow.viewMode == ViewMode::plan,
           "Returning from vertical section did not refit the drawing guide");
-      r.guidedField.open = false;
-      r.local3DOpen = false;
-      r.waveField.combinedFieldOpen = false;
+      app.guidedField.open = false;
+      app.local3DOpen = false;
+      app.waveField.combinedFieldOpen = false;
       weakenEmitter(app);
       tickExchangeSlice(app);
       const CombinedFieldState combined = combinedFieldState(app);
@@ -244,16 +241,15 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
   }
 }
 
-bool exportRunning(App& app) { return panelRecords(app).video.exportRunning; }
+bool exportRunning(App& app) { return app.video.exportRunning; }
 
 // Holds while the export runs, then requires it done.
 bool holdExport(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   if (holdFrame(exportHold, frame, exportRunning(app), kDefaultHoldLimitSeconds,
                 "The combined-field export did not finish"))
     return true;
-  dumpUiFailure(app, frame, r.video.videoExporter->status().state == VideoExportState::Done,
-                r.video.exportStatus);
+  dumpUiFailure(app, frame, app.video.videoExporter->status().state == VideoExportState::Done,
+                app.video.exportStatus);
   return false;
 }
 
@@ -267,13 +263,11 @@ bool exportRefused(App& app, std::string_view name) {
 }
 
 std::vector<std::uint8_t> exportFrame(App& app, const VideoExportJob& job, int32_t index) {
-  const PanelRecords r = panelRecords(app);
-  return renderExportFrame(r.renderer, job, nullptr, r.video.exportSettings, index);
+  return renderExportFrame(app.renderer, job, nullptr, app.video.exportSettings, index);
 }
 
 void compareFrozenFrames(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const VideoExportJob& job = *r.video.exportJob;
+  const VideoExportJob& job = *app.video.exportJob;
   const std::vector<std::uint8_t> a = exportFrame(app, job, 0);
   ExchangeSlice& live = slice(app);
   live.selectedLayer = 2;
@@ -289,8 +283,8 @@ void compareFrozenFrames(App& app, std::int32_t frame) {
   still.phaseRate = 0.0;
   const std::vector<std::uint8_t> c = exportFrame(app, still, 0);
   const std::vector<std::uint8_t> d = exportFrame(app, still, 29);
-  const int32_t width = r.video.exportSettings.width;
-  const int32_t height = r.video.exportSettings.height;
+  const int32_t width = app.video.exportSettings.width;
+  const int32_t height = app.video.exportSettings.height;
   bool same = c.size() == d.size() && c.size() == std::size_t(width) * std::size_t(height) * 4;
   for (int32_t y = 75; same && y < height - 85; ++y) {
     const std::size_t row = std::size_t(y) * std::size_t(width) * 4;
@@ -301,12 +295,11 @@ void compareFrozenFrames(App& app, std::int32_t frame) {
 }
 
 void check3DExportFrames(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const OrbitCamera& camera = r.renderer.camera;
+  const OrbitCamera& camera = app.renderer.camera;
   const float yaw = camera.yaw, pitch = camera.pitch, distance = camera.distance;
-  VideoExportJob flow = *r.video.exportJob;
+  VideoExportJob flow = *app.video.exportJob;
   flow.sliceDisplay.mode = SliceMode::energyFlow;
-  const SceneStatistics& s = r.renderer.sceneStatistics;
+  const SceneStatistics& s = app.renderer.sceneStatistics;
   const std::vector<std::uint8_t> image = exportFrame(app, flow, 0);
   dumpUiFailure(app, frame,
                 !image.empty() && s.energyFlowArrows > 0 && flow.slice &&
@@ -326,14 +319,13 @@ std::string fileBytes(const std::filesystem::path& path) {
 }
 
 void combinedExportFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  VideoExportWindowState& e = r.video;
+  VideoExportWindowState& e = app.video;
   switch (frame) {
     case 1800:
       installAnalyticField(app);
       setDisplay(app, SliceMode::waveOscillation, 1);
-      r.localVolume.sliceSettings.phase = 0.3;
-      r.localVolume.sliceSettings.animate = true;
+      app.localVolume.sliceSettings.phase = 0.3;
+      app.localVolume.sliceSettings.animate = true;
       e.exportWindowOpen = true;
       e.exportSeconds = 1;
       e.exportPhaseSpeed = 2.0f;
@@ -346,7 +338,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       beginExport(app, validationPath("combined-export-2d.mp4"));
       dumpUiFailure(app, frame, e.exportJob->slice.has_value(), "Combined export did not freeze cache");
       openGuide(app);
-      dumpUiFailure(app, frame, !r.guidedField.open && exportRunning(app),
+      dumpUiFailure(app, frame, !app.guidedField.open && exportRunning(app),
                     "Guide entry interrupted an active export");
       dumpUiFailure(app, frame,
                     exportRefused(app, "combined-export-concurrent.mp4") && exportRunning(app) &&

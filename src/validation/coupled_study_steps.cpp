@@ -5,10 +5,10 @@
 
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "volume/volume_study_settings.hpp"
@@ -27,7 +27,7 @@ std::string compactWorkspaceText(const App& app) {
 }
 
 bool combinedFieldShownAsCurrent(App& app) {
-  const LocalVolumeState& v = panelRecords(app).localVolume;
+  const LocalVolumeState& v = app.localVolume;
   return v.slice && v.sliceSettings.visible;
 }
 
@@ -38,7 +38,7 @@ std::uint64_t availableSliceSamples(const ExchangeSlice& slice) {
 }
 
 void addRemoteCopy(App& app, std::string id, std::string name, PlanPoint at) {
-  Project& project = panelRecords(app).document.project;
+  Project& project = app.document.project;
   Source remote = project.primarySource;
   remote.id = std::move(id);
   remote.name = std::move(name);
@@ -72,23 +72,23 @@ void writeCoupledSettings(App& app, int32_t resolution, float span, bool interfa
   s.currentMoment = 0.0001f;
   s.cpml = true;
   s.smoothInterfaces = s.localInterfacePoles = interfacePoles;
-  panelRecords(app).volumeSettings = s;
+  app.volumeSettings = s;
 }
 
 void moveReceiverTo(App& app, PlanPoint at, float height) {
-  glm::vec3& r = panelRecords(app).document.project.currentReceiver.position;
+  glm::vec3& r = app.document.project.currentReceiver.position;
   r.x = at.x;
   r.y = at.y;
   if (height >= 0.0f) r.z = height;
 }
 
 bool holdWhileBuilding(App& app, FrameHold& hold, std::int32_t& frame) {
-  return holdFrame(hold, frame, panelRecords(app).localVolume.constructing,
+  return holdFrame(hold, frame, app.localVolume.constructing,
                    kDefaultHoldLimitSeconds, "The local volume build did not finish");
 }
 
 bool holdForReadyScene(App& app, FrameHold& hold, std::int32_t& frame, std::string_view failed) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (holdWhileBuilding(app, hold, frame)) return true;
   dumpUiFailure(app, frame, v.ready, std::string(failed) + v.status);
   v.playing = false;

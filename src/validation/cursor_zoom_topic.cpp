@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"
@@ -14,7 +15,6 @@
 #include "app/view_commands.hpp"
 #include "files/project_json.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -49,39 +49,38 @@ void checkCursorAnchor(App& app) {
 bool sameOffset(const OrbitCamera& a, const OrbitCamera& b) { return a.pan == b.pan; }
 
 void step(App& app, int pass, int stepIndex) {
-  const PanelRecords r = panelRecords(app);
   const bool split = pass >= 2;
-  OrbitCamera& camera = r.renderer.camera;
+  OrbitCamera& camera = app.renderer.camera;
   switch (stepIndex) {
     case 0: {
       const bool english = pass % 2 == 0;
       startNavigationPass(app,
                           smallObjectProject("anchor", english ? "Small object" : "Petit objet"),
                           split ? ViewMode::split : ViewMode::scene, english ? 1 : 0);
-      r.sceneView.moveObjectsMode = pass % 2 == 1;
+      app.sceneView.moveObjectsMode = pass % 2 == 1;
       camera.yaw = 0.2f + 0.8f * float(pass);
       camera.pitch = 0.35f + 0.3f * float(pass);
       select(app, ElementKind::furniture, 0, "anchor");
       focusSelection(app);
-      run.baseline = projectToJson(r.document.project);
+      run.baseline = projectToJson(app.document.project);
       break;
     }
     case 3:
       camera.distance = 2.0f;
       break;
     case 4:
-      r.renderer.panCamera(0.18f * r.sceneView.sceneViewportSize.x,
-                           -0.16f * r.sceneView.sceneViewportSize.y,
-                           r.sceneView.sceneViewportSize.y);
+      app.renderer.panCamera(0.18f * app.sceneView.sceneViewportSize.x,
+                           -0.16f * app.sceneView.sceneViewportSize.y,
+                           app.sceneView.sceneViewportSize.y);
       break;
     case 5: {
       const glm::vec2 screen = sceneScreenPoint(app, kObjectCentre);
       run.anchor = glm::floor(screen);
       run.world =
-          sceneUnproject(app, run.anchor, ndcOf(r.renderer.viewProjection, kObjectCentre).z);
+          sceneUnproject(app, run.anchor, ndcOf(app.renderer.viewProjection, kObjectCentre).z);
       run.a = camera;
-      run.planZoom = r.plan.planZoom;
-      run.planPan = r.plan.planPan;
+      run.planZoom = app.plan.planZoom;
+      run.planPan = app.plan.planPan;
       wheelAt(app, run.anchor, 4.0f);
       break;
     }
@@ -126,27 +125,27 @@ void step(App& app, int pass, int stepIndex) {
       checkCursorAnchor(app);
       break;
     case 13:
-      expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty(),
+      expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
              "Cursor zoom changed scene geometry/history");
-      expect(r.plan.planZoom == run.planZoom && r.plan.planPan.x == run.planPan.x &&
-                 r.plan.planPan.y == run.planPan.y,
+      expect(app.plan.planZoom == run.planZoom && app.plan.planPan.x == run.planPan.x &&
+                 app.plan.planPan.y == run.planPan.y,
              "3D cursor zoom changed the 2D framing");
       focusSelection(app);
       break;
     case 17:
       if (!split) break;
       run.planPixel =
-          glm::floor(r.plan.planCanvasPos + glm::vec2(0.32f, 0.64f) * r.plan.planCanvasSize);
-      run.planPoint = (run.planPixel - r.plan.planCanvasPos - r.plan.planPan) / r.plan.planZoom;
+          glm::floor(app.plan.planCanvasPos + glm::vec2(0.32f, 0.64f) * app.plan.planCanvasSize);
+      run.planPoint = (run.planPixel - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       run.a = camera;
-      run.planZoom = r.plan.planZoom;
+      run.planZoom = app.plan.planZoom;
       wheelAt(app, run.planPixel, 2.0f);
       break;
     case 18: {
       if (!split) break;
-      expect(r.plan.planZoom > run.planZoom, "Split 2D wheel did not zoom");
+      expect(app.plan.planZoom > run.planZoom, "Split 2D wheel did not zoom");
       const glm::vec2 shown =
-          r.plan.planPan + r.plan.planCanvasPos + r.plan.planZoom * run.planPoint;
+          app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planPoint;
       expect(std::abs(shown.x - run.planPixel.x) < 0.01f &&
                  std::abs(shown.y - run.planPixel.y) < 0.01f,
              "Split 2D cursor anchor moved");

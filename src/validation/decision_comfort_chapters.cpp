@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
@@ -35,7 +36,6 @@
 #include "radio/placement_search.hpp"
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/label_layer.hpp"
 #include "validation/decision_tools_run.hpp"
@@ -57,12 +57,11 @@ struct ComfortRun {
 };
 ComfortRun comfort;
 
-std::string projectText(App& app) { return projectToJson(panelRecords(app).document.project); }
+std::string projectText(App& app) { return projectToJson(app.document.project); }
 
 void openShowcase(App& app, const char* file) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(file), false);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   updateField(app);
 }
 
@@ -77,86 +76,82 @@ void checkLabelPriority() {
 }
 
 void focusAndLabels(App& app, std::string& baseline) {
-  const PanelRecords r = panelRecords(app);
-  r.exploration.visible = false;
+  app.exploration.visible = false;
   ImGui::GetIO().FontGlobalScale = 1.0f;
   openShowcase(app, kBusyOffice);
   baseline = projectText(app);
-  r.sceneView.sceneViewportSize = {640.0f, 480.0f};
-  const Receiver& receiver = r.document.project.currentReceiver;
+  app.sceneView.sceneViewportSize = {640.0f, 480.0f};
+  const Receiver& receiver = app.document.project.currentReceiver;
   select(app, ElementKind::receiver, 0, receiver.id);
   expect(focusSelection(app), "Focus rejected selected receiver");
-  const PlanViewState& plan = r.plan;
+  const PlanViewState& plan = app.plan;
   expect(std::fabs(plan.planZoom * receiver.position.x + plan.planPan.x -
                    plan.planCanvasSize.x / 2.0f) < 0.01f,
          "2D selection not centered");
   expect(projectText(app) == baseline, "Focus edited project physics");
-  const std::array<float, 4>& bounds = r.renderer.coverageBounds;
-  const glm::vec3 offset = r.renderer.camera.pan;
+  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
+  const glm::vec3 offset = app.renderer.camera.pan;
   expect(std::fabs((bounds[0] + bounds[2]) / 2.0f + offset.x - receiver.position.x) < 0.001f &&
              std::fabs(offset.y + kSceneReferenceHeightM - receiver.position.z) < 0.001f,
          "3D camera not centered on receiver");
   checkLabelPriority();
-  r.plan.fitPlanRequested = true;
-  r.renderer.camera.distance = 42.0f;
-  r.renderer.camera.pan = glm::vec3(0.0f);
-  r.selector.sceneSelectorOpen = true;
+  app.plan.fitPlanRequested = true;
+  app.renderer.camera.distance = 42.0f;
+  app.renderer.camera.pan = glm::vec3(0.0f);
+  app.selector.sceneSelectorOpen = true;
 }
 
 void explainObstruction(App& app, std::string& baseline) {
-  const PanelRecords records = panelRecords(app);
   decisionShot(app, "comfort-crowded-fr.bmp");
-  records.selector.sceneSelectorOpen = false;
+  app.selector.sceneSelectorOpen = false;
   openShowcase(app, kFurnitureShadow);
-  records.reception.receptionOpen = true;
-  records.reception.explainReception = true;
+  app.reception.receptionOpen = true;
+  app.reception.explainReception = true;
   for (int i = 0; i < 100; ++i)
     tickReceiverReception(
-        records.reception, records.document,
-        records.video.exportRunning || explorationRunning(records.explorationView));
-  const ReceptionState& r = records.reception;
+        app.reception, app.document,
+        app.video.exportRunning || explorationRunning(app.explorationView));
+  const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);
-  highlightElement(records.reception, elementFocusCommands(app), r.explanationObstacles.front());
-  expect(selectedElementId(records.selection, records.document.project) == r.highlightedObstacle,
+  highlightElement(app.reception, elementFocusCommands(app), r.explanationObstacles.front());
+  expect(selectedElementId(app.selection, app.document.project) == r.highlightedObstacle,
          "Obstruction selection mismatch");
   expect(projectText(app) == baseline, "Explanation edited physics");
 }
 
 void recoverUnsaved(App& app, std::string& baseline) {
-  const PanelRecords r = panelRecords(app);
-  r.reception.receptionOpen = false;
-  r.document.modified = true;
+  app.reception.receptionOpen = false;
+  app.document.modified = true;
   comfort.recoveryFolder = validationPath("recovery-ui-" + newUuid());
-  setRecoveryDirectory(r.recovery, comfort.recoveryFolder);
+  setRecoveryDirectory(app.recovery, comfort.recoveryFolder);
   baseline = projectText(app);
   tickRecovery(app, true);
-  expect(r.recovery.recoveryCopies.size() == 1, "Automatic copy not created");
-  const fs::path copy = r.recovery.recoveryCopies.front();
-  r.document.modified = false;
+  expect(app.recovery.recoveryCopies.size() == 1, "Automatic copy not created");
+  const fs::path copy = app.recovery.recoveryCopies.front();
+  app.document.modified = false;
   resetProject(app, blankProject(), false);
   restoreRecovery(app, copy);
-  expect(projectText(app) == baseline && r.document.modified && r.document.file->path.empty(),
+  expect(projectText(app) == baseline && app.document.modified && app.document.file->path.empty(),
          "Recovery did not restore an unsaved working copy");
-  r.recovery.recoveryWindowOpen = true;
+  app.recovery.recoveryWindowOpen = true;
 }
 
 void savesKeepPreviousVersion(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const std::size_t copies = r.recovery.recoveryCopies.size();
-  r.document.editBefore = r.document.project;
-  r.document.editPending = true;
+  const std::size_t copies = app.recovery.recoveryCopies.size();
+  app.document.editBefore = app.document.project;
+  app.document.editPending = true;
   tickRecovery(app, true);
-  expect(r.recovery.recoveryCopies.size() == copies, "Recovery captured an unfinished edit");
-  r.document.editPending = false;
+  expect(app.recovery.recoveryCopies.size() == copies, "Recovery captured an unfinished edit");
+  app.document.editPending = false;
 
-  const RecoveryStore& store = *r.recovery.recoveryStore;
+  const RecoveryStore& store = *app.recovery.recoveryStore;
   const fs::path original = store.folder / "saved-original.pelk";
-  r.document.project.name = "Before overwrite";
+  app.document.project.name = "Before overwrite";
   saveProjectTo(app, original);
-  r.document.project.name = "After overwrite";
-  r.document.file->path = original;
-  r.document.modified = true;
+  app.document.project.name = "After overwrite";
+  app.document.file->path = original;
+  app.document.modified = true;
   expect(saveFile(app, false), "Manual save with recovery failed");
   expect(loadProjectFile(original).name == "After overwrite",
          "Manual save failed to update original");
@@ -167,13 +162,12 @@ void savesKeepPreviousVersion(App& app) {
 }
 
 void closeRecovery(App& app) {
-  const PanelRecords r = panelRecords(app);
   decisionShot(app, "comfort-recovery-en.bmp");
   expect(findIdCollisions(recordedItems()).empty(), "Comfort UI ImGui error");
-  r.recovery.recoveryStore->removeMarker();
-  r.recovery.recoveryStore.reset();
-  refreshRecoveryList(r.recovery);
-  r.recovery.recoveryWindowOpen = false;
+  app.recovery.recoveryStore->removeMarker();
+  app.recovery.recoveryStore.reset();
+  refreshRecoveryList(app.recovery);
+  app.recovery.recoveryWindowOpen = false;
   writeSummaryFile("user-comfort.txt",
                    "Collision priority, 2D/3D focus, blocker selection, unchanged physics, "
                    "automatic copy, workspace restoration and bilingual recovery UI passed.\n");
@@ -207,13 +201,12 @@ std::pair<float, float> scoreOf(const ExplorationState& e, const CoverageSnapsho
 }
 
 void startPracticalPlacement(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, blankProject(), false);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   buildPlacementFixture(p);
-  refreshPlanGeometry(r.document.planGeometry, p);
-  r.coverage.fieldDirty = true;
-  ExplorationState& e = r.exploration;
+  refreshPlanGeometry(app.document.planGeometry, p);
+  app.coverage.fieldDirty = true;
+  ExplorationState& e = app.exploration;
   const std::string office = p.extraReceivers.back().id;
   e.targetReceiverIds = {p.currentReceiver.id, office};
   e.installationPoints = {{1.0f, 2.0f}, {7.0f, 2.0f}, {0.0f, 0.0f}, {20.0f, 20.0f}};
@@ -239,13 +232,13 @@ void startPracticalPlacement(App& app) {
          "Protected receiver allowed reception loss");
   e.protectedReceivers.clear();
 
-  showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
   updateField(app);
   startExploration(app, ExplorationStudy::routerPlacement);
 }
 
 void checkPracticalPlacement(App& app) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   expect(e.ranking.size() == 2 && e.ranking.front().point.x == 7.0f,
          "Constrained weighted placement ranking failed");
   expect(decisionSavedWorkspace(app).explore.installationPoints.size() == 4,

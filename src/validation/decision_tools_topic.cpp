@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/coverage_report_save.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -38,7 +39,6 @@
 #include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
 #include "ui/display_settings.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "validation/decision_tools_run.hpp"
@@ -64,16 +64,15 @@ struct DecisionRun {
 DecisionRun run;
 FrameHold hold;
 
-std::string projectText(App& app) { return projectToJson(panelRecords(app).document.project); }
+std::string projectText(App& app) { return projectToJson(app.document.project); }
 bool unchanged(App& app) { return projectText(app) == run.baseline; }
 void shot(App& app, const char* name) { decisionShot(app, name); }
 bool studyQueued(App& app, std::int32_t& frame) { return decisionStudyQueued(app, frame); }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   interfaceLanguage = 0;
   resetProject(app, apartmentSample(), false);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   p.primarySource.pos = {2.0f, 2.0f};
   p.currentReceiver.name = "Téléphone du bureau";
   placeReceiver(app, {8.0f, 6.0f});
@@ -83,18 +82,18 @@ void setUp(App& app) {
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
   p.applyBrochureFrenchNames();
-  r.mainWindow.viewMode = ViewMode::split;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings.visible = false;  // the wave animation
-  setWallAppearance(r.viewSettings, 1);
-  showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
-  refreshPlanGeometry(r.document.planGeometry, p);
+  app.mainWindow.viewMode = ViewMode::split;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings.visible = false;  // the wave animation
+  setWallAppearance(app.viewSettings, 1);
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
+  refreshPlanGeometry(app.document.planGeometry, p);
   updateField(app);
   startExploration(app, ExplorationStudy::roomReport);
 }
 
 void checkRooms(App& app) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   expect(e.roomsMap && !e.rooms.empty(), "Room coverage missing");
   expect(e.reportReceivers.size() == 2, "Report lost receivers");
   for (const RoomCoverage& room : e.rooms) {
@@ -104,11 +103,10 @@ void checkRooms(App& app) {
 }
 
 void checkReceiverGains(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const ExplorationState& e = r.exploration;
+  const ExplorationState& e = app.exploration;
   expect(e.beforeReceivers.size() == 2 && e.afterReceivers.size() == 2,
          "Comparison lost receiver IDs");
-  const Receiver& moved = r.document.project.currentReceiver;
+  const Receiver& moved = app.document.project.currentReceiver;
   for (std::size_t i = 0; i < 2; ++i) {
     const ReceiverSignal& before = e.beforeReceivers[i];
     const ReceiverSignal& after = e.afterReceivers[i];
@@ -124,19 +122,18 @@ void checkReceiverGains(App& app) {
 }
 
 void startPlacement(App& app) {
-  const PanelRecords r = panelRecords(app);
-  ExplorationState& e = r.exploration;
-  showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
-  const PlanGeometry& plan = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  ExplorationState& e = app.exploration;
+  showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
+  const PlanGeometry& plan = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   expect(!plan.rooms.empty(), "Room coverage missing");
   e.targets = {plan.rooms.front().label};
-  e.targetReceiverIds = {r.document.project.currentReceiver.id};
+  e.targetReceiverIds = {app.document.project.currentReceiver.id};
   e.candidateSide = 2;
   startExploration(app, ExplorationStudy::routerPlacement);
 }
 
 void checkPreview(App& app) {
-  ExplorationState& e = panelRecords(app).exploration;
+  ExplorationState& e = app.exploration;
   expect(e.ranking.size() > 1 && e.ranking.front().total == 2, "Placement ignored named receiver");
   run.baseline = projectText(app);
   previewPlacementCandidate(app, 1);
@@ -149,60 +146,56 @@ void checkPreview(App& app) {
 WorkspaceState savedWorkspace(App& app) { return decisionSavedWorkspace(app); }
 
 void reportsAndPersistence(App& app) {
-  const PanelRecords r = panelRecords(app);
-  saveCoverageReport(r.exploration, r.document.project, validationPath("coverage-report-fr.pdf"));
-  expect(r.exploration.status == "PDF report saved.", r.exploration.status);
+  saveCoverageReport(app.exploration, app.document.project, validationPath("coverage-report-fr.pdf"));
+  expect(app.exploration.status == "PDF report saved.", app.exploration.status);
   interfaceLanguage = 1;
-  saveCoverageReport(r.exploration, r.document.project, validationPath("coverage-report-en.pdf"));
-  expect(r.exploration.status == "PDF report saved.", r.exploration.status);
+  saveCoverageReport(app.exploration, app.document.project, validationPath("coverage-report-en.pdf"));
+  expect(app.exploration.status == "PDF report saved.", app.exploration.status);
   const WorkspaceState saved = savedWorkspace(app);
   expect(saved.explore.before.has_value() && saved.explore.reportReceivers.size() == 2,
          "Saved report or comparison lost");
-  r.exploration.visible = false;
-  r.viewSettings.heightSlice = true;
-  r.viewSettings.sliceHeight = 0.2f;
-  r.coverage.fieldDirty = true;
+  app.exploration.visible = false;
+  app.viewSettings.heightSlice = true;
+  app.viewSettings.sliceHeight = 0.2f;
+  app.coverage.fieldDirty = true;
 }
 
 // The CPU engine computes a coverage on its workers and the App keeps the previous one until
 // it is collected: the slice checks wait for it, bounded.
 bool coverageWaiting(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  return holdFrame(hold, frame, r.coverage.fieldDirty || r.renderer.coverageRefining(),
+  return holdFrame(hold, frame, app.coverage.fieldDirty || app.renderer.coverageRefining(),
                    kDefaultHoldLimitSeconds, "Height slice coverage did not finish");
 }
 
 float middleCoverage(App& app) {
-  const std::vector<float>& values = panelRecords(app).coverage.coveragePowers;
+  const std::vector<float>& values = app.coverage.coveragePowers;
   expect(!values.empty(), "Height changed display but not computed coverage");
   return values[values.size() / 2];
 }
 
 // The slice handle: the plan's centre at the slice height, through the scene's projection.
 glm::vec2 handlePoint(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const std::array<float, 4>& b = r.renderer.coverageBounds;
-  const glm::mat4 m = glm::make_mat4(r.renderer.viewProjection.data());
+  const std::array<float, 4>& b = app.renderer.coverageBounds;
+  const glm::mat4 m = glm::make_mat4(app.renderer.viewProjection.data());
   const glm::vec4 clip =
-      m * glm::vec4((b[0] + b[2]) / 2.0f, r.viewSettings.sliceHeight, (b[1] + b[3]) / 2.0f, 1.0f);
+      m * glm::vec4((b[0] + b[2]) / 2.0f, app.viewSettings.sliceHeight, (b[1] + b[3]) / 2.0f, 1.0f);
   const glm::vec2 ndc(clip.x / clip.w, clip.y / clip.w);
-  const glm::vec2 at = r.sceneView.sceneViewportMin;
-  const glm::vec2 size = r.sceneView.sceneViewportSize;
+  const glm::vec2 at = app.sceneView.sceneViewportMin;
+  const glm::vec2 size = app.sceneView.sceneViewportSize;
   return {at.x + (ndc.x + 1.0f) * size.x / 2.0f, at.y + (1.0f - ndc.y) * size.y / 2.0f};
 }
 
 void largeWindow(App& app) {
-  const PanelRecords r = panelRecords(app);
   const WorkspaceState saved = savedWorkspace(app);
   expect(saved.view.style.heightSlice, "Height slice not saved");
-  showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
-  r.viewSettings.heightSlice = false;
-  r.coverage.fieldDirty = true;
+  showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
+  app.viewSettings.heightSlice = false;
+  app.coverage.fieldDirty = true;
   ImGui::GetIO().FontGlobalScale = 1.25f;
   labelAuditActive = true;
   labelAuditClipped = 0;
-  if (r.shell.mainWindow) {
-    expect(placeMainWindow(*r.shell.mainWindow, WindowRect{0, 0, 1100, 850}),
+  if (app.shell.mainWindow) {
+    expect(placeMainWindow(*app.shell.mainWindow, WindowRect{0, 0, 1100, 850}),
            "Native window resize failed");
   } else {
     printSummaryLine("Window size 1100 x 850 left out: this run has no window to resize.");
@@ -210,34 +203,32 @@ void largeWindow(App& app) {
 }
 
 void showcaseSlice(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kShowcaseApartment), false);
   run.baseline = projectText(app);
-  r.viewSettings.heightSlice = true;
-  r.viewSettings.sliceHeight = 0.05f;
+  app.viewSettings.heightSlice = true;
+  app.viewSettings.sliceHeight = 0.05f;
   updateField(app);
-  expect(r.viewSettings.sliceHeight == kSolverMinimumM, "Legacy slice height was not repaired");
+  expect(app.viewSettings.sliceHeight == kSolverMinimumM, "Legacy slice height was not repaired");
   expect(unchanged(app), "Minimum slice changed the saved receiver");
-  r.exploration.roomHeight = 0.05f;
+  app.exploration.roomHeight = 0.05f;
   startExploration(app, ExplorationStudy::roomReport);
 }
 
 void sliceBounds(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const ExplorationState& e = r.exploration;
+  const ExplorationState& e = app.exploration;
   expect(e.roomsMap && !e.rooms.empty() && snapshotHeight(*e.roomsMap) == kSolverMinimumM,
          "Room study failed at its minimum");
   validateProject(e.roomsMap->project);
-  r.document.project.imperial = true;
+  app.document.project.imperial = true;
   run.baseline = projectText(app);
-  r.viewSettings.sliceHeight = kSolverMinimumM;
+  app.viewSettings.sliceHeight = kSolverMinimumM;
   updateField(app);
-  expect(r.viewSettings.sliceHeight >= kSolverMinimumM,
+  expect(app.viewSettings.sliceHeight >= kSolverMinimumM,
          "Imperial conversion fell below solver minimum");
   expect(unchanged(app), "Imperial slice changed project");
-  r.viewSettings.sliceHeight = 20.0f;
+  app.viewSettings.sliceHeight = 20.0f;
   updateField(app);
-  expect(r.document.project.surfaceHeight >= r.viewSettings.sliceHeight,
+  expect(app.document.project.surfaceHeight >= app.viewSettings.sliceHeight,
          "Legacy upper slice exceeded building ceiling");
   shot(app, "height-slice-bounds.bmp");
   writeSummaryFile("height-slice-bounds.txt",
@@ -249,12 +240,12 @@ void sliceBounds(App& app) {
 }  // namespace
 
 void decisionShot(App& app, const char* name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 // Studies advance one map a frame inside the frame: the step waits for the queue to empty.
 bool decisionStudyQueued(App& app, std::int32_t& frame) {
-  if (panelRecords(app).explorationView.jobs.empty()) return false;
+  if (app.explorationView.jobs.empty()) return false;
   --frame;
   return true;
 }
@@ -262,9 +253,8 @@ bool decisionStudyQueued(App& app, std::int32_t& frame) {
 WorkspaceState decisionSavedWorkspace(App& app) { return workspaceFromJson(workspaceToJson(app)); }
 
 void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   switch (frame) {
     case 3100: setUp(app); break;
     case 3104:
@@ -272,18 +262,18 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       checkRooms(app);
       shot(app, "rooms-fr.bmp");
       e.selectedRoom = 0;
-      clearComparisonCaptures(r.explorationView);
+      clearComparisonCaptures(app.explorationView);
       break;
     case 3107:
       shot(app, "room-weak-fr.bmp");
-      showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
       startExploration(app, ExplorationStudy::captureBefore);
       break;
     case 3109:
       if (studyQueued(app, frame)) break;
-      r.document.project.primarySource.power += 6.0f;
-      r.document.project.currentReceiver.position.z += 0.15f;
-      r.coverage.fieldDirty = true;
+      app.document.project.primarySource.power += 6.0f;
+      app.document.project.currentReceiver.position.z += 0.15f;
+      app.coverage.fieldDirty = true;
       startExploration(app, ExplorationStudy::captureAfter);
       break;
     case 3111:
@@ -300,7 +290,7 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 3124:
       shot(app, "placement-preview-fr.bmp");
-      showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
       startExploration(app, ExplorationStudy::roomReport);
       break;
     case 3128:
@@ -311,8 +301,8 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       if (coverageWaiting(app, frame)) break;
       run.middleValue = middleCoverage(app);
       shot(app, "height-slice-low.bmp");
-      r.viewSettings.sliceHeight = 2.3f;
-      r.coverage.fieldDirty = true;
+      app.viewSettings.sliceHeight = 2.3f;
+      app.coverage.fieldDirty = true;
       break;
     case 3134:
       if (coverageWaiting(app, frame)) break;
@@ -326,7 +316,7 @@ void decisionToolsStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 3135: simulatedCursor = run.handle + glm::vec2(0.0f, 2000.0f); break;
     case 3136: releaseMouse(app); break;
     case 3138:
-      expect(std::fabs(r.viewSettings.sliceHeight - kSolverMinimumM) < 1e-5f,
+      expect(std::fabs(app.viewSettings.sliceHeight - kSolverMinimumM) < 1e-5f,
              "Height handle did not clamp at the solver minimum");
       expect(unchanged(app), "Handle drag moved scene object");
       largeWindow(app);

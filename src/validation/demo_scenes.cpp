@@ -1,6 +1,7 @@
 // "--ui-test-demos12": the five demonstration scenes that close the showcase library, each opened
 // through the library, drawn, captured in French, measured, saved, reopened and compared with its
 // native file. The scene-specific steps are in demo_scenes_map.cpp and demo_scenes_field.cpp.
+#include "app/app.hpp"
 #include "app/shell_state.hpp"
 #include "validation/demo_scenes.hpp"
 
@@ -35,7 +36,6 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/ui_id_audit.hpp"
@@ -83,7 +83,7 @@ std::string narrowName(const std::filesystem::path& path) { return path.filename
 std::string narrowStem(const std::filesystem::path& path) { return path.stem().string(); }
 
 void measureReceivers(App& app, const SampleInfo& entry, nlohmann::json& measure) {
-  const Project& project = panelRecords(app).document.project;
+  const Project& project = app.document.project;
   if (!project.hasReceiver) return;
   nlohmann::json receivers = nlohmann::json::array();
   for (std::int32_t i = 0; i < project.receiverCount(); ++i) {
@@ -100,15 +100,14 @@ void measureReceivers(App& app, const SampleInfo& entry, nlohmann::json& measure
 void closingSteps(DemoRun& run, const SampleInfo& entry, const std::string& reference,
                   bool radioMapScene) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  expect(projectToJson(r.document.project) == reference,
+  expect(projectToJson(app.document.project) == reference,
          "Demonstration comparison changed its original physical project");
   const std::filesystem::path saved = run.folder / (narrowStem(entry.file) + "-controle.pelk");
   saveProjectTo(app, saved);
   openWorkspace(app, saved);
-  expect(projectToJson(r.document.project) == reference,
+  expect(projectToJson(app.document.project) == reference,
          "Demonstration round-trip changed the physical project");
-  expect(radioMapScene ? r.viewSettings.radioMap : r.liveFieldDisplay.volumetric,
+  expect(radioMapScene ? app.viewSettings.radioMap : app.liveFieldDisplay.volumetric,
          "Saved demonstration lost its display mode");
   expect(projectToJson(loadProjectFile(entry.file)) == reference,
          "Native scene and library template disagree");
@@ -116,22 +115,21 @@ void closingSteps(DemoRun& run, const SampleInfo& entry, const std::string& refe
 
 void runScene(DemoRun& run, std::int32_t j) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const SampleInfo entry = r.sampleLibrary.samples.at(std::size_t(j));
+  const SampleInfo entry = app.sampleLibrary.samples.at(std::size_t(j));
   run.log("open " + entry.id);
-  r.document.modified = false;
-  expect(openSample(app, j), r.sampleLibrary.sampleError);
+  app.document.modified = false;
+  expect(openSample(app, j), app.sampleLibrary.sampleError);
   run.log("opened");
-  clearSelection(r.selection, r.selector);
-  r.waveField.fieldPlaying = false;
-  r.inspector.inspectorTab = 1;  // "Waves"
+  clearSelection(app.selection, app.selector);
+  app.waveField.fieldPlaying = false;
+  app.inspector.inspectorTab = 1;  // "Waves"
   run.frames();
   run.log("initial render");
-  const std::string reference = projectToJson(r.document.project);
+  const std::string reference = projectToJson(app.document.project);
   const std::string base = narrowStem(entry.file);
   nlohmann::json measure = nlohmann::json::object();
   measure["fichier"] = narrowName(entry.file);
-  measure["titre"] = r.document.project.name;
+  measure["titre"] = app.document.project.name;
   measure["mode"] = entry.mode;
   measureReceivers(app, entry, measure);
   const bool radioMapScene = entry.mode == "radio-map";
@@ -145,10 +143,9 @@ void runScene(DemoRun& run, std::int32_t j) {
 
 void libraryCapture(DemoRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.document.modified = false;
-  showSamples(r.sampleLibrary);
-  SampleLibraryState& library = r.sampleLibrary;
+  app.document.modified = false;
+  showSamples(app.sampleLibrary);
+  SampleLibraryState& library = app.sampleLibrary;
   library.selectedSample = kFirstDemoScene;
   library.samplePreviewProject =
       loadProjectFile(library.samples.at(std::size_t(kFirstDemoScene)).file);
@@ -173,15 +170,14 @@ void DemoRun::log(std::string_view line) {
 }
 
 void DemoRun::frames(std::string_view captureName) {
-  const PanelRecords r = panelRecords(app);
-  expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
+  expect(bool(app.shell.oneShotInterfaceFrame), "Interface frames are not available");
   const bool forced = sectionsForcedOpen;
-  if (r.liveFieldDisplay.volumetric) sectionsForcedOpen = true;
+  if (app.liveFieldDisplay.volumetric) sectionsForcedOpen = true;
   for (int k = 0; k < 4; ++k) {
-    r.shell.oneShotInterfaceFrame(app, {});
+    app.shell.oneShotInterfaceFrame(app, {});
     if (k == 3 && !captureName.empty())
-      captureScreenshot(r.renderer, folder / (std::string(captureName) + ".bmp"));
-    r.renderer.present();
+      captureScreenshot(app.renderer, folder / (std::string(captureName) + ".bmp"));
+    app.renderer.present();
     if (!findIdCollisions(recordedItems()).empty()) {
       sectionsForcedOpen = forced;
       throw std::runtime_error("ImGui error in demonstration " + std::string(captureName));
@@ -191,13 +187,12 @@ void DemoRun::frames(std::string_view captureName) {
 }
 
 void waitForDemoRadioMap(App& app) {
-  if (panelRecords(app).renderer.radioMap.complete) return;
+  if (app.renderer.radioMap.complete) return;
   waitForRadioMap(app, kDemoMapLimitSeconds, "Demonstration radio map timed out");
 }
 
 void updateAndWaitForDemoMap(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
+  app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
   waitForDemoRadioMap(app);
 }
 
@@ -238,13 +233,12 @@ void placeWindow(const char* windowName, float x, float y, float width, float he
 }
 
 void runDemoScenes(App& app, const StartupOptions&) {
-  const PanelRecords r = panelRecords(app);
   DemoRun run(app, validationPath("demos12"));
   interfaceLanguage = 0;
   registerImGuiLocalization();
-  r.sampleLibrary.samples = loadSampleCatalog("examples/showcase");
-  expect(r.sampleLibrary.samples.size() == kShowcaseSceneCount, "Expected sixty library scenes");
-  r.mainWindow.activityChooserOpen = false;
+  app.sampleLibrary.samples = loadSampleCatalog("examples/showcase");
+  expect(app.sampleLibrary.samples.size() == kShowcaseSceneCount, "Expected sixty library scenes");
+  app.mainWindow.activityChooserOpen = false;
   checkFrenchTexts();
   for (std::int32_t j = kFirstDemoScene; j < kFirstDemoScene + kDemoSceneCount; ++j)
     runScene(run, j);

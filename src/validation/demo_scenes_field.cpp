@@ -5,11 +5,11 @@
 #include <string>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/workspace_state.hpp"
 #include "files/settings_json.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/demo_scenes.hpp"
 #include "validation/validation_run.hpp"
 #include "volume/volume_study_settings.hpp"
@@ -27,8 +27,7 @@ bool finite(const std::array<float, 3>& v) {
 
 void buildDemoLiveField(DemoRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   run.log("build start");
   buildLiveField(app);
   // Past the limit the wait just ends: whether the field is ready decides.
@@ -37,13 +36,13 @@ void buildDemoLiveField(DemoRun& run) {
     pollVolumeConstruction(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  expect(v.ready && v.liveFieldActive, v.status + " / " + r.liveFieldDisplay.status);
+  expect(v.ready && v.liveFieldActive, v.status + " / " + app.liveFieldDisplay.status);
   expect(v.scene.emitterResolved && v.scene.wavelengthResolved,
          "Unresolved demonstration source or frequency");
   expect(v.scene.thinStructures.unresolvedCount == 0, "Unresolved demonstration geometry");
   run.log("build complete");
   v.playing = false;
-  settleLiveField(r.localVolume);
+  settleLiveField(app.localVolume);
   v.liveStepper.step(std::uint32_t(std::ceil(kAdvanceNs / double(v.scene.grid.dt))));
   for (const VolumeValue& value : v.liveStepper.read())
     expect(finite(value.electricA) && finite(value.magneticA), "Nonfinite demonstration field");
@@ -57,9 +56,8 @@ nlohmann::json triple(const float (&values)[3]) { return {values[0], values[1], 
 void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::string& base,
                          nlohmann::json& measure) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  expect(r.liveFieldDisplay.volumetric && r.volumetricOpen, "Library omitted local-field controls");
-  const VolumeGridPlan first = planVolumeGrid(r.volumeSettings);
+  expect(app.liveFieldDisplay.volumetric && app.volumetricOpen, "Library omitted local-field controls");
+  const VolumeGridPlan first = planVolumeGrid(app.volumeSettings);
   run.log("resize local controls");
   placeWindow("Volumetric field", 20.0f, 80.0f, 520.0f, 810.0f);
   buildDemoLiveField(run);
@@ -68,8 +66,8 @@ void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::strin
   measure["grille_initiale"] = triple(first.cells);
   measure["espacement_mm"] = first.spacing * 1000.0f;
 
-  r.volumeSettings = expandVolumeRegion(r.volumeSettings, 1.25f);
-  const VolumeGridPlan expanded = planVolumeGrid(r.volumeSettings);
+  app.volumeSettings = expandVolumeRegion(app.volumeSettings, 1.25f);
+  const VolumeGridPlan expanded = planVolumeGrid(app.volumeSettings);
   expect(std::abs(double(first.spacing) - double(expanded.spacing)) < 1e-8,
          "Expansion changed demonstration spacing");
   buildDemoLiveField(run);
@@ -77,10 +75,10 @@ void demoLocalFieldSteps(DemoRun& run, const SampleInfo& entry, const std::strin
   measure["grille_agrandie"] = triple(expanded.cells);
   measure["taille_initiale_m"] = triple(first.extents);
   measure["taille_agrandie_m"] = triple(expanded.extents);
-  const VolumeStepper& live = r.localVolume.liveStepper;
+  const VolumeStepper& live = app.localVolume.liveStepper;
   measure["temps_ns"] = double(live.stepCount) * double(live.grid.dt);
 
-  r.volumeSettings = volumeStudySettingsFromJson(entry.options->at("volume"));
+  app.volumeSettings = volumeStudySettingsFromJson(entry.options->at("volume"));
   invalidateLiveField(app, "Region changed. Rebuild the field.");
 }
 

@@ -10,6 +10,7 @@
 
 #include <exception>
 
+#include "app/app.hpp"
 #include "app/busy_rules.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
@@ -27,7 +28,6 @@
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "studies/scattering_study.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -49,13 +49,12 @@ FrameHold exchangeHold;
 enum ExchangeButton { kSave = 0, kSolve = 1, kEvaluate = 2, kAudit = 3 };
 
 void exchangeFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   project.name = "Coupled regions lifecycle";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "exchange-source", "External dipole", {-2.0f, 0.0f});
-  r.localVolume.curvedStudy.panel.curvedTransmitter = 1;
+  app.localVolume.curvedStudy.panel.curvedTransmitter = 1;
   for (int i = 0; i < 2; ++i)
     project.furniture.push_back(lossySpecimen(fmt::format("exchange-{}", i), "Lossy object",
                                               {float(i) - 0.03125f, -0.03125f}, 0.0625f, 0.125f));
@@ -66,13 +65,12 @@ void exchangeFixture(App& app) {
 void askForSection(LocalVolumeState& v) { v.exchangeStudy.scrollToControls = true; }
 
 void clickButton(App& app, std::int32_t frame, std::int32_t first, ExchangeButton button) {
-  clickAt(app, frame, first, panelRecords(app).localVolume.exchangeStudy.buttonPoints[button]);
+  clickAt(app, frame, first, app.localVolume.exchangeStudy.buttonPoints[button]);
 }
 
 bool regionsRefuseTransmitterEdit(App& app) {
-  const PanelRecords r = panelRecords(app);
   try {
-    validateExchangeRegions(r.localVolume, r.document, true);
+    validateExchangeRegions(app.localVolume, app.document, true);
   } catch (const std::exception&) {
     return true;
   }
@@ -81,9 +79,8 @@ bool regionsRefuseTransmitterEdit(App& app) {
 
 // Frames 1600 to 1611: the regions saved and the solve started, as both variants share them.
 bool regionFrames(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  Project& project = r.document.project;
+  LocalVolumeState& v = app.localVolume;
+  Project& project = app.document.project;
   clickButton(app, frame, 1602, kSave);
   clickButton(app, frame, 1606, kSave);
   clickButton(app, frame, 1610, kSolve);
@@ -120,8 +117,7 @@ bool regionFrames(App& app, std::int32_t& frame) {
 
 // The solve's frame: while it runs the shared studies refuse; the complete variant steps it.
 void solveFrame(App& app, std::int32_t& frame, bool complete) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (complete && v.exchangeStudy.exchange->complete) {
     dumpUiFailure(app, frame, v.exchangeStudy.exchange->converged, v.exchangeStudy.status);
     moveReceiverTo(app, {0.3f, 0.3f}, 0.1f);
@@ -134,7 +130,7 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
   beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !v.scattering->active(), "Concurrent scattering accepted");
   beginConvergence(app);
-  dumpUiFailure(app, frame, !r.waveField.convergence.running, "Concurrent convergence accepted");
+  dumpUiFailure(app, frame, !app.waveField.convergence.running, "Concurrent convergence accepted");
   askForSection(v);
   if (!complete) return;
   v.exchangeStudy.exchange->tick(kExchangeSteps);
@@ -143,13 +139,12 @@ void solveFrame(App& app, std::int32_t& frame, bool complete) {
 }
 
 void plainFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  if (frame == 1615) r.local3DOpen = false;
+  LocalVolumeState& v = app.localVolume;
+  if (frame == 1615) app.local3DOpen = false;
   if (frame != 1617) return;
   dumpUiFailure(app, frame, !exchangeBusy(app) && !v.exchangeStudy.exchange->complete,
                 "Closing retained coupled work");
-  r.local3DOpen = true;
+  app.local3DOpen = true;
   beginVolumeExchange(app);
   dumpUiFailure(app, frame, v.exchangeStudy.exchange->active(),
                 "Restart after cancellation failed");
@@ -160,12 +155,11 @@ void plainFrame(App& app, std::int32_t frame) {
 }
 
 void screenshot(App& app, const char* name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 void completeFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   clickButton(app, frame, 1615, kEvaluate);
   clickButton(app, frame, 1619, kAudit);
@@ -203,9 +197,9 @@ void completeFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, v.slice.has_value(), s.status);
       dumpUiFailure(app, frame, v.slice->resolved > 0 && v.slice->resolved < kSliceSamples,
                     "Slice must contain both resolved and masked receivers");
-      r.plan.fitPlanRequested = true;
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.local3DOpen = false;
+      app.plan.fitPlanRequested = true;
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.local3DOpen = false;
       screenshot(app, "exchange-complete-ui.bmp");
       writeResultFile("exchange-slice-ui.txt",
                       fmt::format("Resolved {}/1024; mixed masks and cached field integration "
@@ -224,13 +218,13 @@ void completeFrame(App& app, std::int32_t& frame) {
       break;
     case 1626:
       screenshot(app, "exchange-slice-flow.bmp");
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.mainWindow.viewMode = ViewMode::scene;
       focusCombinedField(app);
       s.mode = SliceMode::signalStrength;
       break;
     case 1627:
       dumpUiFailure(app, frame,
-                    uint64_t(r.renderer.sceneStatistics.availableSliceSamples) == v.slice->resolved,
+                    uint64_t(app.renderer.sceneStatistics.availableSliceSamples) == v.slice->resolved,
                     "Coupled 3D particle count differs from the solved cache");
       screenshot(app, "exchange-slice-3d-magnitude.bmp");
       s.mode = SliceMode::waveOscillation;
@@ -240,13 +234,13 @@ void completeFrame(App& app, std::int32_t& frame) {
       s.mode = SliceMode::energyFlow;
       break;
     case 1631:
-      dumpUiFailure(app, frame, r.renderer.sceneStatistics.energyFlowArrows >= 1,
+      dumpUiFailure(app, frame, app.renderer.sceneStatistics.energyFlowArrows >= 1,
                     "Coupled 3D energy arrows are missing");
       screenshot(app, "exchange-slice-3d-flow.bmp");
       break;
     case 1632: {
-      r.local3DOpen = true;
-      Source& remote = r.document.project.extraSources[0];
+      app.local3DOpen = true;
+      Source& remote = app.document.project.extraSources[0];
       remote.power -= 3.0f;
       dumpUiFailure(app, frame, regionsRefuseTransmitterEdit(app),
                     "Changed transmitter reused coupled snapshot");
@@ -256,7 +250,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       beginVolumeExchange(app);
       dumpUiFailure(app, frame, v.exchangeStudy.exchange->active(),
                     "Completed study could not restart");
-      r.local3DOpen = false;
+      app.local3DOpen = false;
       break;
     }
     case 1633:

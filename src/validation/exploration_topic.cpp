@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -27,7 +28,6 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -70,36 +70,34 @@ Project explorationFixture() {
 
 // The frame drawn last, before this frame's actions change it.
 void shot(App& app, const char* name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 void changePower(App& app, float db) {
-  const PanelRecords r = panelRecords(app);
-  beginEdit(r.document);
-  r.document.project.primarySource.power += db;
+  beginEdit(app.document);
+  app.document.project.primarySource.power += db;
   changed(app);
-  commitEdit(r.document);
+  commitEdit(app.document);
 }
 
 FrameHold hold;
 
 // Holds the frame while a study runs.
 bool holdStudy(App& app, std::int32_t& frame) {
-  return holdFrame(hold, frame, explorationRunning(panelRecords(app).explorationView),
+  return holdFrame(hold, frame, explorationRunning(app.explorationView),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
 // Holds the frame until the 2D field has simulated 40 ns towards the requested 42.
 bool holdLessonField(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  r.waveField.fieldTime = 42.0f;
-  const FieldStepper& field = r.renderer.field;
+  app.waveField.fieldTime = 42.0f;
+  const FieldStepper& field = app.renderer.field;
   return holdFrame(hold, frame, double(field.stepCount) * double(field.study.dt) < 40.0,
                    kDefaultHoldLimitSeconds, "Lesson field did not reach 40 ns");
 }
 
 void checkComparison(App& app, std::int32_t frame) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   dumpUiFailure(app, frame, e.after.has_value(), e.status);
   int finite = 0;
   for (const float v : e.difference) {
@@ -121,8 +119,7 @@ void checkComparison(App& app, std::int32_t frame) {
 }
 
 void checkUncertainty(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const ExplorationState& e = r.exploration;
+  const ExplorationState& e = app.exploration;
   dumpUiFailure(app, frame, e.uncertainty.size() == 7, e.status);
   const std::vector<float>& nominal = e.uncertainty.front().dbm;
   float spread = 0.0f;
@@ -135,12 +132,12 @@ void checkUncertainty(App& app, std::int32_t frame) {
   }
   dumpUiFailure(app, frame, spread > 1.0f, "Material scenarios produced no physical variation");
   dumpUiFailure(app, frame,
-                projectToJson(r.document.project) == projectToJson(r.explorationView.studyProject),
+                projectToJson(app.document.project) == projectToJson(app.explorationView.studyProject),
                 "Material study modified project");
 }
 
 void checkPlacement(App& app, std::int32_t frame) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   dumpUiFailure(app, frame, e.ranking.size() == 17 && e.placementMap.has_value(), e.status);
   dumpUiFailure(app, frame, !betterTargetReception(e.originalScore, e.ranking.front()),
                 "Placement recommendation is worse than baseline");
@@ -149,16 +146,15 @@ void checkPlacement(App& app, std::int32_t frame) {
 }
 
 void applyPlacement(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  placementJson = projectToJson(r.document.project);
+  placementJson = projectToJson(app.document.project);
   applyPlacementResult(app);
-  dumpUiFailure(app, frame, projectToJson(r.document.project) != placementJson,
+  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson,
                 "Apply placement did not move source");
   undo(app);
-  dumpUiFailure(app, frame, projectToJson(r.document.project) == placementJson,
+  dumpUiFailure(app, frame, projectToJson(app.document.project) == placementJson,
                 "Placement undo did not restore project");
   redo(app);
-  dumpUiFailure(app, frame, projectToJson(r.document.project) != placementJson,
+  dumpUiFailure(app, frame, projectToJson(app.document.project) != placementJson,
                 "Placement redo failed");
   undo(app);
   changePower(app, 1.0f);
@@ -174,47 +170,46 @@ void applyPlacement(App& app, std::int32_t frame) {
 }
 
 bool lessons(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2022:
       dumpUiFailure(app, frame,
-                    !explorationRunning(r.explorationView) &&
-                        r.exploration.status.find("changed") != std::string::npos,
+                    !explorationRunning(app.explorationView) &&
+                        app.exploration.status.find("changed") != std::string::npos,
                     "Changed project did not abort study");
       changePower(app, -1.0f);
-      showExploration(r.exploration, r.explorationView, ExplorationTab::lessons);
-      r.document.modified = true;
-      r.document.file->path = validationPath("original-project.pelk");
+      showExploration(app.exploration, app.explorationView, ExplorationTab::lessons);
+      app.document.modified = true;
+      app.document.file->path = validationPath("original-project.pelk");
       startLesson(app, 0);
       break;
     case 2023:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-reflection.bmp");
-      dumpUiFailure(app, frame, r.viewSettings.field && r.lessons.activeLesson == 0,
+      dumpUiFailure(app, frame, app.viewSettings.field && app.lessons.activeLesson == 0,
                     "Reflection lesson failed");
-      lessonJson = projectToJson(r.lessons.lessonSandbox->project);
+      lessonJson = projectToJson(app.lessons.lessonSandbox->project);
       endLessonSandbox(app);
       dumpUiFailure(app, frame,
-                    projectToJson(r.document.project) == lessonJson && r.document.modified &&
-                        r.document.file->path.filename() == "original-project.pelk",
+                    projectToJson(app.document.project) == lessonJson && app.document.modified &&
+                        app.document.file->path.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
-      r.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames();
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-diffraction.bmp");
-      dumpUiFailure(app, frame, r.document.project.openings.size() == 1,
+      dumpUiFailure(app, frame, app.document.project.openings.size() == 1,
                     "Doorway lesson missing aperture");
       endLessonSandbox(app);
       startLesson(app, 2);
-      r.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames();
       break;
     case 2025:
       if (holdLessonField(app, frame)) return true;
-      dumpUiFailure(app, frame, r.document.project.emitterCount() == 2,
+      dumpUiFailure(app, frame, app.document.project.emitterCount() == 2,
                     "Interference lesson missing second source");
-      r.viewSettings.fieldSettings.alternatePhase = true;
+      app.viewSettings.fieldSettings.alternatePhase = true;
       break;
     case 2026:
       if (holdLessonField(app, frame)) return true;
@@ -226,19 +221,19 @@ bool lessons(App& app, std::int32_t& frame) {
       if (holdLessonField(app, frame)) return true;
       shot(app, "explore-lesson-absorption.bmp");
       dumpUiFailure(app, frame,
-                    r.viewSettings.fieldSettings.electromagnetic &&
-                        !r.document.project.walls.empty() &&
-                        !r.document.project.walls[0].layers.empty(),
+                    app.viewSettings.fieldSettings.electromagnetic &&
+                        !app.document.project.walls.empty() &&
+                        !app.document.project.walls[0].layers.empty(),
                     "Absorption lesson did not use layered EM model");
       endLessonSandbox(app);
       break;
     case 2028:
       dumpUiFailure(app, frame,
-                    r.lessons.activeLesson == -1 &&
-                        r.document.project.name == "Exploration validation" && r.document.modified,
+                    app.lessons.activeLesson == -1 &&
+                        app.document.project.name == "Exploration validation" && app.document.modified,
                     "Lesson sequence lost original session");
-      r.document.modified = false;
-      r.exploration.visible = false;
+      app.document.modified = false;
+      app.exploration.visible = false;
       writeSummaryFile("exploration-ui.txt",
                        "Five tools passed: fixed-grid GPU comparison +6 dB; CPU reference parity; "
                        "drawn route and playback; material envelope; ranked placement, undo/redo "
@@ -263,16 +258,15 @@ bool lessons(App& app, std::int32_t& frame) {
 }
 
 void studies(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   switch (frame) {
     case 2000:
       resetProject(app, explorationFixture(), false);
       changed(app);
-      commitEdit(r.document);
-      r.mainWindow.viewMode = ViewMode::plan;
-      showExploration(r.exploration, r.explorationView, ExplorationTab::compare);
-      r.plan.fitPlanRequested = true;
+      commitEdit(app.document);
+      app.mainWindow.viewMode = ViewMode::plan;
+      showExploration(app.exploration, app.explorationView, ExplorationTab::compare);
+      app.plan.fitPlanRequested = true;
       break;
     case 2002:
       pressMouseAt(app, e.uiAnchors[1]);
@@ -290,18 +284,18 @@ void studies(App& app, std::int32_t& frame) {
       if (holdStudy(app, frame)) return;
       checkComparison(app, frame);
       e.mapMode = ComparisonMap::sideBySide;
-      clearComparisonCaptures(r.explorationView);
+      clearComparisonCaptures(app.explorationView);
       break;
     case 2006:
       shot(app, "explore-comparison.bmp");
       e.mapMode = ComparisonMap::difference;
-      clearComparisonCaptures(r.explorationView);
+      clearComparisonCaptures(app.explorationView);
       break;
     case 2007:
       shot(app, "explore-difference.bmp");
-      showExploration(r.exploration, r.explorationView, ExplorationTab::walkthrough);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
       e.drawingRoute = true;
-      r.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
+      app.explorationView.explorationPlacement = std::array<float, 4>{425.0f, 365.0f, 15.0f, 500.0f};
       break;
     case 2008:
     case 2010:
@@ -319,8 +313,8 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.route.size() == 3,
                     "Route pointer capture did not add three waypoints");
       dumpUiFailure(app, frame,
-                    r.document.project.walls.size() == 1 &&
-                        r.document.project.currentReceiver.position.x == 7.0f,
+                    app.document.project.walls.size() == 1 &&
+                        app.document.project.currentReceiver.position.x == 7.0f,
                     "Drawing a route edited architecture or receiver");
       e.drawingRoute = false;
       startExploration(app, ExplorationStudy::routeWalk);
@@ -330,21 +324,21 @@ void studies(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, e.walk.has_value() && e.routeSamples.size() == 256, e.status);
       e.walkDistance = 5.0f;
       e.walking = true;
-      r.mainWindow.viewMode = ViewMode::split;
-      r.plan.fitPlanRequested = true;
+      app.mainWindow.viewMode = ViewMode::split;
+      app.plan.fitPlanRequested = true;
       break;
     case 2016:
       shot(app, "explore-walkthrough.bmp");
       dumpUiFailure(
           app, frame,
-          e.walkDistance > 5.0f && walkthroughPosition(r.exploration, r.document).has_value(),
+          e.walkDistance > 5.0f && walkthroughPosition(app.exploration, app.document).has_value(),
           "Receiver playback failed");
       e.walking = false;
-      showExploration(r.exploration, r.explorationView, ExplorationTab::uncertainty);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::uncertainty);
       e.presets = {false, true, true, false, false};
       e.variation = 0.2f;
       startExploration(app, ExplorationStudy::materialScenarios);
-      r.explorationView.explorationPlacement =
+      app.explorationView.explorationPlacement =
           std::array<float, 4>{1030.0f, 710.0f, 280.0f, 130.0f};
       break;
     case 2017:
@@ -353,7 +347,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2018:
       shot(app, "explore-uncertainty.bmp");
-      showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
+      showExploration(app.exploration, app.explorationView, ExplorationTab::placement);
       e.targets = {{8.0f, 2.0f}, {8.0f, 6.0f}, {7.0f, 4.0f}};
       e.threshold = -50.0f;
       e.candidateSide = 4;
@@ -369,7 +363,7 @@ void studies(App& app, std::int32_t& frame) {
       break;
     case 2021:
       cancelExploration(app);
-      dumpUiFailure(app, frame, !explorationRunning(r.explorationView) && e.ranking.size() == 17,
+      dumpUiFailure(app, frame, !explorationRunning(app.explorationView) && e.ranking.size() == 17,
                     "Cancellation discarded completed results");
       startExploration(app, ExplorationStudy::materialScenarios);
       changePower(app, 1.0f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -24,7 +25,6 @@
 #include "platform/video_facts.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -63,12 +63,11 @@ std::string exportName(const StartupOptions& options, int stage) {
 // export runs without what it is meant to show.
 template <typename Change>
 void editProject(App& app, std::string_view what, Change&& change) {
-  const PanelRecords r = panelRecords(app);
-  beginEdit(r.document);
-  change(r.document.project);
+  beginEdit(app.document);
+  change(app.document.project);
   changed(app);
-  if (!r.document.editPending || !r.document.editChanged)
-    throw std::runtime_error(fmt::format("{} was refused: {}", what, r.mainWindow.status));
+  if (!app.document.editPending || !app.document.editChanged)
+    throw std::runtime_error(fmt::format("{} was refused: {}", what, app.mainWindow.status));
 }
 
 // The low-screen experiment with polarised antennas and coherent paths, its screen kept opaque
@@ -83,12 +82,11 @@ void makeScreenCoherent(App& app) {
 }
 
 void prepareProject(App& app, const StartupOptions& options) {
-  const PanelRecords r = panelRecords(app);
-  Source second = accessPoint2(r.document.project);
+  Source second = accessPoint2(app.document.project);
   second.frequency = 5.0f;
-  r.document.project.extraSources.push_back(second);
-  r.document.project.emitterView = 2;
-  discardEdit(r.document);
+  app.document.project.extraSources.push_back(second);
+  app.document.project.emitterView = 2;
+  discardEdit(app.document);
   updateField(app);
   if (!options.screenExport) return;
   loadExperiment(app, kLowScreenExperiment);
@@ -97,7 +95,7 @@ void prepareProject(App& app, const StartupOptions& options) {
 
 // Wall 0 becomes one 0.6 m anisotropic layer whose principal axes are turned in the plan.
 void makeTensorWall(App& app) {
-  if (panelRecords(app).document.project.walls.empty())
+  if (app.document.project.walls.empty())
     throw std::runtime_error("The tensor export needs a wall");
   editProject(app, "The tensor wall edit", [](Project& p) {
     WallLayer layer;
@@ -115,9 +113,8 @@ void makeTensorWall(App& app) {
 
 // The wave-field view and the field options of the variant, for export `stage`.
 void setFieldDisplay(App& app, const StartupOptions& options, int stage) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.field = true;
-  FieldSettings& field = r.viewSettings.fieldSettings;
+  app.viewSettings.field = true;
+  FieldSettings& field = app.viewSettings.fieldSettings;
   field.electromagnetic = options.electromagneticExport;
   field.transverseElectric = options.transverseElectricExport;
   if (options.electromagneticExport) field.resolution = stage == 0 ? 256 : 768;
@@ -132,21 +129,20 @@ void setFieldDisplay(App& app, const StartupOptions& options, int stage) {
 }
 
 void setExportDisplay(App& app, const StartupOptions& options, int stage) {
-  const PanelRecords r = panelRecords(app);
-  r.video.exportWindowOpen = true;
-  r.viewSettings.visible = true;
-  r.viewSettings.coverageLowDbm = -150.0f;
-  r.viewSettings.cutaway = stage == 1 && !options.screenExport;
-  r.plan.showCoverage = stage == 0;
+  app.video.exportWindowOpen = true;
+  app.viewSettings.visible = true;
+  app.viewSettings.coverageLowDbm = -150.0f;
+  app.viewSettings.cutaway = stage == 1 && !options.screenExport;
+  app.plan.showCoverage = stage == 0;
   if (stage == 1) {
-    r.viewSettings.rendering.section = 3;
-    r.viewSettings.rendering.sectionPosition = 1.0f;
+    app.viewSettings.rendering.section = 3;
+    app.viewSettings.rendering.sectionPosition = 1.0f;
   }
   if (options.fieldExport) setFieldDisplay(app, options, stage);
-  r.video.exportView = stage == 0 ? ViewMode::plan : ViewMode::scene;
-  r.video.exportResolution = stage;
-  r.video.exportFrameRate = stage;
-  r.video.exportSeconds = stage + 1;
+  app.video.exportView = stage == 0 ? ViewMode::plan : ViewMode::scene;
+  app.video.exportResolution = stage;
+  app.video.exportFrameRate = stage;
+  app.video.exportSeconds = stage + 1;
 }
 
 // What a player finds in the file the export `stage` wrote.
@@ -166,7 +162,7 @@ void checkWrittenVideo(const StartupOptions& options, int stage) {
 
 // The field the running export steps is the one the variant asked for.
 void checkShownField(App& app, const StartupOptions& options, int stage) {
-  const FieldStepper& field = panelRecords(app).renderer.field;
+  const FieldStepper& field = app.renderer.field;
   const FieldStudy& study = field.study;
   const bool tensor = options.has("--tensor-export-test");
   const int32_t cells = tensor ? (stage == 0 ? 128 : 192) : stage == 0 ? 256 : 768;
@@ -189,22 +185,21 @@ void checkShownField(App& app, const StartupOptions& options, int stage) {
 }  // namespace
 
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   static int stage = 0;
   static bool fieldSeen = false;  // the running export's field, while it steps it
   if (frame == kDialogCaptureFrame)
-    captureScreenshot(r.renderer, validationPath("export-dialog.bmp"));
+    captureScreenshot(app.renderer, validationPath("export-dialog.bmp"));
   if (frame < kFirstExportFrame) return;
-  if (r.video.exportRunning) {
-    if (options.fieldExport && !fieldSeen && r.video.videoExporter->status().submittedFrames > 1) {
+  if (app.video.exportRunning) {
+    if (options.fieldExport && !fieldSeen && app.video.videoExporter->status().submittedFrames > 1) {
       checkShownField(app, options, stage - 1);
       fieldSeen = true;
     }
     return;
   }
   if (stage > 0) {
-    const VideoExportStatus status = r.video.videoExporter->status();
-    if (status.state != VideoExportState::Done) throw std::runtime_error(r.video.exportStatus);
+    const VideoExportStatus status = app.video.videoExporter->status();
+    if (status.state != VideoExportState::Done) throw std::runtime_error(app.video.exportStatus);
     checkWrittenVideo(options, stage - 1);
     if (options.fieldExport && !fieldSeen)
       throw std::runtime_error(exportName(options, stage - 1) + " ended before its field was seen");
@@ -212,7 +207,7 @@ void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_
   }
   if (stage == 2) {
     writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
-    r.shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
     return;
   }
   if (stage == 0) prepareProject(app, options);

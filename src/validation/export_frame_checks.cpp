@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/view_settings.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 
 namespace pelk {
 namespace {
@@ -27,25 +27,23 @@ VideoExportSettings checkFrameSettings() {
 }
 
 VideoExportJob checkFrameJob(App& app, bool threeD) {
-  const PanelRecords r = panelRecords(app);
   VideoExportJob job;
-  job.project = r.document.project;
-  job.plan = analyzePlan(r.document.project);
-  job.planMin = {r.coverage.coveragePreviewBounds[0], r.coverage.coveragePreviewBounds[1]};
-  job.planMax = {r.coverage.coveragePreviewBounds[2], r.coverage.coveragePreviewBounds[3]};
-  job.view = r.viewSettings;
+  job.project = app.document.project;
+  job.plan = analyzePlan(app.document.project);
+  job.planMin = {app.coverage.coveragePreviewBounds[0], app.coverage.coveragePreviewBounds[1]};
+  job.planMax = {app.coverage.coveragePreviewBounds[2], app.coverage.coveragePreviewBounds[3]};
+  job.view = app.viewSettings;
   job.threeD = threeD;
   return job;
 }
 
 std::vector<std::uint8_t> renderCheckFrame(App& app, const VideoExportJob& job) {
-  const PanelRecords r = panelRecords(app);
-  const GlTexture* coverage = job.coverage ? &r.coverage.coveragePreview : nullptr;
+  const GlTexture* coverage = job.coverage ? &app.coverage.coveragePreview : nullptr;
   std::vector<std::uint8_t> frame =
-      renderExportFrame(r.renderer, job, coverage, checkFrameSettings(), 0);
-  if (r.renderer.architecturalCpu.pending) {
-    r.renderer.waitForArchitecturalCache();
-    frame = renderExportFrame(r.renderer, job, coverage, checkFrameSettings(), 0);
+      renderExportFrame(app.renderer, job, coverage, checkFrameSettings(), 0);
+  if (app.renderer.architecturalCpu.pending) {
+    app.renderer.waitForArchitecturalCache();
+    frame = renderExportFrame(app.renderer, job, coverage, checkFrameSettings(), 0);
   }
   return frame;
 }

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/field_reference.hpp"
 #include "validation/field_validation.hpp"
@@ -125,7 +125,7 @@ void absorberCase(FieldStepper& field, bool extended, bool transverseElectric, C
 }  // namespace
 
 void runExtendedAbsorberCheck(App& app) {
-  FieldStepper& field = panelRecords(app).renderer.comparisonField;
+  FieldStepper& field = app.renderer.comparisonField;
   CaseMaxima maxima;
   for (bool extended : {false, true})
     for (bool transverseElectric : {false, true})

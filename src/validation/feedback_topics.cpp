@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -26,7 +27,6 @@
 #include "render/screenshot.hpp"
 #include "studies/exterior_audit.hpp"
 #include "studies/feedback_study.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -61,60 +61,57 @@ FurnitureObject specimen() {
 // The fixture of both chapters: built, saved, and the feedback study started.
 void startFeedback(App& app, std::int32_t frame, const char* name, Wall wall,
                    const char* sceneFailed, const char* projectFile) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   p.name = name;
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   p.furniture.push_back(specimen());
   wall.assemblyPriority = 1;
   p.walls.push_back(std::move(wall));
   writeStudySettings(app, 96, 0.48f, 0.008f, true);
-  r.volumeSettings.currentMoment = 1e-4f;
+  app.volumeSettings.currentMoment = 1e-4f;
   stop2DField(app);
-  r.local3DOpen = true;
+  app.local3DOpen = true;
   changed(app);
   buildVolumeNow(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.ready, sceneFailed + v.status);
-  saveProjectFile(r.document.project, validationPath(projectFile), std::string());
+  saveProjectFile(app.document.project, validationPath(projectFile), std::string());
   beginVolumeFeedback(app);
 }
 
 // Holds while the study runs.
 bool holdFeedback(App& app, std::int32_t& frame) {
-  const FeedbackStudy& f = *panelRecords(app).localVolume.feedbackStudy.study;
+  const FeedbackStudy& f = *app.localVolume.feedbackStudy.study;
   return holdFrame(feedbackHold, frame, f.running, kFeedbackLimitSeconds,
                    "The building feedback did not finish");
 }
 
 void previewConverged(App& app, std::int32_t frame, const char* failed, const char* csv) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.feedbackStudy.study->done && v.feedbackStudy.study->converged,
                 failed + v.feedbackStudy.status);
-  saveFeedbackConvergenceCsv(r.localVolume, validationPath(csv));
-  previewBuildingFeedback(r.localVolume);
+  saveFeedbackConvergenceCsv(app.localVolume, validationPath(csv));
+  previewBuildingFeedback(app.localVolume);
 }
 
 void showPreview(App& app) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   v.contrast = 40.0f;
   v.displayComponent = 2;
   stepLiveField(app, 256);
 }
 
 void openFeedbackResults(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.localVolume.radiationStudy.openHeader = true;
-  r.localVolume.feedbackStudy.scrollToResults = true;
+  app.localVolume.radiationStudy.openHeader = true;
+  app.localVolume.feedbackStudy.scrollToResults = true;
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
   return holdLocalMovie(app, feedbackHold, frame, failed);
 }
 
-const Source& primaryEmitter(App& app) { return panelRecords(app).document.project.primarySource; }
+const Source& primaryEmitter(App& app) { return app.document.project.primarySource; }
 
 bool boundToBuilding(App& app) {
   const Source& s = primaryEmitter(app);
@@ -130,9 +127,8 @@ struct Agreement {
 // The GPU coverage against the path model on a sparse lattice of the 256 x 256 map, over cells
 // where either is above -150 dBm.
 void compareCoverage(App& app, std::int32_t frame, Agreement& out) {
-  const PanelRecords records = panelRecords(app);
-  Renderer& r = records.renderer;
-  const Project& p = records.document.project;
+  Renderer& r = app.renderer;
+  const Project& p = app.document.project;
   r.dispatchCoverage(p, std::nullopt);
   const std::vector<float> map = r.readCoverage(kCoverageSide);
   const auto [xmin, ymin, xmax, ymax] = r.coverageBounds;
@@ -152,16 +148,15 @@ void compareCoverage(App& app, std::int32_t frame, Agreement& out) {
 }
 
 void compareParticles(App& app, Agreement& out) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   const PlanGeometry plan = analyzePlan(p);
   SceneRenderInputs in;
   in.width = 640;
   in.height = 480;
   in.pulseTimeNs = kParticleTimeNs;
-  r.renderer.renderScene(p, plan, in);
+  app.renderer.renderScene(p, plan, in);
   out.particles =
-      r.renderer.validateParticles(singleEmitterProject(p, 0), kParticleTimeNs, in.view.density, 0,
+      app.renderer.validateParticles(singleEmitterProject(p, 0), kParticleTimeNs, in.view.density, 0,
                                    1.0f, in.view.direct, in.view.reflected);
 }
 
@@ -178,10 +173,9 @@ void checkBuildingAgreement(App& app, std::int32_t frame) {
 }
 
 void transferAndReopen(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   applyBuildingFeedback(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer did not bind the building");
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   dumpUiFailure(app, frame, p.coherentPaths && p.polarizedAntennas,
                 "Feedback transfer lost coherent polarization");
   undo(app);
@@ -189,16 +183,15 @@ void transferAndReopen(App& app, std::int32_t frame) {
   redo(app);
   dumpUiFailure(app, frame, boundToBuilding(app), "Feedback transfer redo failed");
   const std::filesystem::path captured = validationPath("building-feedback-captured.pelk");
-  saveProjectFile(r.document.project, captured, std::string());
-  r.document.project = loadProjectFile(captured);
-  r.local3DOpen = false;
-  r.mainWindow.viewMode = ViewMode::split;
-  r.coverage.fieldDirty = true;
+  saveProjectFile(app.document.project, captured, std::string());
+  app.document.project = loadProjectFile(captured);
+  app.local3DOpen = false;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.coverage.fieldDirty = true;
 }
 
 void feedbackFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1420:
       startFeedback(app, frame, "Local material with exterior building feedback",
@@ -222,11 +215,11 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1424:
-      captureScreenshot(r.renderer, validationPath("feedback-power-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1425:
-      captureScreenshot(r.renderer, validationPath("building-feedback-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("building-feedback-ui.bmp"));
       beginLocalMovie(app, "building-feedback-export.mp4", 1, 12.0f);
       break;
     case 1426:
@@ -235,7 +228,7 @@ void feedbackFrame(App& app, std::int32_t& frame) {
       break;
     case 1427:
       checkBuildingAgreement(app, frame);
-      captureScreenshot(r.renderer, validationPath("feedback-building-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("feedback-building-ui.bmp"));
       break;
     default: break;
   }
@@ -264,7 +257,7 @@ void writeAuditCsv(App& app, std::int32_t frame, const ExteriorAuditResult& r,
 }
 
 bool checkAudit(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   const ExteriorAuditStatus audit = v.feedbackStudy.exteriorAudit->status();
   dumpUiFailure(app, frame, v.feedbackStudy.auditShown,
                 "Exterior power button did not launch the worker");
@@ -291,8 +284,7 @@ bool checkAudit(App& app, std::int32_t& frame) {
 }
 
 void edgeFeedbackFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1440: {
       Wall screen = fixtureWall("external-screen", {2, -2}, {2, 2}, 0.1f, 0.6f, 1);
@@ -317,11 +309,11 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
       openFeedbackResults(app);
       break;
     case 1444:
-      captureScreenshot(r.renderer, validationPath("edge-feedback-power-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("edge-feedback-power-ui.bmp"));
       v.scrollToTop = true;
       break;
     case 1446:
-      captureScreenshot(r.renderer, validationPath("edge-feedback-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("edge-feedback-ui.bmp"));
       beginLocalMovie(app, "edge-feedback-export.mp4", 1, 12.0f);
       break;
     case 1447:
@@ -343,7 +335,7 @@ void edgeFeedbackFrame(App& app, std::int32_t& frame) {
     case 1452:
       if (checkAudit(app, frame)) return;
       break;
-    case 1454: captureScreenshot(r.renderer, validationPath("exterior-power-ui.bmp")); break;
+    case 1454: captureScreenshot(app.renderer, validationPath("exterior-power-ui.bmp")); break;
     default: break;
   }
 }

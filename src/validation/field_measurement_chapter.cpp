@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
@@ -22,7 +23,6 @@
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
@@ -37,10 +37,10 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
   dumpUiFailure(app, frame, condition, message);
 }
 
-const FieldStudy& liveStudy(App& app) { return panelRecords(app).renderer.field.study; }
+const FieldStudy& liveStudy(App& app) { return app.renderer.field.study; }
 
 void capture(App& app, std::string_view name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 Project measurementWallProject() {
@@ -88,11 +88,10 @@ Project heterogeneousProject() {
 
 // The fixture replaces the project with wall 0 selected and the field settings at their defaults.
 FieldSettings& install(App& app, Project fixture) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, std::move(fixture), true);
-  select(app, ElementKind::wall, 0, r.document.project.walls[0].id);
-  r.viewSettings.fieldSettings = FieldSettings{};
-  return r.viewSettings.fieldSettings;
+  select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
+  app.viewSettings.fieldSettings = FieldSettings{};
+  return app.viewSettings.fieldSettings;
 }
 
 bool caughtUpTo(App& app, double ns) {
@@ -100,12 +99,12 @@ bool caughtUpTo(App& app, double ns) {
 }
 
 const ClosedFluxBudget& budget(App& app) {
-  return panelRecords(app).waveField.fieldScattering.budgets[1];
+  return app.waveField.fieldScattering.budgets[1];
 }
 
 std::string budgetFields(App& app) {
   const ClosedFluxBudget& b = budget(app);
-  const FieldScatteringState& s = panelRecords(app).waveField.fieldScattering;
+  const FieldScatteringState& s = app.waveField.fieldScattering;
   return fmt::format(
       " scattered={:g} absorption={:g} extinction={:g} reference={:g} residual={:g} "
       "field_drift={:g} unexplained_ac={:g}\n",
@@ -114,10 +113,9 @@ std::string budgetFields(App& app) {
 }
 
 void physicalFrequencyFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  Project& project = r.document.project;
-  FieldSettings& s = r.viewSettings.fieldSettings;
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
+  FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 441: {
       primaryFrequency = project.emitter(0).frequency;
@@ -137,8 +135,8 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
       s.sourceRadius = 0.006f;
       project.emitter(0).frequency = 5.0f;
       changed(app);
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.plan.fitPlanRequested = true;
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.plan.fitPlanRequested = true;
       break;
     }
     case 443:
@@ -161,14 +159,13 @@ void physicalFrequencyFrames(App& app, int32_t frame) {
 }
 
 void singleWallFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  FieldScatteringState& m = r.waveField.fieldScattering;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   if (frame == 466) {
     FieldSettings& s = install(app, measurementWallProject());
     s.electromagnetic = true;
     s.resolution = 256;
     s.wavelength = 3.0f;
-    r.viewSettings.field = false;
+    app.viewSettings.field = false;
     s.sourceRadius = 2.0f;
     beginScattering(app, false, false);
     check(app, frame, !m.running && m.status.find("source radius") != std::string::npos,
@@ -182,7 +179,7 @@ void singleWallFrames(App& app, int32_t frame) {
           "Scattering air control did not finish");
     check(app, frame, std::abs(late.reflected) < 1e-8, "Air control produced reflection");
     check(app, frame, std::abs(late.absorbed) < 0.02, "Air control lost closed-surface power");
-    WallLayer& l = r.document.project.walls[0].layers[0];
+    WallLayer& l = app.document.project.walls[0].layers[0];
     l = fieldLayer(0.2f, 2.5f, 0.002f);
     l.debyeDelta = 2.0f;
     l.debyeTauNs = 0.5f;
@@ -207,9 +204,8 @@ void singleWallFrames(App& app, int32_t frame) {
 }
 
 void lineAndTensorFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  FieldSettings& s = r.viewSettings.fieldSettings;
+  WaveFieldState& w = app.waveField;
+  FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 821:
       w.fieldScattering.windowOpen = false;
@@ -221,7 +217,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       s.convolutionPml = true;
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
-      r.mainWindow.viewMode = ViewMode::plan;
+      app.mainWindow.viewMode = ViewMode::plan;
       break;
     case 823: w.fieldTime = 30.0f; break;
     case 848:
@@ -232,7 +228,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       break;
     case 849: {
       loadExperiment(app, 0);
-      Wall& tensorWall = r.document.project.walls[0];
+      Wall& tensorWall = app.document.project.walls[0];
       WallLayer l = fieldLayer(0.6f, 2.0f, 0.02f);
       l.debyeDelta = 3.0f;
       l.epsilonX = 3.0f;
@@ -248,7 +244,7 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       w.energyDiagnosticsOpen = true;
       w.fieldPlaying = false;
       changed(app);
-      r.mainWindow.viewMode = ViewMode::plan;
+      app.mainWindow.viewMode = ViewMode::plan;
       break;
     }
     case 851: w.fieldTime = 40.0f; break;
@@ -259,15 +255,14 @@ void lineAndTensorFrames(App& app, int32_t frame) {
       break;
     case 912:
       capture(app, "tensor-ui-2d.bmp");
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.mainWindow.viewMode = ViewMode::scene;
       break;
     case 918: capture(app, "tensor-ui-3d.bmp"); break;
   }
 }
 
 void heterogeneousResult(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  FieldScatteringState& m = r.waveField.fieldScattering;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   const ClosedFluxBudget& b = budget(app);
   check(app, frame, m.complete && !m.running, "Heterogeneous coherent scene incomplete");
   const Project& measured = m.structureProject;
@@ -283,18 +278,18 @@ void heterogeneousResult(App& app, int32_t frame) {
         "Heterogeneous scattering has not settled");
   check(app, frame, m.settled, "Surface phase or unexplained AC did not settle");
   m.settled = false;
-  projectScatteringPattern(r.waveField);
+  projectScatteringPattern(app.waveField);
   check(app, frame, m.pattern.empty() && m.patternDb.empty(),
         "Unsettled scattering was projected");
   m.settled = true;
-  projectScatteringPattern(r.waveField);
+  projectScatteringPattern(app.waveField);
   check(app, frame,
         m.pattern.size() == size_t(kPatternDirections) &&
             m.patternDb.size() == size_t(kPatternDirections) + 1,
         "Scattered angular projection failed");
   check(app, frame, std::abs(m.farCircleFlux / b.scatteredFlux - 1.0) < 0.15,
         "Projected field lost near/far flux consistency");
-  saveScatteredFieldCsv(r.waveField, validationPath("scene-scattered-pattern.csv"));
+  saveScatteredFieldCsv(app.waveField, validationPath("scene-scattered-pattern.csv"));
   capture(app, "scene-scattering-ui.bmp");
   writeResultFile("scene-scattering-ui.txt",
                   "Two coherent sources, heterogeneous rotated TEz walls, aperture and "
@@ -302,16 +297,15 @@ void heterogeneousResult(App& app, int32_t frame) {
 }
 
 void coherentFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& project = r.document.project;
-  FieldScatteringState& m = r.waveField.fieldScattering;
+  Project& project = app.document.project;
+  FieldScatteringState& m = app.waveField.fieldScattering;
   const auto complete = [&] { return m.complete && !m.running; };
   if (frame == 919) {
     FieldSettings& s = install(app, coherentWallProject());
     s.electromagnetic = true;
     s.resolution = 128;
     s.wavelength = 3.0f;
-    r.viewSettings.field = false;
+    app.viewSettings.field = false;
     Source& second = project.emitter(1);
     second.frequency = 5.0f;
     beginScattering(app, true, false);
@@ -359,18 +353,17 @@ void coherentFrames(App& app, int32_t frame) {
 }
 
 void coherentRadioFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   if (frame == 1016) {
-    r.waveField.fieldScattering.windowOpen = false;
+    app.waveField.fieldScattering.windowOpen = false;
     loadExperiment(app, 5);
-    r.mainWindow.viewMode = ViewMode::split;
+    app.mainWindow.viewMode = ViewMode::split;
   } else if (frame == 1025) {
     capture(app, "coherent-rf-ui.bmp");
     saveProjectFile(project, validationPath("coherent-rf.pelk"), std::string());
     const Project& p = project;
     check(app, frame,
-          p.coherentPaths && p.polarizedAntennas && !p.rfClutter && !r.viewSettings.field,
+          p.coherentPaths && p.polarizedAntennas && !p.rfClutter && !app.viewSettings.field,
           "Coherent RF experiment failed");
   }
 }

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/app.hpp"
 #include "field2d/field_update.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/field_reference.hpp"
 #include "validation/validation_run.hpp"
@@ -345,7 +345,7 @@ void checkResolutions(FieldStepper& field) {
 
 void runFieldValidation(App& app, bool extended) {
   if (extended) return runExtendedAbsorberCheck(app);
-  FieldStepper& field = panelRecords(app).renderer.comparisonField;
+  FieldStepper& field = app.renderer.comparisonField;
   const double scalarError = checkScalarField(field);
   checkElectromagneticField(field);
   checkResolutions(field);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/view_settings.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/plan_analysis.hpp"
@@ -13,7 +14,6 @@
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/field_reference.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/validation_run.hpp"
@@ -30,8 +30,7 @@ struct Preview {
 
 // One field preview at 39 to 40 ns through the export frame path, as a top-down bitmap.
 void checkFieldPreviewCatchUp(App& app, const Preview& preview) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   const std::array<float, 4> bounds = renderer.coverageBounds;
   renderer.dispatchCoverage(preview.project, bounds, false);
   VideoExportJob job;
@@ -41,7 +40,7 @@ void checkFieldPreviewCatchUp(App& app, const Preview& preview) {
   job.planMin = {bounds[0], bounds[1]};
   job.planMax = {bounds[2], bounds[3]};
   job.planCenter = (job.planMin + job.planMax) * 0.5f;
-  job.view = r.viewSettings;
+  job.view = app.viewSettings;
   job.view.field = job.view.cutaway = true;
   FieldSettings& s = job.view.fieldSettings;
   s.electromagnetic = preview.electromagnetic;
@@ -153,8 +152,7 @@ double benchmarkCase(FieldStepper& field, const FieldSettings& settings, int32_t
 }  // namespace
 
 void runPhysicalBenchmark(App& app) {
-  const PanelRecords r = panelRecords(app);
-  FieldStepper& field = r.renderer.comparisonField;
+  FieldStepper& field = app.renderer.comparisonField;
   constexpr std::string_view csv = "physical-field-performance.csv";
   constexpr std::string_view text = "physical-field-performance.txt";
   fmt::print("Physical-frequency benchmark columns: grid,frequency_GHz,polarization,debye_poles,"
@@ -170,7 +168,7 @@ void runPhysicalBenchmark(App& app) {
                   "colorization and final full-state readback. Probe/diagnostic sampling uses "
                   "the production fixed cadence. This measures wall-clock {} submission/"
                   "synchronization cost, not isolated timestamps or real-building accuracy.\n",
-                  r.renderer.deviceReport(),
+                  app.renderer.deviceReport(),
                   computeEngineText(field.engine, "GPU", "CPU-engine")));
   for (int32_t n : {384, 768})
     for (float frequency : {2.4f, 5.0f})

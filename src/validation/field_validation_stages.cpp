@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/app.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/field_reference.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/validation_run.hpp"
@@ -117,7 +117,7 @@ void checkLocalStudy(FieldStepper& field) {
 }
 
 void checkAdaptiveBatching(App& app) {
-  Renderer& renderer = panelRecords(app).renderer;
+  Renderer& renderer = app.renderer;
   const FieldSettings settings = fieldTestSettings();
   const auto attached = [&] {
     auto field = std::make_unique<FieldStepper>();

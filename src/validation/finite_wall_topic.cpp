@@ -3,13 +3,13 @@
 // back views and a movie, and its project file reopens with its one wall.
 #include <exception>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/lesson_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -36,8 +36,7 @@ std::size_t reopenedWalls() {
 }
 
 void finiteWallFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1480:
       loadExperiment(app, 6);
@@ -50,7 +49,7 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
                     s.wavelengthResolved && s.emitterResolved && s.thinStructures.resolved(),
                     "Finite wall example lost its sampling guards");
       v.playing = false;
-      saveProjectFile(r.document.project, validationPath(kProjectName), std::string());
+      saveProjectFile(app.document.project, validationPath(kProjectName), std::string());
       break;
     }
     case 1482:
@@ -62,12 +61,12 @@ void finiteWallFrame(App& app, std::int32_t& frame) {
       v.scrollToTop = true;
       break;
     case 1483:
-      captureScreenshot(r.renderer, validationPath("finite-wall-front-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("finite-wall-front-ui.bmp"));
       v.viewYaw = -0.9f;
       v.viewPitch = 0.65f;
       break;
     case 1485:
-      captureScreenshot(r.renderer, validationPath("finite-wall-back-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("finite-wall-back-ui.bmp"));
       beginLocalMovie(app, "finite-wall-example.mp4", 1, 6.0f);
       break;
     case 1486:

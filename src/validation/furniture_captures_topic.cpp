@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -22,7 +23,6 @@
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -87,20 +87,19 @@ Project materialProject() {
 }
 
 void show3D(App& app, Project project, float distance) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, std::move(project), false);
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.plan.showCoverage = false;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings.visible = false;
-  r.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.plan.showCoverage = false;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings.visible = false;
+  app.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
 }
 
 const char* languageSuffix() { return interfaceLanguage == 1 ? "en" : "fr"; }
 
 // The top centre of the mounted object on screen.
 glm::vec2 topCentre(App& app) {
-  const FurnitureObject& object = panelRecords(app).document.project.furniture.at(0);
+  const FurnitureObject& object = app.document.project.furniture.at(0);
   return worldToScreen(app, object.pos + object.size * 0.5f, object.elevation + object.height);
 }
 
@@ -111,34 +110,33 @@ struct DragRecord {
 DragRecord drag;
 
 void mountedDragStep(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 9: {
       Project p;
       p.furniture = {makeCatalogObject(kMountedKind, kMountedCentre, translate)};
       show3D(app, std::move(p), 5.0f);
       // A drag that starts on an object moves it only in the "Move objects" mode.
-      r.sceneView.moveObjectsMode = true;
+      app.sceneView.moveObjectsMode = true;
       break;
     }
     case 12:
       simulatedCursor = topCentre(app);
-      r.input.ctrl = true;
-      setMouseButton(r.input, MouseButton::left, true);
+      app.input.ctrl = true;
+      setMouseButton(app.input, MouseButton::left, true);
       break;
     case 13:
       releaseMouse(app);
-      r.input.ctrl = false;
+      app.input.ctrl = false;
       break;
     case 14:
-      expect(r.selection.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
+      expect(app.selection.selectedFurniture == 0, "Mounted furniture cannot be selected in 3D");
       break;
     case 15:
-      drag.start = r.document.project.furniture.at(0).pos;
+      drag.start = app.document.project.furniture.at(0).pos;
       pressMouseAt(app, topCentre(app));
       break;
     case 16: {
-      const FurnitureObject& object = r.document.project.furniture.at(0);
+      const FurnitureObject& object = app.document.project.furniture.at(0);
       simulatedCursor = worldToScreen(app, object.pos + object.size * 0.5f + PlanPoint(0.5f, 0.4f),
                                       object.elevation + object.height);
       break;
@@ -147,17 +145,17 @@ void mountedDragStep(App& app, std::int32_t frame) {
       releaseMouse(app);
       break;
     case 18: {
-      const FurnitureObject& object = r.document.project.furniture.at(0);
+      const FurnitureObject& object = app.document.project.furniture.at(0);
       const PlanPoint dragged = object.pos;
       expect(glm::length(dragged + object.size * 0.5f - kMountedCentre) > 0.2f &&
                  object.elevation == 1.4f,
              "Mounted furniture drag lost movement or mounting height");
-      expect(r.document.undoStack.size() == 1, "Mounted furniture movement must be one undo step");
+      expect(app.document.undoStack.size() == 1, "Mounted furniture movement must be one undo step");
       undo(app);
-      expect(glm::length(r.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
+      expect(glm::length(app.document.project.furniture.at(0).pos - drag.start) < 0.00001f,
              "Mounted furniture move undo failed");
       redo(app);
-      expect(glm::length(r.document.project.furniture.at(0).pos - dragged) < 0.00001f,
+      expect(glm::length(app.document.project.furniture.at(0).pos - dragged) < 0.00001f,
              "Mounted furniture move redo failed");
       break;
     }
@@ -183,25 +181,24 @@ void furnitureCapturesStep(App& app, const StartupOptions& options, std::int32_t
 }
 
 void furnitureCapturesAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const bool expanded = options.has("--ui-test-furniture-expanded");
   if (frame == kCaptureFrame) {
     const std::string name = expanded ? fmt::format("furniture-expanded-{}.bmp", languageSuffix())
                              : options.has("--ui-test-material-finishes") ? "material-finishes.bmp"
                                                                           : "furniture-catalog.bmp";
-    captureScreenshot(r.renderer, validationPath(name));
+    captureScreenshot(app.renderer, validationPath(name));
     if (!expanded) {
       printSummaryLine(fmt::format("PASS: {} captured.", name));
-      r.shell.loopQuitRequested = true;
+      app.shell.loopQuitRequested = true;
     }
   }
   if (expanded && frame == 20) {
-    captureScreenshot(r.renderer,
+    captureScreenshot(app.renderer,
                       validationPath(fmt::format("furniture-mounted-{}.bmp", languageSuffix())));
     printSummaryLine(
         "PASS: twenty catalogue kinds captured; a mounted object selected and dragged in 3D keeps "
         "its height, as one undo step with exact undo and redo.");
-    r.shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"
@@ -21,7 +22,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/label_visibility.hpp"
@@ -70,17 +70,16 @@ std::vector<std::uint8_t> capture(App& app, int pass) {
 }
 
 void setUpPass(App& app, int pass) {
-  const PanelRecords r = panelRecords(app);
   startLabelPass(app, furnitureLabelFixture(), viewModeOf(pass), pass % 2 == 0 ? 1 : 0);
-  r.plan.showRoomLabels = false;
-  r.plan.showFurnitureLabels = false;
+  app.plan.showRoomLabels = false;
+  app.plan.showFurnitureLabels = false;
   select(app, ElementKind::furniture, 0, kObjectId);
-  r.plan.tool = 0;
-  run.baseline = projectToJson(r.document.project);
+  app.plan.tool = 0;
+  run.baseline = projectToJson(app.document.project);
 }
 
 void rename(App& app, const char* name) {
-  panelRecords(app).document.project.furniture.at(0).name = name;
+  app.document.project.furniture.at(0).name = name;
 }
 
 // The two switches of the "Visible layers" popup as the last frame drew them.
@@ -101,27 +100,25 @@ LayerSwitches layerSwitches() {
 }
 
 void checkWorkspace(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.plan.showFurnitureLabels = false;
+  app.plan.showFurnitureLabels = false;
   nlohmann::json saved = workspaceToJson(app);
   const WorkspaceState state = workspaceFromJson(saved);
   expect(!state.view.furnitureLabels, "Furniture labels not serialized");
-  r.plan.showFurnitureLabels = true;
+  app.plan.showFurnitureLabels = true;
   WorkspaceState copy = state;
   applyWorkspace(app, copy);
-  expect(!r.plan.showFurnitureLabels, "Furniture label visibility not restored");
+  expect(!app.plan.showFurnitureLabels, "Furniture label visibility not restored");
   saved["view"].erase("furnitureLabels");
   expect(workspaceFromJson(saved).view.furnitureLabels,
          "Older projects no longer show furniture labels by default");
-  expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty(),
+  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
          "Furniture label toggle changed geometry or history");
 }
 
 void checkExport(App& app) {
-  const PanelRecords r = panelRecords(app);
   VideoExportJob job;
-  job.project = r.document.project;
-  job.plan = r.document.planGeometry.geometry;
+  job.project = app.document.project;
+  job.plan = app.document.planGeometry.geometry;
   job.planMin = {0.0f, 0.0f};
   job.planMax = {8.0f, 6.0f};
   job.view.visible = false;
@@ -130,17 +127,16 @@ void checkExport(App& app) {
   job.furnitureLabels = false;
   VideoExportSettings settings;
   settings.frameCount = 2;
-  const std::vector<std::uint8_t> first = renderExportFrame(r.renderer, job, nullptr, settings, 0);
+  const std::vector<std::uint8_t> first = renderExportFrame(app.renderer, job, nullptr, settings, 0);
   job.project.furniture.at(0).name = "Canape";
-  expect(renderExportFrame(r.renderer, job, nullptr, settings, 0) == first,
+  expect(renderExportFrame(app.renderer, job, nullptr, settings, 0) == first,
          "2D export still shows hidden furniture names");
   job.furnitureLabels = true;
-  expect(renderExportFrame(r.renderer, job, nullptr, settings, 0) != first,
+  expect(renderExportFrame(app.renderer, job, nullptr, settings, 0) != first,
          "2D export does not show enabled furniture names");
 }
 
 void step(App& app, int pass, int s, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (s) {
     case 0: setUpPass(app, pass); break;
     case 5: run.hidden = capture(app, pass); break;
@@ -148,7 +144,7 @@ void step(App& app, int pass, int s, std::int32_t frame) {
     case 8:
       expect(capture(app, pass) == run.hidden, "Hidden furniture name still affects the viewport");
       break;
-    case 9: r.plan.showFurnitureLabels = true; break;
+    case 9: app.plan.showFurnitureLabels = true; break;
     case 11:
       run.shown = capture(app, pass);
       expect(run.shown != run.hidden, "Furniture labels toggle has no visible effect");
@@ -157,18 +153,18 @@ void step(App& app, int pass, int s, std::int32_t frame) {
     case 14:
       expect(capture(app, pass) != run.shown, "Visible furniture name was not updated");
       break;
-    case 15: r.plan.showFurnitureLabels = false; break;
+    case 15: app.plan.showFurnitureLabels = false; break;
     case 17:
       expect(capture(app, pass) == run.hidden, "Furniture labels did not hide the selected name");
       break;
     case 18:
-      clearSelection(r.selection, r.selector);
+      clearSelection(app.selection, app.selector);
       pressMouseAt(app, viewModeOf(pass) == ViewMode::scene ? worldToScreen(app, {3.5f, 3.5f}, 0.7f)
                                                             : planToScreen(app, {3.5f, 3.5f}));
       break;
     case 19: releaseMouse(app); break;
     case 20:
-      expect(selectedElementId(r.selection, r.document.project) == kObjectId,
+      expect(selectedElementId(app.selection, app.document.project) == kObjectId,
              "Furniture cannot be picked with its label hidden");
       break;
     case 21: pressMouseAt(app, recordedControlCentre(app, frame, "Visibility")); break;
@@ -177,29 +173,29 @@ void step(App& app, int pass, int s, std::int32_t frame) {
       const LayerSwitches at = layerSwitches();
       expect(std::abs(at.labels.y - at.furniture.y) < 1.0f && at.labels.x > at.furniture.x,
              "Furniture label switch is not next to Furniture");
-      captureScreenshot(r.renderer, validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
+      captureScreenshot(app.renderer, validationPath(fmt::format("furniture-labels-{}.bmp", pass)));
       break;
     }
     case 25: pressMouseAt(app, layerSwitches().labels); break;
     case 26: releaseMouse(app); break;
     case 27:
-      expect(r.plan.showFurnitureLabels && r.plan.showFurniture,
+      expect(app.plan.showFurnitureLabels && app.plan.showFurniture,
              "Furniture label switch does not respond independently");
       pressMouseAt(app, layerSwitches().furniture);
       break;
     case 28: releaseMouse(app); break;
     case 29:
-      expect(!r.plan.showFurniture && r.plan.showFurnitureLabels,
+      expect(!app.plan.showFurniture && app.plan.showFurnitureLabels,
              "Hiding furniture discarded label visibility");
       pressMouseAt(app, layerSwitches().labels);
       break;
     case 30: releaseMouse(app); break;
     case 31:
-      expect(r.plan.showFurnitureLabels, "Hidden furniture does not disable its label control");
+      expect(app.plan.showFurnitureLabels, "Hidden furniture does not disable its label control");
       break;
-    case 32: setKey(r.input, kScancodeEscape, true); break;
+    case 32: setKey(app.input, kScancodeEscape, true); break;
     case 33:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       checkWorkspace(app);
       break;
     case 35:

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
@@ -21,7 +22,6 @@
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -38,12 +38,11 @@ constexpr std::array<std::int32_t, 13> kCaptureFrames = {8, 12, 17, 22, 29, 38, 
 // The failure capture of this topic: the back buffer, then the frame, the object count and the
 // armed kind.
 void dumpLibraryFailure(App& app, std::int32_t frame, bool condition) {
-  const PanelRecords r = panelRecords(app);
   if (condition) return;
-  captureScreenshot(r.renderer, validationPath("library-failure.bmp"));
+  captureScreenshot(app.renderer, validationPath("library-failure.bmp"));
   throw std::runtime_error(
       fmt::format("Furniture library regression frame {} count {} placement {}", frame,
-                  r.document.project.furniture.size(), r.plan.armedObjectKind));
+                  app.document.project.furniture.size(), app.plan.armedObjectKind));
 }
 
 void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
@@ -53,18 +52,17 @@ void selectFirst(App& app, ElementKind kind, size_t count, auto idOf) {
 }  // namespace
 
 void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   const auto check = [&](bool condition) { dumpLibraryFailure(app, frame, condition); };
   switch (frame) {
     case 0:
       resetProject(app, blankProject(), false);
-      r.furnitureEditing.furnitureLibraryOpen = true;
-      r.mainWindow.viewMode = ViewMode::split;
-      r.mainWindow.activityChooserOpen = false;
+      app.furnitureEditing.furnitureLibraryOpen = true;
+      app.mainWindow.viewMode = ViewMode::split;
+      app.mainWindow.activityChooserOpen = false;
       break;
-    case 9: pressMouseAt(app, r.furnitureEditing.libraryTileCenters[kBathtub]); break;
+    case 9: pressMouseAt(app, app.furnitureEditing.libraryTileCenters[kBathtub]); break;
     case 10:
     case 14:
     case 24:
@@ -72,27 +70,27 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 12:
       simulatedCursor = planToScreen(app, {2.0f, 2.0f});
-      check(r.plan.armedObjectKind == kBathtub);
+      check(app.plan.armedObjectKind == kBathtub);
       break;
     case 13:
     case 23:
       pressMouseAt(app, simulatedCursor);
       break;
     case 15:
-      r.plan.fitPlanRequested = true;
+      app.plan.fitPlanRequested = true;
       check(p.furniture.size() == 1 && p.furniture[0].appearance == kBathtub &&
-            p.furniture[0].automaticName && !catalogObjectPending(r.plan));
+            p.furniture[0].automaticName && !catalogObjectPending(app.plan));
       break;
     case 18:
       undo(app);
-      check(r.document.project.furniture.empty());
+      check(app.document.project.furniture.empty());
       redo(app);
-      check(r.document.project.furniture.size() == 1);
-      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+      check(app.document.project.furniture.size() == 1);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
       break;
     case 20:
-      r.mainWindow.viewMode = ViewMode::scene;
-      r.plan.armedObjectKind = kDiningChair;
+      app.mainWindow.viewMode = ViewMode::scene;
+      app.plan.armedObjectKind = kDiningChair;
       break;
     case 22:
       simulatedCursor = worldToScreen(app, {4.0f, 3.0f}, 0.0f);
@@ -102,17 +100,17 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       break;
     case 30:
       interfaceLanguage = 1;
-      r.furnitureEditing.furnitureLibraryOpen = true;
+      app.furnitureEditing.furnitureLibraryOpen = true;
       break;
     case 39:
-      r.furnitureEditing.furnitureLibraryOpen = false;
+      app.furnitureEditing.furnitureLibraryOpen = false;
       if (p.furniture.size() > 1) select(app, ElementKind::furniture, 1, p.furniture[1].id);
       break;
     case 49:
-      r.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
-      discardEdit(r.document);
-      selectFirst(app, ElementKind::wall, r.document.project.walls.size(),
-                  [&] { return r.document.project.walls[0].id; });
+      app.document.project = loadProjectFile("examples/showcase/01-apartment.pelk");
+      discardEdit(app.document);
+      selectFirst(app, ElementKind::wall, app.document.project.walls.size(),
+                  [&] { return app.document.project.walls[0].id; });
       break;
     case 58:
       selectFirst(app, ElementKind::opening, p.openings.size(), [&] { return p.openings[0].id; });
@@ -124,24 +122,24 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
       select(app, ElementKind::receiver, 0, p.currentReceiver.id);
       break;
     case 85:
-      r.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
+      app.selection.multiSelection = {{ElementKind::emitter, p.primarySource.id},
                                     {ElementKind::receiver, p.currentReceiver.id}};
-      resolveSelection(r.selection, r.plan, r.document.project);
+      resolveSelection(app.selection, app.plan, app.document.project);
       break;
     case 94:
       interfaceLanguage = 0;
-      r.furnitureEditing.furnitureLibraryOpen = true;
-      r.preferences.textScale = 1.25f;
-      r.preferences.textScaleChanged = true;
+      app.furnitureEditing.furnitureLibraryOpen = true;
+      app.preferences.textScale = 1.25f;
+      app.preferences.textScaleChanged = true;
       ImGui::SetWindowSize(translateLabel("Furniture library"), ImVec2(440.0f, 560.0f));
       break;
     case 102:
-      r.furnitureEditing.furnitureLibraryOpen = false;
-      r.plan.armedObjectKind = kBathtub;
-      setKey(r.input, kScancodeEscape, true);
+      app.furnitureEditing.furnitureLibraryOpen = false;
+      app.plan.armedObjectKind = kBathtub;
+      setKey(app.input, kScancodeEscape, true);
       break;
-    case 103: setKey(r.input, kScancodeEscape, false); break;
-    case 104: check(!catalogObjectPending(r.plan)); break;
+    case 103: setKey(app.input, kScancodeEscape, false); break;
+    case 104: check(!catalogObjectPending(app.plan)); break;
     default:
       break;
   }
@@ -149,15 +147,14 @@ void furnitureLibraryStep(App& app, const StartupOptions&, std::int32_t& frame) 
 }
 
 void furnitureLibraryAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      captureScreenshot(r.renderer, validationPath(fmt::format("furniture-library-{}.bmp", frame)));
+      captureScreenshot(app.renderer, validationPath(fmt::format("furniture-library-{}.bmp", frame)));
   if (frame == kLastFrame) {
     printSummaryLine(
         "PASS: furniture library placements on the plan and in 3D with undo and redo, the library "
         "beside every selection in both languages and Escape cancelling a placement.");
-    r.shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

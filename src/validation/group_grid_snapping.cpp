@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
@@ -15,7 +16,6 @@
 #include "app/selection_state.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_math.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -83,22 +83,21 @@ Project gridFixture(float g) {
 void install(App& app, const Project& project) { resetProject(app, project, false); }
 
 const Wall& wallById(App& app, const char* id) {
-  for (const Wall& wall : panelRecords(app).document.project.walls)
+  for (const Wall& wall : app.document.project.walls)
     if (wall.id == id) return wall;
   throw std::runtime_error(fmt::format("Grid fixture lost wall {}", id));
 }
 
-std::string json(App& app) { return projectToJson(panelRecords(app).document.project); }
+std::string json(App& app) { return projectToJson(app.document.project); }
 
 void select(App& app, std::vector<ElementRef> refs) {
-  panelRecords(app).selection.multiSelection = std::move(refs);
+  app.selection.multiSelection = std::move(refs);
 }
 
 const ElementRef bottomRef{ElementKind::wall, "bottom"};
 const ElementRef rightRef{ElementKind::wall, "right"};
 
 void groupMove(App& app, const Project& fixture, float g) {
-  const PanelRecords r = panelRecords(app);
   install(app, fixture);
   select(app, {bottomRef, rightRef, {ElementKind::furniture, "cabinet"}, {ElementKind::note, "tag"}});
   const std::string j0 = json(app);
@@ -115,7 +114,7 @@ void groupMove(App& app, const Project& fixture, float g) {
          "Group movement disconnected shared corners");
   expect(agree(top.b, fixture.walls[2].b) && agree(adjoining.b, fixture.walls[4].b),
          "Adjoining wall's far endpoint moved");
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   expect(agree(p.furniture[0].pos, fixture.furniture[0].pos + PlanPoint(g, 0)) &&
              agree(p.notes[0].pos, fixture.notes[0].pos + PlanPoint(g, 0)),
          "Group movement distorted relative content positions");
@@ -124,7 +123,7 @@ void groupMove(App& app, const Project& fixture, float g) {
   expect(p.openings[0].wall == "bottom" && p.openings[1].wall == "left" &&
              p.openings[1].center == fixture.openings[1].center,
          "Group movement detached a hosted opening");
-  expect(analyzePlan(p).rooms.size() == 1 && r.document.undoStack.size() == 1,
+  expect(analyzePlan(p).rooms.size() == 1 && app.document.undoStack.size() == 1,
          "Group stretch broke the room or split Undo");
   const std::string moved = json(app);
   undo(app);
@@ -134,15 +133,14 @@ void groupMove(App& app, const Project& fixture, float g) {
 }
 
 void locks(App& app, const Project& fixture, float g) {
-  const PanelRecords r = panelRecords(app);
   for (const char* locked : {"left", "window"}) {
     install(app, fixture);
-    r.document.project.lockedElements = {locked};
-    discardEdit(r.document);
+    app.document.project.lockedElements = {locked};
+    discardEdit(app.document);
     select(app, {bottomRef, rightRef});
     const std::string before = json(app);
     const bool applied = editSelection(app, SelectionEditMode::move, {g, 0});
-    expect(!applied && json(app) == before && r.document.undoStack.empty(),
+    expect(!applied && json(app) == before && app.document.undoStack.empty(),
            "Group stretch bypassed an adjoining wall or opening lock");
   }
 }
@@ -155,42 +153,40 @@ void selectedOpening(App& app, const Project& fixture, float g) {
   const Wall& oldLeft = fixture.walls[3];
   const PlanPoint midpoint = (oldLeft.a + oldLeft.b) * 0.5f + PlanPoint(g, 0);
   const Wall& left = wallById(app, "left");
-  expect(std::abs(panelRecords(app).document.project.openings[1].center -
+  expect(std::abs(app.document.project.openings[1].center -
                   segmentParameter(midpoint, left.a, left.b)) < 1e-5f,
          "Selected opening was not rebased onto its stretched host");
 }
 
 void collapseAndCopy(App& app, const Project& fixture, float g) {
-  const PanelRecords r = panelRecords(app);
   install(app, fixture);
   select(app, {bottomRef, rightRef});
   const std::string j0 = json(app);
   const bool applied = editSelection(app, SelectionEditMode::move, {-8 * g, 0});
-  expect(!applied && json(app) == j0 && r.document.undoStack.empty(),
+  expect(!applied && json(app) == j0 && app.document.undoStack.empty(),
          "Collapsed adjoining wall was committed");
   expect(editSelection(app, SelectionEditMode::duplicate, {0, 0}), "Wall group duplication failed");
-  const PlanPoint offset = r.document.project.walls.at(5).a - fixture.walls[0].a;
+  const PlanPoint offset = app.document.project.walls.at(5).a - fixture.walls[0].a;
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f,
          "Wall group copy uses an off-grid or zero offset");
 }
 
 void roomCopy(App& app, const Project& fixture, float g) {
-  const PanelRecords r = panelRecords(app);
   install(app, fixture);
-  const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const PlanGeometry& geometry = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const nlohmann::json m0 = elementGeometryMap(fixture);
   int32_t room = -1;
   for (size_t i = 0; i < geometry.rooms.size() && room < 0; ++i)
     if (geometry.rooms[i].contains({4 * g, 3 * g})) room = int32_t(i);
   expect(duplicateRoom(app, room), "Grid room duplication failed");
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   expect(p.walls.size() == 9 && p.openings.size() == 4 && p.furniture.size() == 2,
          "Room copy omitted boundaries or content");
   const PlanPoint offset = p.walls[5].a - fixture.walls[0].a;
   expect(isOnGrid(offset, g) && glm::length(offset) > 0.0f, "Room copy uses an off-grid or zero offset");
   for (size_t i = 5; i < 9; ++i)
     expect(isOnGrid(p.walls[i].a, g) && isOnGrid(p.walls[i].b, g), "Copied room wall is off-grid");
-  expect(isSelected(r.selection, p.openings[2].wall) && isSelected(r.selection, p.openings[3].wall),
+  expect(isSelected(app.selection, p.openings[2].wall) && isSelected(app.selection, p.openings[3].wall),
          "Room copy lost door/window host binding");
   expect(agree(p.furniture.back().pos, fixture.furniture[0].pos + offset) &&
              analyzePlan(p).rooms.size() == 2,
@@ -199,7 +195,7 @@ void roomCopy(App& app, const Project& fixture, float g) {
   expect(editSelection(app, SelectionEditMode::move, {0.61f * g, 0.14f * g}),
          "Moving copied room failed");
   const std::string moved = json(app);
-  const nlohmann::json m1 = elementGeometryMap(r.document.project);
+  const nlohmann::json m1 = elementGeometryMap(app.document.project);
   for (const auto& [id, value] : m0.items())
     expect(m1.at(id) == value, "Copy or copy movement changed the original room");
   const std::string j0 = projectToJson(fixture);
@@ -214,18 +210,17 @@ void roomCopy(App& app, const Project& fixture, float g) {
 }
 
 void planLimitRoomCopy(App& app) {
-  const PanelRecords r = panelRecords(app);
   Project p = blankProject();
   p.grid = 2.0f;
   p.walls = {gridWall("b0", {94, 94}, {98, 94}, 0.18f), gridWall("b1", {98, 94}, {98, 98}, 0.18f),
              gridWall("b2", {98, 98}, {94, 98}, 0.18f), gridWall("b3", {94, 98}, {94, 94}, 0.18f)};
   install(app, p);
   const int32_t room =
-      refreshPlanGeometry(r.document.planGeometry, r.document.project).roomAt({96, 96});
+      refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt({96, 96});
   expect(duplicateRoom(app, room), "Room copy near plan boundary failed");
-  const Wall& copy = r.document.project.walls.at(4);
+  const Wall& copy = app.document.project.walls.at(4);
   expect(copy.a.x < 94.0f && isOnGrid(copy.a, 2.0f) &&
-             analyzePlan(r.document.project).rooms.size() == 2,
+             analyzePlan(app.document.project).rooms.size() == 2,
          "Negative-direction room placement is off-grid or overlaps");
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/busy_rules.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
@@ -27,7 +28,6 @@
 #include "render/screenshot.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
@@ -73,9 +73,8 @@ bool preflightRefuses(App& app) {
 }
 
 void checkDrawnAreaAndRefusals(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const GuidedFieldState& g = r.guidedField;
-  Project& p = r.document.project;
+  const GuidedFieldState& g = app.guidedField;
+  Project& p = app.document.project;
   dumpUiFailure(app, frame, g.hasArea && !g.drawing && std::fabs(g.high.x - g.low.x - 1.6f) < 0.01f,
                 "Guide did not draw the square study area");
   dumpUiFailure(app, frame, p.furniture.size() == 2 && p.walls.empty(),
@@ -116,13 +115,12 @@ void checkDrawnAreaAndRefusals(App& app, std::int32_t frame) {
 }
 
 void checkCompletedResult(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const LocalVolumeState& v = r.localVolume;
-  const GuidedFieldState& g = r.guidedField;
+  const LocalVolumeState& v = app.localVolume;
+  const GuidedFieldState& g = app.guidedField;
   dumpUiFailure(app, frame, v.slice.has_value(), g.status);
   dumpUiFailure(app, frame,
-                v.exchangeStudy.exchange->converged && r.mainWindow.viewMode == ViewMode::split &&
-                    !g.open && !r.waveField.combinedFieldOpen,
+                v.exchangeStudy.exchange->converged && app.mainWindow.viewMode == ViewMode::split &&
+                    !g.open && !app.waveField.combinedFieldOpen,
                 "Guide did not open the completed result");
   // A quick preview is one plane, its samples as close together as the waves need.
   const GuidedSampling sampling = guidedSampling(g, v.slice->wavelength);
@@ -137,9 +135,8 @@ void checkCompletedResult(App& app, std::int32_t frame) {
 }  // namespace
 
 bool guidedWorkerBusy(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const GuidedFieldState& g = r.guidedField;
-  const LocalVolumeState& v = r.localVolume;
+  const GuidedFieldState& g = app.guidedField;
+  const LocalVolumeState& v = app.localVolume;
   const FullFieldExchange& x = *v.exchangeStudy.exchange;
   switch (g.stage) {
     case GuideStage::preparingObjects:
@@ -155,9 +152,8 @@ bool guidedWorkerBusy(App& app) {
 }
 
 bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_view message) {
-  const PanelRecords r = panelRecords(app);
-  GuidedFieldState& g = r.guidedField;
-  FullFieldExchange& exchange = *r.localVolume.exchangeStudy.exchange;
+  GuidedFieldState& g = app.guidedField;
+  FullFieldExchange& exchange = *app.localVolume.exchangeStudy.exchange;
   // The guide's own driver runs inside the frame; the run adds solver steps between frames.
   if (g.stage == GuideStage::solving && exchange.active()) exchange.tick(113);
   const bool held = holdFrame(hold, frame, guidedFieldActive(app),
@@ -170,20 +166,19 @@ bool holdGuidedRun(App& app, FrameHold& hold, std::int32_t& frame, std::string_v
 }
 
 void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   const bool complete = options.has("--ui-test-guided-complete");
-  GuidedFieldState& g = r.guidedField;
+  GuidedFieldState& g = app.guidedField;
   beginInputStep(app);
   switch (frame) {
     case 1900:
-      r.document.project = twoObjectFixture();
+      app.document.project = twoObjectFixture();
       changed(app);
-      r.waveField.fieldPlaying = false;
-      r.viewSettings.field = false;
+      app.waveField.fieldPlaying = false;
+      app.viewSettings.field = false;
       openGuide(app);
-      r.plan.fitPlanRequested = false;
-      r.plan.planZoom = 260.0f;
-      r.plan.planPan = {400.0f, 130.0f};
+      app.plan.fitPlanRequested = false;
+      app.plan.planZoom = 260.0f;
+      app.plan.planPan = {400.0f, 130.0f};
       g.quality = GuideDetail::quickPreview;
       g.base = 0.1f;
       g.resultView = ViewMode::split;
@@ -223,12 +218,12 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
         cancelGuidedField(app);
         dumpUiFailure(
             app, frame,
-            !guidedFieldActive(app) && !exchangeBusy(app) && !r.localVolume.sliceJob->active(),
+            !guidedFieldActive(app) && !exchangeBusy(app) && !app.localVolume.sliceJob->active(),
             "Cancelling guide left work active");
       }
       break;
     case 1912: {
-      const LocalVolumeState& v = r.localVolume;
+      const LocalVolumeState& v = app.localVolume;
       const std::string text =
           complete ? fmt::format(
                          "{}converged {} iterations; {}/{} samples; automatic split-view "
@@ -251,10 +246,9 @@ void guidedStep(App& app, const StartupOptions& options, std::int32_t& frame) {
 }
 
 void guidedAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  if (frame == 1907) captureScreenshot(r.renderer, validationPath("guided-setup.bmp"));
+  if (frame == 1907) captureScreenshot(app.renderer, validationPath("guided-setup.bmp"));
   if (frame == 1911)
-    captureScreenshot(r.renderer, validationPath(
+    captureScreenshot(app.renderer, validationPath(
         options.has("--ui-test-guided-complete") ? "guided-result.bmp" : "guided-cancelled.bmp"));
 }
 

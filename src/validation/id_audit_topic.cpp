@@ -3,6 +3,7 @@
 // may share an identifier in any frame.
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
@@ -11,7 +12,6 @@
 #include "app/shell_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/ui_id_audit.hpp"
 #include "validation/validation_run.hpp"
@@ -24,7 +24,7 @@ std::uint64_t checkedItems = 0;
 
 // Element 0 of the kind (wall, opening, furniture, emitter, receiver), by its identifier.
 void selectFirstOfKind(App& app, std::int32_t kind) {
-  const Project& project = panelRecords(app).document.project;
+  const Project& project = app.document.project;
   switch (kind) {
     case 0:
       if (!project.walls.empty()) select(app, ElementKind::wall, 0, project.walls[0].id);
@@ -48,13 +48,12 @@ void selectFirstOfKind(App& app, std::int32_t kind) {
 }  // namespace
 
 void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 0) {
     writeResultFile("ui-id-audit.txt", "");
-    r.mainWindow.viewMode = ViewMode::split;
+    app.mainWindow.viewMode = ViewMode::split;
     sectionsForcedOpen = true;
     for (const WindowFlag& window : windowFlags(app)) window.open = true;
-    r.mainWindow.activityChooserOpen = false;
+    app.mainWindow.activityChooserOpen = false;
   }
   if (frame == kLastFrame) checkUiIdAudit();
   if (frame % 3 != 0) return;
@@ -62,10 +61,10 @@ void idAuditStep(App& app, const StartupOptions&, std::int32_t& frame) {
   interfaceLanguage = step >= 15 ? 1 : 0;
   selectFirstOfKind(app, step % 5);
   // No editor window may cover the panels under audit.
-  r.inspector.openFurnitureSection = false;
-  r.inspector.openEmitterSection = false;
-  r.inspector.openReceiverSection = false;
-  r.inspector.inspectorTab = (frame / 15) % 3;
+  app.inspector.openFurnitureSection = false;
+  app.inspector.openEmitterSection = false;
+  app.inspector.openReceiverSection = false;
+  app.inspector.inspectorTab = (frame / 15) % 3;
 }
 
 void idAuditAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
@@ -76,7 +75,7 @@ void idAuditAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   printSummaryLine(fmt::format(
       "PASS: interface identifiers unique in French and English, {} controls over {} frames.\n",
       checkedItems, kLastFrame));
-  panelRecords(app).shell.loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

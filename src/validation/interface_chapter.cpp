@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -23,7 +24,6 @@
 #include "interface/input_frame.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/interface_chapters.hpp"
@@ -57,14 +57,12 @@ FurnitureObject mouseBox() {
 float distance(glm::vec2 a, glm::vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 PlanPoint boxCorner(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.document.project.furniture.empty() ? PlanPoint{-1e9f, -1e9f}
-                                              : r.document.project.furniture[0].pos;
+  return app.document.project.furniture.empty() ? PlanPoint{-1e9f, -1e9f}
+                                              : app.document.project.furniture[0].pos;
 }
 glm::vec2 boxSize(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.document.project.furniture.empty() ? glm::vec2(-1e9f)
-                                              : r.document.project.furniture[0].size;
+  return app.document.project.furniture.empty() ? glm::vec2(-1e9f)
+                                              : app.document.project.furniture[0].size;
 }
 
 // The identifiers of the controls labelled `key`, in drawing order.
@@ -78,15 +76,14 @@ std::vector<ImGuiID> identifiersOf(std::string_view key) {
 }
 
 void toolbarAndSwitches(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
-    case 2100: r.inspector.inspectorTab = 0; break;
+    case 2100: app.inspector.inspectorTab = 0; break;
     case 2101: {
       const std::vector<ImGuiID> tools = identifiersOf("Emitter");
       toolIdentifier = tools.empty() ? 0 : tools.front();
       dumpUiFailure(app, frame, toolIdentifier != 0, "BUILD Emitter tool was not rendered");
-      select(app, ElementKind::emitter, 0, r.document.project.primarySource.id);
-      r.inspector.inspectorTab = 0;
+      select(app, ElementKind::emitter, 0, app.document.project.primarySource.id);
+      app.inspector.inspectorTab = 0;
       break;
     }
     case 2102:
@@ -106,14 +103,14 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, sourceView != 0, "Source view Emitter inspector was not opened");
       dumpUiFailure(app, frame, sourceView != toolIdentifier,
                     "BUILD Emitter conflicts with Source view Emitter ID");
-      pressMouseAt(app, r.mainWindow.topBarAnchors.helpButton);
+      pressMouseAt(app, app.mainWindow.topBarAnchors.helpButton);
       break;
     }
     case 2106:
-      dumpUiFailure(app, frame, r.help.helpWindowOpen, "Help button did not open reference");
+      dumpUiFailure(app, frame, app.help.helpWindowOpen, "Help button did not open reference");
       dumpUiFailure(app, frame, std::filesystem::file_size("docs/interface-reference.md") > 1000,
                     "Reference documentation missing");
-      r.help.helpWindowOpen = false;
+      app.help.helpWindowOpen = false;
       break;
     case 2107:
       pressMouseAt(app, recordedControlCentre(app, frame, "Visibility"));
@@ -122,17 +119,17 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
       pressMouseAt(app, recordedControlCentre(app, frame, "Structure"));
       break;
     case 2113:
-      dumpUiFailure(app, frame, !r.plan.showStructure, "Display switch did not turn off structure");
-      setKey(r.input, kScancodeDown, true);
+      dumpUiFailure(app, frame, !app.plan.showStructure, "Display switch did not turn off structure");
+      setKey(app.input, kScancodeDown, true);
       break;
-    case 2114: setKey(r.input, kScancodeDown, false); break;
+    case 2114: setKey(app.input, kScancodeDown, false); break;
     case 2115:
-    case 2116: setKey(r.input, kScancodeUp, frame == 2115); break;
-    case 2117: setKey(r.input, kScancodeSpace, true); break;
-    case 2118: setKey(r.input, kScancodeSpace, false); break;
+    case 2116: setKey(app.input, kScancodeUp, frame == 2115); break;
+    case 2117: setKey(app.input, kScancodeSpace, true); break;
+    case 2118: setKey(app.input, kScancodeSpace, false); break;
     case 2119:
-      dumpUiFailure(app, frame, r.plan.showStructure, "Display switch keyboard activation failed");
-      setKey(r.input, kScancodeEscape, true);
+      dumpUiFailure(app, frame, app.plan.showStructure, "Display switch keyboard activation failed");
+      setKey(app.input, kScancodeEscape, true);
       writeSummaryFile("interface-ui.txt",
                        "Toolbar help and packaged reference, display switch mouse and keyboard "
                        "activation passed.\n");
@@ -143,27 +140,26 @@ void toolbarAndSwitches(App& app, std::int32_t frame) {
 }
 
 void obstacleMouseEditing(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const PlanPoint inside{5.25f, 4.25f};
   switch (frame) {
     case 2120:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       resetProject(app, apartmentSample(), false);
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.waveField.fieldPlaying = true;
-      r.plan.tool = 0;
-      beginEdit(r.document);
-      r.document.project.furniture = {mouseBox()};
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.waveField.fieldPlaying = true;
+      app.plan.tool = 0;
+      beginEdit(app.document);
+      app.document.project.furniture = {mouseBox()};
       changed(app);
-      commitEdit(r.document);
-      r.document.undoStack.clear();
+      commitEdit(app.document);
+      app.document.undoStack.clear();
       break;
     case 2122:
       pressMouseAt(app, planToScreen(app, {4.25f, 3.25f}));
       break;
     case 2123:
       dumpUiFailure(app, frame,
-                    r.selection.selectedFurniture == 0 && r.plan.canvasDrag == kFurnitureDrag,
+                    app.selection.selectedFurniture == 0 && app.plan.canvasDrag == kFurnitureDrag,
                     "Obstacle mouse selection failed");
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.001f,
                     "Clicking an off-grid obstacle moved it before dragging");
@@ -177,7 +173,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
     case 2125:
       dumpUiFailure(app, frame, distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f,
                     "Obstacle drag jumped or failed");
-      dumpUiFailure(app, frame, r.document.undoStack.size() == 1,
+      dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Obstacle drag must create one undo entry");
       undo(app);
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.01f,
@@ -192,29 +188,29 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       pressMouseAt(app, planToScreen(app, inside));
       break;
     case 2128:
-    case 2129: setKey(r.input, kScancodeDelete, frame == 2128); break;
+    case 2129: setKey(app.input, kScancodeDelete, frame == 2128); break;
     case 2130:
-      dumpUiFailure(app, frame, r.document.project.furniture.empty(),
+      dumpUiFailure(app, frame, app.document.project.furniture.empty(),
                     "Selected obstacle Delete key failed");
       undo(app);
-      r.plan.showFurniture = false;
+      app.plan.showFurniture = false;
       break;
     case 2134:
-      dumpUiFailure(app, frame, r.selection.selectedFurniture == -1 && r.plan.canvasDrag == 0,
+      dumpUiFailure(app, frame, app.selection.selectedFurniture == -1 && app.plan.canvasDrag == 0,
                     "Hidden furniture captured mouse");
-      r.plan.showFurniture = true;
+      app.plan.showFurniture = true;
       break;
     case 2136:
       simulatedCursor = planToScreen(app, {6.25f, 5.25f});
       break;
-    case 2137: setKey(r.input, kScancodeEscape, true); break;
+    case 2137: setKey(app.input, kScancodeEscape, true); break;
     case 2138:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       releaseMouse(app);
       break;
     case 2139:
       dumpUiFailure(app, frame,
-                    distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && r.plan.canvasDrag == 0,
+                    distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && app.plan.canvasDrag == 0,
                     "Escape failed to cancel obstacle drag");
       writeSummaryFile("obstacle-mouse.txt",
                        "PASS: mouse selection, offset-preserving drag, one-step undo/redo, "
@@ -232,7 +228,7 @@ bool handleDrag(App& app, std::int32_t frame, std::int32_t first, PlanPoint from
   if (frame == first + 1) simulatedCursor = planToScreen(app, to);
   if (frame == first + 2) {
     if (cancel)
-      setKey(panelRecords(app).input, kScancodeEscape, true);
+      setKey(app.input, kScancodeEscape, true);
     else
       releaseMouse(app);
   }
@@ -240,10 +236,9 @@ bool handleDrag(App& app, std::int32_t frame, std::int32_t first, PlanPoint from
 }
 
 void resizeHandles(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 2140) {
-    r.mainWindow.viewMode = ViewMode::plan;
-    r.plan.tool = 0;
+    app.mainWindow.viewMode = ViewMode::plan;
+    app.plan.tool = 0;
   }
   if (handleDrag(app, frame, 2141, {6.0f, 4.5f}, {7.0f, 4.5f}, false) ||
       handleDrag(app, frame, 2145, {6.0f, 4.0f}, {6.0f, 3.0f}, false) ||
@@ -263,7 +258,7 @@ void resizeHandles(App& app, std::int32_t frame) {
     undo(app);
     dumpUiFailure(app, frame, distance(boxSize(app), {2.0f, 1.0f}) < 0.01f, "Resize undo failed");
     redo(app);
-    select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+    select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2152) {
     const float width = boxSize(app).x;
@@ -272,10 +267,10 @@ void resizeHandles(App& app, std::int32_t frame) {
                       std::fabs(boxCorner(app).x + width - 7.0f) < 0.001f,
                   "Left handle minimum/opposite anchor failed");
     undo(app);
-    select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+    select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   }
   if (frame == 2156) {
-    setKey(r.input, kScancodeEscape, false);
+    setKey(app.input, kScancodeEscape, false);
     releaseMouse(app);
     dumpUiFailure(app, frame, distance(boxSize(app), {2.0f, 2.0f}) < 0.01f,
                   "Bottom resize cancellation failed");
@@ -285,60 +280,58 @@ void resizeHandles(App& app, std::int32_t frame) {
 // Sixteen cells of the 1024 x 1024 map against the CPU model, the mip chain, the 256 study
 // readback and a save and reopen.
 void highDetailCoverage(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
-  records.renderer.createCoverageTextures(1024);
+  app.renderer.createCoverageTextures(1024);
   updateField(app);
-  if (records.renderer.coverageRefining())
-    records.coverage.coveragePowers =
-        records.renderer.readCoverage(records.renderer.coverageResolution);
-  const std::vector<float>& levels = records.coverage.coveragePowers;
+  if (app.renderer.coverageRefining())
+    app.coverage.coveragePowers =
+        app.renderer.readCoverage(app.renderer.coverageResolution);
+  const std::vector<float>& levels = app.coverage.coveragePowers;
   dumpUiFailure(app, frame, levels.size() == 1048576, "High-detail map was not calculated");
-  const GlTexture& texture = records.renderer.coverage.powerField;
+  const GlTexture& texture = app.renderer.coverage.powerField;
   dumpUiFailure(app, frame, texture.width == 1024 && glTextureLevels(texture) == 11,
                 "Coverage mip chain missing");
-  const std::array<float, 4> b = records.coverage.coveragePreviewBounds;
-  const float height = records.document.project.currentReceiver.position.z;
+  const std::array<float, 4> b = app.coverage.coveragePreviewBounds;
+  const float height = app.document.project.currentReceiver.position.z;
   for (int r = 137; r < 1024; r += 251)
     for (int c = 113; c < 1024; c += 257) {
       const PlanPoint p{b[0] + (float(c) + 0.5f) / 1024.0f * (b[2] - b[0]),
                         b[1] + (float(r) + 0.5f) / 1024.0f * (b[3] - b[1])};
-      const float cpu = combinedReceivedPower(records.document.project, p, height);
+      const float cpu = combinedReceivedPower(app.document.project, p, height);
       dumpUiFailure(app, frame, std::fabs(levels[std::size_t(r) * 1024 + c] - cpu) < 0.25f,
                     "High-resolution coverage disagrees with CPU");
     }
-  dumpUiFailure(app, frame, records.renderer.readCoverage(256).size() == 65536,
+  dumpUiFailure(app, frame, app.renderer.readCoverage(256).size() == 65536,
                 "Comparison snapshot resolution changed");
-  const glm::vec3 target = records.renderer.camera.pan;
+  const glm::vec3 target = app.renderer.camera.pan;
   const std::filesystem::path saved = validationPath("resize-pan-coverage.pelk");
   saveProjectTo(app, saved);
   openWorkspace(app, saved);
   dumpUiFailure(app, frame,
-                records.renderer.camera.pan == target &&
-                    records.renderer.coverageResolution == 1024 &&
+                app.renderer.camera.pan == target &&
+                    app.renderer.coverageResolution == 1024 &&
                     distance(boxSize(app), {2.0f, 2.0f}) < 0.01f,
                 "Resize, camera or map detail did not survive save/reopen");
-  records.mainWindow.viewMode = ViewMode::split;
-  records.plan.showCoverage = true;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.plan.showCoverage = true;
 }
 
 void panAndCoverage(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  OrbitCamera& camera = r.renderer.camera;
+  OrbitCamera& camera = app.renderer.camera;
   switch (frame) {
     case 2157:
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.mainWindow.viewMode = ViewMode::scene;
       camera.pan = {0.0f, 0.0f, 0.0f};
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;
       break;
     case 2159:
-      simulatedCursor = r.sceneView.sceneViewportCentre;
-      setMouseButton(r.input, MouseButton::right, true);
+      simulatedCursor = app.sceneView.sceneViewportCentre;
+      setMouseButton(app.input, MouseButton::right, true);
       break;
     case 2160:
       simulatedCursor += glm::vec2(40.0f, 20.0f);
       break;
-    case 2161: setMouseButton(r.input, MouseButton::right, false); break;
+    case 2161: setMouseButton(app.input, MouseButton::right, false); break;
     case 2162:
       dumpUiFailure(app, frame,
                     std::fabs(camera.pan.x) + std::fabs(camera.pan.y) + std::fabs(camera.pan.z) >

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_commands.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/validation_run.hpp"
@@ -29,18 +29,16 @@ const PlanPoint kTopA{0.07f, -0.07f};
 const PlanPoint kTopB{0.07f, 0.07f};
 
 void causalFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
-  r.document.project.walls.push_back(
+  app.document.project.walls.push_back(
       materialWall("conducting-top", kTopA, kTopB, 0.04f, 1.011f,
                    {materialLayer(0.04f, 2.0f, 0.03f, 0.0f, 0.05f, 3.0f, 8.0f, 37.0f)}));
-  r.volumeSettings = materialSettings(64, 0.315f, 0.01f);
+  app.volumeSettings = materialSettings(64, 0.315f, 0.01f);
   // The build opens the window; the movie's end is set just before the export.
-  setMaterialView(app, false, r.localVolume.movieEndNs, 400.0f);
+  setMaterialView(app, false, app.localVolume.movieEndNs, 400.0f);
 }
 
 void furnitureFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
   FurnitureObject box;
   box.id = "lossy-box";
@@ -53,35 +51,33 @@ void furnitureFixture(App& app) {
   box.fieldEnabled = true;
   box.perfectConductor = false;
   box.automaticName = false;
-  r.document.project.furniture.push_back(box);
-  r.volumeSettings = materialSettings(64, 0.315f, 0.01f);
+  app.document.project.furniture.push_back(box);
+  app.volumeSettings = materialSettings(64, 0.315f, 0.01f);
   setMaterialView(app, true, 1.2f, 400.0f);
 }
 
 void debyeFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
-  r.document.project.walls.push_back(
+  app.document.project.walls.push_back(
       materialWall("debye-face", kTopA, kTopB, 0.04f, 1.011f,
                    {materialLayer(0.04f, 4.0f, 0.03f, 1.0f, 0.05f, 0.0f, 0.0f, 0.0f)}));
-  r.volumeSettings = materialSettings(64, 0.315f, 0.01f);
+  app.volumeSettings = materialSettings(64, 0.315f, 0.01f);
   setMaterialView(app, true, 1.2f, 400.0f);
 }
 
 void multitimeFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, -0.05f, 0.0f, 1.5f);
-  r.document.project.walls.push_back(
+  app.document.project.walls.push_back(
       materialWall("two-time-face", {0.025f, -1.0f}, {0.025f, 1.0f}, 1.0f, 2.0f,
                    {materialLayer(0.5f, 4.0f, 0.03f, 1.0f, 0.05f, 0.0f, 0.0f, 0.0f),
                     materialLayer(0.5f, 7.0f, 0.015f, 2.0f, 0.08f, 0.0f, 0.0f, 0.0f)}));
-  r.volumeSettings = materialSettings(80, 0.315f, 0.01f);
+  app.volumeSettings = materialSettings(80, 0.315f, 0.01f);
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
 void boundedFixture(App& app) {
   installTwoRelaxationWalls(app, 0.0501f);
-  panelRecords(app).volumeSettings.boundedPoleSharing = true;
+  app.volumeSettings.boundedPoleSharing = true;
 }
 
 const VolumeSequence kSequences[] = {
@@ -120,17 +116,16 @@ const VolumeSequence kSequences[] = {
 // The extended 2D absorber the causal chapter leaves behind: the electromagnetic field with the
 // convolutional absorber on 256 cells.
 void leaveForExtendedAbsorber(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.local3DOpen = false;
+  app.local3DOpen = false;
   FieldSettings s;
   s.electromagnetic = s.convolutionPml = s.extendedCpml = true;
   s.resolution = 256;
-  r.viewSettings.fieldSettings = s;
+  app.viewSettings.fieldSettings = s;
   setContinuousField(app, true);
 }
 
 void checkExtendedAbsorber(App& app, std::int32_t frame) {
-  const FieldStudy& study = panelRecords(app).renderer.field.study;
+  const FieldStudy& study = app.renderer.field.study;
   dumpUiFailure(app, frame,
                 !study.cpml.empty() && study.cpml.front().r[0] == 1.0f &&
                     float(study.cells) * study.pmlFraction >= 24.0f,
@@ -167,7 +162,7 @@ void interfaceMaterialAfterFrame(App& app, const StartupOptions& options, std::i
 }
 
 void driveInterfaceMaterialChapters(App& app, std::int32_t& frame) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (frame == 1135) {
     dumpUiFailure(app, frame, v.playing, "Causal interface preview failed");
     v.movieEndNs = 1.2f;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
@@ -28,7 +29,6 @@
 #include "platform/safe_file.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/export_frame_checks.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/interface_chapters.hpp"
@@ -45,38 +45,37 @@ constexpr int kStressWidth = 960;
 constexpr int kStressHeight = 640;
 
 void pulseTrains(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  ViewSettings& view = r.viewSettings;
+  ViewSettings& view = app.viewSettings;
   if (frame == 2170) {
     resetProject(app, apartmentSample(), false);
-    r.mainWindow.viewMode = ViewMode::plan;
-    r.plan.fitPlanRequested = true;
-    r.waveField.fieldPlaying = true;
+    app.mainWindow.viewMode = ViewMode::plan;
+    app.plan.fitPlanRequested = true;
+    app.waveField.fieldPlaying = true;
     view.visible = view.bands = view.clean = true;
     view.pulseIntervalNs = 8.0f;
     view.verticalSpacing = 0.12f;
-    r.waveField.fieldTime = 25.0f;
+    app.waveField.fieldTime = 25.0f;
     changed(app);
   }
   if (frame == 2172) {
     const std::filesystem::path saved = validationPath("pulse-train.pelk");
     saveProjectTo(app, saved);
     openWorkspace(app, saved);
-    dumpUiFailure(app, frame, r.viewSettings.pulseIntervalNs == 8.0f,
+    dumpUiFailure(app, frame, app.viewSettings.pulseIntervalNs == 8.0f,
                   "Pulse interval not restored");
-    dumpUiFailure(app, frame, r.viewSettings.verticalSpacing == 0.12f,
+    dumpUiFailure(app, frame, app.viewSettings.verticalSpacing == 0.12f,
                   "Vertical spacing not restored");
-    r.waveField.fieldTime = 25.0f;
-    r.mainWindow.viewMode = ViewMode::scene;
+    app.waveField.fieldTime = 25.0f;
+    app.mainWindow.viewMode = ViewMode::scene;
   }
   if (frame == 2175) {
     view.bands = false;
     view.density = 3;
     view.pulseIntervalNs = 1.0f;
-    r.waveField.fieldTime = 60.0f;
-    r.mainWindow.viewMode = ViewMode::plan;
+    app.waveField.fieldTime = 60.0f;
+    app.mainWindow.viewMode = ViewMode::plan;
   }
-  if (frame == 2177) r.mainWindow.viewMode = ViewMode::scene;
+  if (frame == 2177) app.mainWindow.viewMode = ViewMode::scene;
   if (frame == 2179)
     writeSummaryFile("pulse-train.txt",
                      "PASS: 2D bands and dots, 3D pulse train, eight-front budget, saved "
@@ -163,44 +162,42 @@ FurnitureObject obstacleAt(PlanPoint corner) {
 }
 
 const std::string& objectName(App& app, std::size_t i) {
-  const PanelRecords r = panelRecords(app);
   static const std::string none = "(no object)";
-  return i < r.document.project.furniture.size() ? r.document.project.furniture[i].name : none;
+  return i < app.document.project.furniture.size() ? app.document.project.furniture[i].name : none;
 }
 
 void obstacleRenaming(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2185:
       resetProject(app, blankProject(), false);
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.viewSettings = ViewSettings{};
-      r.waveField.fieldPlaying = true;
-      beginEdit(r.document);
-      r.document.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.viewSettings = ViewSettings{};
+      app.waveField.fieldPlaying = true;
+      beginEdit(app.document);
+      app.document.project.furniture = {obstacleAt({3.0f, 3.0f}), obstacleAt({5.0f, 3.0f})};
       changed(app);
-      commitEdit(r.document);
-      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
-      r.document.undoStack.clear();
-      r.document.redoStack.clear();
+      commitEdit(app.document);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
+      app.document.undoStack.clear();
+      app.document.redoStack.clear();
       break;
-    case 2187: pressMouseAt(app, r.furnitureEditing.furnitureNameFieldPos); break;
+    case 2187: pressMouseAt(app, app.furnitureEditing.furnitureNameFieldPos); break;
     case 2188:
       releaseMouse(app);
       break;
-    case 2189: r.input.text = "Living "; break;
+    case 2189: app.input.text = "Living "; break;
     case 2190:
       dumpUiFailure(app, frame, objectName(app, 0) == "Living ", "Obstacle name input failed");
-      r.input.text = "room cabinet";
+      app.input.text = "room cabinet";
       break;
     case 2191:
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Rename lost keyboard focus when tree label changed");
-      setKey(r.input, kScancodeReturn, true);
+      setKey(app.input, kScancodeReturn, true);
       break;
-    case 2192: setKey(r.input, kScancodeReturn, false); break;
+    case 2192: setKey(app.input, kScancodeReturn, false); break;
     case 2193: {
-      dumpUiFailure(app, frame, r.document.undoStack.size() == 1,
+      dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Obstacle rename should be one undo action");
       dumpUiFailure(app, frame, objectName(app, 1) == "Obstacle",
                     "Renaming changed a different obstacle");
@@ -209,16 +206,16 @@ void obstacleRenaming(App& app, std::int32_t frame) {
       redo(app);
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Obstacle rename redo failed");
-      r.viewSettings.particleSize = 1.75f;
+      app.viewSettings.particleSize = 1.75f;
       const std::filesystem::path saved = validationPath("obstacle-renamed.pelk");
       saveProjectTo(app, saved);
-      r.document.project.furniture[0].name = "temporary";
+      app.document.project.furniture[0].name = "temporary";
       openWorkspace(app, saved);
       dumpUiFailure(app, frame, objectName(app, 0) == "Living room cabinet",
                     "Obstacle name was not saved");
-      dumpUiFailure(app, frame, r.viewSettings.particleSize == 1.75f,
+      dumpUiFailure(app, frame, app.viewSettings.particleSize == 1.75f,
                     "Particle size was not saved");
-      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
       writeSummaryFile("obstacle-rename.txt",
                        "PASS: mouse/keyboard rename, stable tree ID and focus, duplicate initial "
                        "labels, single undo/redo, project save/load.\n");
@@ -275,14 +272,13 @@ void addRenderGallery(Project& p) {
 }
 
 std::vector<std::uint8_t> renderStressFrame(App& app, const ViewSettings& view, bool waves) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = kStressWidth;
   inputs.height = kStressHeight;
   inputs.waveVisualsAllowed = waves;
   inputs.view = sceneRenderView(view);
-  r.renderer.renderScene(r.document.project, analyzePlan(r.document.project), inputs);
-  return r.renderer.readExportFrame(r.renderer.sceneTexture);
+  app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 constexpr std::array<const char*, 4> kQualityImages = {
@@ -290,11 +286,10 @@ constexpr std::array<const char*, 4> kQualityImages = {
     "render-detail-open-door.bmp"};
 
 void renderQuality(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   updateField(app);
-  OrbitCamera& camera = r.renderer.camera;
+  OrbitCamera& camera = app.renderer.camera;
   camera.yaw = 0.75f;
   camera.pitch = 0.8f;
   camera.distance = 14.0f;
@@ -306,17 +301,17 @@ void renderQuality(App& app, std::int32_t frame) {
   for (int pass = 0; pass < 4; ++pass) {
     const bool waves = pass == 1;
     if (pass == 2) {
-      r.document.project.walls.clear();
-      r.document.project.openings.clear();
-      addRenderGallery(r.document.project);
-      refreshPlanGeometry(r.document.planGeometry, r.document.project);
+      app.document.project.walls.clear();
+      app.document.project.openings.clear();
+      addRenderGallery(app.document.project);
+      refreshPlanGeometry(app.document.planGeometry, app.document.project);
       updateField(app);
       v.cutaway = false;
       camera.yaw = -1.0f;
     }
     if (pass == 3) {
-      r.document.project.openings[1].open = true;
-      r.document.project.openings[1].flip = true;
+      app.document.project.openings[1].open = true;
+      app.document.project.openings[1].flip = true;
     }
     std::vector<std::uint8_t> image = renderStressFrame(app, v, waves);
     const auto started = std::chrono::steady_clock::now();
@@ -340,8 +335,8 @@ void renderQuality(App& app, std::int32_t frame) {
     inputs.width = size[0];
     inputs.height = size[1];
     inputs.view = sceneRenderView(v);
-    r.renderer.renderScene(r.document.project, analyzePlan(r.document.project), inputs);
-    const GlTexture& target = r.renderer.sceneTexture;
+    app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
+    const GlTexture& target = app.renderer.sceneTexture;
     const float ratio = float(target.width) / float(target.height);
     dumpUiFailure(app, frame, std::fabs(ratio - float(size[0]) / float(size[1])) < 0.002f,
                   "3D target must preserve viewport aspect ratio");
@@ -349,27 +344,26 @@ void renderQuality(App& app, std::int32_t frame) {
 }
 
 void sceneSelection(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  select(app, ElementKind::wall, 0, r.document.project.walls[0].id);
-  select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+  select(app, ElementKind::wall, 0, app.document.project.walls[0].id);
+  select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
   dumpUiFailure(app, frame,
-                r.selection.selectedWall == -1 && r.selection.selectedOpening == -1 &&
-                    r.selection.selectedFurniture == 0,
+                app.selection.selectedWall == -1 && app.selection.selectedOpening == -1 &&
+                    app.selection.selectedFurniture == 0,
                 "Scene selector permits only one selection");
   openGlassOffice(app);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
-  select(app, ElementKind::opening, 0, r.document.project.openings[0].id);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  select(app, ElementKind::opening, 0, app.document.project.openings[0].id);
   dumpUiFailure(app, frame,
-                r.selection.selectedOpening == 0 && r.selection.selectedFurniture == -1 &&
-                    r.selection.selectedWall == -1,
+                app.selection.selectedOpening == 0 && app.selection.selectedFurniture == -1 &&
+                    app.selection.selectedWall == -1,
                 "Scene selection clears previous furniture selection");
-  r.selector.sceneSelectorOpen = true;
-  r.mainWindow.activityChooserOpen = false;
+  app.selector.sceneSelectorOpen = true;
+  app.mainWindow.activityChooserOpen = false;
 }
 
 // The first door in a glass wall of the sample, and the centre of its aperture.
 int32_t glassDoor(App& app) {
-  const Project& p = panelRecords(app).document.project;
+  const Project& p = app.document.project;
   for (std::size_t i = 0; i < p.openings.size(); ++i) {
     const Opening& o = p.openings[i];
     for (const Wall& w : p.walls)
@@ -379,30 +373,28 @@ int32_t glassDoor(App& app) {
 }
 
 PlanPoint glassDoorCentre(App& app) {
-  const PanelRecords r = panelRecords(app);
   const int32_t door = glassDoor(app);
   if (door < 0) return {-100.0f, -100.0f};
-  const Opening& o = r.document.project.openings[std::size_t(door)];
-  for (const Wall& w : r.document.project.walls)
+  const Opening& o = app.document.project.openings[std::size_t(door)];
+  for (const Wall& w : app.document.project.walls)
     if (w.id == o.wall) return w.a + o.center * (w.b - w.a);
   return {-100.0f, -100.0f};
 }
 
 void glassOffice(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 2194) {
     openGlassOffice(app);
-    r.mainWindow.viewMode = ViewMode::plan;
-    r.viewSettings.clean = false;
-    r.plan.tool = 0;
-    r.selection.selectedWall = 4;
-    r.mainWindow.activityChooserOpen = false;
+    app.mainWindow.viewMode = ViewMode::plan;
+    app.viewSettings.clean = false;
+    app.plan.tool = 0;
+    app.selection.selectedWall = 4;
+    app.mainWindow.activityChooserOpen = false;
   }
   if (frame == 2195) pressMouseAt(app, planToScreen(app, glassDoorCentre(app)));
   if (frame == 2196) {
     releaseMouse(app);
     dumpUiFailure(app, frame,
-                  r.selection.selectedOpening == glassDoor(app) && r.selection.selectedWall == -1,
+                  app.selection.selectedOpening == glassDoor(app) && app.selection.selectedWall == -1,
                   "Glass office aperture click selected wall instead of door");
     renderQuality(app, frame);
     sceneSelection(app, frame);

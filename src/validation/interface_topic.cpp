@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "app/app.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/interface_chapters.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -44,7 +44,7 @@ void interfaceStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void interfaceAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   for (const auto& [named, file] : kScreenshots)
-    if (frame + 1 == named) captureScreenshot(panelRecords(app).renderer, validationPath(file));
+    if (frame + 1 == named) captureScreenshot(app.renderer, validationPath(file));
   captureArchitecturalFrame(app, frame);
   if (frame == 2197)
     printSummaryLine("PASS: interface run: toolbar, switches, obstacle editing, high-detail "

@@ -6,57 +6,53 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 
 namespace pelk {
 
 void startLabelPass(App& app, const Project& fixture, ViewMode viewMode, int language) {
-  const PanelRecords r = panelRecords(app);
   startNavigationPass(app, fixture, viewMode, language);
-  r.viewSettings.clean = false;
-  r.viewSettings.revealInterior = false;
-  r.viewSettings.cutaway = false;
-  r.renderer.camera = OrbitCamera{0.75f, 1.0f, 14.0f, {0.0f, 0.0f, 0.0f}};
+  app.viewSettings.clean = false;
+  app.viewSettings.revealInterior = false;
+  app.viewSettings.cutaway = false;
+  app.renderer.camera = OrbitCamera{0.75f, 1.0f, 14.0f, {0.0f, 0.0f, 0.0f}};
   simulatedCursor = {5.0f, 5.0f};
 }
 
 ScreenRect planCanvasRect(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return {r.plan.planCanvasPos.x, r.plan.planCanvasPos.y, r.plan.planCanvasSize.x,
-          r.plan.planCanvasSize.y};
+  return {app.plan.planCanvasPos.x, app.plan.planCanvasPos.y, app.plan.planCanvasSize.x,
+          app.plan.planCanvasSize.y};
 }
 
 ScreenRect sceneViewportRect(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return {r.sceneView.sceneViewportMin.x, r.sceneView.sceneViewportMin.y,
-          r.sceneView.sceneViewportSize.x, r.sceneView.sceneViewportSize.y};
+  return {app.sceneView.sceneViewportMin.x, app.sceneView.sceneViewportMin.y,
+          app.sceneView.sceneViewportSize.x, app.sceneView.sceneViewportSize.y};
 }
 
 std::vector<std::uint8_t> captureLabelViewport(App& app, ScreenRect rect,
                                                std::string_view readbackLabel,
                                                std::string_view invalid) {
-  const PanelRecords r = panelRecords(app);
   const ImVec2 origin = ImGui::GetCurrentContext() ? ImGui::GetMainViewport()->Pos : ImVec2(0, 0);
   const auto whole = [](float v) { return long(std::trunc(v)); };
   const long left = whole(rect.x - origin.x) + 1;
   const long top = whole(rect.y - origin.y) + 1;
   const long width = whole(rect.width) - 2;
   const long height = whole(rect.height) - 22;
-  const GlTexture& frame = r.renderer.backBuffer;
+  const GlTexture& frame = app.renderer.backBuffer;
   if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > long(frame.width) ||
       top + height > long(frame.height))
     throw std::runtime_error(std::string(invalid));
   // The back buffer still holds the last frame: the interface is drawn into it anew only after
   // this step.
-  const std::vector<std::uint8_t> bgra = r.renderer.readExportFrame(frame);
-  r.renderer.check(readbackLabel);
+  const std::vector<std::uint8_t> bgra = app.renderer.readExportFrame(frame);
+  app.renderer.check(readbackLabel);
   std::vector<std::uint8_t> crop(std::size_t(width * height) * 4);
   for (long row = 0; row < height; ++row) {
     const std::uint8_t* from = bgra.data() + (std::size_t(top + row) * frame.width + left) * 4;

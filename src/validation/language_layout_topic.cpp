@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -40,7 +41,6 @@
 #include "platform/window/window_events.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "validation/language_run.hpp"
@@ -81,13 +81,13 @@ struct LanguageRun {
 LanguageRun run;
 
 void shot(App& app, const std::string& name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 // The panel sweep keeps only the window it looks at: 92 whole screens would fill the disk.
 void windowShot(App& app, const std::string& name, const ImGuiWindow* window) {
   if (!window) return shot(app, name);
-  captureScreenshot(panelRecords(app).renderer, validationPath(name),
+  captureScreenshot(app.renderer, validationPath(name),
       PixelRect{int(window->Pos.x), int(window->Pos.y), int(std::ceil(window->Size.x)),
                 int(std::ceil(window->Size.y))});
 }
@@ -105,62 +105,58 @@ void pressFlag(App& app, std::int32_t frame) {
 }
 
 void hideFields(App& app) {
-  const PanelRecords r = panelRecords(app);
-  if (r.viewSettings.field) setContinuousField(app, false);
-  r.viewSettings.fieldSettings.electromagnetic = false;
-  r.liveFieldDisplay.volumetric = false;
+  if (app.viewSettings.field) setContinuousField(app, false);
+  app.viewSettings.fieldSettings.electromagnetic = false;
+  app.liveFieldDisplay.volumetric = false;
 }
 
 void closePanels(App& app) {
-  const PanelRecords r = panelRecords(app);
   for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
-  r.mainWindow.paletteOpen = false;
-  r.recovery.recoveryWindowOpen = false;
+  app.mainWindow.paletteOpen = false;
+  app.recovery.recoveryWindowOpen = false;
   hideFields(app);
 }
 
 void showField(App& app, bool electromagnetic) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.fieldSettings.electromagnetic = electromagnetic;
+  app.viewSettings.fieldSettings.electromagnetic = electromagnetic;
   setContinuousField(app, true);
-  r.waveField.fieldPlaying = false;
+  app.waveField.fieldPlaying = false;
 }
 
 void openPanel(App& app, int panel) {
-  const PanelRecords r = panelRecords(app);
   switch (panel) {
-    case 0: r.help.helpWindowOpen = true; break;
-    case 1: showSamples(r.sampleLibrary); break;
-    case 2: r.selector.sceneSelectorOpen = true; break;
-    case 3: r.coverage.receiverPathsOpen = true; break;
-    case 4: r.video.exportWindowOpen = true; break;
+    case 0: app.help.helpWindowOpen = true; break;
+    case 1: showSamples(app.sampleLibrary); break;
+    case 2: app.selector.sceneSelectorOpen = true; break;
+    case 3: app.coverage.receiverPathsOpen = true; break;
+    case 4: app.video.exportWindowOpen = true; break;
     case 5:
-      r.volumetricOpen = true;
-      r.liveFieldDisplay.volumetric = true;
+      app.volumetricOpen = true;
+      app.liveFieldDisplay.volumetric = true;
       break;
-    case 6: r.local3DOpen = true; break;
-    case 7: r.waveField.combinedFieldOpen = true; break;
-    case 8: r.guidedField.open = true; break;
-    case 9: r.waveField.convergence.windowOpen = true; break;
-    case 10: r.waveField.fieldScattering.windowOpen = true; break;
-    case 11: r.exploration.visible = true; break;
-    case 12: r.reception.receptionOpen = true; break;
+    case 6: app.local3DOpen = true; break;
+    case 7: app.waveField.combinedFieldOpen = true; break;
+    case 8: app.guidedField.open = true; break;
+    case 9: app.waveField.convergence.windowOpen = true; break;
+    case 10: app.waveField.fieldScattering.windowOpen = true; break;
+    case 11: app.exploration.visible = true; break;
+    case 12: app.reception.receptionOpen = true; break;
     case 13:
       showField(app, false);
-      r.viewSettings.probes = true;
+      app.viewSettings.probes = true;
       break;
     case 14:
       showField(app, true);
-      r.waveField.energyDiagnosticsOpen = true;
+      app.waveField.energyDiagnosticsOpen = true;
       break;
-    case 15: r.mainWindow.activityChooserOpen = true; break;
-    case 16: r.furnitureEditing.furnitureLibraryOpen = true; break;
-    case 17: r.viewTools.viewToolsOpen = true; break;
-    case 18: r.mainWindow.workspaceWindowOpen = true; break;
-    case 19: r.mainWindow.historyWindowOpen = true; break;
-    case 20: r.mainWindow.paletteOpen = true; break;
-    case 21: r.tracing.tracingLayer.windowOpen = true; break;
-    default: r.recovery.recoveryWindowOpen = true; break;
+    case 15: app.mainWindow.activityChooserOpen = true; break;
+    case 16: app.furnitureEditing.furnitureLibraryOpen = true; break;
+    case 17: app.viewTools.viewToolsOpen = true; break;
+    case 18: app.mainWindow.workspaceWindowOpen = true; break;
+    case 19: app.mainWindow.historyWindowOpen = true; break;
+    case 20: app.mainWindow.paletteOpen = true; break;
+    case 21: app.tracing.tracingLayer.windowOpen = true; break;
+    default: app.recovery.recoveryWindowOpen = true; break;
   }
 }
 
@@ -171,20 +167,18 @@ bool drawnLastFrame(const ImGuiWindow* window) {
 }
 
 void firstFrame(App& app, const StartupOptions& options) {
-  const PanelRecords r = panelRecords(app);
   writeResultFile(kLayoutFile, "");
   labelAuditActive = true;
   labelAuditChecked = 0;
   labelAuditClipped = 0;
   run.preferences = validationPath("preferences-" + newUuid() + ".json");
   checkLanguagePreferences(app, run.preferences);
-  if (options.has("--brochure-fr")) r.document.project.applyBrochureFrenchNames();
-  r.mainWindow.viewMode = ViewMode::split;
-  r.waveField.fieldPlaying = false;
+  if (options.has("--brochure-fr")) app.document.project.applyBrochureFrenchNames();
+  app.mainWindow.viewMode = ViewMode::split;
+  app.waveField.fieldPlaying = false;
 }
 
 void flagSwitchedToEnglish(App& app) {
-  const PanelRecords r = panelRecords(app);
   expect(interfaceLanguage == 1, "Flag did not switch to English");
   interfaceLanguage = 0;
   loadPreferences(app, run.preferences);
@@ -195,30 +189,27 @@ void flagSwitchedToEnglish(App& app) {
   interfaceLanguage = 0;
   preferencesTestWindow(true);
   interfaceLanguage = 1;
-  expect(r.mainWindow.viewMode == ViewMode::split && !r.waveField.fieldPlaying,
+  expect(app.mainWindow.viewMode == ViewMode::split && !app.waveField.fieldPlaying,
          "Language toggle changed simulation state");
   shot(app, "interface-en.bmp");
-  r.help.helpWindowOpen = true;
-  r.mainWindow.activityChooserOpen = true;
+  app.help.helpWindowOpen = true;
+  app.mainWindow.activityChooserOpen = true;
 }
 
 void selectFurniture(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const Project& project = r.document.project;
+  const Project& project = app.document.project;
   expect(!project.furniture.empty(), "The project has no furniture to inspect");
   select(app, ElementKind::furniture, 0, project.furniture[0].id);
-  r.inspector.openFurnitureSection = true;
+  app.inspector.openFurnitureSection = true;
 }
 
 void placeWindow(App& app, const WindowRect& place) {
-  const PanelRecords r = panelRecords(app);
-  expect(r.shell.mainWindow && placeMainWindow(*r.shell.mainWindow, place),
+  expect(app.shell.mainWindow && placeMainWindow(*app.shell.mainWindow, place),
          "Native window resize failed");
 }
 
 // Frames 1 to 34: the flag, help, samples, inspector and the large-text layouts.
 void languageFrames(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 5: {
       const ImFont* font = ImGui::GetFont();
@@ -237,16 +228,16 @@ void languageFrames(App& app, std::int32_t frame) {
       break;
     case 16:
       expect(interfaceLanguage == 0, "Flag did not switch back to French");
-      expect(r.help.helpWindowOpen, "Language toggle closed help");
+      expect(app.help.helpWindowOpen, "Language toggle closed help");
       shot(app, "help-fr.bmp");
-      r.help.helpWindowOpen = false;
-      r.mainWindow.activityChooserOpen = false;
-      showSamples(r.sampleLibrary);
+      app.help.helpWindowOpen = false;
+      app.mainWindow.activityChooserOpen = false;
+      showSamples(app.sampleLibrary);
       break;
     case 20:
       shot(app, "samples-fr.bmp");
-      r.sampleLibrary.samplesOpen = false;
-      r.selector.sceneSelectorOpen = true;
+      app.sampleLibrary.samplesOpen = false;
+      app.selector.sceneSelectorOpen = true;
       selectFurniture(app);
       break;
     case 24:
@@ -255,19 +246,19 @@ void languageFrames(App& app, std::int32_t frame) {
       placeWindow(app, WindowRect{0, 0, 1100, 850});
       break;
     case 25:
-      r.selector.sceneSelectorOpen = false;
-      r.coverage.receiverPathsOpen = true;
-      r.document.project.currentReceiver.name = "Bureau / Office";
-      r.plan.revealSelectedNote = true;
+      app.selector.sceneSelectorOpen = false;
+      app.coverage.receiverPathsOpen = true;
+      app.document.project.currentReceiver.name = "Bureau / Office";
+      app.plan.revealSelectedNote = true;
       break;
     case 28:
       shot(app, "receiver-paths-named-fr.bmp");
-      r.coverage.receiverPathsOpen = false;
+      app.coverage.receiverPathsOpen = false;
       break;
     case 29:
       shot(app, "interface-fr-large-text.bmp");
       interfaceLanguage = 1;
-      r.mainWindow.sidebarContentWidth = 0.0f;
+      app.mainWindow.sidebarContentWidth = 0.0f;
       break;
     case 34:
       expect(labelAuditChecked > 100 && labelAuditClipped == 0, "A button label was truncated");
@@ -290,7 +281,7 @@ void panelSweep(App& app, std::int32_t frame) {
     case 0:
       closePanels(app);
       setLanguageAndScale(variant % 2, scale);
-      panelRecords(app).mainWindow.sidebarContentWidth = 0.0f;
+      app.mainWindow.sidebarContentWidth = 0.0f;
       openPanel(app, panel);
       break;
     case 1:
@@ -333,27 +324,26 @@ const ImGuiWindow* drawnWindowNamed(const char* part) {
 }
 
 void footerSweep(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const int k = frame - kFooterFirst;
   const int d = k / 6;
   if (k % 6 == 0) {
     closePanels(app);
     setLanguageAndScale(d % 2, d >= 6 ? 1.25f : 1.0f);
-    r.viewSettings = ViewSettings{};
-    r.viewSettings.pulseIntervalNs = 8.0f;
-    r.waveField.fieldPlaying = false;
-    r.plan.showCoverage = true;
-    r.mainWindow.sidebarContentWidth = 0.0f;
+    app.viewSettings = ViewSettings{};
+    app.viewSettings.pulseIntervalNs = 8.0f;
+    app.waveField.fieldPlaying = false;
+    app.plan.showCoverage = true;
+    app.mainWindow.sidebarContentWidth = 0.0f;
     const FooterConfiguration c = footerConfiguration(d);
-    setFullscreen(r.shell, c.width == 0);
+    setFullscreen(app.shell, c.width == 0);
     if (c.width > 0) {
-      expect(r.shell.mainWindow && resizeMainWindow(*r.shell.mainWindow, c.width, c.height),
+      expect(app.shell.mainWindow && resizeMainWindow(*app.shell.mainWindow, c.width, c.height),
              "Native window resize failed");
     }
   } else if (k % 6 == 5) {
     const ImGuiWindow* footer = drawnWindowNamed("Simulation controls");
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float height = r.mainWindow.controlsHeight;
+    const float height = app.mainWindow.controlsHeight;
     appendResultLine(kFooterFile, fmt::format("{} | {} | {}x{} | font {} | content height {}\n", d,
                                               languageCode(), display.x, display.y,
                                               ImGui::GetIO().FontGlobalScale, height));

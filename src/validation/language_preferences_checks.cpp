@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
@@ -17,7 +18,6 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/sections.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "validation/language_run.hpp"
@@ -73,7 +73,7 @@ void languageFallbacks(App& app, const fs::path& file) {
 }
 
 void interactionModeFallbacks(App& app, const fs::path& file) {
-  bool& move = panelRecords(app).sceneView.moveObjectsMode;
+  bool& move = app.sceneView.moveObjectsMode;
   for (const bool mode : {true, false}) {
     move = mode;
     saveOrFail(app, "3D interaction preference save failed");
@@ -91,20 +91,19 @@ void interactionModeFallbacks(App& app, const fs::path& file) {
 }
 
 void layoutPreferences(App& app, const fs::path& file) {
-  const PanelRecords r = panelRecords(app);
   std::vector<bool> before;
   for (const WindowFlag& flag : windowFlags(app)) before.push_back(flag.open);
   setAllWindows(app, true);
-  r.mainWindow.sidebarWidth = 612.0f;
+  app.mainWindow.sidebarWidth = 612.0f;
   accordion = true;
   ImGui::LoadIniSettingsFromMemory(kSceneSelectorSettings);
   saveOrFail(app, "Layout preference save failed");
 
-  r.mainWindow.sidebarWidth = 380.0f;
+  app.mainWindow.sidebarWidth = 380.0f;
   accordion = false;
   setAllWindows(app, false);
   loadPreferences(app, file);
-  expect(r.mainWindow.sidebarWidth == 612.0f && accordion, "Sidebar preferences not restored");
+  expect(app.mainWindow.sidebarWidth == 612.0f && accordion, "Sidebar preferences not restored");
   expect(allWindows(app, true), "Open floating window not restored");
 
   setAllWindows(app, false);
@@ -116,7 +115,7 @@ void layoutPreferences(App& app, const fs::path& file) {
   for (const WindowFlag& flag : windowFlags(app)) flag.open = before[i++];
 
   ImGui::ClearIniSettings();
-  ImGui::LoadIniSettingsFromMemory(r.preferences.layoutText.c_str());
+  ImGui::LoadIniSettingsFromMemory(app.preferences.layoutText.c_str());
   const ImGuiWindowSettings* placed = ImGui::FindWindowSettings(ImHashStr("###Scene selector"));
   expect(placed && placed->Pos.x == 123 && placed->Pos.y == 145 && placed->Size.x == 610 &&
              placed->Size.y == 470,
@@ -175,16 +174,15 @@ void identifiersAndTranslations() {
 }  // namespace
 
 void checkLanguagePreferences(App& app, const fs::path& preferences) {
-  const PanelRecords r = panelRecords(app);
-  const float sidebarWidth = r.mainWindow.sidebarWidth;
+  const float sidebarWidth = app.mainWindow.sidebarWidth;
   const bool accordionBefore = accordion;
   languageFallbacks(app, preferences);
   interactionModeFallbacks(app, preferences);
   layoutPreferences(app, preferences);
   interfaceLanguage = 0;
   ImGui::ClearIniSettings();
-  r.preferences.layoutText.clear();
-  r.mainWindow.sidebarWidth = sidebarWidth;
+  app.preferences.layoutText.clear();
+  app.mainWindow.sidebarWidth = sidebarWidth;
   accordion = accordionBefore;
   expect(interfaceLanguage == 0, "French must be the startup language");
   identifiersAndTranslations();

@@ -3,6 +3,7 @@
 // the thin-layer warning, the quality switch, the energy window and the grid comparison.
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_commands.hpp"
@@ -15,7 +16,6 @@
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
@@ -27,7 +27,7 @@ namespace {
 
 double probeMovedAt = 0.0;  // frame 197's simulated time, read by frame 198
 
-const FieldStudy& liveStudy(App& app) { return panelRecords(app).renderer.field.study; }
+const FieldStudy& liveStudy(App& app) { return app.renderer.field.study; }
 
 void check(App& app, int32_t frame, bool condition, std::string_view message) {
   dumpUiFailure(app, frame, condition, message);
@@ -40,31 +40,28 @@ bool caughtUpTo(App& app, double ns) {
 // The walls, layers and objects the live study's grid cannot resolve.
 int32_t unresolvedThinStructures(App& app) {
   const FieldStudy& s = liveStudy(app);
-  return countUnresolvedThinStructures(panelRecords(app).document.project,
+  return countUnresolvedThinStructures(app.document.project,
                                        {s.cells, s.regionMin, s.regionMax, s.dx, s.dy});
 }
 
 bool waveExperiment(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.lessons.activeExperiment >= 0 && r.lessons.activeExperiment <= 3;
+  return app.lessons.activeExperiment >= 0 && app.lessons.activeExperiment <= 3;
 }
 
 void stopClockAt(App& app, float ns) {
-  const PanelRecords r = panelRecords(app);
-  r.waveField.fieldPlaying = false;
-  r.waveField.fieldTime = ns;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = ns;
 }
 
 void clockFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  FieldSettings& s = r.viewSettings.fieldSettings;
+  WaveFieldState& w = app.waveField;
+  FieldSettings& s = app.viewSettings.fieldSettings;
   switch (frame) {
     case 114:
       setContinuousField(app, true);
       break;
     case 115:
-      check(app, frame, r.viewSettings.field && liveStudy(app).cells == 384,
+      check(app, frame, app.viewSettings.field && liveStudy(app).cells == 384,
             "Field mode did not initialize");
       stopClockAt(app, 20.0f);
       break;
@@ -72,13 +69,13 @@ void clockFrames(App& app, int32_t frame) {
     case 121:
       check(app, frame, w.fieldTime == 20.0f && !w.fieldPlaying, "Field pause failed");
       break;
-    case 122: pressMouseAt(app, r.mainWindow.barAnchors.restartButton); break;
+    case 122: pressMouseAt(app, app.mainWindow.barAnchors.restartButton); break;
     case 123: releaseMouse(app); break;
     case 124:
       check(app, frame, w.fieldTime == 0.0f && liveFieldTime(app) == 0.0,
             "Field restart failed");
       break;
-    case 125: pressMouseAt(app, r.mainWindow.barAnchors.stepButton); break;
+    case 125: pressMouseAt(app, app.mainWindow.barAnchors.stepButton); break;
     case 126: releaseMouse(app); break;
     case 127:
       check(app, frame, w.fieldTime == 1.0f && !w.fieldPlaying && liveFieldTime(app) <= 1.0,
@@ -93,30 +90,29 @@ void clockFrames(App& app, int32_t frame) {
     case 130:
       check(app, frame, w.fieldTime == 2.0f, "Contrast edit restarted field");
       w.fieldTime = 30.0f;
-      r.viewSettings.cutaway = true;
+      app.viewSettings.cutaway = true;
       break;
     case 139: check(app, frame, caughtUpTo(app, 30.0), "Field UI preview behind timeline"); break;
     case 141:
       setContinuousField(app, false);
       break;
     case 142:
-      check(app, frame, !r.viewSettings.field && w.fieldTime == 0.0f,
+      check(app, frame, !app.viewSettings.field && w.fieldTime == 0.0f,
             "Return to wavefront mode failed");
       break;
   }
 }
 
 void experimentFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  Project& project = r.document.project;
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
   switch (frame) {
     case 144:
       loadExperiment(app, 0);
       break;
     case 145:
       check(app, frame,
-            r.lessons.activeExperiment == 0 && r.viewSettings.field && waveExperiment(app) &&
+            app.lessons.activeExperiment == 0 && app.viewSettings.field && waveExperiment(app) &&
                 project.walls.size() == 1,
             "Wall experiment setup");
       loadExperiment(app, 2);
@@ -146,20 +142,19 @@ void experimentFrames(App& app, int32_t frame) {
 }
 
 void probeFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  ViewSettings& view = r.viewSettings;
+  WaveFieldState& w = app.waveField;
+  ViewSettings& view = app.viewSettings;
   switch (frame) {
     case 165:
       view.probes = view.secondProbe = true;
       view.probePoints = {glm::vec2{4.0f, 4.0f}, glm::vec2{7.0f, 4.0f}};
       w.fieldTime = 0.0f;
-      r.renderer.field.reset();
+      app.renderer.field.reset();
       w.fieldPlaying = true;
       w.playbackSpeed = 20.0f;
       break;
     case 195:
-      captureScreenshot(r.renderer, validationPath("wave-probes.bmp"));
+      captureScreenshot(app.renderer, validationPath("wave-probes.bmp"));
       check(app, frame, w.probeTrace.size() > 10, "Probe history did not accumulate");
       w.fieldPlaying = false;
       break;
@@ -182,9 +177,8 @@ void probeFrames(App& app, int32_t frame) {
 }
 
 void electromagneticFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  ViewSettings& view = r.viewSettings;
+  WaveFieldState& w = app.waveField;
+  ViewSettings& view = app.viewSettings;
   FieldSettings& s = view.fieldSettings;
   switch (frame) {
     case 201:
@@ -197,7 +191,7 @@ void electromagneticFrames(App& app, int32_t frame) {
       w.fieldTime = 40.0f;
       break;
     case 219:
-      captureScreenshot(r.renderer, validationPath("em-live-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("em-live-ui.bmp"));
       check(app, frame, caughtUpTo(app, 40.0), "EM live catchup failed");
       check(app, frame, !w.probeTrace.empty() && std::isfinite(w.probeTrace.back().a),
             "EM probe invalid");
@@ -208,15 +202,14 @@ void electromagneticFrames(App& app, int32_t frame) {
 }
 
 void selectFirstWall(App& app) {
-  const std::vector<Wall>& walls = panelRecords(app).document.project.walls;
+  const std::vector<Wall>& walls = app.document.project.walls;
   if (!walls.empty()) select(app, ElementKind::wall, 0, walls[0].id);
 }
 
 void layerFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  Project& project = r.document.project;
-  ViewSettings& view = r.viewSettings;
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
+  ViewSettings& view = app.viewSettings;
   FieldSettings& s = view.fieldSettings;
   switch (frame) {
     case 223:
@@ -242,7 +235,7 @@ void layerFrames(App& app, int32_t frame) {
     case 236: simulatedCursor = {140.0f, 600.0f}; break;
     case 237: wheelAt(app, simulatedCursor, -40.0f); break;
     case 244:
-      captureScreenshot(r.renderer, validationPath("layered-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("layered-ui.bmp"));
       check(app, frame, unresolvedThinStructures(app) > 0, "Thin layers not flagged");
       break;
     case 245:
@@ -253,7 +246,7 @@ void layerFrames(App& app, int32_t frame) {
       break;
     case 247:
       check(app, frame,
-            liveStudy(app).cells == 768 && view.secondProbe && r.lessons.activeExperiment == 3,
+            liveStudy(app).cells == 768 && view.secondProbe && app.lessons.activeExperiment == 3,
             "Layered high-quality experiment failed");
       w.fieldTime = 40.0f;
       break;
@@ -261,13 +254,12 @@ void layerFrames(App& app, int32_t frame) {
 }
 
 void qualityFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  Project& project = r.document.project;
-  ViewSettings& view = r.viewSettings;
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
+  ViewSettings& view = app.viewSettings;
   switch (frame) {
     case 282:
-      captureScreenshot(r.renderer, validationPath("quality-experiment-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("quality-experiment-ui.bmp"));
       check(app, frame, caughtUpTo(app, 40.0), "High quality did not catch up");
       view.fieldSettings.resolution = 256;
       break;
@@ -286,7 +278,7 @@ void qualityFrames(App& app, int32_t frame) {
       break;
     case 302: w.fieldTime = 40.0f; break;
     case 308:
-      captureScreenshot(r.renderer, validationPath("quality-warning-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("quality-warning-ui.bmp"));
       check(app, frame, unresolvedThinStructures(app) > 0, "Resolution overlay has no warning");
       check(app, frame, !w.energyHistory.empty(), "Energy diagnostics did not populate");
       break;
@@ -304,10 +296,9 @@ bool comparisonFinished(const ConvergenceState& c) {
 }
 
 void convergenceFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  WaveFieldState& w = r.waveField;
-  Project& project = r.document.project;
-  FieldSettings& s = r.viewSettings.fieldSettings;
+  WaveFieldState& w = app.waveField;
+  Project& project = app.document.project;
+  FieldSettings& s = app.viewSettings.fieldSettings;
   if (frame == 310) {
     w.energyDiagnosticsOpen = false;
     Source carrier = project.emitter(0);
@@ -324,7 +315,7 @@ void convergenceFrames(App& app, int32_t frame) {
     beginConvergence(app);
     check(app, frame, w.convergence.running, "Convergence comparison did not start");
   } else if (frame == 440) {
-    captureScreenshot(r.renderer, validationPath("convergence-ui.bmp"));
+    captureScreenshot(app.renderer, validationPath("convergence-ui.bmp"));
     check(app, frame, comparisonFinished(w.convergence),
           "Convergence comparison did not finish");
   }

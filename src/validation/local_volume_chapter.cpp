@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
@@ -23,7 +24,6 @@
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/field_validation.hpp"
 #include "validation/plain_run.hpp"
@@ -44,7 +44,7 @@ void check(App& app, int32_t frame, bool condition, std::string_view message) {
 }
 
 void capture(App& app, std::string_view name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 // The default project with the primary emitter at the plan's origin.
@@ -92,38 +92,36 @@ VolumeStudySettings baseSettings(bool cpml = false) {
 
 void install(App& app, Project fixture) {
   resetProject(app, std::move(fixture), false);
-  panelRecords(app).local3DOpen = true;  // the window steps the live field
+  app.local3DOpen = true;  // the window steps the live field
 }
 
 // Writes the settings and builds the volume, waiting for the build task (bounded) and taking its
 // scene in as the frame's poll would.
 void build(App& app, const VolumeStudySettings& settings) {
-  const PanelRecords r = panelRecords(app);
-  r.volumeSettings = settings;
+  app.volumeSettings = settings;
   changed(app);
   beginVolumeStudy(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 void liveSteps(App& app, uint32_t steps) {
-  const PanelRecords r = panelRecords(app);
-  if (!r.localVolume.ready) return;
-  settleLiveField(r.localVolume);
-  r.localVolume.liveStepper.step(steps);
+  if (!app.localVolume.ready) return;
+  settleLiveField(app.localVolume);
+  app.localVolume.liveStepper.step(steps);
 }
 
 bool builtAndPlaying(App& app) {
-  const LocalVolumeState& v = panelRecords(app).localVolume;
+  const LocalVolumeState& v = app.localVolume;
   return v.ready && v.playing;
 }
 
-std::string status(App& app) { return panelRecords(app).localVolume.status; }
+std::string status(App& app) { return app.localVolume.status; }
 
 // A 1 s movie of 4 ns from the playing field.
 void exportMovie(App& app, std::string_view file) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   v.playing = false;
   v.movieSeconds = 1;
   v.movieEndNs = 4.0f;
@@ -131,41 +129,39 @@ void exportMovie(App& app, std::string_view file) {
 }
 
 void checkMovie(App& app, int32_t frame, std::string_view message) {
-  check(app, frame, panelRecords(app).localVolume.movie->video.status().state == VideoExportState::Done,
+  check(app, frame, app.localVolume.movie->video.status().state == VideoExportState::Done,
         message);
 }
 
 // Frame 1048 once the radiation measurement has ended.
 void radiationResults(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   check(app, frame, m && m->complete && m->outwardPower > 0.0 && m->surfaceChange < 0.03,
         "Radiation measurement did not settle: " + v.radiationStudy.status);
   check(app, frame, v.radiationStudy.cutXY.size() == 181 && v.radiationStudy.cutXZ.size() == 181,
         "3D radiation angular cuts missing");
-  saveRadiationCutsCsv(r.localVolume, validationPath("volume-radiation-pattern.csv"));
+  saveRadiationCutsCsv(app.localVolume, validationPath("volume-radiation-pattern.csv"));
   saveFarFieldCsv(app, validationPath("volume-farfield-cuts.csv"));
   saveFullSphereCsv(app, validationPath("volume-full-sphere.csv"));
   if (!v.radiationStudy.pattern || v.radiationStudy.pattern->angularError > 0.02 ||
       v.radiationStudy.pattern->fluxError > 0.1)
     throw std::runtime_error("Full-sphere radiation capture did not converge");
   applyRadiationPattern(app);
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   check(app, frame, project.primarySource.radiationPattern != nullptr,
         "Local pattern RF transfer failed");
   project.currentReceiver.position = {3.0f, 1.0f, 0.5f};
   changed(app);
   const std::filesystem::path file = validationPath("volume-pattern-rf.pelk");
-  saveProjectFile(r.document.project, file, std::string());
+  saveProjectFile(app.document.project, file, std::string());
   check(app, frame, loadProjectFile(file).primarySource.radiationPattern != nullptr,
         "Local pattern did not persist");
 }
 
 void fieldFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  Project& project = r.document.project;
+  LocalVolumeState& v = app.localVolume;
+  Project& project = app.document.project;
   switch (frame) {
     case 1026:
       install(app, defaultFixture(0.5f));
@@ -216,7 +212,7 @@ void fieldFrames(App& app, int32_t frame) {
       beginVolumeRadiation(app);
       v.playing = true;
       check(app, frame,
-            !volumeRadiationRunning(r.localVolume) &&
+            !volumeRadiationRunning(app.localVolume) &&
                 v.radiationStudy.status.find("air shell") != std::string::npos,
             "Invalid exterior material boundary was accepted");
       break;
@@ -232,14 +228,13 @@ void fieldFrames(App& app, int32_t frame) {
 }
 
 void radiationAndTensorFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1047:
       install(app, defaultFixture(0.5f));
       build(app, baseSettings(true));
       beginVolumeRadiation(app);
-      check(app, frame, volumeRadiationRunning(r.localVolume),
+      check(app, frame, volumeRadiationRunning(app.localVolume),
             "Radiation measurement failed: " + v.radiationStudy.status);
       break;
     case 1048:
@@ -270,8 +265,7 @@ void radiationAndTensorFrames(App& app, int32_t frame) {
 }
 
 void modeFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   SourceCouplingState& c = v.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
   switch (frame) {
@@ -287,9 +281,9 @@ void modeFrames(App& app, int32_t frame) {
       build(app, baseSettings(true));
       beginVolumePorts(app);
       beginVolumeRadiation(app);
-      check(app, frame, volumePortsRunning(r.localVolume),
+      check(app, frame, volumePortsRunning(app.localVolume),
             "Current-mode measurement failed: " + c.currentModeStatus);
-      check(app, frame, !volumeRadiationRunning(r.localVolume),
+      check(app, frame, !volumeRadiationRunning(app.localVolume),
             "Overlapping local measurements started");
       break;
     }
@@ -298,7 +292,7 @@ void modeFrames(App& app, int32_t frame) {
       check(app, frame, m.complete && m.allSettled && m.impedance.size() == 4,
             "Current modes did not settle: " + c.currentModeStatus);
       check(app, frame, m.reciprocityError() < 0.001, "UI current-mode reciprocity failed");
-      saveCurrentModesCsv(r.localVolume, validationPath("volume-current-modes-ui.csv"));
+      saveCurrentModesCsv(app.localVolume, validationPath("volume-current-modes-ui.csv"));
       break;
     case 1060:
       capture(app, "volume-current-modes-ui.bmp");
@@ -330,8 +324,7 @@ void modeFrames(App& app, int32_t frame) {
 }
 
 void interfaceFrames(App& app, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1066: {
       Project p = defaultFixture(0.5f, 20.0f, 30.0f);
@@ -356,7 +349,7 @@ void interfaceFrames(App& app, int32_t frame) {
           "PASS: local 3D field on the {} engine: build, live field and MP4 export, PEC floor, "
           "Debye wall and refused air shell, radiation cuts, full sphere and pattern transfer, "
           "rotated tensor wall, current modes with reciprocity and loads, planar averaging.\n",
-          computeEngineName(r.renderer.computeEngine)));
+          computeEngineName(app.renderer.computeEngine)));
       break;
   }
 }
@@ -364,8 +357,7 @@ void interfaceFrames(App& app, int32_t frame) {
 }  // namespace
 
 bool localVolumeChapterWaits(App& app, int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  const LocalVolumeState& v = r.localVolume;
+  const LocalVolumeState& v = app.localVolume;
   const double limit = validationSettings().holdLimitSeconds;
   switch (frame) {
     case 1037:
@@ -376,8 +368,8 @@ bool localVolumeChapterWaits(App& app, int32_t& frame) {
       return holdFrame(hold, frame, v.exporting, limit, "The local volume movie did not finish");
     case 1048:
     case 1057: {
-      const bool running = frame == 1048 ? volumeRadiationRunning(r.localVolume)
-                                         : volumePortsRunning(r.localVolume);
+      const bool running = frame == 1048 ? volumeRadiationRunning(app.localVolume)
+                                         : volumePortsRunning(app.localVolume);
       if (!holdFrame(hold, frame, running, limit,
                      frame == 1048 ? "The radiation measurement did not finish"
                                    : "The current-mode measurement did not finish"))

@@ -9,10 +9,10 @@
 #include <complex>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/validation_run.hpp"
@@ -30,51 +30,47 @@ bool movieStarted = false;
 
 void measurementFixture(App& app, std::int32_t resolution, float span, float radius) {
   installMaterialFixture(app, 0.0f, 0.0f, 2.4f);
-  panelRecords(app).volumeSettings = volumeSettings(resolution, span, radius, true);
+  app.volumeSettings = volumeSettings(resolution, span, radius, true);
 }
 
 bool gapMode(double length) { return std::fabs(length - kGapLength) < 1e-7; }
 
 void finiteDipoleBuild(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   measurementFixture(app, 61, 0.18f, 0.01f);
-  r.volumeSettings.finiteDipoles = true;
+  app.volumeSettings.finiteDipoles = true;
   setMaterialView(app, true, 2.4f, 400.0f);
   buildLocalVolume(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const VolumeGrid& grid = v.scene.grid;
   dumpUiFailure(app, frame,
                 v.ready && v.scene.finiteDipoles.size() == 1 && !grid.sources.empty() &&
                     gapMode(volumeModeLength(grid, grid.sources.front())),
                 "Finite antenna UI failed: " + v.status);
-  settleLiveField(r.localVolume);
+  settleLiveField(app.localVolume);
   v.liveStepper.step(256);
 }
 
 void finiteDipoleModes(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const SourceCouplingState& c = r.localVolume.coupling;
+  const SourceCouplingState& c = app.localVolume.coupling;
   const CurrentModeMeasurement& m = c.currentModes;
   dumpUiFailure(app, frame,
                 m.complete && m.allSettled && !m.modeLengths.empty() && gapMode(m.modeLengths[0]),
                 "Finite antenna current-mode measurement failed: " + c.currentModeStatus);
-  saveCurrentModesCsv(r.localVolume, validationPath("finite-dipole-current-modes.csv"));
+  saveCurrentModesCsv(app.localVolume, validationPath("finite-dipole-current-modes.csv"));
   beginVolumeReceive(app);
 }
 
 void finiteDipoleReceive(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
-  const ReceivingState& r = records.localVolume.receiving;
+  const ReceivingState& r = app.localVolume.receiving;
   dumpUiFailure(app, frame,
                 r.receive.complete && r.receive.settled && !r.receive.voltages.empty() &&
                     std::abs(r.receive.voltages[0]) > 1e-12,
                 "Finite antenna receiving measurement failed: " + r.receiveStatus);
-  saveReceiveCsv(records.localVolume, validationPath("finite-dipole-receive.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("finite-dipole-receive.csv"));
 }
 
 void driveFiniteDipole(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1180: finiteDipoleBuild(app, frame); break;
     case 1183:
@@ -89,12 +85,12 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
       beginVolumePorts(app);
       break;
     case 1185:
-      if (holdWhile(hold, frame, volumePortsRunning(r.localVolume), "The current-mode measurement"))
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The current-mode measurement"))
         return;
       finiteDipoleModes(app, frame);
       break;
     case 1186:
-      if (holdWhile(hold, frame, volumeReceiveRunning(r.localVolume), "The receiving measurement"))
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement"))
         return;
       finiteDipoleReceive(app, frame);
       break;
@@ -103,10 +99,9 @@ void driveFiniteDipole(App& app, std::int32_t& frame) {
 }
 
 void compositeBuild(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
   measurementFixture(app, 64, 0.315f, 0.01f);
   setMaterialView(app, true, 2.4f, 0.0f);
-  ReceivingState& r = records.localVolume.receiving;
+  ReceivingState& r = app.localVolume.receiving;
   r.incidentWave.phaseDeg = 35.0f;
   IncidentWaveSettings second;
   second.azimuthDeg = 90.0f;
@@ -117,30 +112,28 @@ void compositeBuild(App& app, std::int32_t frame) {
   second.ellipticityDeg = 0.0f;
   r.extraWaves = {second};
   buildLocalVolume(app);
-  dumpUiFailure(app, frame, records.localVolume.ready,
-                "Composite preview scene failed: " + records.localVolume.status);
+  dumpUiFailure(app, frame, app.localVolume.ready,
+                "Composite preview scene failed: " + app.localVolume.status);
   beginVolumeReceive(app);
 }
 
 void compositeMeasured(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
-  LocalVolumeState& v = records.localVolume;
+  LocalVolumeState& v = app.localVolume;
   ReceivingState& r = v.receiving;
   dumpUiFailure(app, frame,
                 r.receive.complete && r.receive.settled && r.receiveGrid.compositeWaves.size() == 1,
                 "Composite receiving failed: " + r.receiveStatus);
-  saveReceiveCsv(records.localVolume, validationPath("composite-receive.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("composite-receive.csv"));
   r.receive.resetPreview();
   v.playing = true;
 }
 
 void driveComposite(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1190: compositeBuild(app, frame); break;
     case 1191:
-      if (holdWhile(hold, frame, volumeReceiveRunning(r.localVolume), "The receiving measurement"))
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement"))
         return;
       compositeMeasured(app, frame);
       break;
@@ -162,20 +155,18 @@ void driveComposite(App& app, std::int32_t& frame) {
 }
 
 void surfaceAuditStart(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   measurementFixture(app, 64, 0.315f, 0.01f);
-  LocalVolumeState& v = r.localVolume;
-  r.local3DOpen = true;
+  LocalVolumeState& v = app.localVolume;
+  app.local3DOpen = true;
   v.radiationStudy.checkSurface = v.radiationStudy.checkEnergy = true;
   buildLocalVolume(app);
   beginVolumeRadiation(app);
-  dumpUiFailure(app, frame, volumeRadiationRunning(r.localVolume),
+  dumpUiFailure(app, frame, volumeRadiationRunning(app.localVolume),
                 "Surface audit start failed: " + v.radiationStudy.status);
 }
 
 void surfaceAuditResults(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   dumpUiFailure(app, frame, m && m->complete && m->settled && m->surfacesCompared,
                 "Surface audit failed: " + v.radiationStudy.status);
@@ -186,14 +177,14 @@ void surfaceAuditResults(App& app, std::int32_t frame) {
                 "Global energy missing: " + v.radiationStudy.energyError);
   dumpUiFailure(app, frame, v.radiationStudy.energy.passed,
                 "Enclosed source-work balance did not pass");
-  saveRadiationCutsCsv(r.localVolume, validationPath("surface-audit-radiation.csv"));
+  saveRadiationCutsCsv(app.localVolume, validationPath("surface-audit-radiation.csv"));
 }
 
 void driveSurfaceAudit(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1200: surfaceAuditStart(app, frame); break;
     case 1201:
-      if (holdWhile(hold, frame, volumeRadiationRunning(panelRecords(app).localVolume),
+      if (holdWhile(hold, frame, volumeRadiationRunning(app.localVolume),
                     "The radiation measurement"))
         return;
       surfaceAuditResults(app, frame);

@@ -5,6 +5,7 @@
 // the comfort panels in French and English at 140 % text.
 #include <nlohmann/json.hpp>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -19,7 +20,6 @@
 #include "interface/skin.hpp"
 #include "model/rooms.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/ui_id_audit.hpp"
@@ -35,26 +35,24 @@ constexpr const char* kSampleProject = "examples/showcase/01-apartment.pelk";
 bool interfaceErrorFree() { return findIdCollisions(recordedItems()).empty(); }
 
 void raiseReceiver(App& app) {
-  const PanelRecords r = panelRecords(app);
-  beginEdit(r.document);
-  r.document.project.currentReceiver.position.z += 0.1f;
+  beginEdit(app.document);
+  app.document.project.currentReceiver.position.z += 0.1f;
   changed(app);
-  commitEdit(r.document);
+  commitEdit(app.document);
 }
 
 void selectReceiver(App& app, const std::string& id) {
   select(app, ElementKind::receiver, 0, id);
-  panelRecords(app).selection.multiSelection = {{ElementKind::receiver, id}};
+  app.selection.multiSelection = {{ElementKind::receiver, id}};
 }
 
 void checkReceiverLock(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::string rid = r.document.project.currentReceiver.id;
+  const std::string rid = app.document.project.currentReceiver.id;
   const std::string before = currentJson(app);
   setElementsLocked(app, {{ElementKind::receiver, rid}}, true);
   const std::string locked = currentJson(app);
-  dumpMultiSelectFailure(run, isLocked(r.document, rid), "Receiver lock failed");
+  dumpMultiSelectFailure(run, isLocked(app.document, rid), "Receiver lock failed");
   selectReceiver(app, rid);
   dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::move, {0.5f, 0.0f}),
                          "Group move bypassed lock");
@@ -64,37 +62,36 @@ void checkReceiverLock(const MultiSelectionRun& run) {
   raiseReceiver(app);
   dumpMultiSelectFailure(run, currentJson(app) == locked, "Inspector bypassed lock");
   // While a drag holds the mouse the rollback waits for the gesture's end.
-  const std::size_t undoCount = r.document.undoStack.size();
-  r.document.deferLockRollback = true;
+  const std::size_t undoCount = app.document.undoStack.size();
+  app.document.deferLockRollback = true;
   raiseReceiver(app);
   dumpMultiSelectFailure(run,
-                         r.document.lockRollbackDeferred && r.document.editPending &&
-                             r.document.undoStack.size() == undoCount,
+                         app.document.lockRollbackDeferred && app.document.editPending &&
+                             app.document.undoStack.size() == undoCount,
                          "Inspector did not defer locked rollback safely");
-  r.document.deferLockRollback = false;
-  if (r.document.editPending) r.document.project = r.document.editBefore;
-  discardEdit(r.document);
-  r.document.lockRollbackDeferred = false;
+  app.document.deferLockRollback = false;
+  if (app.document.editPending) app.document.project = app.document.editBefore;
+  discardEdit(app.document);
+  app.document.lockRollbackDeferred = false;
   undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == before, "Lock undo failed");
   redo(app);
   dumpMultiSelectFailure(run, currentJson(app) == locked, "Lock redo failed");
   const std::filesystem::path saved = validationPath("locked-project.pelk");
-  saveProjectFile(r.document.project, saved, std::string());
+  saveProjectFile(app.document.project, saved, std::string());
   dumpMultiSelectFailure(run, projectToJson(loadProjectFile(saved)) == currentJson(app),
                          "Locks lost on project roundtrip");
 }
 
 void checkRoomLock(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::string rid = r.document.project.currentReceiver.id;
+  const std::string rid = app.document.project.currentReceiver.id;
   const std::vector<ElementRef> room =
-      roomElements(r.document.project,
-                   refreshPlanGeometry(r.document.planGeometry, r.document.project), 0, true);
+      roomElements(app.document.project,
+                   refreshPlanGeometry(app.document.planGeometry, app.document.project), 0, true);
   dumpMultiSelectFailure(run, !room.empty(), "Room locking fixture empty");
   setElementsLocked(app, room, true);
-  r.selection.multiSelection = room;
+  app.selection.multiSelection = room;
   dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::remove, {0.0f, 0.0f}),
                          "Room deletion bypassed locks");
   setElementsLocked(app, room, false);
@@ -102,54 +99,52 @@ void checkRoomLock(const MultiSelectionRun& run) {
   selectReceiver(app, rid);
   dumpMultiSelectFailure(run, editSelection(app, SelectionEditMode::move, {0.25f, 0.0f}),
                          "Unlocked movement failed");
-  const std::string description = describeEdit(r.document.undoStack.back(), r.document.project);
+  const std::string description = describeEdit(app.document.undoStack.back(), app.document.project);
   dumpMultiSelectFailure(run, description.find('1') != std::string::npos,
                          "Undo history has no descriptive entry");
 }
 
 void checkPreferences(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.preferences.preferencesPath = validationPath("comfort-preferences.json");
-  r.preferences.textScale = 1.25f;
+  app.preferences.preferencesPath = validationPath("comfort-preferences.json");
+  app.preferences.textScale = 1.25f;
   coveragePalette = 1;
-  r.mainWindow.sidebarWidth = 440.0f;
-  r.selector.sceneSelectorOpen = true;
-  (*r.preferences.workspaceLayouts)["Test"] = captureLayout(app);
+  app.mainWindow.sidebarWidth = 440.0f;
+  app.selector.sceneSelectorOpen = true;
+  (*app.preferences.workspaceLayouts)["Test"] = captureLayout(app);
   dumpMultiSelectFailure(run, savePreferences(app), "Comfort preferences save failed");
-  r.preferences.textScale = 1.0f;
+  app.preferences.textScale = 1.0f;
   coveragePalette = 0;
-  *r.preferences.workspaceLayouts = nlohmann::json::object();
-  loadPreferences(app, r.preferences.preferencesPath);
+  *app.preferences.workspaceLayouts = nlohmann::json::object();
+  loadPreferences(app, app.preferences.preferencesPath);
   dumpMultiSelectFailure(run,
-                         r.preferences.textScale == 1.25f && coveragePalette == 1 &&
-                             r.preferences.workspaceLayouts->contains("Test"),
+                         app.preferences.textScale == 1.25f && coveragePalette == 1 &&
+                             app.preferences.workspaceLayouts->contains("Test"),
                          "Comfort preferences restore failed");
-  nlohmann::json bad = (*r.preferences.workspaceLayouts)["Test"];
+  nlohmann::json bad = (*app.preferences.workspaceLayouts)["Test"];
   bad["width"] = -10;
   dumpMultiSelectFailure(run, !isValidLayout(bad), "Invalid saved layout accepted");
-  r.mainWindow.sidebarWidth = 380.0f;
-  *r.preferences.pendingLayout = (*r.preferences.workspaceLayouts)["Test"];
-  r.preferences.pendingLayoutSet = true;
-  applyPendingLayout(r);
-  dumpMultiSelectFailure(run, r.mainWindow.sidebarWidth == 440.0f && r.selector.sceneSelectorOpen,
+  app.mainWindow.sidebarWidth = 380.0f;
+  *app.preferences.pendingLayout = (*app.preferences.workspaceLayouts)["Test"];
+  app.preferences.pendingLayoutSet = true;
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
+  dumpMultiSelectFailure(run, app.mainWindow.sidebarWidth == 440.0f && app.selector.sceneSelectorOpen,
                          "Saved layout failed to restore");
 }
 
 void setUpLocks(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   closeAllWindows(app);
   resetProject(app, loadProjectFile(kSampleProject), false);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   checkReceiverLock(run);
   checkRoomLock(run);
   checkPreferences(run);
-  clearPreferencesPath(r.preferences);
+  clearPreferencesPath(app.preferences);
   closeAllWindows(app);
-  r.mainWindow.workspaceWindowOpen = true;
-  r.preferences.textScale = 1.4f;
-  r.preferences.textScaleChanged = true;
+  app.mainWindow.workspaceWindowOpen = true;
+  app.preferences.textScale = 1.4f;
+  app.preferences.textScaleChanged = true;
   interfaceLanguage = 0;
 }
 
@@ -157,7 +152,6 @@ void setUpLocks(const MultiSelectionRun& run) {
 
 void locksComfortSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   switch (run.frame) {
     case 174: setUpLocks(run); break;
     case 177:
@@ -167,23 +161,23 @@ void locksComfortSegment(const MultiSelectionRun& run) {
       break;
     case 180:
       captureValidationImage(app, "comfort-workspace-en.bmp");
-      r.mainWindow.workspaceWindowOpen = false;
-      r.mainWindow.historyWindowOpen = true;
+      app.mainWindow.workspaceWindowOpen = false;
+      app.mainWindow.historyWindowOpen = true;
       break;
     case 183:
       captureValidationImage(app, "comfort-history-en.bmp");
-      r.mainWindow.historyWindowOpen = false;
-      r.mainWindow.paletteOpen = true;
-      r.mainWindow.paletteFocusRequested = true;
+      app.mainWindow.historyWindowOpen = false;
+      app.mainWindow.paletteOpen = true;
+      app.mainWindow.paletteFocusRequested = true;
       break;
     case 186:
       captureValidationImage(app, "comfort-search-en.bmp");
-      r.mainWindow.paletteOpen = false;
-      r.preferences.layoutResetRequested = true;
+      app.mainWindow.paletteOpen = false;
+      app.preferences.layoutResetRequested = true;
       break;
     case 188:
       dumpMultiSelectFailure(
-          run, r.mainWindow.sidebarWidth == 380.0f && r.mainWindow.viewMode == ViewMode::split,
+          run, app.mainWindow.sidebarWidth == 380.0f && app.mainWindow.viewMode == ViewMode::split,
           "Workspace reset failed");
       dumpMultiSelectFailure(run, interfaceErrorFree(), "Comfort UI error");
       writeSummaryFile("comfort-upgrade.txt",

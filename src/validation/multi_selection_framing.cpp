@@ -8,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -23,7 +24,6 @@
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"
 #include "render/scene_render.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -41,16 +41,15 @@ std::vector<glm::vec3> framingPoints;
 
 bool insideScene(App& app) {
   for (const glm::vec3& p : framingPoints) {
-    const glm::vec3 ndc = ndcOf(panelRecords(app).renderer.viewProjection, p);
+    const glm::vec3 ndc = ndcOf(app.renderer.viewProjection, p);
     if (!(std::abs(ndc.x) < kSceneExtent && std::abs(ndc.y) < kSceneExtent)) return false;
   }
   return true;
 }
 
 bool insidePlan(App& app, glm::vec2 size, float margin) {
-  const PanelRecords r = panelRecords(app);
   for (const glm::vec3& p : framingPoints) {
-    const glm::vec2 px = glm::vec2(p.x, p.z) * r.plan.planZoom + r.plan.planPan;
+    const glm::vec2 px = glm::vec2(p.x, p.z) * app.plan.planZoom + app.plan.planPan;
     if (!(px.x >= margin * size.x && px.x <= (1.0f - margin) * size.x &&
           px.y >= margin * size.y && px.y <= (1.0f - margin) * size.y))
       return false;
@@ -59,24 +58,22 @@ bool insidePlan(App& app, glm::vec2 size, float margin) {
 }
 
 void renderAt(App& app, glm::vec2 size) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = int32_t(size.x);
   inputs.height = int32_t(size.y);
   inputs.showCoverage = false;
-  inputs.view = sceneRenderView(r.viewSettings);
-  r.renderer.renderScene(r.document.project,
-                         refreshPlanGeometry(r.document.planGeometry, r.document.project), inputs);
+  inputs.view = sceneRenderView(app.viewSettings);
+  app.renderer.renderScene(app.document.project,
+                         refreshPlanGeometry(app.document.planGeometry, app.document.project), inputs);
 }
 
 void checkSceneFraming(const MultiSelectionRun& run, glm::vec2 size) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   for (const float yaw : kYaws)
     for (const float pitch : kPitches) {
-      r.renderer.camera.yaw = yaw;
-      r.renderer.camera.pitch = pitch;
-      fitSceneToSelection(r.renderer, r.sceneView, size);
+      app.renderer.camera.yaw = yaw;
+      app.renderer.camera.pitch = pitch;
+      fitSceneToSelection(app.renderer, app.sceneView, size);
       renderAt(app, size);
       if (insideScene(app)) continue;
       captureMultiSelectFailure(run);
@@ -86,37 +83,36 @@ void checkSceneFraming(const MultiSelectionRun& run, glm::vec2 size) {
 
 void frameWideGroup(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.document.project = groupFixture();
-  FurnitureObject tall = r.document.project.furniture.at(0);
+  app.document.project = groupFixture();
+  FurnitureObject tall = app.document.project.furniture.at(0);
   tall.id = newUuid();
   tall.pos = {70.0f, 60.0f};
   tall.size = {8.0f, 2.0f};
   tall.height = 9.0f;
   tall.yaw = 43.0f;  // degrees
-  r.document.project.furniture.push_back(tall);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
-  r.selection.multiSelection = elementList(r.document.project);
+  app.document.project.furniture.push_back(tall);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
+  app.selection.multiSelection = elementList(app.document.project);
   const std::string json = currentJson(app);
-  const std::size_t undoCount = r.document.undoStack.size();
-  framingPoints = selectionShapes(r.selection, r.document.project);
-  r.sceneView.focusPoints = framingPoints;
+  const std::size_t undoCount = app.document.undoStack.size();
+  framingPoints = selectionShapes(app.selection, app.document.project);
+  app.sceneView.focusPoints = framingPoints;
   for (const glm::vec2 size : kCanvasSizes) {
-    fitPlanToSelection(r.plan, r.sceneView, size);
+    fitPlanToSelection(app.plan, app.sceneView, size);
     dumpMultiSelectFailure(run, insidePlan(app, size, kPlanMargin),
                            "Plan group framing clipped selected geometry");
     checkSceneFraming(run, size);
   }
-  dumpMultiSelectFailure(run, currentJson(app) == json && r.document.undoStack.size() == undoCount,
+  dumpMultiSelectFailure(run, currentJson(app) == json && app.document.undoStack.size() == undoCount,
                          "Focus altered project/history");
   const WorkspaceState read = workspaceFromJson(workspaceToJson(app));
-  dumpMultiSelectFailure(run, read.view.zoom == r.renderer.camera.distance,
+  dumpMultiSelectFailure(run, read.view.zoom == app.renderer.camera.distance,
                          "Wide group camera did not serialize");
   installGroupFixture(app, ViewMode::plan);
-  r.viewSettings.visible = false;
-  r.plan.showCoverage = false;
-  r.renderer.camera.yaw = 0.8f;
-  r.renderer.camera.pitch = 0.7f;
+  app.viewSettings.visible = false;
+  app.plan.showCoverage = false;
+  app.renderer.camera.yaw = 0.8f;
+  app.renderer.camera.pitch = 0.7f;
   selectBothDesks(app);
 }
 
@@ -124,24 +120,23 @@ void frameWideGroup(const MultiSelectionRun& run) {
 
 void groupFramingSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   switch (run.frame) {
     case 129: frameWideGroup(run); break;
-    case 131: setKey(r.input, kScancodeF, true); break;
-    case 132: setKey(r.input, kScancodeF, false); break;
+    case 131: setKey(app.input, kScancodeF, true); break;
+    case 132: setKey(app.input, kScancodeF, false); break;
     case 133:
-      dumpMultiSelectFailure(run, r.sceneView.sceneRefitPending && !r.plan.planRefitPending,
+      dumpMultiSelectFailure(run, app.sceneView.sceneRefitPending && !app.plan.planRefitPending,
                              "Focus did not defer hidden 3D framing");
-      framingPoints = r.sceneView.focusPoints;
-      r.mainWindow.viewMode = ViewMode::split;
+      framingPoints = app.sceneView.focusPoints;
+      app.mainWindow.viewMode = ViewMode::split;
       break;
     case 135:
-      dumpMultiSelectFailure(run, !r.sceneView.sceneRefitPending && !r.plan.planRefitPending,
+      dumpMultiSelectFailure(run, !app.sceneView.sceneRefitPending && !app.plan.planRefitPending,
                              "Split view did not consume pending group framing");
       dumpMultiSelectFailure(run, insideScene(app), "Split view focus clipped group");
-      dumpMultiSelectFailure(run, insidePlan(app, r.plan.planCanvasSize, 0.0f),
+      dumpMultiSelectFailure(run, insidePlan(app, app.plan.planCanvasSize, 0.0f),
                              "Split view plan clipped group");
-      r.selector.sceneSelectorOpen = false;
+      app.selector.sceneSelectorOpen = false;
       break;
     case 137:
       captureValidationImage(app, "group-focus.bmp");

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 
+#include "app/app.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/scene_selector_state.hpp"
@@ -14,7 +15,6 @@
 #include "interface/input_frame.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -47,44 +47,39 @@ void furnitureScreenBounds(App& app) {
 }
 
 void rememberOrientation(App& app) {
-  const PanelRecords r = panelRecords(app);
-  state.yaw = r.renderer.camera.yaw;
-  state.pitch = r.renderer.camera.pitch;
+  state.yaw = app.renderer.camera.yaw;
+  state.pitch = app.renderer.camera.pitch;
 }
 
 bool orientationKept(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.renderer.camera.yaw == state.yaw && r.renderer.camera.pitch == state.pitch;
+  return app.renderer.camera.yaw == state.yaw && app.renderer.camera.pitch == state.pitch;
 }
 
 void resetOrientation(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.camera.yaw = 0.8f;
-  r.renderer.camera.pitch = 0.7f;
+  app.renderer.camera.yaw = 0.8f;
+  app.renderer.camera.pitch = 0.7f;
 }
 
 const std::string& wallId() { return groupFixture().walls.at(0).id; }
 const std::string& receiverId() { return groupFixture().currentReceiver.id; }
 bool bothDesks(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return isSelected(r.selection, deskAId()) && isSelected(r.selection, deskBId());
+  return isSelected(app.selection, deskAId()) && isSelected(app.selection, deskBId());
 }
 
 void pressScreen(App& app, glm::vec2 p) { pressMouseAt(app, p); }
 void setModifiers(App& app, bool ctrl, bool shift) {
-  const PanelRecords r = panelRecords(app);
-  r.input.ctrl = ctrl;
-  r.input.shift = shift;
+  app.input.ctrl = ctrl;
+  app.input.shift = shift;
 }
 
 glm::vec2 viewportPoint(App& app, glm::vec2 offset) {
-  return panelRecords(app).sceneView.sceneViewportMin + offset;
+  return app.sceneView.sceneViewportMin + offset;
 }
 
 void checkRectangle(const MultiSelectionRun& run) {
   App& app = run.app;
   dumpMultiSelectFailure(run, bothDesks(app), "3D rectangle missed enclosed furniture");
-  dumpMultiSelectFailure(run, !isSelected(panelRecords(app).selection, wallId()),
+  dumpMultiSelectFailure(run, !isSelected(app.selection, wallId()),
                          "3D rectangle selected a partly enclosed wall");
   dumpMultiSelectFailure(run, orientationKept(app), "Rectangle drag orbited camera");
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
@@ -96,53 +91,52 @@ void checkRectangle(const MultiSelectionRun& run) {
 
 void scenePickingSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::size_t selected = r.selection.multiSelection.size();
+  const std::size_t selected = app.selection.multiSelection.size();
   const Receiver& receiver = groupFixture().currentReceiver;
   switch (run.frame) {
     case 84:
-      clearSelection(r.selection, r.selector);
+      clearSelection(app.selection, app.selector);
       resetOrientation(app);
       break;
     case 86:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       pressScreen(app, worldToScreen(app, {1.0f, 0.0f}, 1.4f));
       break;
     case 87:
     case 90:
-      r.input.ctrl = false;
+      app.input.ctrl = false;
       releaseMouse(app);
       break;
     case 88:
-      dumpMultiSelectFailure(run, selected == 1 && isSelected(r.selection, wallId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, wallId()),
                              "3D wall picking failed");
       break;
     case 89:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       pressScreen(app, worldToScreen(app, {receiver.position.x, receiver.position.y},
                                      receiver.position.z));
       break;
     case 91:
-      dumpMultiSelectFailure(run, selected == 2 && isSelected(r.selection, receiverId()),
+      dumpMultiSelectFailure(run, selected == 2 && isSelected(app.selection, receiverId()),
                              "Mixed 3D selection failed");
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "3D selection changed simulation inputs");
       break;
     case 92:
-      clearSelection(r.selection, r.selector);
-      r.mainWindow.viewMode = ViewMode::scene;
+      clearSelection(app.selection, app.selector);
+      app.mainWindow.viewMode = ViewMode::scene;
       resetOrientation(app);
       rememberOrientation(app);
       break;
     case 94:
     case 125:
       furnitureScreenBounds(app);
-      r.input.shift = true;
+      app.input.shift = true;
       pressScreen(app, state.min);
       break;
     case 104:
     case 110:
-      r.input.shift = true;
+      app.input.shift = true;
       pressScreen(app, state.min);
       break;
     case 95:
@@ -153,7 +147,7 @@ void scenePickingSegment(const MultiSelectionRun& run) {
     case 112:
     case 127:
       releaseMouse(app);
-      r.input.shift = false;
+      app.input.shift = false;
       break;
     case 97: checkRectangle(run); break;
     case 100:
@@ -166,32 +160,32 @@ void scenePickingSegment(const MultiSelectionRun& run) {
       setModifiers(app, false, false);
       break;
     case 103:
-      dumpMultiSelectFailure(run, isSelected(r.selection, receiverId()) && bothDesks(app),
+      dumpMultiSelectFailure(run, isSelected(app.selection, receiverId()) && bothDesks(app),
                              "Additive reverse rectangle lost selection");
       break;
     case 106:
       captureValidationImage(app, "rectangle-3d.bmp");
-      setKey(r.input, kScancodeEscape, true);
+      setKey(app.input, kScancodeEscape, true);
       break;
     case 107:
       releaseMouse(app);
-      setKey(r.input, kScancodeEscape, false);
-      r.input.shift = false;
+      setKey(app.input, kScancodeEscape, false);
+      app.input.shift = false;
       break;
     case 108:
       dumpMultiSelectFailure(run,
-                             !r.sceneView.sceneRectSelection.active &&
-                                 isSelected(r.selection, receiverId()) &&
-                                 isSelected(r.selection, deskAId()),
+                             !app.sceneView.sceneRectSelection.active &&
+                                 isSelected(app.selection, receiverId()) &&
+                                 isSelected(app.selection, deskAId()),
                              "Escape failed to restore rectangle selection");
-      r.plan.showFurniture = false;
-      clearSelection(r.selection, r.selector);
+      app.plan.showFurniture = false;
+      clearSelection(app.selection, app.selector);
       break;
     case 113:
       dumpMultiSelectFailure(
-          run, !isSelected(r.selection, deskAId()) && !isSelected(r.selection, deskBId()),
+          run, !isSelected(app.selection, deskAId()) && !isSelected(app.selection, deskBId()),
           "Rectangle selected hidden furniture");
-      r.plan.showFurniture = true;
+      app.plan.showFurniture = true;
       rememberOrientation(app);
       break;
     case 114: pressScreen(app, viewportPoint(app, {25.0f, 25.0f})); break;
@@ -200,20 +194,20 @@ void scenePickingSegment(const MultiSelectionRun& run) {
     case 116: releaseMouse(app); break;
     case 117:
       dumpMultiSelectFailure(run, !orientationKept(app), "Ordinary empty drag no longer orbits");
-      state.target = r.renderer.camera.pan;
+      state.target = app.renderer.camera.pan;
       break;
     case 118:
       simulatedCursor = viewportPoint(app, {25.0f, 25.0f});
-      setMouseButton(r.input, MouseButton::right, true);
+      setMouseButton(app.input, MouseButton::right, true);
       break;
-    case 120: setMouseButton(r.input, MouseButton::right, false); break;
+    case 120: setMouseButton(app.input, MouseButton::right, false); break;
     case 121:
-      dumpMultiSelectFailure(run, r.renderer.camera.pan != state.target,
+      dumpMultiSelectFailure(run, app.renderer.camera.pan != state.target,
                              "Right drag no longer pans");
-      r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+      app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
       resetOrientation(app);
-      r.mainWindow.viewMode = ViewMode::split;
-      clearSelection(r.selection, r.selector);
+      app.mainWindow.viewMode = ViewMode::split;
+      clearSelection(app.selection, app.selector);
       break;
     case 128:
       dumpMultiSelectFailure(run, bothDesks(app), "Split-view rectangle selection failed");

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -28,7 +28,7 @@ void pressPlan(App& app, PlanPoint p) { pressMouseAt(app, planToScreen(app, p));
 void movePlan(App& app, PlanPoint p) { simulatedCursor = planToScreen(app, p); }
 
 void pressRow(const MultiSelectionRun& run, const std::string& id) {
-  const std::map<std::string, glm::vec2>& rows = panelRecords(run.app).selector.selectorRowPoints;
+  const std::map<std::string, glm::vec2>& rows = run.app.selector.selectorRowPoints;
   const auto point = rows.find(id);
   dumpMultiSelectFailure(run, point != rows.end(), "Scene selector did not list the desk");
   pressMouseAt(run.app, point->second);
@@ -47,12 +47,11 @@ bool cornerNear(const Project& project, const std::string& id, PlanPoint corner)
 
 void checkGroupDrag(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   dumpMultiSelectFailure(run,
-                         cornerNear(r.document.project, deskAId(), {3, 3}) &&
-                             cornerNear(r.document.project, deskBId(), {5, 3}),
+                         cornerNear(app.document.project, deskAId(), {3, 3}) &&
+                             cornerNear(app.document.project, deskBId(), {5, 3}),
                          "Mouse group drag lost relative positions");
-  dumpMultiSelectFailure(run, r.document.undoStack.size() == 1,
+  dumpMultiSelectFailure(run, app.document.undoStack.size() == 1,
                          "Mouse group drag was not one undo step");
   undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
@@ -63,18 +62,17 @@ void checkGroupDrag(const MultiSelectionRun& run) {
 
 void planSelectionSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::size_t selected = r.selection.multiSelection.size();
+  const std::size_t selected = app.selection.multiSelection.size();
   switch (run.frame) {
     case 18:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       pressPlan(app, kDeskACentre);
       break;
     case 19: releaseMouse(app); break;
     case 20: pressPlan(app, kDeskBCentre); break;
     case 21:
       releaseMouse(app);
-      r.input.ctrl = false;
+      app.input.ctrl = false;
       break;
     case 22: dumpMultiSelectFailure(run, selected == 2, "Plan Ctrl-click failed"); break;
     case 23: pressPlan(app, kDeskACentre); break;
@@ -86,48 +84,48 @@ void planSelectionSegment(const MultiSelectionRun& run) {
     case 30: releaseMouse(app); break;
     case 31:
       dumpMultiSelectFailure(run, selected == 2, "Plan rectangle selection failed");
-      r.selector.sceneSelectorOpen = true;
+      app.selector.sceneSelectorOpen = true;
       break;
-    case 32: clearSelection(r.selection, r.selector); break;
+    case 32: clearSelection(app.selection, app.selector); break;
     case 33: pressRow(run, deskAId()); break;
     case 34: releaseMouse(app); break;
     case 35:
-      r.input.shift = true;
+      app.input.shift = true;
       pressRow(run, deskBId());
       break;
     case 36:
-      r.input.shift = true;
+      app.input.shift = true;
       releaseMouse(app);
       break;
     case 37:
-      r.input.shift = false;
+      app.input.shift = false;
       dumpMultiSelectFailure(run, selected == 2, "Scene tree Shift range selection failed");
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       pressRow(run, deskAId());
       break;
     case 38:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       releaseMouse(app);
       break;
     case 39:
-      r.input.ctrl = false;
-      dumpMultiSelectFailure(run, selected == 1 && isSelected(r.selection, deskBId()),
+      app.input.ctrl = false;
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, deskBId()),
                              "Scene Ctrl toggle failed");
       captureValidationImage(app, "multiselect-tree.bmp");
-      r.selector.sceneSelectorOpen = false;
+      app.selector.sceneSelectorOpen = false;
       selectBothDesks(app);
       break;
     case 41: pressPlan(app, kDeskACentre); break;
     case 42: movePlan(app, kDragTarget); break;
-    case 43: setKey(r.input, kScancodeEscape, true); break;
+    case 43: setKey(app.input, kScancodeEscape, true); break;
     case 44:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       releaseMouse(app);
       break;
     case 45:
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "Escape did not cancel group drag");
-      dumpMultiSelectFailure(run, r.selection.multiSelection.empty(),
+      dumpMultiSelectFailure(run, app.selection.multiSelection.empty(),
                              "Escape did not clear selection");
       writeMultiSelectLine(
           "PASS: group move/copy/delete, wall-opening binding, atomic undo/redo, serialization, "
@@ -141,23 +139,23 @@ void planSelectionSegment(const MultiSelectionRun& run) {
       break;
     case 47: sendCtrlKey(app, kScancodeD, false); break;
     case 48:
-      dumpMultiSelectFailure(run, r.document.project.furniture.size() == 4 && selected == 2,
+      dumpMultiSelectFailure(run, app.document.project.furniture.size() == 4 && selected == 2,
                              "Ctrl+D did not duplicate the group");
       undo(app);
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "Keyboard duplicate undo failed");
       selectBothDesks(app);
       break;
-    case 49: setKey(r.input, kScancodeDelete, true); break;
-    case 50: setKey(r.input, kScancodeDelete, false); break;
+    case 49: setKey(app.input, kScancodeDelete, true); break;
+    case 50: setKey(app.input, kScancodeDelete, false); break;
     case 51:
-      dumpMultiSelectFailure(run, r.document.project.furniture.empty(),
+      dumpMultiSelectFailure(run, app.document.project.furniture.empty(),
                              "Delete key did not delete the group");
       undo(app);
       dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(),
                              "Keyboard group delete undo failed");
       selectBothDesks(app);
-      r.selector.sceneSelectorOpen = true;
+      app.selector.sceneSelectorOpen = true;
       interfaceLanguage = 0;
       break;
     case 53:

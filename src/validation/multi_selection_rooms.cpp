@@ -4,6 +4,7 @@
 // its doors to the copies, leaves the neighbour's contents, and the copy moves as a group.
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -15,7 +16,6 @@
 #include "i18n/translation.hpp"
 #include "model/identifiers.hpp"
 #include "studies/project_validation.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/imgui_access.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -62,13 +62,11 @@ Project roomFixture() {
 }
 
 int32_t leftRoom(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return refreshPlanGeometry(r.document.planGeometry, r.document.project).roomAt(kLeftRoomPoint);
+  return refreshPlanGeometry(app.document.planGeometry, app.document.project).roomAt(kLeftRoomPoint);
 }
 
 bool prepareRoomDeletion(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return selectRoom(r.selection.roomSelection, r.document.planGeometry, r.document.project,
+  return selectRoom(app.selection.roomSelection, app.document.planGeometry, app.document.project,
                     leftRoom(app), translate);
 }
 
@@ -83,22 +81,21 @@ void checkUndoRedo(const MultiSelectionRun& run, const std::string& before,
 
 void deleteRoom(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   const Project fixture = roomFixture();
   resetProject(app, fixture, false);
   const int32_t room = leftRoom(app);
-  dumpMultiSelectFailure(run, room >= 0 && r.document.planGeometry.geometry.rooms.size() == 2,
+  dumpMultiSelectFailure(run, room >= 0 && app.document.planGeometry.geometry.rooms.size() == 2,
                          "Room deletion fixture failed");
   const std::string before = currentJson(app);
-  const std::size_t undoCount = r.document.undoStack.size();
+  const std::size_t undoCount = app.document.undoStack.size();
   dumpMultiSelectFailure(run, prepareRoomDeletion(app), "Cannot prepare room deletion");
   dumpMultiSelectFailure(run,
-                         currentJson(app) == before && r.document.undoStack.size() == undoCount,
+                         currentJson(app) == before && app.document.undoStack.size() == undoCount,
                          "Confirmation preparation changed project");
-  dumpMultiSelectFailure(run, r.selection.roomSelection.elements.size() == 7,
+  dumpMultiSelectFailure(run, app.selection.roomSelection.elements.size() == 7,
                          "Room deletion included neighbor or missed content");
   dumpMultiSelectFailure(run, deleteSelectedRoom(app), "Room deletion failed");
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   dumpMultiSelectFailure(run,
                          p.walls.size() == 4 && p.openings.size() == 1 &&
                              p.openings[0].id == fixture.openings[0].id,
@@ -107,43 +104,41 @@ void deleteRoom(const MultiSelectionRun& run) {
                          p.furniture.size() == 1 && p.furniture[0].name == "Neighbor" &&
                              !p.hasEmitter && p.hasReceiver && p.notes.empty(),
                          "Room contents deletion incorrect");
-  dumpMultiSelectFailure(run, r.document.undoStack.size() == undoCount + 1,
+  dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1,
                          "Room deletion not atomic Undo");
-  validateProject(r.document.project);
+  validateProject(app.document.project);
   checkUndoRedo(run, before, currentJson(app), "Room deletion Undo failed",
                 "Room deletion Redo failed");
   undo(app);
   dumpMultiSelectFailure(run, prepareRoomDeletion(app), "Room confirmation failed");
   // A change that bypasses the edit protocol, as another window might make it.
-  r.document.project.furniture.at(0).name = "Changed";
+  app.document.project.furniture.at(0).name = "Changed";
   const std::string snapshot = currentJson(app);
   dumpMultiSelectFailure(run, !deleteSelectedRoom(app) && currentJson(app) == snapshot,
                          "Stale confirmation deleted changed scene");
-  r.document.project = fixture;
+  app.document.project = fixture;
   prepareRoomDeletion(app);
-  r.selector.sceneSelectorOpen = true;
-  r.selector.deleteRoomRequested = true;
+  app.selector.sceneSelectorOpen = true;
+  app.selector.deleteRoomRequested = true;
   interfaceLanguage = 0;
 }
 
 bool isIdSelected(App& app, const std::string& id) {
-  const PanelRecords r = panelRecords(app);
-  return std::any_of(r.selection.multiSelection.begin(), r.selection.multiSelection.end(),
+  return std::any_of(app.selection.multiSelection.begin(), app.selection.multiSelection.end(),
                      [&](const ElementRef& ref) { return ref.id == id; });
 }
 
 void duplicateRoom(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   closeAllPopups();
-  r.selector.sceneSelectorOpen = false;
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  app.selector.sceneSelectorOpen = false;
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   const std::string before = currentJson(app);
-  const std::size_t undoCount = r.document.undoStack.size();
-  const Project copy = r.document.project;
+  const std::size_t undoCount = app.document.undoStack.size();
+  const Project copy = app.document.project;
   dumpMultiSelectFailure(run, duplicateRoom(app, leftRoom(app)), "Room duplication failed");
-  validateProject(r.document.project);
-  const Project& p = r.document.project;
+  validateProject(app.document.project);
+  const Project& p = app.document.project;
   dumpMultiSelectFailure(run,
                          p.walls.size() == copy.walls.size() + 4 &&
                              p.openings.size() == copy.openings.size() + 2,
@@ -153,17 +148,17 @@ void duplicateRoom(const MultiSelectionRun& run) {
                              p.emitterCount() == copy.emitterCount() + 1 &&
                              p.receiverCount() == copy.receiverCount(),
                          "Room copy included neighbor contents");
-  dumpMultiSelectFailure(run, r.selection.multiSelection.size() == 9,
+  dumpMultiSelectFailure(run, app.selection.multiSelection.size() == 9,
                          "Room copy selection incomplete");
   for (std::size_t i = copy.openings.size(); i < p.openings.size(); ++i)
     dumpMultiSelectFailure(run, isIdSelected(app, p.openings[i].wall),
                            "Copied opening still belongs to original wall");
-  dumpMultiSelectFailure(run, refreshPlanGeometry(r.document.planGeometry, p).rooms.size() == 3,
+  dumpMultiSelectFailure(run, refreshPlanGeometry(app.document.planGeometry, p).rooms.size() == 3,
                          "Copied room not closed or overlaps original");
-  dumpMultiSelectFailure(run, r.document.undoStack.size() == undoCount + 1,
+  dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1,
                          "Room copy not one Undo step");
   const std::string afterCopy = currentJson(app);
-  const std::vector<ElementRef> copies = r.selection.multiSelection;
+  const std::vector<ElementRef> copies = app.selection.multiSelection;
   dumpMultiSelectFailure(run, editSelection(app, SelectionEditMode::move, {0.0f, 1.0f}),
                          "Copied room group movement failed");
   const std::string afterMove = currentJson(app);
@@ -177,7 +172,7 @@ void duplicateRoom(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run, currentJson(app) == afterMove, "Room movement Redo failed");
   selectElements(app, copies);
   focusSelection(app);
-  r.mainWindow.viewMode = ViewMode::split;
+  app.mainWindow.viewMode = ViewMode::split;
 }
 
 }  // namespace

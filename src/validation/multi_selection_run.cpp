@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -24,7 +25,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -68,37 +68,34 @@ Project buildGroupFixture() {
 }
 
 void resetViews(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = ViewMode::plan;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings = ViewSettings{};
-  r.plan.showCoverage = false;
-  r.mainWindow.activityChooserOpen = false;
-  r.selector.sceneSelectorOpen = false;
-  r.viewTools.viewToolsOpen = false;
-  r.viewTools.sectionProbeEnabled = false;
-  r.viewSettings.clean = false;
+  app.mainWindow.viewMode = ViewMode::plan;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings = ViewSettings{};
+  app.plan.showCoverage = false;
+  app.mainWindow.activityChooserOpen = false;
+  app.selector.sceneSelectorOpen = false;
+  app.viewTools.viewToolsOpen = false;
+  app.viewTools.sectionProbeEnabled = false;
+  app.viewSettings.clean = false;
 }
 
 void planAtFixtureScale(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.plan.fitPlanRequested = false;
-  r.plan.planZoom = 45.0f;
-  r.plan.planPan = {35.0f, 65.0f};
+  app.plan.fitPlanRequested = false;
+  app.plan.planZoom = 45.0f;
+  app.plan.planPan = {35.0f, 65.0f};
 }
 
 void checkGroupAction(const MultiSelectionRun& run, SelectionEditMode mode) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.selection.multiSelection = elementList(r.document.project);
+  app.selection.multiSelection = elementList(app.document.project);
   const std::string before = currentJson(app);
-  const std::size_t undoCount = r.document.undoStack.size();
+  const std::size_t undoCount = app.document.undoStack.size();
   dumpMultiSelectFailure(run, editSelection(app, mode, {1.0f, 1.0f}),
                          "Group action rejected valid fixture");
-  validateProject(r.document.project);
-  dumpMultiSelectFailure(run, r.document.undoStack.size() == undoCount + 1,
+  validateProject(app.document.project);
+  dumpMultiSelectFailure(run, app.document.undoStack.size() == undoCount + 1,
                          "Group action was not one undo step");
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   switch (mode) {
     case SelectionEditMode::move:
       dumpMultiSelectFailure(run,
@@ -134,7 +131,6 @@ void checkGroupAction(const MultiSelectionRun& run, SelectionEditMode mode) {
 
 void groupActions(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   fixtureStore() = buildGroupFixture();
   fixtureJsonStore() = projectToJson(groupFixture());
   resetProject(app, groupFixture(), false);
@@ -142,16 +138,16 @@ void groupActions(const MultiSelectionRun& run) {
   for (const SelectionEditMode mode :
        {SelectionEditMode::move, SelectionEditMode::duplicate, SelectionEditMode::remove})
     checkGroupAction(run, mode);
-  r.selection.multiSelection = elementList(r.document.project);
+  app.selection.multiSelection = elementList(app.document.project);
   const std::string json = currentJson(app);
-  const std::size_t undoCount = r.document.undoStack.size();
+  const std::size_t undoCount = app.document.undoStack.size();
   dumpMultiSelectFailure(run, !editSelection(app, SelectionEditMode::move, {1000.0f, 1000.0f}),
                          "Invalid group move accepted");
-  dumpMultiSelectFailure(run, currentJson(app) == json && r.document.undoStack.size() == undoCount,
+  dumpMultiSelectFailure(run, currentJson(app) == json && app.document.undoStack.size() == undoCount,
                          "Invalid move changed scene/history");
-  clearSelection(r.selection, r.selector);
-  r.document.undoStack.clear();
-  r.document.redoStack.clear();
+  clearSelection(app.selection, app.selector);
+  app.document.undoStack.clear();
+  app.document.redoStack.clear();
   planAtFixtureScale(app);
 }
 
@@ -164,15 +160,14 @@ const std::string& deskBId() { return groupFixture().furniture.at(1).id; }
 
 void installGroupFixture(App& app, ViewMode viewMode) {
   resetProject(app, groupFixture(), false);
-  panelRecords(app).mainWindow.viewMode = viewMode;
+  app.mainWindow.viewMode = viewMode;
 }
 
-std::string currentJson(App& app) { return projectToJson(panelRecords(app).document.project); }
+std::string currentJson(App& app) { return projectToJson(app.document.project); }
 
 void selectElements(App& app, std::vector<ElementRef> elements) {
-  const PanelRecords r = panelRecords(app);
-  r.selection.multiSelection = std::move(elements);
-  resolveSelection(r.selection, r.plan, r.document.project);
+  app.selection.multiSelection = std::move(elements);
+  resolveSelection(app.selection, app.plan, app.document.project);
 }
 
 void selectBothDesks(App& app) {
@@ -191,14 +186,13 @@ void writeMultiSelectLine(std::string_view line, bool first) {
 }
 
 void captureValidationImage(App& app, std::string_view name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 std::string multiSelectFailureText(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   std::string text = fmt::format("{} count {} anchor {}\n", frame,
-                                 r.selection.multiSelection.size(), r.selector.selectionAnchor);
-  for (const ElementRef& ref : r.selection.multiSelection)
+                                 app.selection.multiSelection.size(), app.selector.selectionAnchor);
+  for (const ElementRef& ref : app.selection.multiSelection)
     text += fmt::format("{} {}\n", int(ref.kind), ref.id);
   return text;
 }
@@ -222,7 +216,7 @@ void groupActionsSegment(const MultiSelectionRun& run) {
   checkGroupGridSnapping(app);
   installGroupFixture(app, ViewMode::plan);
   planAtFixtureScale(app);
-  panelRecords(app).plan.showCoverage = false;
+  app.plan.showCoverage = false;
 }
 
 void driveMultiSelectionTest(App& app, std::int32_t frame) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -16,7 +17,6 @@
 #include "app/wave_field_state.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 
@@ -32,17 +32,16 @@ void pressScene(App& app, PlanPoint p) { pressMouseAt(app, worldToScreen(app, p,
 void moveScene(App& app, PlanPoint p) { simulatedCursor = worldToScreen(app, p, kPickHeight); }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   installGroupFixture(app, ViewMode::scene);
-  r.selector.sceneSelectorOpen = false;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.visible = false;
-  r.plan.showCoverage = false;
-  r.renderer.camera.yaw = 0.8f;
-  r.renderer.camera.pitch = 0.7f;
-  r.renderer.camera.distance = 18.0f;
-  r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+  app.selector.sceneSelectorOpen = false;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.visible = false;
+  app.plan.showCoverage = false;
+  app.renderer.camera.yaw = 0.8f;
+  app.renderer.camera.pitch = 0.7f;
+  app.renderer.camera.distance = 18.0f;
+  app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
 }
 
 PlanPoint deskCorner(const Project& project, const std::string& id) {
@@ -53,54 +52,52 @@ PlanPoint deskCorner(const Project& project, const std::string& id) {
 
 void checkRigidDrag(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   const Project& fixture = groupFixture();
-  const PlanPoint d = deskCorner(r.document.project, deskAId()) - deskCorner(fixture, deskAId());
-  const PlanPoint e = deskCorner(r.document.project, deskBId()) - deskCorner(fixture, deskBId());
+  const PlanPoint d = deskCorner(app.document.project, deskAId()) - deskCorner(fixture, deskAId());
+  const PlanPoint e = deskCorner(app.document.project, deskBId()) - deskCorner(fixture, deskBId());
   dumpMultiSelectFailure(run, glm::length(d) > 0.2f && glm::length(e - d) <= 0.001f,
                          "3D group drag did not preserve spacing");
-  dumpMultiSelectFailure(run, r.document.undoStack.size() == 1,
+  dumpMultiSelectFailure(run, app.document.undoStack.size() == 1,
                          "3D group drag was not one undo step");
   undo(app);
   dumpMultiSelectFailure(run, currentJson(app) == fixtureJson(), "3D group drag undo failed");
   selectBothDesks(app);
-  r.mainWindow.viewMode = ViewMode::split;
+  app.mainWindow.viewMode = ViewMode::split;
 }
 
 }  // namespace
 
 void sceneSelectionSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::size_t selected = r.selection.multiSelection.size();
+  const std::size_t selected = app.selection.multiSelection.size();
   switch (run.frame) {
     case 56: setUp(app); break;
     case 58:
     case 60:
     case 72:
-      r.input.ctrl = true;
+      app.input.ctrl = true;
       pressScene(app, run.frame == 60 ? kDeskBCentre : kDeskACentre);
       break;
     case 59:
     case 61:
     case 73:
       releaseMouse(app);
-      r.input.ctrl = false;
+      app.input.ctrl = false;
       break;
     case 62:
       dumpMultiSelectFailure(
           run,
-          selected == 2 && isSelected(r.selection, deskAId()) && isSelected(r.selection, deskBId()),
+          selected == 2 && isSelected(app.selection, deskAId()) && isSelected(app.selection, deskBId()),
           "3D Ctrl-click did not synchronize selection");
       dumpMultiSelectFailure(run,
-                             r.document.project.activeEmitter == groupFixture().activeEmitter &&
-                                 r.document.undoStack.empty(),
+                             app.document.project.activeEmitter == groupFixture().activeEmitter &&
+                                 app.document.undoStack.empty(),
                              "3D selection changed project or active source");
       break;
     case 63:
     case 75:
     case 80:
-      r.input.alt = true;
+      app.input.alt = true;
       pressScene(app, kDeskACentre);
       break;
     case 64:
@@ -109,34 +106,34 @@ void sceneSelectionSegment(const MultiSelectionRun& run) {
     case 65:
     case 82:
       releaseMouse(app);
-      r.input.alt = false;
+      app.input.alt = false;
       break;
     case 66: checkRigidDrag(run); break;
     case 68:
       dumpMultiSelectFailure(run, selected == 2, "Split view lost selection");
       captureValidationImage(app, "multiselect-3d-split.bmp");
-      r.selector.sceneSelectorOpen = true;
+      app.selector.sceneSelectorOpen = true;
       break;
     case 70:
-      dumpMultiSelectFailure(run, selected == 2 && r.selector.selectorRows.size() >= 6,
+      dumpMultiSelectFailure(run, selected == 2 && app.selector.selectorRows.size() >= 6,
                              "Scene selector lost 3D selection");
       captureValidationImage(app, "multiselect-3d-tree.bmp");
-      r.selector.sceneSelectorOpen = false;
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.selector.sceneSelectorOpen = false;
+      app.mainWindow.viewMode = ViewMode::scene;
       break;
     case 74:
-      dumpMultiSelectFailure(run, selected == 1 && isSelected(r.selection, deskBId()),
+      dumpMultiSelectFailure(run, selected == 1 && isSelected(app.selection, deskBId()),
                              "3D Ctrl-click did not remove selection");
       selectBothDesks(app);
       break;
-    case 77: setKey(r.input, kScancodeEscape, true); break;
+    case 77: setKey(app.input, kScancodeEscape, true); break;
     case 78:
-      r.input.alt = false;
-      setKey(r.input, kScancodeEscape, false);
+      app.input.alt = false;
+      setKey(app.input, kScancodeEscape, false);
       releaseMouse(app);
       break;
     case 79:
-      dumpMultiSelectFailure(run, currentJson(app) == fixtureJson() && !r.sceneView.sceneDrag.group,
+      dumpMultiSelectFailure(run, currentJson(app) == fixtureJson() && !app.sceneView.sceneDrag.group,
                              "Escape did not cancel 3D group drag");
       selectElements(app, {{ElementKind::wall, groupFixture().walls.at(0).id},
                            {ElementKind::furniture, deskAId()}});

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -18,7 +19,6 @@
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "model/plan_analysis.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -59,24 +59,23 @@ void selectGroup(App& app) {
 }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   closeAllWindows(app);
-  r.mainWindow.paletteOpen = false;
-  r.recovery.recoveryWindowOpen = false;
-  r.preferences.textScale = 1.0f;
-  r.preferences.textScaleChanged = true;
+  app.mainWindow.paletteOpen = false;
+  app.recovery.recoveryWindowOpen = false;
+  app.preferences.textScale = 1.0f;
+  app.preferences.textScaleChanged = true;
   fixtureStore() = wallGroupFixture();
   resetProject(app, fixtureStore(), false);
   selectGroup(app);
-  r.mainWindow.viewMode = ViewMode::plan;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings.visible = false;
-  r.viewSettings.clean = false;
-  r.plan.showCoverage = false;
-  r.plan.showStructure = true;
-  r.plan.fitPlanRequested = false;
-  r.plan.planZoom = 60.0f;
-  r.plan.planPan = {80.0f, 90.0f};
+  app.mainWindow.viewMode = ViewMode::plan;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings.visible = false;
+  app.viewSettings.clean = false;
+  app.plan.showCoverage = false;
+  app.plan.showStructure = true;
+  app.plan.fitPlanRequested = false;
+  app.plan.planZoom = 60.0f;
+  app.plan.planPan = {80.0f, 90.0f};
 }
 
 void checkUndoRedo(const MultiSelectionRun& run, const char* undoMessage,
@@ -91,8 +90,7 @@ void checkUndoRedo(const MultiSelectionRun& run, const char* undoMessage,
 
 void checkGridDrag(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   const Project& fixture = fixtureStore();
   dumpMultiSelectFailure(run, near(wallOf(p, "bottom").a, {1, 1}),
                          "Off-grid mouse grab changed group grid offset");
@@ -104,7 +102,7 @@ void checkGridDrag(const MultiSelectionRun& run) {
   dumpMultiSelectFailure(run,
                          near(wallOf(p, "top").b, wallOf(fixture, "top").b) &&
                              near(wallOf(p, "branch").b, wallOf(fixture, "branch").b) &&
-                             analyzePlan(p).rooms.size() == 1 && r.document.undoStack.size() == 1,
+                             analyzePlan(p).rooms.size() == 1 && app.document.undoStack.size() == 1,
                          "Mouse group stretch changed far endpoints, closure or history");
   checkUndoRedo(run, "Mouse wall group Undo failed", "Mouse wall group Redo failed");
   undo(app);
@@ -118,7 +116,6 @@ void moveTo(App& app, PlanPoint p) { simulatedCursor = planToScreen(app, p); }
 
 void wallGroupDragSegment(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   switch (run.frame) {
     case 190: setUp(app); break;
     case 192:
@@ -129,33 +126,33 @@ void wallGroupDragSegment(const MultiSelectionRun& run) {
     case 206: releaseMouse(app); break;
     case 196: checkGridDrag(run); break;
     case 199: moveTo(app, {3.03f, 1.03f}); break;
-    case 200: setKey(r.input, kScancodeEscape, true); break;
+    case 200: setKey(app.input, kScancodeEscape, true); break;
     case 201:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       releaseMouse(app);
       break;
     case 202:
       dumpMultiSelectFailure(
-          run, currentJson(app) == projectToJson(fixtureStore()) && r.document.undoStack.empty(),
+          run, currentJson(app) == projectToJson(fixtureStore()) && app.document.undoStack.empty(),
           "Wall group Escape did not restore adjoining geometry/history");
       break;
     case 203:
       selectGroup(app);
-      r.input.alt = true;
+      app.input.alt = true;
       break;
     case 204:
-      r.input.alt = true;
+      app.input.alt = true;
       grab(app);
       break;
     case 205: moveTo(app, {1.38f, 0.18f}); break;
     case 207: {
-      const Project& p = r.document.project;
+      const Project& p = app.document.project;
       dumpMultiSelectFailure(run,
                              near(wallOf(p, "bottom").a, {0.25f, 0.15f}) &&
                                  near(wallOf(p, "right").b, wallOf(p, "top").a),
                              "Alt group movement snapped or disconnected adjoining walls");
       checkUndoRedo(run, "Alt wall group Undo failed", "Alt wall group Redo failed");
-      r.input.alt = false;
+      app.input.alt = false;
       appendSummaryLine("group-grid-snapping.txt",
                         "PASS: real mouse wall-group drag from off-grid grab, repeated drag "
                         "frames, shared junction stretch, fixed far endpoints, room closure, "

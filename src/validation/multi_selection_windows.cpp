@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/import_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
@@ -17,7 +18,6 @@
 #include "app/wave_field_state.hpp"
 #include "app/workspace_json.hpp"
 #include "files/tracing_layer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/validation_run.hpp"
 
@@ -40,35 +40,33 @@ TracingImage importPdfPage(const std::filesystem::path& path) {
 
 void checkNoBackgroundWork(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   dumpMultiSelectFailure(run,
-                         !r.localVolume.liveFieldActive && !r.waveField.convergence.running &&
-                             !r.waveField.fieldScattering.running && !r.video.exportRunning,
+                         !app.localVolume.liveFieldActive && !app.waveField.convergence.running &&
+                             !app.waveField.fieldScattering.running && !app.video.exportRunning,
                          "Restored windows started background work");
   captureValidationImage(run.app, "restored-windows.bmp");
 }
 
 void importTracings(const MultiSelectionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   closeAllWindows(app);
   const TracingImage page = importPdfPage(testDataFile("tracing-test.pdf"));
   dumpMultiSelectFailure(run, page.pageCount == 2 && page.height > page.width && !page.rgba.empty(),
                          "PDF page import failed");
   const std::string bytes(page.encoded.begin(), page.encoded.end());
   dumpMultiSelectFailure(run, decodeHex(encodeHex(bytes)) == bytes, "Tracing encoding failed");
-  importTracing(r.tracing, validationPath("group-focus.bmp"), 1);
-  if (r.tracing.tracingImport.valid())
-    waitForResult(r.tracing.tracingImport, kTracingWaitSeconds, "The raster tracing import");
+  importTracing(app.tracing, validationPath("group-focus.bmp"), 1);
+  if (app.tracing.tracingImport.valid())
+    waitForResult(app.tracing.tracingImport, kTracingWaitSeconds, "The raster tracing import");
   tickTracing(app);
-  dumpMultiSelectFailure(run, bool(r.tracing.tracingTexture) && r.tracing.tracingLayer.width > 0.0f,
+  dumpMultiSelectFailure(run, bool(app.tracing.tracingTexture) && app.tracing.tracingLayer.width > 0.0f,
                          "Raster background import failed");
   const WorkspaceState read = workspaceFromJson(workspaceToJson(app));
-  dumpMultiSelectFailure(run, read.tracing.encoded == r.tracing.tracingLayer.encoded,
+  dumpMultiSelectFailure(run, read.tracing.encoded == app.tracing.tracingLayer.encoded,
                          "Embedded tracing image lost on save/load");
-  r.tracing.tracingLayer.windowOpen = true;
-  r.tracing.tracingLayer.opacity = 0.5f;
-  r.mainWindow.viewMode = ViewMode::plan;
+  app.tracing.tracingLayer.windowOpen = true;
+  app.tracing.tracingLayer.opacity = 0.5f;
+  app.mainWindow.viewMode = ViewMode::plan;
 }
 
 }  // namespace
@@ -79,7 +77,7 @@ void windowsTracingSegment(const MultiSelectionRun& run) {
   if (frame == 148) {
     resetProject(app, blankProject(), false);
     closeAllWindows(app);
-    panelRecords(app).waveField.fieldPlaying = false;
+    app.waveField.fieldPlaying = false;
   } else if (frame >= 149 && frame < 149 + int32_t(kRestoredWindows)) {
     closeAllWindows(app);
     const WindowFlag window = windowFlags(app).at(std::size_t(frame - 149));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -23,7 +24,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "studies/project_validation.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -42,36 +42,35 @@ bool holdsPattern(const Project& project) {
 }
 
 void importAndPersist(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  r.document.project.horizontalSurfaces = false;
-  r.document.project.rfClutter = true;
-  r.document.undoStack.clear();
-  r.document.redoStack.clear();
-  discardEdit(r.document);
-  importPatternFile(r.document, r.plan, r.mainWindow, r.coverage, kPatternFile);
-  dumpUiFailure(app, frame, holdsPattern(r.document.project), "Imported antenna missing");
+  app.document.project.horizontalSurfaces = false;
+  app.document.project.rfClutter = true;
+  app.document.undoStack.clear();
+  app.document.redoStack.clear();
+  discardEdit(app.document);
+  importPatternFile(app.document, app.plan, app.mainWindow, app.coverage, kPatternFile);
+  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Imported antenna missing");
   dumpUiFailure(app, frame,
-                r.document.project.primarySource.radiationPattern->data.kind == "analytic",
+                app.document.project.primarySource.radiationPattern->data.kind == "analytic",
                 "Import provenance lost");
-  dumpUiFailure(app, frame, r.document.undoStack.size() == 1,
+  dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                 "Pattern import must be one undo action");
   undo(app);
-  dumpUiFailure(app, frame, !holdsPattern(r.document.project), "Import undo failed");
+  dumpUiFailure(app, frame, !holdsPattern(app.document.project), "Import undo failed");
   redo(app);
-  dumpUiFailure(app, frame, holdsPattern(r.document.project), "Import redo failed");
+  dumpUiFailure(app, frame, holdsPattern(app.document.project), "Import redo failed");
 
   const std::filesystem::path saved = validationPath("imported-pattern.pelk");
-  saveProjectFile(r.document.project, saved, std::string());
+  saveProjectFile(app.document.project, saved, std::string());
   const Project loaded = loadProjectFile(saved);
   dumpUiFailure(
       app, frame,
       holdsPattern(loaded) && loaded.primarySource.radiationPattern->data.fields ==
-                                  r.document.project.primarySource.radiationPattern->data.fields,
+                                  app.document.project.primarySource.radiationPattern->data.fields,
       "Pattern persistence failed");
-  r.viewSettings.field = false;
-  r.renderer.field.reset();
-  r.mainWindow.viewMode = ViewMode::split;
+  app.viewSettings.field = false;
+  app.renderer.field.reset();
+  app.mainWindow.viewMode = ViewMode::split;
 }
 
 // Case k of the parity loop: clutter on odd cases, a second patterned emitter from case 2.
@@ -94,10 +93,9 @@ Project parityCase(const Project& project, int k) {
 // The largest difference in dB between the GPU coverage and the CPU model over a lattice of
 // the 256 x 256 map, where either value is above -150 dBm.
 float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
-  const PanelRecords records = panelRecords(app);
-  records.renderer.dispatchCoverage(copy, std::nullopt, false);
-  const std::vector<float> gpu = records.renderer.readCoverage(kCoverageSide);
-  const std::array<float, 4> b = records.renderer.coverage.fieldBounds;
+  app.renderer.dispatchCoverage(copy, std::nullopt, false);
+  const std::vector<float> gpu = app.renderer.readCoverage(kCoverageSide);
+  const std::array<float, 4> b = app.renderer.coverage.fieldBounds;
   const float height = copy.currentReceiver.position.z;
   float worst = 0.0f;
   for (int r = 3; r < kCoverageSide; r += 13)
@@ -115,25 +113,23 @@ float coverageDiscrepancy(App& app, std::int32_t frame, const Project& copy) {
 // The largest strength error of the wave particles of every transmitting emitter, rendered
 // offscreen at 16 ns with the default view at density 1.
 float particleDiscrepancy(App& app, const Project& copy) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = kParticleWidth;
   inputs.height = kParticleHeight;
   inputs.pulseTimeNs = kParticleTimeNs;
   inputs.view.density = 1;
-  r.renderer.renderScene(copy, analyzePlan(copy), inputs);
+  app.renderer.renderScene(copy, analyzePlan(copy), inputs);
   float worst = 0.0f;
   for (const std::int32_t i : transmittingEmitters(copy, false))
-    worst = std::max(worst, r.renderer.validateParticles(singleEmitterProject(copy, i),
+    worst = std::max(worst, app.renderer.validateParticles(singleEmitterProject(copy, i),
                                                          kParticleTimeNs, 1, i, 1.0f, true, true));
   return worst;
 }
 
 void checkParity(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   float coverage = 0.0f, particles = 0.0f;
   for (int k = 0; k < 4; ++k) {
-    const Project copy = parityCase(r.document.project, k);
+    const Project copy = parityCase(app.document.project, k);
     validateProject(copy);
     coverage = std::max(coverage, coverageDiscrepancy(app, frame, copy));
     particles = std::max(particles, particleDiscrepancy(app, copy));
@@ -144,27 +140,26 @@ void checkParity(App& app, std::int32_t frame) {
   writeResultFile("imported-pattern-gpu.txt", line.str());
   dumpUiFailure(app, frame, coverage < 0.04f && particles < 0.001f,
                 "Imported pattern GPU parity failed");
-  r.renderer.field.reset();
-  r.coverage.fieldDirty = true;
+  app.renderer.field.reset();
+  app.coverage.fieldDirty = true;
 }
 
 }  // namespace
 
 void patternImportStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 1240) importAndPersist(app, frame);
   if (frame == 1242) checkParity(app, frame);
   if (frame == 1243) {
-    const Receiver& receiver = r.document.project.currentReceiver;
+    const Receiver& receiver = app.document.project.currentReceiver;
     const float power = combinedReceivedPower(
-        r.document.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
+        app.document.project, {receiver.position.x, receiver.position.y}, receiver.position.z);
     dumpUiFailure(app, frame, std::isfinite(power), "Imported antenna RF evaluation failed");
   }
 }
 
 void patternImportAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 1243)
-    captureScreenshot(panelRecords(app).renderer, validationPath("imported-pattern-ui.bmp"));
+    captureScreenshot(app.renderer, validationPath("imported-pattern-ui.bmp"));
   if (frame == 1245)
     printSummaryLine("PASS: imported antenna pattern: one undo step, undo/redo, save/reload, "
                      "four CPU/GPU coverage and particle strength cases.\n");

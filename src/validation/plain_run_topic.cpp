@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/wave_field_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/interface_material_chapters.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -120,35 +120,33 @@ double waitLimit(double seconds) {
 }
 
 bool waiting(App& app, int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   for (const auto& [at, ns] : kCatchUps) {
     if (at != frame) continue;
-    const FieldStepper& field = r.renderer.field;
+    const FieldStepper& field = app.renderer.field;
     const bool behind = ns >= fieldSimulatedTime(field) + double(field.study.dt);
     return holdFrame(hold, frame, behind, waitLimit(120.0),
                      "Live field failed bounded asynchronous catch-up");
   }
   if (frame == kComparisonFrame)
-    return holdFrame(hold, frame, r.waveField.convergence.running, kComparisonLimitSeconds,
+    return holdFrame(hold, frame, app.waveField.convergence.running, kComparisonLimitSeconds,
                      "Convergence comparison did not finish");
   for (int32_t at : kCompletions)
     if (at == frame)
-      return holdFrame(hold, frame, r.waveField.fieldScattering.running, waitLimit(30.0),
+      return holdFrame(hold, frame, app.waveField.fieldScattering.running, waitLimit(30.0),
                        "Scattering failed bounded asynchronous completion");
   return false;
 }
 
 // The run's last frame leaves its picture, its project without workspace and its line.
 void writeEndFiles(App& app) {
-  const PanelRecords r = panelRecords(app);
-  captureScreenshot(r.renderer, validationPath("ui-smoke.bmp"));
-  saveProjectFile(r.document.project, validationPath("ui-test.pelk"), std::string());
+  captureScreenshot(app.renderer, validationPath("ui-smoke.bmp"));
+  saveProjectFile(app.document.project, validationPath("ui-test.pelk"), std::string());
   writeSummaryFile("ui-test.txt", kPlainRunPassed);
 }
 
 }  // namespace
 
-double liveFieldTime(App& app) { return fieldSimulatedTime(panelRecords(app).renderer.field); }
+double liveFieldTime(App& app) { return fieldSimulatedTime(app.renderer.field); }
 
 void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
   beginInputStep(app);
@@ -160,18 +158,17 @@ void plainRunStep(App& app, const StartupOptions&, int32_t& frame) {
 }
 
 void plainRunAfterFrame(App& app, const StartupOptions&, int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == kLastEditingFrame)
     printSummaryLine("PASS: editing flow and reception inspection: wall chain and room area, "
                      "door, router drag with Ctrl+Z/Ctrl+Y, opening delete and undo, shared "
                      "corner, receiver, reflections, path inspector, pulse clock, emitters, point "
                      "inspection, arrival jump and route limits.\n");
   if (frame == kLiveScreenshotFrame)
-    captureScreenshot(r.renderer, validationPath("field-live-ui.bmp"));
+    captureScreenshot(app.renderer, validationPath("field-live-ui.bmp"));
   if (frame == kEndFilesFrame) writeEndFiles(app);
   if (frame == kLastBuiltFrame)
     endTopicEarly(app, fmt::format("PASS: plain interface run, {}, on the {} engine.",
-                                   chaptersRun(), computeEngineName(r.renderer.field.engine)));
+                                   chaptersRun(), computeEngineName(app.renderer.field.engine)));
 }
 
 }  // namespace pelk

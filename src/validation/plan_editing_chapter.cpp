@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
@@ -18,7 +19,6 @@
 #include "app/selection_state.hpp"
 #include "interface/input_frame.hpp"
 #include "model/plan_analysis.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/plain_run.hpp"
@@ -39,66 +39,64 @@ PlanPoint onGrid(PlanPoint p, float step) {
 }
 
 void checkGridVertices(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   for (const float step : {0.1f, 0.5f, 1.0f, 0.3048f})
     for (const float zoom : {12.0f, 48.0f, 240.0f})
       for (const PlanPoint p : {PlanPoint{-0.44f, 0.07f}, PlanPoint{0.13f, 0.07f},
                                 PlanPoint{0.05f, 0.14f}, PlanPoint{0.61f, 0.39f}}) {
-        r.document.project.grid = step;
-        r.plan.planZoom = zoom;
+        app.document.project.grid = step;
+        app.plan.planZoom = zoom;
         const PlanPoint snapped =
-            snapPoint(r.plan, r.selection, r.document.project, r.input, p, true);
+            snapPoint(app.plan, app.selection, app.document.project, app.input, p, true);
         dumpUiFailure(app, frame, near(snapped, onGrid(snapped, step), 1e-5f),
                       "A wall or midpoint pulled a wall vertex off-grid");
       }
 }
 
 void checkSnapping(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   dumpUiFailure(app, frame, !ImGui::GetIO().KeyAlt, "Alt release did not restore snapping");
-  const Project project = r.document.project;
-  const float zoom = r.plan.planZoom;
-  const int32_t selected = r.selection.selectedWall;
-  const int32_t drag = r.plan.canvasDrag;
-  Project& p = r.document.project;
-  r.selection.selectedWall = -1;
-  r.plan.canvasDrag = 0;
+  const Project project = app.document.project;
+  const float zoom = app.plan.planZoom;
+  const int32_t selected = app.selection.selectedWall;
+  const int32_t drag = app.plan.canvasDrag;
+  Project& p = app.document.project;
+  app.selection.selectedWall = -1;
+  app.plan.canvasDrag = 0;
   p.walls = {plainWall("off-grid", {-0.3f, 0.07f}, {3.2f, 0.07f}),
              plainWall("oblique", {-0.4f, -0.2f}, {2.7f, 1.9f})};
   checkGridVertices(app, frame);
   p.grid = 0.1f;
-  r.plan.planZoom = 48.0f;
+  app.plan.planZoom = 48.0f;
   p.walls = {plainWall("junction", {0.0f, 0.0f}, {4.0f, 0.0f}),
              plainWall("connected", {0.0f, 0.0f}, {0.0f, 3.0f})};
   dumpUiFailure(
       app, frame,
-      near(snapPoint(r.plan, r.selection, r.document.project, r.input, {0.16f, 0.02f}, true),
+      near(snapPoint(app.plan, app.selection, app.document.project, app.input, {0.16f, 0.02f}, true),
            {0.0f, 0.0f}, 1e-6f),
       "Existing grid junction lost magnetic snapping");
-  r.selection.selectedWall = 0;
-  r.plan.canvasDrag = kDragWallEndA;
+  app.selection.selectedWall = 0;
+  app.plan.canvasDrag = kDragWallEndA;
   dumpUiFailure(
       app, frame,
-      near(snapPoint(r.plan, r.selection, r.document.project, r.input, {0.16f, 0.02f}, true),
+      near(snapPoint(app.plan, app.selection, app.document.project, app.input, {0.16f, 0.02f}, true),
            {0.2f, 0.0f}, 1e-6f),
       "Moving vertex snapped back to itself");
-  r.selection.selectedWall = -1;
-  r.plan.canvasDrag = 0;
+  app.selection.selectedWall = -1;
+  app.plan.canvasDrag = 0;
   p.grid = 0.5f;
   dumpUiFailure(
       app, frame,
-      near(snapPoint(r.plan, r.selection, r.document.project, r.input, {1.13f, 0.07f}, false),
+      near(snapPoint(app.plan, app.selection, app.document.project, app.input, {1.13f, 0.07f}, false),
            {1.13f, 0.0f}, 1e-5f),
       "Object wall-edge snapping changed");
   dumpUiFailure(
       app, frame,
-      near(snapPoint(r.plan, r.selection, r.document.project, r.input, {1.13f, 0.07f}, true),
+      near(snapPoint(app.plan, app.selection, app.document.project, app.input, {1.13f, 0.07f}, true),
            {1.0f, 0.0f}, 1e-5f),
       "Wall vertex ignored the grid beside an edge");
-  r.document.project = project;
-  r.plan.planZoom = zoom;
-  r.selection.selectedWall = selected;
-  r.plan.canvasDrag = drag;
+  app.document.project = project;
+  app.plan.planZoom = zoom;
+  app.selection.selectedWall = selected;
+  app.plan.canvasDrag = drag;
   writeSummaryFile("wall-snapping.txt",
                    "PASS: Alt bypass/release, 48 decimal/metric/imperial grid and zoom cases, "
                    "off-grid/oblique geometry, grid junctions, moving-vertex exclusion and "
@@ -106,19 +104,18 @@ void checkSnapping(App& app, std::int32_t frame) {
 }
 
 void snapping(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
-    case 0: r.input.alt = true; break;
+    case 0: app.input.alt = true; break;
     case 1: {
       const PlanPoint p{-1.13f, -2.17f};
       dumpUiFailure(
           app, frame,
           ImGui::GetIO().KeyAlt &&
-              near(snapPoint(r.plan, r.selection, r.document.project, r.input, p, true), p,
+              near(snapPoint(app.plan, app.selection, app.document.project, app.input, p, true), p,
                    1e-6f) &&
-              near(snapPoint(r.plan, r.selection, r.document.project, r.input, p, false), p, 1e-6f),
+              near(snapPoint(app.plan, app.selection, app.document.project, app.input, p, false), p, 1e-6f),
           "Alt must bypass wall and object snapping");
-      r.input.alt = false;
+      app.input.alt = false;
       break;
     }
     case 2: checkSnapping(app, frame); break;
@@ -134,27 +131,25 @@ void press(App& app, PlanPoint p) { pressMouseAt(app, planToScreen(app, p)); }
 void pressControl(App& app, std::int32_t frame, const char* key) {
   pressMouseAt(app, recordedControlCentre(app, frame, key));
 }
-PlanPoint emitterAt(App& app) { return panelRecords(app).document.project.primarySource.pos; }
+PlanPoint emitterAt(App& app) { return app.document.project.primarySource.pos; }
 
 void checkChain(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   dumpUiFailure(app, frame, p.walls.size() == 4, "Continuous wall chain failed");
   dumpUiFailure(app, frame, near(p.walls.back().b, p.walls.front().a, 1e-6f),
                 "Closing wall did not snap to the starting grid vertex");
-  const PlanGeometry& g = refreshPlanGeometry(r.document.planGeometry, p);
+  const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, p);
   dumpUiFailure(app, frame, g.rooms.size() == 1 && std::fabs(g.rooms[0].area - 10.7724) < 0.002,
                 "Live interior-area update failed");
 }
 
 void checkCornerDrag(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  clearSelection(r.selection, r.selector);
+  clearSelection(app.selection, app.selector);
   int ends = 0;
-  for (const Wall& w : r.document.project.walls)
+  for (const Wall& w : app.document.project.walls)
     ends += int(near(w.a, {-0.5f, 0.0f}, 0.001f)) + int(near(w.b, {-0.5f, 0.0f}, 0.001f));
   dumpUiFailure(app, frame, ends == 2, "Dragging corner did not preserve endpoint connectivity");
-  const PlanGeometry& g = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   dumpUiFailure(app, frame, g.rooms.size() == 1, "Corner move broke room detection");
 }
 
@@ -164,13 +159,12 @@ void ctrlKey(App& app, std::int32_t frame, std::int32_t first, int32_t scancode)
 }
 
 void editingFlow(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   if (frame >= 10 && frame <= 19) {
     // Odd frames press the next chain point, even frames release.
     if ((frame - 10) % 2 == 0) {
       if (frame == 10)
-        dumpUiFailure(app, frame, r.plan.tool == kToolWalls, "Wall tool was not selected");
+        dumpUiFailure(app, frame, app.plan.tool == kToolWalls, "Wall tool was not selected");
       press(app, kChain[(frame - 10) / 2]);
     } else {
       releaseMouse(app);
@@ -201,7 +195,7 @@ void editingFlow(App& app, std::int32_t frame) {
       break;
     case 8: pressControl(app, frame, "Walls"); break;
     case 20:
-    case 21: setKey(r.input, kScancodeEscape, frame == 20); break;
+    case 21: setKey(app.input, kScancodeEscape, frame == 20); break;
     case 22:
       checkChain(app, frame);
       pressControl(app, frame, "Door");
@@ -224,7 +218,7 @@ void editingFlow(App& app, std::int32_t frame) {
       break;
     case 38: press(app, {2.0f, 0.0f}); break;
     case 40:
-    case 41: setKey(r.input, kScancodeDelete, frame == 40); break;
+    case 41: setKey(app.input, kScancodeDelete, frame == 40); break;
     case 42: dumpUiFailure(app, frame, p.openings.empty(), "Selected opening was not deleted"); break;
     case 45: dumpUiFailure(app, frame, p.openings.size() == 1, "Undo did not restore opening"); break;
     case 46: press(app, {0.0f, 1.5f}); break;

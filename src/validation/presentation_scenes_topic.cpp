@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -33,7 +34,6 @@
 #include "platform/json_input.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/presentation_manifest.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -89,8 +89,7 @@ void start(Campaign& c) {
 
 // The scene's selection and its one window of the five the campaign shows.
 void applySelectionAndWindow(App& app, const PresentationScene& scene) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   if (scene.select == "door" && !p.openings.empty())
     select(app, ElementKind::opening, 0, p.openings.front().id);
   if (scene.select == "wall" && !p.walls.empty())
@@ -102,17 +101,17 @@ void applySelectionAndWindow(App& app, const PresentationScene& scene) {
   if (scene.select == "receiver" && p.receiverCount() > 1)
     select(app, ElementKind::receiver, 1, p.receiver(1).id);
   if (scene.ui.empty()) return;
-  r.selector.sceneSelectorOpen = scene.ui == "scene";
-  r.furnitureEditing.furnitureLibraryOpen = scene.ui == "library";
-  r.coverage.receiverPathsOpen = scene.ui == "paths";
-  r.viewTools.viewToolsOpen = scene.ui == "render";
-  r.tracing.tracingLayer.windowOpen = scene.ui == "tracing";
+  app.selector.sceneSelectorOpen = scene.ui == "scene";
+  app.furnitureEditing.furnitureLibraryOpen = scene.ui == "library";
+  app.coverage.receiverPathsOpen = scene.ui == "paths";
+  app.viewTools.viewToolsOpen = scene.ui == "render";
+  app.tracing.tracingLayer.windowOpen = scene.ui == "tracing";
 }
 
 // The project part of the live field's stale-check text (the project's text followed by the
 // study settings'); with no field built since the scene opened, the current project's text.
 std::string localFieldProjectText(App& app, const std::string& current) {
-  const std::string& snapshot = panelRecords(app).liveFieldDisplay.staleCheck;
+  const std::string& snapshot = app.liveFieldDisplay.staleCheck;
   if (snapshot.empty()) return current;
   JsonInputRules rules;
   rules.ignoreTrailingText = true;
@@ -121,62 +120,58 @@ std::string localFieldProjectText(App& app, const std::string& current) {
 
 // A local-field scene is shown as it stands: its stored field must belong to this very project.
 void presentLocalField(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const std::string current = projectToJson(r.document.project);
+  const std::string current = projectToJson(app.document.project);
   if (projectToJson(projectFromJson(localFieldProjectText(app, current))) != current)
     throw std::runtime_error("Local field identity differs physically");
-  r.liveFieldDisplay.staleCheck = liveFieldSnapshotText(r.document, r.volumeSettings);
-  r.liveFieldDisplay.volumetric = true;
-  r.plan.planZoom = 230.0f;
-  r.plan.planPan = {80.0f, 210.0f};
-  r.plan.fitPlanRequested = false;
-  r.plan.showGrid = false;
-  ExchangeSliceSettings& slice = r.localVolume.sliceSettings;
+  app.liveFieldDisplay.staleCheck = liveFieldSnapshotText(app.document, app.volumeSettings);
+  app.liveFieldDisplay.volumetric = true;
+  app.plan.planZoom = 230.0f;
+  app.plan.planPan = {80.0f, 210.0f};
+  app.plan.fitPlanRequested = false;
+  app.plan.showGrid = false;
+  ExchangeSliceSettings& slice = app.localVolume.sliceSettings;
   slice.layers = 3;
   slice.depth = 0.3f;
   slice.width = 2.0f;
 }
 
 void openScene(App& app, Campaign& c) {
-  const PanelRecords r = panelRecords(app);
   const PresentationScene& scene = c.scenes[c.scene];
   for (WindowFlag& flag : windowFlags(app)) flag.open = false;
   openWorkspace(app, scenePath(c));
   interfaceLanguage = 0;
-  if (!startsWith(scene.file, "04")) r.plan.fitPlanRequested = true;
-  r.waveField.fieldPlaying = false;
-  r.waveField.fieldTime = kSceneFieldClockNs;
+  if (!startsWith(scene.file, "04")) app.plan.fitPlanRequested = true;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = kSceneFieldClockNs;
   applySelectionAndWindow(app, scene);
-  if (scene.field) r.waveField.fieldPlaying = true;
+  if (scene.field) app.waveField.fieldPlaying = true;
   if (startsWith(scene.file, "15-")) presentLocalField(app);
   enter(c, CampaignState::startStudy);
 }
 
 bool studyCompleted(App& app) {
-  return startsWith(panelRecords(app).exploration.status, "Completed.");
+  return startsWith(app.exploration.status, "Completed.");
 }
 
 void finishStudy(App& app, Campaign& c) {
-  const PanelRecords r = panelRecords(app);
   const PresentationScene& scene = c.scenes[c.scene];
   if (scene.job != 0 && !studyCompleted(app))
     throw std::runtime_error(fmt::format("Presentation study failed: {} {}", scenePath(c).string(),
-                                         r.exploration.status));
+                                         app.exploration.status));
   if (scene.job != kComparisonJob) return enter(c, CampaignState::reopen);
-  r.document.project.primarySource.pos = kComparisonRouter;
-  r.coverage.fieldDirty = true;
+  app.document.project.primarySource.pos = kComparisonRouter;
+  app.coverage.fieldDirty = true;
   startExploration(app, ExplorationStudy::captureAfter);
   enter(c, CampaignState::comparisonDone);
 }
 
 // Saved over itself and opened again: what the study left must come back with the file.
 void reopenScene(App& app, Campaign& c) {
-  const PanelRecords r = panelRecords(app);
   const PresentationScene& scene = c.scenes[c.scene];
-  r.waveField.fieldPlaying = false;
+  app.waveField.fieldPlaying = false;
   saveProjectTo(app, scenePath(c));
   openWorkspace(app, scenePath(c));
-  const ExplorationState& s = r.exploration;
+  const ExplorationState& s = app.exploration;
   const ExplorationStudy job = ExplorationStudy(scene.job);  // the manifest's number
   if (job == ExplorationStudy::roomReport && s.rooms.empty())
     throw std::runtime_error("Missing room result after reload");
@@ -187,9 +182,9 @@ void reopenScene(App& app, Campaign& c) {
   if (job == ExplorationStudy::routerPlacement && s.ranking.empty())
     throw std::runtime_error("Missing ranking after reload");
   if (scene.field)
-    r.waveField.fieldPlaying = true;
+    app.waveField.fieldPlaying = true;
   else
-    r.waveField.fieldTime = kSceneFieldClockNs;
+    app.waveField.fieldTime = kSceneFieldClockNs;
   enter(c, CampaignState::capture);
 }
 
@@ -203,7 +198,6 @@ void captureScene(Campaign& c) {
 }
 
 void advance(App& app, Campaign& c) {
-  const PanelRecords r = panelRecords(app);
   const PresentationScene& scene = c.scenes[c.scene];
   // With the field on, a scene lets it run this many frames before it is saved and captured.
   const auto fieldRunning = [&] { return scene.field && c.count < kFieldFrames; };
@@ -217,11 +211,11 @@ void advance(App& app, Campaign& c) {
                                                           : ExplorationStudy(scene.job));
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
-      if (++c.count <= 11 || !r.explorationView.jobs.empty()) return;
+      if (++c.count <= 11 || !app.explorationView.jobs.empty()) return;
       return finishStudy(app, c);
     case CampaignState::comparisonDone:
-      if (++c.count <= 3 || !r.explorationView.jobs.empty()) return;
-      if (!r.exploration.after) throw std::runtime_error("Missing after result");
+      if (++c.count <= 3 || !app.explorationView.jobs.empty()) return;
+      if (!app.exploration.after) throw std::runtime_error("Missing after result");
       return enter(c, CampaignState::reopen);
     case CampaignState::reopen:
       if (++c.count < 4 || fieldRunning()) return;
@@ -263,19 +257,18 @@ void presentationScenesStep(App& app, const StartupOptions&, std::int32_t& frame
   if (c.scene < c.scenes.size())
     advance(app, c);
   else
-    panelRecords(app).shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   if (frame > kTimeoutFrame) throw std::runtime_error("Presentation scene campaign timeout");
 }
 
 void presentationScenesAfterFrame(App& app, const StartupOptions&, std::int32_t) {
-  const PanelRecords r = panelRecords(app);
   Campaign& c = campaign();
   if (!c.pendingCapture.empty()) {
-    captureScreenshot(r.renderer, c.pendingCapture);
+    captureScreenshot(app.renderer, c.pendingCapture);
     c.captures.push_back(c.pendingCapture);
     c.pendingCapture.clear();
   }
-  if (r.shell.loopQuitRequested && c.scene == c.scenes.size()) checkCampaignFiles(c);
+  if (app.shell.loopQuitRequested && c.scene == c.scenes.size()) checkCampaignFiles(c);
 }
 
 }  // namespace pelk

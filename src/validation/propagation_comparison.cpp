@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/view_settings.hpp"
@@ -20,7 +21,6 @@
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
@@ -153,25 +153,24 @@ void expectSameProbes(const std::array<RadioMapProbeResult, 2>& reference,
 // The last fixture's map with the stage in force: a paused map takes no new cells, and the
 // restored project gives the map it had.
 void checkPauseCancelRevert(App& app) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
-  const Project kept = r.document.project;
+  Renderer& renderer = app.renderer;
+  const Project kept = app.document.project;
   const RadioMapReadback reference = renderer.readRadioMapVolume(0);
-  r.document.project.primarySource.pos.x += 0.1f;
-  RadioMapSettings& settings = r.viewSettings.radioMapSettings;
-  renderer.updateRadioMap(r.document.project, settings);
+  app.document.project.primarySource.pos.x += 0.1f;
+  RadioMapSettings& settings = app.viewSettings.radioMapSettings;
+  renderer.updateRadioMap(app.document.project, settings);
   settings.paused = true;
   const auto tick = [&] {
     for (int n = 0; n < 4; ++n) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      renderer.updateRadioMap(r.document.project, settings);
+      renderer.updateRadioMap(app.document.project, settings);
     }
   };
   tick();
   const std::int32_t progress = renderer.radioMap.cellsDone;
   tick();
   expect(renderer.radioMap.cellsDone == progress, "Paused map submitted new cells");
-  r.document.project = kept;
+  app.document.project = kept;
   settings.paused = false;
   waitForRadioMap(app, kMapLimitSeconds, kTimeout);
   expect(radioMapsEqual(renderer.readRadioMapVolume(0), reference),
@@ -181,11 +180,10 @@ void checkPauseCancelRevert(App& app) {
 }  // namespace
 
 void runPropagationComparison(App& app, const StartupOptions& options) {
-  const PanelRecords r = panelRecords(app);
   const std::int32_t stage = stepOption(options, "--propagation-step=", 1, 1, 4,
                                         "Invalid propagation comparison stage");
   const bool diagnose = optionValue(options.arguments, "--diagnose").has_value();
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   validationSettings().softwareDevice = isSoftwareRasterizer(renderer.adapterName);
   const std::string folder = fmt::format("propagation-upgrade/{}", stage);
   std::filesystem::create_directories(validationPath(folder));
@@ -198,8 +196,8 @@ void runPropagationComparison(App& app, const StartupOptions& options) {
 
   for (int i = 0; i < 10; ++i) {
     const auto started = std::chrono::steady_clock::now();
-    r.document.project = comparisonFixture(i);
-    r.viewSettings = comparisonView(i);
+    app.document.project = comparisonFixture(i);
+    app.viewSettings = comparisonView(i);
     renderer.setPropagationStage(stage - 1);
     waitForRadioMap(app, kMapLimitSeconds, kTimeout);
     const RadioMapReadback referenceFine = renderer.readRadioMapVolume(0);
@@ -222,9 +220,9 @@ void runPropagationComparison(App& app, const StartupOptions& options) {
                                    {"preview", preview}});
     writeResults();
 
-    if (stage >= 3 && r.document.project.coherentPaths) {
+    if (stage >= 3 && app.document.project.coherentPaths) {
       results["fixtures"].back()["cpu_reference"] =
-          cpuParity(r.document.project, renderer.radioMap.fineGrid, referenceFine, candidateFine);
+          cpuParity(app.document.project, renderer.radioMap.fineGrid, referenceFine, candidateFine);
       writeResults();
     }
     if (!diagnose) {

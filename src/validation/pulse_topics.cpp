@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -20,7 +21,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "solver/pulse_comparison_report.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -33,13 +33,13 @@ namespace {
 
 FrameHold pulseHold;
 
-const FieldStudy& mainStudy(App& app) { return panelRecords(app).renderer.field.study; }
+const FieldStudy& mainStudy(App& app) { return app.renderer.field.study; }
 
 PulseComparison& comparison(App& app) {
-  return panelRecords(app).localVolume.accuracy.pulseComparison;
+  return app.localVolume.accuracy.pulseComparison;
 }
 const std::string& pulseStatus(App& app) {
-  return panelRecords(app).localVolume.accuracy.pulseStatus;
+  return app.localVolume.accuracy.pulseStatus;
 }
 
 // The pulse chapters' study record: the whole record at 96 cells over 0.4 m, then the chapter's
@@ -51,11 +51,11 @@ void writePulseSettings(App& app, int32_t resolution, float span, float radius, 
 
 // Starts the comparison on its own: the status a refusal leaves is this call's.
 void beginComparison(App& app) {
-  panelRecords(app).localVolume.accuracy.pulseStatus.clear();
+  app.localVolume.accuracy.pulseStatus.clear();
   beginVolumeTransient(app);
 }
 
-bool comparing(App& app) { return volumeTransientRunning(panelRecords(app).localVolume); }
+bool comparing(App& app) { return volumeTransientRunning(app.localVolume); }
 
 bool idle(App& app) { return !comparing(app) && !comparison(app).complete; }
 
@@ -68,23 +68,21 @@ bool holdWhileComparing(App& app, std::int32_t& frame) {
 }
 
 void pulseSamplingFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
   placeEmitter(app, {5.0f, 4.0f}, 1.0f, 2.4f);
-  r.document.project.primarySource.fieldPulseCycles = 0.0f;
-  r.viewSettings.field = true;
-  FieldSettings& f = r.viewSettings.fieldSettings;
+  app.document.project.primarySource.fieldPulseCycles = 0.0f;
+  app.viewSettings.field = true;
+  FieldSettings& f = app.viewSettings.fieldSettings;
   f = FieldSettings{};
   f.physicalFrequency = true;
   f.physicalSpan = 0.1f;
   f.resolution = 192;
-  r.mainWindow.viewMode = ViewMode::plan;
-  r.waveField.fieldPlaying = false;
+  app.mainWindow.viewMode = ViewMode::plan;
+  app.waveField.fieldPlaying = false;
 }
 
 void pulseSamplingFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1280:
       pulseSamplingFixture(app);
@@ -92,21 +90,21 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
       break;
     case 1281:
       dumpUiFailure(app, frame, mainStudy(app).bandwidthResolved, "CW fixture should resolve");
-      r.waveField.fieldTime = 0.5f;
-      r.waveField.fieldPlaying = true;
+      app.waveField.fieldTime = 0.5f;
+      app.waveField.fieldPlaying = true;
       break;
     case 1282:
       dumpUiFailure(app, frame, liveFieldTime(app) > 0.0, "CW fixture did not advance");
-      r.document.project.primarySource.fieldPulseCycles = 1.0f;
+      app.document.project.primarySource.fieldPulseCycles = 1.0f;
       changed(app);
       break;
     case 1283:
       dumpUiFailure(app, frame,
-                    !r.waveField.fieldPlaying && !mainStudy(app).bandwidthResolved &&
+                    !app.waveField.fieldPlaying && !mainStudy(app).bandwidthResolved &&
                         mainStudy(app).sources.empty() && liveFieldTime(app) == 0.0,
                     "Under-resolved pulse did not pause and clear source");
       dumpUiFailure(app, frame, fieldScalarStateCleared(app), "Pulse edit retained stale history");
-      r.viewSettings.fieldSettings.resolution = mainStudy(app).bandwidthCells;
+      app.viewSettings.fieldSettings.resolution = mainStudy(app).bandwidthCells;
       break;
     case 1284:
       dumpUiFailure(app, frame, mainStudy(app).bandwidthResolved && !mainStudy(app).sources.empty(),
@@ -115,7 +113,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
       buildVolumeNow(app);
       dumpUiFailure(app, frame, !v.ready && !v.scene.wavelengthResolved,
                     "3D editor accepted under-resolved pulse");
-      r.volumeSettings.resolution = int32_t(v.scene.neededResolution);
+      app.volumeSettings.resolution = int32_t(v.scene.neededResolution);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready && v.scene.pulsed, "3D editor failed pulse refinement");
       stepLiveField(app, 128);
@@ -123,7 +121,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
       break;
     case 1285:
       dumpUiFailure(app, frame, liveFieldFinite(app), "Refined pulse diverged");
-      captureScreenshot(r.renderer, validationPath("pulse-sampling-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("pulse-sampling-ui.bmp"));
       break;
     default: break;
   }
@@ -132,27 +130,25 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
 // The domain and limits fixtures: a two-cycle pulse at 1 GHz at the origin, the 2D field
 // stopped, a 64-cell study over 0.3 m with the convolutional absorber.
 void pulseStudyFixture(App& app, float emitterHeight, int32_t mode) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, emitterHeight, 1.0f);
-  r.document.project.primarySource.fieldPulseCycles = 2.0f;
+  app.document.project.primarySource.fieldPulseCycles = 2.0f;
   stop2DField(app);
   writePulseSettings(app, 64, 0.3f, 0.008f, true);
-  r.localVolume.accuracy.pulseObservation = 4.0f;
-  r.localVolume.accuracy.pulseKind = mode;
+  app.localVolume.accuracy.pulseObservation = 4.0f;
+  app.localVolume.accuracy.pulseKind = mode;
   changed(app);
 }
 
 // Build, 128 steps of the live field, then the comparison, which must start.
 void buildAndCompare(App& app, std::int32_t frame, const char* buildFailed) {
   buildVolumeNow(app);
-  dumpUiFailure(app, frame, panelRecords(app).localVolume.ready, buildFailed);
+  dumpUiFailure(app, frame, app.localVolume.ready, buildFailed);
   stepLiveField(app, 128);
   beginComparison(app);
 }
 
 void pulseDomainFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 1290:
       pulseStudyFixture(app, 1.0f, 0);
@@ -166,13 +162,13 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
                     "Pulse boundary workflow failed: " + pulseStatus(app));
       break;
     case 1292:
-      captureScreenshot(r.renderer, validationPath("pulse-domain-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("pulse-domain-ui.bmp"));
       beginComparison(app);
       comparison(app).cancel();
       dumpUiFailure(app, frame, idle(app), "Pulse comparison cancel failed");
       break;
     case 1293:
-      r.localVolume.accuracy.pulseObservation = 0.5f;
+      app.localVolume.accuracy.pulseObservation = 0.5f;
       beginComparison(app);
       dumpUiFailure(app, frame, idle(app) && !pulseStatus(app).empty(),
                     "Short pulse observation did not explain refusal");
@@ -183,12 +179,11 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
 
 // While the comparison runs, its batch's figures count the cropped structures.
 bool oneCropped(App& app) {
-  return (comparing(app) ? std::size_t(volumeTransientFigures(panelRecords(app).localVolume).first)
+  return (comparing(app) ? std::size_t(volumeTransientFigures(app.localVolume).first)
                          : comparison(app).clippedEntities.size()) == 1;
 }
 
 void pulseLimitsFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   PulseComparison& c = comparison(app);
   switch (frame) {
     case 1300:
@@ -209,8 +204,8 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
     case 1302:
       dumpUiFailure(app, frame, c.lateStart > 0.0 && std::isfinite(c.lateComparisons[1].aggregate),
                     "Missing late-window result");
-      captureScreenshot(r.renderer, validationPath("pulse-thickness-ui.bmp"));
-      r.localVolume.accuracy.pulseKind = 2;
+      captureScreenshot(app.renderer, validationPath("pulse-thickness-ui.bmp"));
+      app.localVolume.accuracy.pulseKind = 2;
       beginComparison(app);
       dumpUiFailure(app, frame, comparing(app), "Time comparison did not start");
       break;
@@ -223,13 +218,13 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
     case 1304:
       dumpUiFailure(app, frame, c.lateStart == 0.0,
                     "Time comparison retained stale late-window results");
-      captureScreenshot(r.renderer, validationPath("pulse-time-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("pulse-time-ui.bmp"));
       beginComparison(app);
       c.cancel();
       dumpUiFailure(app, frame, idle(app), "Time comparison cancellation failed");
       break;
     case 1305:
-      r.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f},
+      app.document.project.walls.push_back(fixtureWall("crossing", {0.095f, -0.3f}, {0.095f, 0.3f},
                                                      0.03f, 0.4f, 0, {plainLayer(0.03f, 2.0f)}));
       changed(app);
       buildAndCompare(app, frame, "Cropped pulse preview failed");
@@ -241,8 +236,8 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
                     "Cropped time comparison failed: " + pulseStatus(app));
       break;
     case 1307:
-      captureScreenshot(r.renderer, validationPath("pulse-cropped-ui.bmp"));
-      r.localVolume.accuracy.pulseKind = 0;
+      captureScreenshot(app.renderer, validationPath("pulse-cropped-ui.bmp"));
+      app.localVolume.accuracy.pulseKind = 0;
       beginComparison(app);
       dumpUiFailure(app, frame, idle(app) && contains(pulseStatus(app), "crosses"),
                     "Cropped domain guard missing");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/radio_map_view_state.hpp"
@@ -28,7 +29,6 @@
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/cache_test.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/one_shot_runs.hpp"
@@ -49,44 +49,41 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void write(std::string_view line) { writeRadioDetailLine(line); }
 
-RadioMapSettings& settings(App& app) { return panelRecords(app).viewSettings.radioMapSettings; }
+RadioMapSettings& settings(App& app) { return app.viewSettings.radioMapSettings; }
 
 void waitForMap(App& app) { waitForRadioMap(app, kMapLimitSeconds, "Adaptive map timed out"); }
 
 void updateOnce(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.updateRadioMap(r.document.project, settings(app));
+  app.renderer.updateRadioMap(app.document.project, settings(app));
 }
 
 bool cached(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return r.renderer.hasCachedRadioMap(r.document.project, settings(app));
+  return app.renderer.hasCachedRadioMap(app.document.project, settings(app));
 }
 
 // The point solver's level at a plan point and height of the current project.
 float pointLevel(App& app, float x, float y, float height) {
-  return combinedReceivedPower(panelRecords(app).document.project, {x, y}, height);
+  return combinedReceivedPower(app.document.project, {x, y}, height);
 }
 
 RadioMapProbeResult probe(App& app, float x, float y, float z) {
-  return panelRecords(app).renderer.probeRadioMap(x, y, z);
+  return app.renderer.probeRadioMap(x, y, z);
 }
 
 RadioMapProbeResult waitForAsyncProbe(App& app, float x, float y, float z) {
-  const PanelRecords records = panelRecords(app);
   const auto start = Clock::now();
   for (;;) {
-    const RadioMapProbeResult r = records.renderer.probeRadioMapAsync(x, y, z);
+    const RadioMapProbeResult r = app.renderer.probeRadioMapAsync(x, y, z);
     flushGl();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!records.renderer.radioMap.probe.pending) return r;
+    if (!app.renderer.radioMap.probe.pending) return r;
     if (std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kAsyncLimitMs)
       throw std::runtime_error("Async map probe timed out");
   }
 }
 
 void compareMapWorkModes(App& app, const std::string& label) {
-  Renderer& renderer = panelRecords(app).renderer;
+  Renderer& renderer = app.renderer;
   const auto build = [&](std::int32_t mode) {
     renderer.setMapWorkMode(mode);
     renderer.resetRadioMap();
@@ -114,33 +111,31 @@ glm::vec3 cellCentre(const RadioMapGrid& g, std::uint32_t x, std::uint32_t y, st
 }
 
 void physicalAndPresentationTables(App& app) {
-  const PanelRecords r = panelRecords(app);
   const Project fixture = validationFixtureProject();
-  r.document.project = fixture;
+  app.document.project = fixture;
   waitForMap(app);
-  const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
+  const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
   for (const cache_test::Entry& entry : cache_test::physical()) {
-    r.document.project = fixture;
-    entry.edit(r.document.project);
+    app.document.project = fixture;
+    entry.edit(app.document.project);
     expect(!cached(app), std::string("GPU physical edit missed: ") + entry.name);
-    r.document.project = fixture;
+    app.document.project = fixture;
     expect(cached(app), "GPU Undo identity differs");
   }
   for (const cache_test::Entry& entry : cache_test::presentation()) {
-    r.document.project = fixture;
-    entry.edit(r.document.project);
+    app.document.project = fixture;
+    entry.edit(app.document.project);
     updateOnce(app);
     expect(
-        cached(app) && r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == cellsDone,
+        cached(app) && app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
         std::string("GPU presentation edit rebuilt: ") + entry.name);
   }
 }
 
 void metadataEdits(App& app, const Project& snapshot) {
-  const PanelRecords r = panelRecords(app);
-  r.document.project = snapshot;
+  app.document.project = snapshot;
   waitForMap(app);
-  const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
+  const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
   void (*const edits[])(Project&) = {
       [](Project& p) { p.name = "Autre titre"; },
       [](Project& p) { p.emitter(0).name = "Box renommée"; },
@@ -150,23 +145,22 @@ void metadataEdits(App& app, const Project& snapshot) {
       [](Project& p) { p.emitter(0).visible = false; },
       [](Project& p) { p.notes.push_back({"note", "Texte", {1.0f, 2.0f}, true}); }};
   for (auto edit : edits) {
-    r.document.project = snapshot;
-    edit(r.document.project);
+    app.document.project = snapshot;
+    edit(app.document.project);
     expect(cached(app), "Metadata marked GPU map stale");
     updateOnce(app);
-    expect(r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == cellsDone,
+    expect(app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
            "Metadata restarted GPU map");
   }
-  r.document.project = snapshot;
+  app.document.project = snapshot;
 }
 
 void rapidChangeAndProbes(App& app) {
-  const PanelRecords r = panelRecords(app);
   for (int i = 0; i < 12; ++i) {
-    r.document.project.emitter(0).power += 1.0f;
+    app.document.project.emitter(0).power += 1.0f;
     expect(!cached(app), "Old map accepted for modified transmitter");
     updateOnce(app);
-    r.document.project.emitter(0).power -= 1.0f;
+    app.document.project.emitter(0).power -= 1.0f;
     updateOnce(app);
   }
   waitForMap(app);
@@ -179,7 +173,7 @@ void rapidChangeAndProbes(App& app) {
     expect(s.valid && a.valid && std::fabs(s.powerDbm - a.powerDbm) < 1e-5f,
            "Async probe differs from synchronous interpolation");
   }
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   renderer.probeRadioMapAsync(8.0f, 5.0f, 1.2f);
   expect(!renderer.probeRadioMapAsync(7.0f, 4.0f, 2.2f).valid,
          "Async probe exposed the previous position");
@@ -201,9 +195,8 @@ void rapidChangeAndProbes(App& app) {
 // Counts calculated and reused cells of the finished map and checks the sampled ones against
 // the point solver; returns the levels of the complete cells.
 std::vector<float> adaptiveRefinement(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const RadioMapGrid g = r.renderer.radioMap.fineGrid;
-  const RadioMapReadback cells = r.renderer.readRadioMapVolume(0);
+  const RadioMapGrid g = app.renderer.radioMap.fineGrid;
+  const RadioMapReadback cells = app.renderer.readRadioMapVolume(0);
   expect(g.cellsZ == 32, "Requested height sampling was ignored");
   std::vector<float> levels;
   std::uint64_t calculated = 0, reused = 0;
@@ -240,7 +233,6 @@ std::vector<float> adaptiveRefinement(App& app) {
 }
 
 void exactPointAndStudyArea(App& app) {
-  const PanelRecords r = panelRecords(app);
   const RadioMapProbeResult exact = probe(app, 8.0f, 5.0f, 1.2f);
   expect(exact.valid, "Map probe cannot read a completed free-space sample");
   expect(std::fabs(exact.powerDbm - pointLevel(app, 8.0f, 5.0f, 1.2f)) < 0.5f,
@@ -251,8 +243,8 @@ void exactPointAndStudyArea(App& app) {
   settings(app).focusLow = {3.0f, 2.0f};
   settings(app).focusHigh = {6.0f, 5.0f};
   waitForMap(app);
-  const RadioMapGrid g = r.renderer.radioMap.fineGrid;
-  const RadioMapReadback cells = r.renderer.readRadioMapVolume(0);
+  const RadioMapGrid g = app.renderer.radioMap.fineGrid;
+  const RadioMapReadback cells = app.renderer.readRadioMapVolume(0);
   const std::uint32_t z = g.cellsZ / 2;
   std::uint64_t fine = 0, reusedOutside = 0;
   for (std::uint32_t y = 0; y < g.cellsY; ++y)
@@ -271,28 +263,26 @@ void exactPointAndStudyArea(App& app) {
 }
 
 std::vector<std::uint8_t> renderDetail(App& app, const PlanGeometry& plan, int width, int height) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = width;
   inputs.height = height;
-  inputs.view = sceneRenderView(r.viewSettings);
-  r.renderer.renderScene(r.document.project, plan, inputs);
-  return r.renderer.readExportFrame(r.renderer.sceneTexture);
+  inputs.view = sceneRenderView(app.viewSettings);
+  app.renderer.renderScene(app.document.project, plan, inputs);
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 void displayModes(App& app, std::vector<float> levels) {
-  const PanelRecords r = panelRecords(app);
   std::sort(levels.begin(), levels.end());
   expect(!levels.empty(), "Adaptive map failed to distinguish smooth and detailed regions");
   settings(app).thresholdDbm = levels[levels.size() / 2];
   settings(app).opacity = 0.8f;
-  const PlanGeometry plan = analyzePlan(r.document.project);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   std::vector<std::uint8_t> images[3];
   for (int j = 0; j < 3; ++j) {
-    const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
+    const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
     settings(app).display = j;
     updateOnce(app);
-    expect(r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == cellsDone,
+    expect(app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
            "Display mode rebuilt the map");
     images[j] = renderDetail(app, plan, 1000, 700);
     writeRunBmp(fmt::format("radio-detail/mode-{}.bmp", j), 1000, 700, images[j]);
@@ -309,26 +299,25 @@ void displayModes(App& app, std::vector<float> levels) {
 }
 
 void twoEmittersAndProbe(App& app) {
-  const PanelRecords r = panelRecords(app);
-  Source second = r.document.project.emitter(0);
+  Source second = app.document.project.emitter(0);
   second.id = "second";
   second.name = "Box du bureau";
   second.pos = {10.0f, 6.0f};
-  r.document.project.extraSources.push_back(second);
-  r.document.project.emitterView = 2;
+  app.document.project.extraSources.push_back(second);
+  app.document.project.emitterView = 2;
   waitForMap(app);
-  RadioProbeState& p = r.radioMap.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   p.enabled = p.placed = true;
   p.x = 8.0f;
   p.y = 5.0f;
   p.height = 1.2f;
   refreshRadioProbe(app, true);
-  const std::string json = projectToJson(r.document.project);
+  const std::string json = projectToJson(app.document.project);
   expect(p.pointValid && std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 1.2f)) < 1e-5f,
          "Probe ignores source mode or receiver antenna");
   p.height = 2.1f;
   refreshRadioProbe(app, true);
-  expect(projectToJson(r.document.project) == json,
+  expect(projectToJson(app.document.project) == json,
          "Moving the map probe modified scene receivers");
   expect(std::fabs(p.pointDbm - pointLevel(app, 8.0f, 5.0f, 2.1f)) < 1e-5f,
          "Probe height was ignored");
@@ -341,14 +330,13 @@ void twoEmittersAndProbe(App& app) {
 }
 
 void solidWallAndObstacles(App& app) {
-  const PanelRecords r = panelRecords(app);
   Wall partition;
   partition.id = "partition";
   partition.a = {6.0f, 0.0f};
   partition.b = {6.0f, 8.0f};
   partition.thickness = 0.16f;
   partition.height = 2.8f;
-  r.document.project.walls.push_back(partition);
+  app.document.project.walls.push_back(partition);
   Opening door;
   door.id = "door";
   door.wall = "partition";
@@ -357,8 +345,8 @@ void solidWallAndObstacles(App& app) {
   door.bottom = 0.0f;
   door.height = 2.1f;
   door.window = door.open = true;
-  r.document.project.openings.push_back(door);
-  r.document.project.reflections = true;
+  app.document.project.openings.push_back(door);
+  app.document.project.reflections = true;
   settings(app).focusRegion = false;
   waitForMap(app);
   expect(!probe(app, 6.0f, 1.0f, 1.2f).valid,
@@ -366,9 +354,9 @@ void solidWallAndObstacles(App& app) {
   expect(!waitForAsyncProbe(app, 6.0f, 1.0f, 1.2f).valid,
          "Async solid-wall probe fell back to preview air");
 
-  const Project kept = r.document.project;
-  r.document.project.polarizedAntennas = r.document.project.coherentPaths = true;
-  r.document.project.walls.at(2).rfOpaqueScreen = true;
+  const Project kept = app.document.project;
+  app.document.project.polarizedAntennas = app.document.project.coherentPaths = true;
+  app.document.project.walls.at(2).rfOpaqueScreen = true;
   FurnitureObject rotated;
   rotated.id = "rotated";
   rotated.name = "Meuble";
@@ -379,12 +367,12 @@ void solidWallAndObstacles(App& app) {
   rotated.sigma = 0.008f;
   rotated.fieldEnabled = true;
   rotated.yaw = 37.0f;
-  r.document.project.furniture.push_back(rotated);
+  app.document.project.furniture.push_back(rotated);
   compareMapWorkModes(app, "Two-source coherent map, door, opaque screen and rotated furniture");
-  r.document.project = kept;
+  app.document.project = kept;
   waitForMap(app);
 
-  RadioProbeState& p = r.radioMap.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   const auto placeProbe = [&](float x, float y) {
     p.x = x;
     p.y = y;
@@ -395,16 +383,16 @@ void solidWallAndObstacles(App& app) {
   expect(!p.pointValid, "Point probe accepted solid wall");
   placeProbe(8.0f, 5.0f);
   expect(p.pointValid, "Doorway fixture lost free-space reception");
-  const std::string json = projectToJson(r.document.project);
+  const std::string json = projectToJson(app.document.project);
   placeProbe(8.0f, 1.0f);
-  for (int i = 0; i < 20; ++i) tickProbeObstacles(r.radioMap, r.document.project);
-  const std::vector<ProbeObstacle>& obstacles = r.radioMap.obstacleResults;
+  for (int i = 0; i < 20; ++i) tickProbeObstacles(app.radioMap, app.document.project);
+  const std::vector<ProbeObstacle>& obstacles = app.radioMap.obstacleResults;
   const bool partitionFound =
       std::any_of(obstacles.begin(), obstacles.end(), [](const ProbeObstacle& o) {
         return !o.furniture && o.element == 2 && o.lossDb > 0.2f;
       });
   expect(partitionFound, "Probe explanation missed the crossed partition");
-  expect(projectToJson(r.document.project) == json,
+  expect(projectToJson(app.document.project) == json,
          "Obstacle explanation changed the live receiver or geometry");
   radioDetailObstacleCaptures(app);
   write("Non-destructive obstacle explanation identifies the partition and displays both "
@@ -412,18 +400,17 @@ void solidWallAndObstacles(App& app) {
 }
 
 void sectionRenders(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const PlanGeometry plan = analyzePlan(r.document.project);
+  const PlanGeometry plan = analyzePlan(app.document.project);
   for (std::int32_t section : {1, 2, 3}) {
     for (std::int32_t display : {0, 1, 2}) {
-      r.viewSettings.rendering.section = section;
-      r.viewSettings.rendering.sectionPosition = 0.5f;
+      app.viewSettings.rendering.section = section;
+      app.viewSettings.rendering.sectionPosition = 0.5f;
       settings(app).display = display;
       expect(renderDetail(app, plan, 700, 500).size() == std::size_t(700) * 500 * 4,
              "Map mode failed in section");
     }
   }
-  r.viewSettings.rendering.section = 0;
+  app.viewSettings.rendering.section = 0;
   settings(app).display = 0;
   radioDetailSectionPlacement(app);
   write("Wall masks, doorway geometry and all nine section/display combinations passed.");
@@ -432,18 +419,16 @@ void sectionRenders(App& app) {
 }
 
 void staleSamples(App& app) {
-  const PanelRecords r = panelRecords(app);
   settings(app).paused = true;
-  r.document.project.emitter(0).power += 1.0f;
+  app.document.project.emitter(0).power += 1.0f;
   updateOnce(app);
-  if (r.renderer.radioMap.complete || probe(app, 8.0f, 5.0f, 1.2f).valid)
+  if (app.renderer.radioMap.complete || probe(app, 8.0f, 5.0f, 1.2f).valid)
     throw std::runtime_error("Scene change left stale probe samples");
   write("Invalidation rejects stale samples.");
 }
 
 double veryHighDetail(App& app, const Project& snapshot) {
-  const PanelRecords records = panelRecords(app);
-  records.document.project = snapshot;
+  app.document.project = snapshot;
   RadioMapSettings& s = settings(app);
   s.quality = 3;
   s.opacity = 0.45f;
@@ -459,7 +444,7 @@ double veryHighDetail(App& app, const Project& snapshot) {
   const auto start = Clock::now();
   waitForMap(app);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const RadioMapGrid& g = records.renderer.radioMap.fineGrid;
+  const RadioMapGrid& g = app.renderer.radioMap.fineGrid;
   if (g.cellsZ != 128 || std::uint64_t(g.cellsX) * g.cellsY * 128 <= 10'000'000)
     throw std::runtime_error("Very-high adaptive map did not allocate the requested grid");
   for (const glm::vec2 p : {glm::vec2(3.0f, 3.0f), glm::vec2(8.0f, 5.0f), glm::vec2(10.0f, 6.0f)}) {
@@ -488,19 +473,18 @@ Project radioDetailFixture() {
 }
 
 void runRadioDetailChecks(App& app, const StartupOptions&) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   validationSettings().softwareDevice = isSoftwareRasterizer(renderer.adapterName);
   std::filesystem::create_directories(validationPath("radio-detail"));
   writeResultFile(kResults, "Adapter: " + renderer.adapterName + "\n");
 
-  r.document.project = radioDetailFixture();
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.radioMap = true;
+  app.document.project = radioDetailFixture();
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.radioMap = true;
   settings(app).quality = 0;
   settings(app).verticalSamples = 32;
   waitForMap(app);
-  const Project snapshot = r.document.project;
+  const Project snapshot = app.document.project;
 
   physicalAndPresentationTables(app);
   metadataEdits(app, snapshot);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/inspector_state.hpp"
@@ -49,14 +50,13 @@ bool extraWindow = false;
 // One interface frame with the mouse at `mouse`, the left button as given, optionally saved as
 // a window capture, then presented.
 void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = nullptr) {
-  const PanelRecords r = panelRecords(app);
-  if (!r.shell.oneShotInterfaceFrame)
+  if (!app.shell.oneShotInterfaceFrame)
     throw std::runtime_error("Interface frames are not available");
   beginInputStep(app);
   simulatedCursor = mouse;
-  setMouseButton(r.input, MouseButton::left, down);
+  setMouseButton(app.input, MouseButton::left, down);
   endInputStep(app);
-  r.shell.oneShotInterfaceFrame(app, [&app] {
+  app.shell.oneShotInterfaceFrame(app, [&app] {
     if (!extraWindow) return;
     ImGui::SetNextWindowPos({20.0f, 80.0f});
     ImGui::SetNextWindowSize({500.0f, 810.0f});
@@ -71,8 +71,8 @@ void detailFrame(App& app, glm::vec2 mouse, bool down, const char* screenshot = 
   // Two controls the library cannot tell apart answer the same clicks.
   expect(recordedIdConflicts() == 0, "ImGui conflict in new map controls");
   if (screenshot)
-    captureScreenshot(r.renderer, validationPath(fmt::format("radio-detail/{}.bmp", screenshot)));
-  r.renderer.present();
+    captureScreenshot(app.renderer, validationPath(fmt::format("radio-detail/{}.bmp", screenshot)));
+  app.renderer.present();
 }
 
 void frames(App& app, int count, glm::vec2 mouse = kParked) {
@@ -87,14 +87,13 @@ void drag(App& app, glm::vec2 from, glm::vec2 to) {
 }
 
 void mapControlsInTwoLanguages(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = ViewMode::split;
-  r.inspector.inspectorTab = 1;
-  r.coverage.fieldDirty = true;
-  r.radioMap.radioPointOpen = true;
-  r.mainWindow.activityChooserOpen = false;
-  r.waveField.fieldPlaying = false;
-  r.viewSettings.legend = false;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.inspector.inspectorTab = 1;
+  app.coverage.fieldDirty = true;
+  app.radioMap.radioPointOpen = true;
+  app.mainWindow.activityChooserOpen = false;
+  app.waveField.fieldPlaying = false;
+  app.viewSettings.legend = false;
   for (const auto& [language, suffix] : {std::pair{0, "fr"}, std::pair{1, "en"}}) {
     interfaceLanguage = language;
     labelAuditActive = true;
@@ -117,23 +116,22 @@ void mapControlsInTwoLanguages(App& app) {
 }
 
 glm::vec2 probeOnScreen(App& app) {
-  const RadioProbeState& p = panelRecords(app).radioMap.radioProbe;
+  const RadioProbeState& p = app.radioMap.radioProbe;
   return worldToScreen(app, {p.x, p.y}, p.height);
 }
 
 void probeHandleIn3d(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.radioMap.radioPointOpen = false;
-  r.mainWindow.viewMode = ViewMode::scene;
+  app.radioMap.radioPointOpen = false;
+  app.mainWindow.viewMode = ViewMode::scene;
   frames(app, 3);
-  RadioProbeState& p = r.radioMap.radioProbe;
+  RadioProbeState& p = app.radioMap.radioProbe;
   const glm::vec2 s = probeOnScreen(app);
-  const glm::vec2 origin = r.sceneView.sceneViewportMin;
-  const glm::vec2 size = r.sceneView.sceneViewportSize;
+  const glm::vec2 origin = app.sceneView.sceneViewportMin;
+  const glm::vec2 size = app.sceneView.sceneViewportSize;
   write(fmt::format("Pointer start={:g},{:g} origin={:g},{:g} size={:g},{:g}", s.x, s.y, origin.x,
                     origin.y, size.x, size.y));
-  const std::string json = projectToJson(r.document.project);
-  const float yaw = r.renderer.camera.yaw;
+  const std::string json = projectToJson(app.document.project);
+  const float yaw = app.renderer.camera.yaw;
   const PlanPoint before{p.x, p.y};
   detailFrame(app, s, true, "probe-down");
   const ImGuiIO& io = ImGui::GetIO();
@@ -143,8 +141,8 @@ void probeHandleIn3d(App& app) {
   write(fmt::format("After drag: {} point={:g},{:g}", p.drag, p.x, p.y));
   detailFrame(app, s + glm::vec2(30.0f, 0.0f), false);
   expect(std::hypot(p.x - before.x, p.y - before.y) > 0.05f, "Probe cannot be dragged in 3D");
-  expect(std::fabs(r.renderer.camera.yaw - yaw) < 1e-5f, "Dragging the probe orbited the camera");
-  expect(projectToJson(r.document.project) == json, "Dragging the probe changed project objects");
+  expect(std::fabs(app.renderer.camera.yaw - yaw) < 1e-5f, "Dragging the probe orbited the camera");
+  expect(projectToJson(app.document.project) == json, "Dragging the probe changed project objects");
 
   frames(app, 1);
   const float height = p.height;
@@ -152,59 +150,58 @@ void probeHandleIn3d(App& app) {
   drag(app, handle, handle + glm::vec2(0.0f, -15.0f));
   expect(std::fabs(p.height - height) > 0.01f, "Vertical probe handle cannot change height");
 
-  r.sceneView.moveObjectsMode = false;
+  app.sceneView.moveObjectsMode = false;
   frames(app, 1);
-  const glm::vec2 empty = r.sceneView.sceneViewportMin + glm::vec2(20.0f, 200.0f);
-  const float orbitYaw = r.renderer.camera.yaw;
+  const glm::vec2 empty = app.sceneView.sceneViewportMin + glm::vec2(20.0f, 200.0f);
+  const float orbitYaw = app.renderer.camera.yaw;
   drag(app, empty, empty + glm::vec2(40.0f, 0.0f));
-  expect(std::fabs(r.renderer.camera.yaw - orbitYaw) > 0.01f,
+  expect(std::fabs(app.renderer.camera.yaw - orbitYaw) > 0.01f,
          "Enabled probe prevented orbit in empty space");
 
-  const glm::vec3 target = r.renderer.camera.pan;
+  const glm::vec3 target = app.renderer.camera.pan;
   beginInputStep(app);
   simulatedCursor = empty;
-  setMouseButton(r.input, MouseButton::right, true);
+  setMouseButton(app.input, MouseButton::right, true);
   endInputStep(app);
   frames(app, 1, empty);
   beginInputStep(app);
   simulatedCursor = empty + glm::vec2(45.0f, 10.0f);
   endInputStep(app);
   frames(app, 1, empty + glm::vec2(45.0f, 10.0f));
-  setMouseButton(r.input, MouseButton::right, false);
+  setMouseButton(app.input, MouseButton::right, false);
   frames(app, 1, empty + glm::vec2(45.0f, 10.0f));
-  if (r.renderer.camera.pan == target)
+  if (app.renderer.camera.pan == target)
     throw std::runtime_error("Enabled probe prevented right-button camera pan");
-  if (projectToJson(r.document.project) != json)
+  if (projectToJson(app.document.project) != json)
     throw std::runtime_error("Camera controls modified scene while probe enabled");
 }
 
 void studyAreaDrawing(App& app) {
-  const PanelRecords r = panelRecords(app);
-  RadioMapSettings& s = r.viewSettings.radioMapSettings;
-  r.mainWindow.viewMode = ViewMode::split;
-  r.radioMap.radioAreaDrawing = true;
+  RadioMapSettings& s = app.viewSettings.radioMapSettings;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.radioMap.radioAreaDrawing = true;
   s.focusRegion = false;
   frames(app, 3);
-  const std::string json = projectToJson(r.document.project);
+  const std::string json = projectToJson(app.document.project);
   const glm::vec2 from = planToScreen(app, {3.0f, 2.0f});
   const glm::vec2 to = planToScreen(app, {6.0f, 5.0f});
   detailFrame(app, from, true);
   detailFrame(app, (from + to) * 0.5f, true);
   detailFrame(app, to, true);
   detailFrame(app, to, false);
-  if (!s.focusRegion || r.radioMap.radioAreaDrawing)
+  if (!s.focusRegion || app.radioMap.radioAreaDrawing)
     throw std::runtime_error("2D study-area dragging failed");
   if (glm::distance(s.focusLow, glm::vec2(3.0f, 2.0f)) > 0.08f ||
       glm::distance(s.focusHigh, glm::vec2(6.0f, 5.0f)) > 0.08f)
     throw std::runtime_error("Drawn study area has incorrect world coordinates");
-  if (projectToJson(r.document.project) != json)
+  if (projectToJson(app.document.project) != json)
     throw std::runtime_error("Drawing study area changed scene geometry");
-  r.radioMap.radioAreaDrawing = true;
-  setKey(r.input, kScancodeEscape, true);
+  app.radioMap.radioAreaDrawing = true;
+  setKey(app.input, kScancodeEscape, true);
   frames(app, 1);
-  setKey(r.input, kScancodeEscape, false);
+  setKey(app.input, kScancodeEscape, false);
   frames(app, 1);
-  if (r.radioMap.radioAreaDrawing) throw std::runtime_error("Esc did not cancel area drawing");
+  if (app.radioMap.radioAreaDrawing) throw std::runtime_error("Esc did not cancel area drawing");
   write("Study rectangle uses plan coordinates, preserves scene geometry and cancels with Esc.");
 }
 
@@ -214,38 +211,36 @@ void radioDetailInterfaceChecks(App& app) {
   mapControlsInTwoLanguages(app);
   probeHandleIn3d(app);
   studyAreaDrawing(app);
-  panelRecords(app).viewSettings.radioMapSettings.focusRegion = false;
+  app.viewSettings.radioMapSettings.focusRegion = false;
 }
 
 void radioDetailObstacleCaptures(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.radioMap.radioPointOpen = sectionsForcedOpen = true;
+  app.radioMap.radioPointOpen = sectionsForcedOpen = true;
   for (const auto& [language, suffix] : {std::pair{0, "fr"}, std::pair{1, "en"}}) {
     interfaceLanguage = language;
     frames(app, 3);
     detailFrame(app, kParked, false, fmt::format("obstacles-{}", suffix).c_str());
   }
-  r.radioMap.radioPointOpen = sectionsForcedOpen = false;
+  app.radioMap.radioPointOpen = sectionsForcedOpen = false;
 }
 
 void radioDetailSectionPlacement(App& app) {
-  const PanelRecords records = panelRecords(app);
-  const RadioMapGrid& g = records.renderer.radioMap.fineGrid;
-  RenderingSettings& r = records.viewSettings.rendering;
-  records.mainWindow.viewMode = ViewMode::scene;
-  records.radioMap.radioPointOpen = false;
+  const RadioMapGrid& g = app.renderer.radioMap.fineGrid;
+  RenderingSettings& r = app.viewSettings.rendering;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.radioMap.radioPointOpen = false;
   const glm::vec2 targets[3] = {{8.0f, 5.0f}, {6.0f, 4.0f}, {8.0f, 4.0f}};
   for (std::int32_t section : {1, 2, 3}) {
     r.section = section;
     r.sectionPosition = section == 1 ? (1.2f - g.lowZ) / (g.highZ - g.lowZ) : 0.5f;
-    records.radioMap.radioProbe.placing = true;
+    app.radioMap.radioProbe.placing = true;
     frames(app, 3);
     const glm::vec2 target = targets[section - 1];
     // The interface library floors the mouse position: aim at the nearest whole pixel.
     const glm::vec2 s = glm::round(worldToScreen(app, {target.x, target.y}, 1.2f));
     detailFrame(app, s, true);
     detailFrame(app, s, false);
-    const RadioProbeState& p = records.radioMap.radioProbe;
+    const RadioProbeState& p = app.radioMap.radioProbe;
     if (std::hypot(p.x - target.x, p.y - target.y) > 0.08f || std::fabs(p.height - 1.2f) > 0.08f)
       throw std::runtime_error("Probe cannot be placed on selected section plane");
   }

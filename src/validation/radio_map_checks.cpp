@@ -10,28 +10,27 @@
 #include <string>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/view_settings.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 
 namespace pelk {
 
 void waitForRadioMap(App& app, double limitSeconds, std::string_view timeoutMessage,
                      const std::function<void()>& betweenUpdates) {
-  const PanelRecords r = panelRecords(app);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
-    if (!r.renderer.radioMap.status.empty() &&
-        r.renderer.radioMap.status != kRadioMapPreparingStatus)
-      throw std::runtime_error(r.renderer.radioMap.status);
+    app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
+    if (!app.renderer.radioMap.status.empty() &&
+        app.renderer.radioMap.status != kRadioMapPreparingStatus)
+      throw std::runtime_error(app.renderer.radioMap.status);
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     if (waited.count() >= limitSeconds) throw std::runtime_error(std::string(timeoutMessage));
     if (betweenUpdates) betweenUpdates();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (r.renderer.radioMap.complete) return;
+    if (app.renderer.radioMap.complete) return;
   }
 }
 

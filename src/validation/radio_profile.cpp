@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -39,7 +40,6 @@
 #include "render/compute_engine.hpp"
 #include "render/radio_map_build.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/profile_results.hpp"
@@ -118,16 +118,15 @@ const char* mapScheduling(std::int32_t mode) {
 // One interface frame as the main loop draws it, inside a frame scope; its CPU time leaves out
 // the present and the pacing. Paced frames then sleep to 60 Hz on the steady clock.
 double renderPacedFrame(App& app, bool paced) {
-  const PanelRecords r = panelRecords(app);
-  if (!r.shell.oneShotInterfaceFrame)
+  if (!app.shell.oneShotInterfaceFrame)
     throw std::runtime_error("Interface frames are not available");
   const auto start = Clock::now();
   {
     ProfileScope scope(kProfileFrame);
-    r.shell.oneShotInterfaceFrame(app, {});
+    app.shell.oneShotInterfaceFrame(app, {});
   }
   const double cpuMs = msSince(start);
-  r.renderer.present();
+  app.renderer.present();
   if (paced) {
     const double remaining = kPacingMs - msSince(start);
     if (remaining > 0.0)
@@ -139,7 +138,7 @@ double renderPacedFrame(App& app, bool paced) {
 
 // The local segment's usage where the device reports it.
 std::optional<std::uint64_t> localVideoMemory(App& app) {
-  const VideoMemoryInfo info = queryVideoMemory(panelRecords(app).shell.mainWindow);
+  const VideoMemoryInfo info = queryVideoMemory(app.shell.mainWindow);
   if (!info.valid) return std::nullopt;
   return info.local.currentUsage;
 }
@@ -156,32 +155,30 @@ void writeResults(const std::string& folder, const nlohmann::json& results) {
 }
 
 void showOnlyTheMap(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.mainWindow.activityChooserOpen = false;
-  r.sampleLibrary.samplesOpen = false;
-  r.radioMap.radioPointOpen = false;
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.inspector.inspectorTab = 1;
-  r.waveField.fieldPlaying = false;
-  r.plan.showCoverage = false;
-  r.radioMap.radioProbe.enabled = false;
+  app.mainWindow.activityChooserOpen = false;
+  app.sampleLibrary.samplesOpen = false;
+  app.radioMap.radioPointOpen = false;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.inspector.inspectorTab = 1;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
+  app.radioMap.radioProbe.enabled = false;
 }
 
 void preflight(App& app, const RadioProfileOptions& o, nlohmann::json& results) {
-  const PanelRecords r = panelRecords(app);
   const auto start = Clock::now();
-  r.document.project = apartmentSample();
-  r.document.project.reflections = false;
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.radioMap = true;
-  r.viewSettings.radioMapSettings.quality = 0;
-  r.coverage.fieldDirty = false;
+  app.document.project = apartmentSample();
+  app.document.project.reflections = false;
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.radioMap = true;
+  app.viewSettings.radioMapSettings.quality = 0;
+  app.coverage.fieldDirty = false;
   do {
     renderPacedFrame(app, o.paced);
-    const std::string& status = r.renderer.radioMap.status;
+    const std::string& status = app.renderer.radioMap.status;
     expect(status.empty() || status == kRadioMapPreparingStatus, "Preflight radio map failed");
     expect(msSince(start) < kPreflightLimitMs, "Preflight timeout");
-  } while (!r.renderer.radioMap.complete);
+  } while (!app.renderer.radioMap.complete);
   results["shader_and_renderer_preflight_ms"] = msSince(start);
 }
 
@@ -206,25 +203,24 @@ struct RepeatFigures {
 RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Project& scene,
                             const std::string& label, int repeat, int repeats,
                             nlohmann::json& entry) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   RadioMapState& map = renderer.radioMap;
   const bool last = repeat == repeats - 1;
-  r.document.project = scene;
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.radioMap = true;
-  r.viewSettings.radioMapSettings.quality = o.stress ? 3 : 0;
-  r.viewSettings.radioMapSettings.verticalSamples = o.stress ? 128 : 32;
-  const glm::vec3 receiver = r.document.project.currentReceiver.position;
-  r.radioMap.radioProbe.enabled = r.radioMap.radioProbe.placed = true;
-  r.radioMap.radioProbe.x = receiver.x;
-  r.radioMap.radioProbe.y = receiver.y;
-  r.radioMap.radioProbe.height = receiver.z;
-  r.radioMap.radioProbe.key.clear();
+  app.document.project = scene;
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.radioMap = true;
+  app.viewSettings.radioMapSettings.quality = o.stress ? 3 : 0;
+  app.viewSettings.radioMapSettings.verticalSamples = o.stress ? 128 : 32;
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
+  app.radioMap.radioProbe.enabled = app.radioMap.radioProbe.placed = true;
+  app.radioMap.radioProbe.x = receiver.x;
+  app.radioMap.radioProbe.y = receiver.y;
+  app.radioMap.radioProbe.height = receiver.z;
+  app.radioMap.radioProbe.key.clear();
   renderer.resetRadioMap();
   map.probe.submissions = map.probe.completions = map.probe.discards = 0;
   map.probe.totalLatencyMs = map.probe.longestLatencyMs = 0.0;
-  r.coverage.fieldDirty = false;
+  app.coverage.fieldDirty = false;
   renderer.profiler.clearSamples();
 
   resetProfileCounters();
@@ -252,8 +248,8 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
   std::uint64_t peakVram = 0;
   for (int f = 0;; ++f) {
     if (last && f % 8 == 0) {
-      r.radioMap.radioProbe.x = receiver.x + 0.12f * std::sin(0.2f * float(f));
-      r.radioMap.radioProbe.y = receiver.y + 0.12f * std::cos(0.2f * float(f));
+      app.radioMap.radioProbe.x = receiver.x + 0.12f * std::sin(0.2f * float(f));
+      app.radioMap.radioProbe.y = receiver.y + 0.12f * std::cos(0.2f * float(f));
       latencyStart = Clock::now();
       awaiting = true;
     }
@@ -268,7 +264,7 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
         ++postCompletion;
       }
     }
-    if (awaiting && r.radioMap.radioProbe.mapValid && !r.radioMap.radioProbe.mapIsPreview) {
+    if (awaiting && app.radioMap.radioProbe.mapValid && !app.radioMap.radioProbe.mapIsPreview) {
       latencies.push_back(msSince(latencyStart));
       awaiting = false;
     }
@@ -291,7 +287,7 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
 
   writeProfileCategories(entry);
   const RadioMapProbeState& probe = map.probe;
-  entry["accelerated_kernel"] = useBuildRadioMapKernel(r.document.project, map.propagationStage);
+  entry["accelerated_kernel"] = useBuildRadioMapKernel(app.document.project, map.propagationStage);
   entry["async_readback"] = {
       {"completed", probe.completions},
       {"discarded", probe.discards},
@@ -308,8 +304,8 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
   entry["cpu_settled_frame"] = timingStatistics(settled);
   entry["dropped_render_timestamps"] = std::uint64_t(renderer.profiler.droppedFrames);
   entry["first_partial_map_ms"] = firstPartial;
-  entry["furniture_count"] = r.document.project.furniture.size();
-  entry["wall_count"] = r.document.project.walls.size();
+  entry["furniture_count"] = app.document.project.furniture.size();
+  entry["wall_count"] = app.document.project.walls.size();
   entry["gpu_passes"] = passStatistics(renderer.profiler);
   entry["gpu_render"] = timingStatistics(renderer.profiler.frameSamples);
   entry["grid"] = {map.fineGrid.cellsX, map.fineGrid.cellsY, map.fineGrid.cellsZ};
@@ -326,11 +322,11 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
                                      {"pattern_binds", map.statistics.patternUploads},
                                      {"max_batch", map.statistics.mostItems},
                                      {"max_cpu_ms", map.statistics.longestCpuMs}};
-  entry["reflections"] = r.document.project.reflections;
+  entry["reflections"] = app.document.project.reflections;
   entry["render_buffer_bytes"] = renderer.bufferMemory();
   entry["repeat"] = repeat;
   entry["scene"] = label;
-  entry["source_count"] = transmittingEmitters(r.document.project, true).size();
+  entry["source_count"] = transmittingEmitters(app.document.project, true).size();
   entry["texture_allocations"] = map.statistics.volumeCreations - allocations;
   entry["texture_reuses"] = map.statistics.volumeReuses - reuses;
   entry["viewport"] = {renderer.sceneTargetWidth, renderer.sceneTargetHeight};
@@ -339,23 +335,22 @@ RepeatFigures profileRepeat(App& app, const RadioProfileOptions& o, const Projec
 
 // The 3D view of the busy office with the inspection display, rendered offscreen.
 double inspection(App& app, const std::string& folder, nlohmann::json& results) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
-  r.document.project = loadProjectFile("examples/showcase/34-busy-office.pelk");
-  renderer.dispatchCoverage(r.document.project, std::nullopt);
+  Renderer& renderer = app.renderer;
+  app.document.project = loadProjectFile("examples/showcase/34-busy-office.pelk");
+  renderer.dispatchCoverage(app.document.project, std::nullopt);
   renderer.camera = OrbitCamera{};
   renderer.camera.yaw = 0.75f;
   renderer.camera.pitch = 0.8f;
   renderer.camera.distance = 32.0f;
-  const PlanGeometry plan = analyzePlan(r.document.project);
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.inspect = true;
+  const PlanGeometry plan = analyzePlan(app.document.project);
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.inspect = true;
   renderer.profiler.clearSamples();
   SceneRenderInputs inputs;
   inputs.width = 1000;
   inputs.height = 700;
-  inputs.view = sceneRenderView(r.viewSettings);
-  for (int f = 0; f < 5; ++f) renderer.renderScene(r.document.project, plan, inputs);
+  inputs.view = sceneRenderView(app.viewSettings);
+  for (int f = 0; f < 5; ++f) renderer.renderScene(app.document.project, plan, inputs);
   std::vector<double> cpu;
   cpu.reserve(100);
   resetProfileCounters();
@@ -364,7 +359,7 @@ double inspection(App& app, const std::string& folder, nlohmann::json& results) 
     const auto start = Clock::now();
     {
       ProfileScope scope(kProfileFrame);
-      renderer.renderScene(r.document.project, plan, inputs);
+      renderer.renderScene(app.document.project, plan, inputs);
     }
     cpu.push_back(msSince(start));
     flushGl();
@@ -387,34 +382,33 @@ double inspection(App& app, const std::string& folder, nlohmann::json& results) 
 
 // Works through every obstacle candidate of the probe at the receiver.
 std::size_t obstacleExplanation(App& app, nlohmann::json& results, double& completionMs) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.radioMap = true;
-  const glm::vec3 receiver = r.document.project.currentReceiver.position;
-  r.radioMap.radioProbe.enabled = r.radioMap.radioProbe.placed = true;
-  r.radioMap.radioProbe.x = receiver.x;
-  r.radioMap.radioProbe.y = receiver.y;
-  r.radioMap.radioProbe.height = receiver.z;
+  app.viewSettings.radioMap = true;
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
+  app.radioMap.radioProbe.enabled = app.radioMap.radioProbe.placed = true;
+  app.radioMap.radioProbe.x = receiver.x;
+  app.radioMap.radioProbe.y = receiver.y;
+  app.radioMap.radioProbe.height = receiver.z;
   refreshRadioProbe(app, true);
-  expect(r.radioMap.radioProbe.pointValid, "Profile explanation point is invalid");
-  r.radioMap.obstacleKey.clear();
+  expect(app.radioMap.radioProbe.pointValid, "Profile explanation point is invalid");
+  app.radioMap.obstacleKey.clear();
   resetProfileCounters();
   profileCounters().enabled = true;
   const auto start = Clock::now();
   do {
-    tickProbeObstacles(r.radioMap, r.document.project);
-  } while (r.radioMap.obstacleNext <
-           obstacleItemCount(r.radioMap.obstacleProject) * r.radioMap.obstacleEmitters.size());
+    tickProbeObstacles(app.radioMap, app.document.project);
+  } while (app.radioMap.obstacleNext <
+           obstacleItemCount(app.radioMap.obstacleProject) * app.radioMap.obstacleEmitters.size());
   completionMs = msSince(start);
   profileCounters().enabled = false;
   nlohmann::json out;
   writeProfileCategories(out);
   out["completion_ms"] = completionMs;
   nlohmann::json entries = nlohmann::json::array();
-  for (const ProbeObstacle& o : r.radioMap.obstacleResults)
+  for (const ProbeObstacle& o : app.radioMap.obstacleResults)
     entries.push_back({o.emitter, o.furniture ? 1 : 0, o.element, o.lossDb});
   out["entries"] = std::move(entries);
   results["obstacle_explanation"] = std::move(out);
-  return r.radioMap.obstacleResults.size();
+  return app.radioMap.obstacleResults.size();
 }
 
 }  // namespace
@@ -471,8 +465,7 @@ Project radioProfileDenseProject(int variant) {
 }
 
 void runRadioProfile(App& app, const StartupOptions& options) {
-  const PanelRecords records = panelRecords(app);
-  Renderer& renderer = records.renderer;
+  Renderer& renderer = app.renderer;
   validationSettings().softwareDevice = isSoftwareRasterizer(renderer.adapterName);
   const RadioProfileOptions o = readOptions(options, renderer);
   renderer.setMapWorkMode(o.workMode);
@@ -526,7 +519,7 @@ void runRadioProfile(App& app, const StartupOptions& options) {
       }
     }
   }
-  records.radioMap.radioProbe.enabled = false;
+  app.radioMap.radioProbe.enabled = false;
   const double inspectionMedian = inspection(app, folder, results);
   writeResults(folder, results);
   double obstacleMs = 0.0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -19,7 +20,6 @@
 #include "app/wave_field_state.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/path_delay.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/view_tools.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/failure_capture.hpp"
@@ -48,22 +48,21 @@ void pressControl(App& app, std::int32_t frame, const char* key) {
   pressMouseAt(app, recordedControlCentre(app, frame, key));
 }
 
-int32_t emitters(App& app) { return panelRecords(app).document.project.emitterCount(); }
+int32_t emitters(App& app) { return app.document.project.emitterCount(); }
 
 // The edit protocol around a change of the project made by the run.
 template <typename Change>
 void edit(App& app, Change&& change) {
-  const PanelRecords r = panelRecords(app);
-  beginEdit(r.document);
-  change(r.document.project);
+  beginEdit(app.document);
+  change(app.document.project);
   changed(app);
-  commitEdit(r.document);
+  commitEdit(app.document);
 }
 
 void emitterEdits(App& app, std::int32_t frame) {
   addEmitter(app);
   dumpUiFailure(app, frame,
-                emitters(app) == 2 && panelRecords(app).document.project.activeEmitter == 1,
+                emitters(app) == 2 && app.document.project.activeEmitter == 1,
                 "Add emitter failed");
   undo(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Undo add emitter failed");
@@ -73,38 +72,36 @@ void emitterEdits(App& app, std::int32_t frame) {
 }
 
 void emitterRemovals(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  dumpUiFailure(app, frame, near(r.document.project.emitter(1).pos, {2.5f, 2.5f}, 0.01f),
+  dumpUiFailure(app, frame, near(app.document.project.emitter(1).pos, {2.5f, 2.5f}, 0.01f),
                 "Second emitter drag failed");
   removeEmitter(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Remove emitter failed");
   undo(app);
-  dumpUiFailure(app, frame, emitters(app) == 2 && r.document.project.activeEmitter == 1,
+  dumpUiFailure(app, frame, emitters(app) == 2 && app.document.project.activeEmitter == 1,
                 "Undo remove failed");
   edit(app, [](Project& p) { p.activeEmitter = 0; });
   removeEmitter(app);
   dumpUiFailure(
       app, frame,
-      emitters(app) == 1 && near(r.document.project.primarySource.pos, {2.5f, 2.5f}, 0.01f),
+      emitters(app) == 1 && near(app.document.project.primarySource.pos, {2.5f, 2.5f}, 0.01f),
       "Primary removal promotion failed");
   undo(app);
   dumpUiFailure(app, frame, emitters(app) == 2, "Undo primary removal failed");
 }
 
 void receiverAndPaths(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
-  const ControlsBarAnchors& bar = r.mainWindow.barAnchors;
+  const Project& p = app.document.project;
+  const ControlsBarAnchors& bar = app.mainWindow.barAnchors;
   switch (frame) {
     case 52: pressControl(app, frame, "Receiver"); break;
     case 54:
-      dumpUiFailure(app, frame, r.plan.tool == kToolReceiver,
+      dumpUiFailure(app, frame, app.plan.tool == kToolReceiver,
                     "Receiver tool target was not visible after the wall selection");
       pressMouseAt(app, planToScreen(app, {2.0f, 1.0f}));
       break;
     case 55:
       releaseMouse(app);
-      clearSelection(r.selection, r.selector);
+      clearSelection(app.selection, app.selector);
       break;
     case 56:
       dumpUiFailure(app, frame,
@@ -116,18 +113,18 @@ void receiverAndPaths(App& app, std::int32_t frame) {
       break;
     case 58: pressMouseAt(app, bar.reflectionsSwitch); break;
     case 61:
-      dumpUiFailure(app, frame, !p.reflections && r.coverage.receiverPaths.size() == 1,
+      dumpUiFailure(app, frame, !p.reflections && app.coverage.receiverPaths.size() == 1,
                     "Reflection toggle did not switch to direct-only");
       sendCtrlKey(app, kScancodeZ, true);
       break;
     case 62: sendCtrlKey(app, kScancodeZ, false); break;
     case 63:
-      dumpUiFailure(app, frame, p.reflections && r.coverage.receiverPaths.size() > 1,
+      dumpUiFailure(app, frame, p.reflections && app.coverage.receiverPaths.size() > 1,
                     "Undo did not restore reflection model");
       break;
     case 64: pressMouseAt(app, bar.inspectPathsButton); break;
     case 66:
-      dumpUiFailure(app, frame, r.coverage.receiverPathsOpen && rowCount() > 0,
+      dumpUiFailure(app, frame, app.coverage.receiverPathsOpen && rowCount() > 0,
                     "Path inspector did not open");
       break;
     case 67: {
@@ -137,28 +134,28 @@ void receiverAndPaths(App& app, std::int32_t frame) {
       break;
     }
     case 69: {
-      const std::vector<int32_t> shown = displayedPaths(r.coverage.receiverPaths, r.viewSettings);
-      dumpUiFailure(app, frame, shown.size() > 1 && shown[1] == r.coverage.selectedPath,
+      const std::vector<int32_t> shown = displayedPaths(app.coverage.receiverPaths, app.viewSettings);
+      dumpUiFailure(app, frame, shown.size() > 1 && shown[1] == app.coverage.selectedPath,
                     "Receiver path selection failed");
       break;
     }
     case 72:
-      r.coverage.receiverPathsOpen = false;
-      r.waveField.fieldPlaying = false;
+      app.coverage.receiverPathsOpen = false;
+      app.waveField.fieldPlaying = false;
       pressMouseAt(app, bar.restartButton);
       break;
     case 74:
-      dumpUiFailure(app, frame, r.waveField.fieldTime == 0.0f, "Restart failed");
+      dumpUiFailure(app, frame, app.waveField.fieldTime == 0.0f, "Restart failed");
       pressMouseAt(app, bar.stepButton);
       break;
     case 76:
       dumpUiFailure(app, frame,
-                    std::fabs(r.waveField.fieldTime - 1.0f) < 1e-6f && !r.waveField.fieldPlaying,
+                    std::fabs(app.waveField.fieldTime - 1.0f) < 1e-6f && !app.waveField.fieldPlaying,
                     "Step failed");
-      r.viewSettings.repeat = false;
+      app.viewSettings.repeat = false;
       pressMouseAt(app, bar.repeatSwitch);
       break;
-    case 78: dumpUiFailure(app, frame, r.viewSettings.repeat, "Repeat toggle failed"); break;
+    case 78: dumpUiFailure(app, frame, app.viewSettings.repeat, "Repeat toggle failed"); break;
     case 80: emitterEdits(app, frame); break;
     case 81: pressMouseAt(app, planToScreen(app, p.emitter(p.activeEmitter).pos)); break;
     case 82: simulatedCursor = planToScreen(app, {2.5f, 2.5f}); break;
@@ -181,35 +178,34 @@ void checkRows(App& app, std::int32_t frame, std::size_t rows, const char* messa
 }
 
 void pointInspection(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
-  const std::size_t paths = records.coverage.receiverPaths.size();
-  ViewSettings& view = records.viewSettings;
+  const std::size_t paths = app.coverage.receiverPaths.size();
+  ViewSettings& view = app.viewSettings;
   switch (frame) {
     case 90:
-      records.coverage.receiverPathsOpen = false;
+      app.coverage.receiverPathsOpen = false;
       view.clean = true;
       pressControl(app, frame, "Inspect reception");
       break;
     case 92: pressMouseAt(app, planToScreen(app, {2.5f, 1.5f})); break;
     case 94: {
-      const Receiver& r = records.document.project.currentReceiver;
+      const Receiver& r = app.document.project.currentReceiver;
       dumpUiFailure(
           app, frame,
-          near({r.position.x, r.position.y}, {2.5f, 1.5f}, 2.0f / records.plan.planZoom) &&
-              records.coverage.receiverPathsOpen && view.inspect && !view.clean,
+          near({r.position.x, r.position.y}, {2.5f, 1.5f}, 2.0f / app.plan.planZoom) &&
+              app.coverage.receiverPathsOpen && view.inspect && !view.clean,
           "Point inspection failed");
       dumpUiFailure(app, frame, rowCount() >= 1 && rowCount() <= 3, "Strongest route table");
       break;
     }
     case 95: pressControl(app, frame, kArrivalKey); break;
     case 97: {
-      const int32_t selected = records.coverage.selectedPath;
+      const int32_t selected = app.coverage.selectedPath;
       const bool valid = selected >= 0 && std::size_t(selected) < paths;
       dumpUiFailure(
           app, frame,
-          valid && !records.waveField.fieldPlaying &&
-              std::fabs(records.waveField.fieldTime -
-                        pathDelayNs(records.coverage.receiverPaths[std::size_t(selected)])) <
+          valid && !app.waveField.fieldPlaying &&
+              std::fabs(app.waveField.fieldTime -
+                        pathDelayNs(app.coverage.receiverPaths[std::size_t(selected)])) <
                   0.001f,
           "Arrival jump failed");
       break;
@@ -232,11 +228,11 @@ void pointInspection(App& app, std::int32_t frame) {
       break;
     case 103:
       checkRows(app, frame, 0, "Threshold did not clear route table");
-      records.waveField.fieldTime = 5.0f;
+      app.waveField.fieldTime = 5.0f;
       pressControl(app, frame, kArrivalKey);
       break;
     case 105:
-      dumpUiFailure(app, frame, records.waveField.fieldTime == 5.0f,
+      dumpUiFailure(app, frame, app.waveField.fieldTime == 5.0f,
                     "Empty route arrival action was enabled");
       view.minimumPathDbm = -95.0f;
       view.pathLimit = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
@@ -30,7 +31,6 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/reception_dashboard.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/failure_capture.hpp"
@@ -49,56 +49,53 @@ constexpr std::int32_t kLastCheckedFrame = 2929;
 FrameHold hold;
 
 void shot(App& app, const char* name) {
-  captureScreenshot(panelRecords(app).renderer, validationPath(name));
+  captureScreenshot(app.renderer, validationPath(name));
 }
 
 template <typename Change>
 void edit(App& app, Change&& change) {
-  const PanelRecords r = panelRecords(app);
-  beginEdit(r.document);
+  beginEdit(app.document);
   change(app);
   changed(app);
-  commitEdit(r.document);
+  commitEdit(app.document);
 }
 
 void buildFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
   edit(app, [](App& a) {
     placeReceiver(a, {7.0f, 6.0f});
-    Receiver& phone = panelRecords(a).document.project.currentReceiver;
+    Receiver& phone = a.document.project.currentReceiver;
     phone.name = "Bedroom phone";
     phone.position.z = 1.3f;
   });
   edit(app, [](App& a) { addEmitter(a); });
   edit(app, [](App& a) {
-    Project& p = panelRecords(a).document.project;
+    Project& p = a.document.project;
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
     p.emitterView = 1;
   });
-  r.mainWindow.viewMode = ViewMode::split;
-  r.plan.fitPlanRequested = true;
-  r.waveField.fieldTime = 12.0f;
-  r.renderer.camera.pitch = 0.5f;
-  r.viewSettings.revealInterior = true;
-  r.viewSettings.scenePalette = 1;
-  r.document.project.applyBrochureFrenchNames();
-  r.reception.receptionOpen = true;
-  r.reception.explainReception = true;
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  app.mainWindow.viewMode = ViewMode::split;
+  app.plan.fitPlanRequested = true;
+  app.waveField.fieldTime = 12.0f;
+  app.renderer.camera.pitch = 0.5f;
+  app.viewSettings.revealInterior = true;
+  app.viewSettings.scenePalette = 1;
+  app.document.project.applyBrochureFrenchNames();
+  app.reception.receptionOpen = true;
+  app.reception.explainReception = true;
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   updateField(app);
 }
 
 // The dashboard refreshes one receiver a frame, its explanation a few elements a frame.
 bool dashboardPending(App& app) {
-  const PanelRecords records = panelRecords(app);
-  const ReceptionState& r = records.reception;
-  return int32_t(r.receptionNext) < records.document.project.receiverCount() ||
+  const ReceptionState& r = app.reception;
+  return int32_t(r.receptionNext) < app.document.project.receiverCount() ||
          r.explanationNext < obstacleItemCount(r.explanationProject);
 }
 
 void checkDashboard(App& app, std::int32_t frame) {
-  const ReceptionState& r = panelRecords(app).reception;
+  const ReceptionState& r = app.reception;
   dumpUiFailure(app, frame, r.receptionResults.size() == 2, "Dashboard omitted a receiver");
   dumpUiFailure(app, frame, r.receptionResults.front().strongestEmitter >= 0,
                 "Dashboard has no best emitter");
@@ -107,7 +104,7 @@ void checkDashboard(App& app, std::int32_t frame) {
 }
 
 void checkBestCurve(App& app, std::int32_t frame) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   dumpUiFailure(app, frame, e.walkSources.size() == 2 && e.routeSamples.size() == 256,
                 "Walkthrough omitted source comparisons");
   for (const RouteSample& sample : e.routeSamples) {
@@ -133,9 +130,8 @@ void checkSavedWalk(App& app, std::int32_t frame) {
 }  // namespace
 
 void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   switch (frame) {
     case 2900:
       buildFixture(app);
@@ -155,21 +151,21 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2911:
       dumpUiFailure(app, frame,
-                    r.document.project.currentReceiver.id == "receiver" &&
-                        selectedElementId(r.selection, r.document.project) == "receiver",
+                    app.document.project.currentReceiver.id == "receiver" &&
+                        selectedElementId(app.selection, app.document.project) == "receiver",
                     "Dashboard click failed to select receiver");
       interfaceLanguage = 0;
       break;
     case 2918:
       shot(app, "reception-dashboard-fr.bmp");
-      r.reception.receptionOpen = false;
-      showExploration(r.exploration, r.explorationView, ExplorationTab::walkthrough);
+      app.reception.receptionOpen = false;
+      showExploration(app.exploration, app.explorationView, ExplorationTab::walkthrough);
       e.route = {{2.0f, 4.0f}, {6.0f, 4.0f}, {8.0f, 6.0f}};
       e.walkAllSources = true;
       startExploration(app, ExplorationStudy::routeWalk);
       break;
     case 2919:
-      if (holdFrame(hold, frame, explorationRunning(r.explorationView), kDefaultHoldLimitSeconds,
+      if (holdFrame(hold, frame, explorationRunning(app.explorationView), kDefaultHoldLimitSeconds,
                     "Walkthrough study did not finish"))
         break;
       checkBestCurve(app, frame);
@@ -179,7 +175,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
     case 2922:
       dumpUiFailure(
           app, frame,
-          e.walkDistance > 1.0f && walkthroughPosition(r.exploration, r.document).has_value(),
+          e.walkDistance > 1.0f && walkthroughPosition(app.exploration, app.document).has_value(),
           "Multi-source walking playback failed");
       e.walking = false;
       checkSavedWalk(app, frame);
@@ -187,19 +183,19 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2923:
       e.visible = false;
-      r.viewSettings.revealInterior = false;
+      app.viewSettings.revealInterior = false;
       break;
     case 2925:
       shot(app, "interior-opaque.bmp");
-      r.viewSettings.revealInterior = true;
+      app.viewSettings.revealInterior = true;
       break;
     case 2927:
       shot(app, "interior-revealed.bmp");
-      r.viewSettings.scenePalette = 2;
+      app.viewSettings.scenePalette = 2;
       break;
     case kLastCheckedFrame:
       shot(app, "interior-cool.bmp");
-      dumpUiFailure(app, frame, e.walk && projectToJson(r.document.project) == e.walk->identity,
+      dumpUiFailure(app, frame, e.walk && projectToJson(app.document.project) == e.walk->identity,
                     "Display settings changed the physical project");
       dumpUiFailure(app, frame, findIdCollisions(recordedItems()).empty(), "Reception UI ImGui error");
       break;

@@ -3,6 +3,7 @@
 // rotated wall with local poles (1230 to 1235), and eight relaxation times that fill the local
 // volume's capacity while the 2D field, which cannot hold them, stops safely (1250 to 1255).
 #include "validation/relaxation_chapters.hpp"
+#include "app/app.hpp"
 #include "volume/volume_scene.hpp"
 
 #include <string>
@@ -13,7 +14,6 @@
 #include "app/main_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
@@ -26,43 +26,40 @@ namespace {
 constexpr int kCapacityWalls = 8;
 
 void tensorSpectrumFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, -0.05f, 0.0f, 1.5f);
-  r.document.project.walls.push_back(
+  app.document.project.walls.push_back(
       materialWall("tensor-spectrum", {0.025f, -1.0f}, {0.025f, 1.0f}, 0.04f, 2.0f,
                    {materialLayer(0.04f, 4.0f, 0.03f, 1.0f, 0.05f, 3.0f, 8.0f, 37.0f)}));
-  r.volumeSettings = materialSettings(64, 0.315f, 0.01f);
+  app.volumeSettings = materialSettings(64, 0.315f, 0.01f);
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
 void localPolesFixture(App& app) {
   installTwoRelaxationWalls(app, 0.08f);
-  panelRecords(app).volumeSettings.localInterfacePoles = true;
+  app.volumeSettings.localInterfacePoles = true;
 }
 
 void obliqueFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, -0.05f, 0.0f, 1.5f);
-  r.document.project.walls.push_back(
+  app.document.project.walls.push_back(
       materialWall("angled", {-0.375f, -0.3f}, {0.425f, 0.3f}, 0.04f, 2.0f,
                    {materialLayer(0.04f, 4.0f, 0.03f, 1.0f, 0.05f, 3.0f, 8.0f, 17.0f)}));
-  r.volumeSettings = materialSettings(96, 0.315f, 0.01f);
-  r.volumeSettings.localInterfacePoles = true;
+  app.volumeSettings = materialSettings(96, 0.315f, 0.01f);
+  app.volumeSettings.localInterfacePoles = true;
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
 void capacityFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 0.7f);
   for (int i = 0; i < kCapacityWalls; ++i) {
     const float x = -0.21f + 0.06f * float(i);
     const float tau = 0.01f + 0.01f * float(i);
-    r.document.project.walls.push_back(
+    app.document.project.walls.push_back(
         materialWall(("material" + std::to_string(i)).c_str(), {x, -0.2f}, {x, 0.2f}, 0.03f, 2.7f,
                      {materialLayer(0.03f, 3.0f, 0.01f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
   }
-  r.volumeSettings = materialSettings(96, 0.6f, 0.02f);
-  r.volumeSettings.localInterfacePoles = true;
+  app.volumeSettings = materialSettings(96, 0.6f, 0.02f);
+  app.volumeSettings.localInterfacePoles = true;
   setMaterialView(app, true, 2.4f, 4000.0f);
 }
 
@@ -89,21 +86,19 @@ const VolumeSequence kSequences[] = {
 
 // The 2D wave display of the same project, which holds fewer relaxation times than eight.
 void showCapacity2DField(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.field = true;
-  FieldSettings& f = r.viewSettings.fieldSettings;
+  app.viewSettings.field = true;
+  FieldSettings& f = app.viewSettings.fieldSettings;
   f.electromagnetic = true;
   f.physicalFrequency = f.localStudy = false;
   f.resolution = 64;
 }
 
 void checkCapacity2DStopped(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   dumpUiFailure(app, frame,
-                !r.viewSettings.field && !r.waveField.fieldPlaying &&
-                    r.document.project.walls.size() == kCapacityWalls,
+                !app.viewSettings.field && !app.waveField.fieldPlaying &&
+                    app.document.project.walls.size() == kCapacityWalls,
                 "Unsupported 2D crop did not fail safely");
-  dumpUiFailure(app, frame, r.mainWindow.status.find("2D field stopped:") != std::string::npos,
+  dumpUiFailure(app, frame, app.mainWindow.status.find("2D field stopped:") != std::string::npos,
                 "Missing material capacity explanation");
 }
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_transform.hpp"
@@ -20,7 +21,6 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/render_experience_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"
@@ -59,7 +59,7 @@ struct SectionFixture {
 SectionFixture sectionFixture(App& app, int section) {
   switch (section) {
     case 1:
-      return {{4.0f, panelRecords(app).document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
+      return {{4.0f, app.document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
     case 2: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
     default: return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
   }
@@ -68,10 +68,9 @@ SectionFixture sectionFixture(App& app, int section) {
 }  // namespace
 
 void prepareToolsWindow(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.architecturalVolume = true;
-  r.viewSettings.rendering.section = 2;
-  r.waveField.fieldTime = kToolsWaveTimeNs;
+  app.viewSettings.architecturalVolume = true;
+  app.viewSettings.rendering.section = 2;
+  app.waveField.fieldTime = kToolsWaveTimeNs;
   ImGuiWindow* window = ImGui::FindWindowByName(translateLabel("3D tools"));
   if (!window) return;
   for (const auto& [label, open] : {std::pair{"Appearance", 0}, std::pair{"Inspect the field", 1},
@@ -81,23 +80,21 @@ void prepareToolsWindow(App& app) {
 }
 
 void setUpInspectionCase(App& app) {
-  const PanelRecords r = panelRecords(app);
   const int c = run.inspectionCase;
-  r.viewTools.viewToolsOpen = false;
-  r.viewTools.sectionProbeEnabled = false;
-  r.viewTools.sectionProbeValid = false;
-  r.viewSettings.rendering.section = c % 3 + 1;
-  r.viewSettings.rendering.sectionPosition = 0.5f;
-  r.mainWindow.viewMode = (c / 3) % 2 == 0 ? ViewMode::scene : ViewMode::split;
+  app.viewTools.viewToolsOpen = false;
+  app.viewTools.sectionProbeEnabled = false;
+  app.viewTools.sectionProbeValid = false;
+  app.viewSettings.rendering.section = c % 3 + 1;
+  app.viewSettings.rendering.sectionPosition = 0.5f;
+  app.mainWindow.viewMode = (c / 3) % 2 == 0 ? ViewMode::scene : ViewMode::split;
   interfaceLanguage = (c / 6) % 2;
-  r.renderer.camera.distance = c / 12 == 0 ? 20.0f : 12.0f;
+  app.renderer.camera.distance = c / 12 == 0 ? 20.0f : 12.0f;
   // The interface takes the mouse position and buttons of a frame together (no input queue), so
   // a press lands where the pointer is in the same frame.
 }
 
 void deliverInspectionClick(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const SectionFixture fixture = sectionFixture(app, r.viewSettings.rendering.section);
+  const SectionFixture fixture = sectionFixture(app, app.viewSettings.rendering.section);
   const WorldPoint p = fixture.point;
   const glm::vec2 at = project(app, p);
   run.deliveredClickPixel = glm::floor(at);
@@ -116,15 +113,14 @@ void deliverInspectionClick(App& app) {
   beginInputStep(app);
   pressMouseAt(app, run.deliveredClickPixel);
   endInputStep(app);
-  r.viewTools.sectionProbeEnabled = true;
+  app.viewTools.sectionProbeEnabled = true;
 }
 
 bool checkInspectionCase(App& app) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
   releaseMouse(app);
   endInputStep(app);
-  const ViewToolsState& tools = r.viewTools;
+  const ViewToolsState& tools = app.viewTools;
   const WorldPoint& expected = run.expectedInspectionPoint;
   expect(tools.sectionProbeValid, "Clicking a section did not measure reception");
   // The measured point is (x, plan y, height).
@@ -141,8 +137,8 @@ bool checkInspectionCase(App& app) {
   expect(std::isfinite(tools.sectionProbeDbm), "Inspection signal is not finite");
   ++run.inspectionCase;
   if (run.inspectionCase < kInspectionCases) return true;
-  r.viewTools.viewToolsOpen = true;
-  r.viewTools.sectionProbeEnabled = false;
+  app.viewTools.viewToolsOpen = true;
+  app.viewTools.sectionProbeEnabled = false;
   appendSummaryLine("render-experience.txt",
                     "PASS: inspection coordinates within 1 mm and marker within 0.05 pixels across "
                     "3 section axes, 2 view layouts, 2 languages and 2 zoom levels (24 cases).\n");

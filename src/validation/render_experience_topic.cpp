@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -28,7 +29,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/render_experience_run.hpp"
@@ -44,28 +44,26 @@ constexpr int kImageHeight = 640;
 constexpr float kWaveTimeNs = 22.0f;
 
 const PlanGeometry& planGeometry(App& app) {
-  const PanelRecords r = panelRecords(app);
-  return refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  return refreshPlanGeometry(app.document.planGeometry, app.document.project);
 }
 
 // One offscreen render of the App's project at a fixed wave time and fade timeline, written as
 // "1.1-<name>.bmp".
 std::vector<std::uint8_t> captureRenderExperienceImage(App& app, std::string_view name) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs in;
   in.width = kImageWidth;
   in.height = kImageHeight;
   in.showCoverage = false;
   in.pulseTimeNs = kWaveTimeNs;
-  in.view = sceneRenderView(r.viewSettings);
+  in.view = sceneRenderView(app.viewSettings);
   in.timelineTime = 0.0;
-  r.renderer.renderScene(r.document.project, planGeometry(app), in);
-  if (r.renderer.architecturalCpu.pending) {
+  app.renderer.renderScene(app.document.project, planGeometry(app), in);
+  if (app.renderer.architecturalCpu.pending) {
     // The processor builds the section's cache on a worker: draw again once it is in.
-    r.renderer.waitForArchitecturalCache();
-    r.renderer.renderScene(r.document.project, planGeometry(app), in);
+    app.renderer.waitForArchitecturalCache();
+    app.renderer.renderScene(app.document.project, planGeometry(app), in);
   }
-  std::vector<std::uint8_t> pixels = r.renderer.readExportFrame(r.renderer.sceneTexture);
+  std::vector<std::uint8_t> pixels = app.renderer.readExportFrame(app.renderer.sceneTexture);
   writeRunBmp(fmt::format("1.1-{}.bmp", name), kImageWidth, kImageHeight, pixels);
   return pixels;
 }
@@ -80,9 +78,8 @@ void expectChanged(App& app, std::string_view name, const std::vector<std::uint8
 // The section's samples lie in its plane: height for the horizontal section, plan x for the
 // vertical X one, plan y for the vertical Y one.
 void checkSectionSamples(App& app, int axis) {
-  const PanelRecords panel = panelRecords(app);
   const std::vector<ArchitecturalRecord> records =
-      panel.renderer.readArchitecturalRecords(panel.document.project.activeEmitter);
+      app.renderer.readArchitecturalRecords(app.document.project.activeEmitter);
   expect(!records.empty(), "Section cache missing");
   const std::size_t k = axis == 1 ? 2 : axis == 2 ? 0 : 1;
   const double first = records.front().centre[k];
@@ -92,7 +89,7 @@ void checkSectionSamples(App& app, int axis) {
 }
 
 void checkRenderingFeatures(App& app) {
-  ViewSettings& view = panelRecords(app).viewSettings;
+  ViewSettings& view = app.viewSettings;
   std::vector<std::uint8_t> previous = captureRenderExperienceImage(app, "full");
   view.revealInterior = true;
   expectChanged(app, "fade", previous, "Automatic fading did not affect the image", &previous);
@@ -116,15 +113,14 @@ void checkRenderingFeatures(App& app) {
 }
 
 void checkCameraPersistence(App& app) {
-  const PanelRecords r = panelRecords(app);
-  Viewpoint salon = viewpointOf(r.renderer.camera);
+  Viewpoint salon = viewpointOf(app.renderer.camera);
   salon.name = "Salon";
   Viewpoint cuisine = salon;
   cuisine.name = "Cuisine";
   cuisine.yaw += 1.8f;
   cuisine.zoom = 13.0f;
-  r.viewTools.tourViewpoints = {salon, cuisine};
-  r.viewTools.tourSeconds = 6.0f;
+  app.viewTools.tourViewpoints = {salon, cuisine};
+  app.viewTools.tourSeconds = 6.0f;
   const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   expect(saved.view.viewpoints.size() == 2 && saved.view.viewpoints[1].name == "Cuisine",
          "Viewpoints were not saved");
@@ -142,49 +138,46 @@ void checkCameraPersistence(App& app) {
 }
 
 void checkExportTour(App& app) {
-  const PanelRecords r = panelRecords(app);
   VideoExportJob job;
-  job.project = r.document.project;
+  job.project = app.document.project;
   job.plan = planGeometry(app);
-  const std::array<float, 4>& bounds = r.renderer.coverageBounds;
+  const std::array<float, 4>& bounds = app.renderer.coverageBounds;
   job.planMin = {bounds[0], bounds[1]};
   job.planMax = {bounds[2], bounds[3]};
   job.threeD = true;
-  job.tour = r.viewTools.tourViewpoints;
-  job.view = r.viewSettings;
+  job.tour = app.viewTools.tourViewpoints;
+  job.view = app.viewSettings;
   VideoExportSettings settings;
   settings.width = 640;
   settings.height = 480;
   settings.frameCount = 3;
-  const OrbitCamera live = r.renderer.camera;
-  const std::vector<std::uint8_t> first = renderExportFrame(r.renderer, job, nullptr, settings, 0);
-  const std::vector<std::uint8_t> last = renderExportFrame(r.renderer, job, nullptr, settings, 2);
+  const OrbitCamera live = app.renderer.camera;
+  const std::vector<std::uint8_t> first = renderExportFrame(app.renderer, job, nullptr, settings, 0);
+  const std::vector<std::uint8_t> last = renderExportFrame(app.renderer, job, nullptr, settings, 2);
   if (first == last) throw std::runtime_error("Tour export camera did not move");
-  if (r.renderer.camera.yaw != live.yaw || r.renderer.camera.pan != live.pan)
+  if (app.renderer.camera.yaw != live.yaw || app.renderer.camera.pan != live.pan)
     throw std::runtime_error("Export changed live camera");
 }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   labelAuditActive = true;
-  r.viewTools.viewToolsOpen = true;
-  r.waveField.fieldPlaying = false;
-  r.plan.showCoverage = false;
-  r.waveField.fieldTime = kWaveTimeNs;
-  r.renderer.camera.pitch = 0.5f;
-  r.mainWindow.viewMode = ViewMode::split;
+  app.viewTools.viewToolsOpen = true;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
+  app.waveField.fieldTime = kWaveTimeNs;
+  app.renderer.camera.pitch = 0.5f;
+  app.mainWindow.viewMode = ViewMode::split;
   planGeometry(app);
   updateField(app);
 }
 
 void renderingPersistenceAndExport(App& app) {
-  const PanelRecords r = panelRecords(app);
   runWallFadeChecks(app);
-  const std::string before = projectToJson(r.document.project);
+  const std::string before = projectToJson(app.document.project);
   checkRenderingFeatures(app);
-  expect(projectToJson(r.document.project) == before, "Rendering changed solver inputs");
-  r.viewSettings.rendering.section = 0;
-  r.viewSettings.architecturalVolume = false;
+  expect(projectToJson(app.document.project) == before, "Rendering changed solver inputs");
+  app.viewSettings.rendering.section = 0;
+  app.viewSettings.architecturalVolume = false;
   checkCameraPersistence(app);
   checkExportTour(app);
   writeResultFile("render-experience.txt",
@@ -195,7 +188,6 @@ void renderingPersistenceAndExport(App& app) {
 }  // namespace
 
 void driveRenderExperienceTest(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 0: setUp(app); break;
     case 2:
@@ -205,18 +197,18 @@ void driveRenderExperienceTest(App& app, std::int32_t& frame) {
                        "corrupt-camera rejection and export tour.");
       break;
     // The screenshots show the frame drawn last.
-    case 4: captureScreenshot(r.renderer, validationPath("1.1-tools-fr.bmp")); break;
+    case 4: captureScreenshot(app.renderer, validationPath("1.1-tools-fr.bmp")); break;
     case 5: prepareToolsWindow(app); break;
-    case 7: captureScreenshot(r.renderer, validationPath("1.1-inspection-fr.bmp")); break;
+    case 7: captureScreenshot(app.renderer, validationPath("1.1-inspection-fr.bmp")); break;
     case 8: setUpInspectionCase(app); break;
-    case 9: captureScreenshot(r.renderer, validationPath("1.1-tools-en.bmp")); break;
+    case 9: captureScreenshot(app.renderer, validationPath("1.1-tools-en.bmp")); break;
     case 10: deliverInspectionClick(app); break;
     case 11:
       // The loop counts on to 8: frames 8 to 11 once per case.
       if (checkInspectionCase(app)) frame = 7;
       break;
     case 13:
-      captureScreenshot(r.renderer, validationPath("1.1-inspection-en.bmp"));
+      captureScreenshot(app.renderer, validationPath("1.1-inspection-en.bmp"));
       appendSummaryLine("render-experience.txt", "Section mouse picking and reading passed.\n");
       break;
     default: break;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
@@ -18,7 +19,6 @@
 #include "model/plan_analysis.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/profile_results.hpp"
@@ -37,7 +37,6 @@ constexpr glm::vec3 kProbePoints[3] = {{2.0f, 2.0f, 1.2f}, {8.0f, 5.0f, 1.2f}, {
 void waitForMap(App& app) { waitForRadioMap(app, kMapLimitSeconds, kTimeout); }
 
 void applyFixture(App& app, int i) {
-  const PanelRecords r = panelRecords(app);
   Project project = validationFixtureProject();
   project.reflections = i == 1;
   if (i == 1) {
@@ -46,16 +45,16 @@ void applyFixture(App& app, int i) {
     project.furniture.at(0).yaw = 37.0f;
     project.walls.at(2).rfOpaqueScreen = true;
   }
-  r.document.project = std::move(project);
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.radioMap = true;
-  r.viewSettings.radioMapSettings.quality = 0;
-  r.viewSettings.radioMapSettings.verticalSamples = 24;
-  r.viewSettings.radioMapSettings.adaptive = i != 2;
+  app.document.project = std::move(project);
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.radioMap = true;
+  app.viewSettings.radioMapSettings.quality = 0;
+  app.viewSettings.radioMapSettings.verticalSamples = 24;
+  app.viewSettings.radioMapSettings.adaptive = i != 2;
   if (i == 3) {
-    r.viewSettings.radioMapSettings.focusRegion = true;
-    r.viewSettings.radioMapSettings.focusLow = {3.0f, 2.0f};
-    r.viewSettings.radioMapSettings.focusHigh = {6.0f, 5.0f};
+    app.viewSettings.radioMapSettings.focusRegion = true;
+    app.viewSettings.radioMapSettings.focusLow = {3.0f, 2.0f};
+    app.viewSettings.radioMapSettings.focusHigh = {6.0f, 5.0f};
   }
 }
 
@@ -67,24 +66,22 @@ void setCamera(Renderer& renderer, float yaw, float pitch, float distance) {
 }
 
 std::vector<std::uint8_t> renderOffscreen(App& app, float timeNs) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = kWidth;
   inputs.height = kHeight;
   inputs.pulseTimeNs = timeNs;
   inputs.timelineTime = 0.0;  // fades from a fresh start: the steady clock would differ per render
-  inputs.view = sceneRenderView(r.viewSettings);
-  r.renderer.renderScene(r.document.project, analyzePlan(r.document.project), inputs);
-  return r.renderer.readExportFrame(r.renderer.sceneTexture);
+  inputs.view = sceneRenderView(app.viewSettings);
+  app.renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 std::vector<std::uint8_t> renderMemoryView(App& app, int display, int pose, int variant) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.radioMapSettings.display = display;
-  r.viewSettings.cutaway = variant == 1;
-  r.viewSettings.revealInterior = variant >= 2;
-  r.viewSettings.rendering.lowerFrontWalls = variant == 3;
-  setCamera(r.renderer, float(pose) * 1.2f + 0.15f, pose == 2 ? 0.13f : 0.72f,
+  app.viewSettings.radioMapSettings.display = display;
+  app.viewSettings.cutaway = variant == 1;
+  app.viewSettings.revealInterior = variant >= 2;
+  app.viewSettings.rendering.lowerFrontWalls = variant == 3;
+  setCamera(app.renderer, float(pose) * 1.2f + 0.15f, pose == 2 ? 0.13f : 0.72f,
             pose == 2 ? 8.0f : 24.0f);
   return renderOffscreen(app, 0.0f);
 }
@@ -110,7 +107,7 @@ bool validAtMeasuringPoint(Renderer& renderer) {
 }
 
 nlohmann::json compareFixture(App& app, int i, std::int32_t step, const std::string& folder) {
-  Renderer& renderer = panelRecords(app).renderer;
+  Renderer& renderer = app.renderer;
   applyFixture(app, i);
   renderer.setRenderStage(unsigned(step - 1));
   waitForMap(app);
@@ -164,7 +161,6 @@ bool qualityPasses(std::int32_t step, const nlohmann::json& fixture) {
 }
 
 void applyWaveFixture(App& app, int i) {
-  const PanelRecords r = panelRecords(app);
   Project project = loadProjectFile("examples/showcase/34-busy-office.pelk");
   project.extraSources.clear();
   project.activeEmitter = 0;
@@ -178,28 +174,27 @@ void applyWaveFixture(App& app, int i) {
       copy.color = k;
       project.extraSources.push_back(copy);
     }
-  r.document.project = std::move(project);
-  r.renderer.dispatchCoverage(r.document.project, std::nullopt);
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.visible = true;
-  r.viewSettings.density = 3;
-  r.viewSettings.pulseIntervalNs = 5.0f;
-  r.viewSettings.inspect = i == 0;
-  r.viewSettings.architecturalVolume = i >= 2;
-  r.viewSettings.architecturalDetail = i == 3 ? 3 : 0;
+  app.document.project = std::move(project);
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.visible = true;
+  app.viewSettings.density = 3;
+  app.viewSettings.pulseIntervalNs = 5.0f;
+  app.viewSettings.inspect = i == 0;
+  app.viewSettings.architecturalVolume = i >= 2;
+  app.viewSettings.architecturalDetail = i == 3 ? 3 : 0;
 }
 
 nlohmann::json compareWaveFixture(App& app, int i, std::int32_t step) {
-  const PanelRecords r = panelRecords(app);
   applyWaveFixture(app, i);
   std::vector<std::uint8_t> reference;
   for (const std::int32_t stage : {step - 1, step}) {
-    r.renderer.setRenderStage(unsigned(stage));
-    setCamera(r.renderer, 0.75f, 0.8f, 32.0f);
+    app.renderer.setRenderStage(unsigned(stage));
+    setCamera(app.renderer, 0.75f, 0.8f, 32.0f);
     std::vector<std::uint8_t> image = renderOffscreen(app, i == 1 ? 40.0f : 12.0f);
-    if (r.viewSettings.architecturalVolume) {
+    if (app.viewSettings.architecturalVolume) {
       // The CPU engine builds the path cache on a worker: the frame after it is in holds it.
-      r.renderer.waitForArchitecturalCache();
+      app.renderer.waitForArchitecturalCache();
       image = renderOffscreen(app, i == 1 ? 40.0f : 12.0f);
     }
     if (stage == step)
@@ -207,19 +202,18 @@ nlohmann::json compareWaveFixture(App& app, int i, std::int32_t step) {
     else
       reference = std::move(image);
   }
-  return {{"buffer_bytes", r.renderer.bufferMemory()}, {"fixture", i}, {"pixel_identical", true}};
+  return {{"buffer_bytes", app.renderer.bufferMemory()}, {"fixture", i}, {"pixel_identical", true}};
 }
 
 // Reset, rebuild, resize and revert, trimming and closing with the reusable textures in force.
 void checkTextureLifecycle(App& app, nlohmann::json& results) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
-  r.document.project = validationFixtureProject();
-  r.document.project.reflections = false;
-  r.viewSettings = ViewSettings{};
-  r.viewSettings.radioMap = true;
-  r.viewSettings.radioMapSettings.quality = 0;
-  r.viewSettings.radioMapSettings.verticalSamples = 24;
+  Renderer& renderer = app.renderer;
+  app.document.project = validationFixtureProject();
+  app.document.project.reflections = false;
+  app.viewSettings = ViewSettings{};
+  app.viewSettings.radioMap = true;
+  app.viewSettings.radioMapSettings.quality = 0;
+  app.viewSettings.radioMapSettings.verticalSamples = 24;
   results["rebuilds"] = nlohmann::json::array();
   for (const unsigned policy : {2u, 3u}) {
     renderer.setRenderStage(policy);
@@ -245,9 +239,9 @@ void checkTextureLifecycle(App& app, nlohmann::json& results) {
   }
 
   const RadioMapReadback reference = renderer.readRadioMapVolume(0);
-  r.document.project.primarySource.pos.x += 20.0f;
+  app.document.project.primarySource.pos.x += 20.0f;
   waitForMap(app);
-  r.document.project.primarySource.pos.x -= 20.0f;
+  app.document.project.primarySource.pos.x -= 20.0f;
   waitForMap(app);
   expect(radioMapsEqual(renderer.readRadioMapVolume(0), reference), "Resize/revert changed the map");
 
@@ -274,7 +268,7 @@ void checkTextureLifecycle(App& app, nlohmann::json& results) {
 
 void runRenderMemoryChecks(App& app, const StartupOptions& options) {
   const std::int32_t step = stepOption(options, "--step=", 1, 1, 5, "Invalid render test step");
-  Renderer& renderer = panelRecords(app).renderer;
+  Renderer& renderer = app.renderer;
   validationSettings().softwareDevice = isSoftwareRasterizer(renderer.adapterName);
   const auto started = std::chrono::steady_clock::now();
   const std::string folder = fmt::format("render-memory/{}", step);

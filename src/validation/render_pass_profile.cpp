@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
@@ -21,7 +22,6 @@
 #include "profiling/profile_counters.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/radio_map_checks.hpp"
@@ -42,18 +42,17 @@ double msSince(Clock::time_point start) {
 // The radio map of the stage complete, and its threshold at the upper median of its complete
 // cells' powers, so that the display modes split the map.
 float medianCompleteDbm(App& app) {
-  const PanelRecords r = panelRecords(app);
   const auto start = Clock::now();
   for (;;) {
-    r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
-    const std::string& status = r.renderer.radioMap.status;
+    app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
+    const std::string& status = app.renderer.radioMap.status;
     expect(status.empty() || status == kRadioMapPreparingStatus, "Render profile map failed");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     expect(msSince(start) < 100000.0, "Render profile map timeout");
-    if (r.renderer.radioMap.complete) break;
+    if (app.renderer.radioMap.complete) break;
   }
   std::vector<float> dbm;
-  for (const auto& texel : r.renderer.readRadioMapVolume(0))
+  for (const auto& texel : app.renderer.readRadioMapVolume(0))
     if (texel[2] > 0.99f && texel[0] > 0.0f) dbm.push_back(dbmOfMilliwatts(texel[0]));
   expect(!dbm.empty(), "No usable radio-profile samples");
   std::sort(dbm.begin(), dbm.end());
@@ -67,18 +66,16 @@ struct RenderPassCase {
 };
 
 void renderPassProfileFrame(App& app, const RenderPassCase& c, int frame) {
-  const PanelRecords r = panelRecords(app);
-  if (c.architectureOnly && c.pose == 1) r.renderer.camera.yaw = 0.75f + 0.008f * float(frame);
+  if (c.architectureOnly && c.pose == 1) app.renderer.camera.yaw = 0.75f + 0.008f * float(frame);
   SceneRenderInputs inputs;
   inputs.width = kWidth;
   inputs.height = kHeight;
-  inputs.view = sceneRenderView(r.viewSettings);
-  r.renderer.renderScene(r.document.project, c.plan, inputs);
+  inputs.view = sceneRenderView(app.viewSettings);
+  app.renderer.renderScene(app.document.project, c.plan, inputs);
 }
 
 nlohmann::json measureCase(App& app, const RenderPassCase& c) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   for (int f = 0; f < 6; ++f) renderPassProfileFrame(app, c, f);
   flushGl();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -107,7 +104,7 @@ nlohmann::json measureCase(App& app, const RenderPassCase& c) {
                            {"gpu_passes", passes},
                            {"gpu_render", timingStatistics(renderer.profiler.frameSamples)},
                            {"static_uploaded_bytes", renderer.uploadedStaticBytes - staticBytes},
-                           {"threshold_dbm", r.viewSettings.radioMapSettings.thresholdDbm},
+                           {"threshold_dbm", app.viewSettings.radioMapSettings.thresholdDbm},
                            {"vertex_uploaded_bytes", renderer.uploadedVertexBytes - vertexBytes},
                            {"viewport", {kWidth, kHeight}}};
   if (renderer.profiler.droppedFrames != 0)
@@ -118,10 +115,9 @@ nlohmann::json measureCase(App& app, const RenderPassCase& c) {
 }  // namespace
 
 void runRenderPassProfile(App& app, const StartupOptions& options) {
-  const PanelRecords r = panelRecords(app);
   const std::int32_t step = stepOption(options, "--step=", 4, 1, 5, "Invalid render test step");
   const bool architectureOnly = optionValue(options.arguments, "--architecture-only").has_value();
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   validationSettings().softwareDevice = isSoftwareRasterizer(renderer.adapterName);
   const std::string folder = fmt::format("render-passes/{}", step);
   std::filesystem::create_directories(validationPath(folder));
@@ -140,22 +136,22 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
   for (const std::int32_t stage : {step - 1, step}) {
     const bool candidate = stage == step;
     renderer.setRenderStage(unsigned(stage));
-    r.document.project =
+    app.document.project =
         loadProjectFile(architectureOnly ? "examples/showcase/34-busy-office.pelk"
                                          : "examples/showcase/56-carte-radio-en-hauteur.pelk");
-    renderer.dispatchCoverage(r.document.project, std::nullopt);
-    r.viewSettings = ViewSettings{};
-    r.viewSettings.radioMap = !architectureOnly;
-    r.viewSettings.radioMapSettings.quality = 1;
-    r.viewSettings.radioMapSettings.verticalSamples = 96;
-    if (!architectureOnly) r.viewSettings.radioMapSettings.thresholdDbm = medianCompleteDbm(app);
+    renderer.dispatchCoverage(app.document.project, std::nullopt);
+    app.viewSettings = ViewSettings{};
+    app.viewSettings.radioMap = !architectureOnly;
+    app.viewSettings.radioMapSettings.quality = 1;
+    app.viewSettings.radioMapSettings.verticalSamples = 96;
+    if (!architectureOnly) app.viewSettings.radioMapSettings.thresholdDbm = medianCompleteDbm(app);
     RenderPassCase c;
     c.architectureOnly = architectureOnly;
-    c.plan = analyzePlan(r.document.project);
+    c.plan = analyzePlan(app.document.project);
     for (int m = 0; m < modes; ++m) {
       for (int p = 0; p < 3; ++p) {
-        r.viewSettings.radioMapSettings.display = m;
-        r.viewSettings.revealInterior = architectureOnly && m == 1;
+        app.viewSettings.radioMapSettings.display = m;
+        app.viewSettings.revealInterior = architectureOnly && m == 1;
         renderer.camera = OrbitCamera{};
         renderer.camera.yaw = 0.75f;
         renderer.camera.pitch = p == 1 ? 0.13f : 0.72f;

@@ -6,6 +6,7 @@
 // then French.
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"
@@ -15,7 +16,6 @@
 #include "app/workspace_json.hpp"
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/label_visibility.hpp"
 #include "validation/simulated_input.hpp"
@@ -50,40 +50,36 @@ std::vector<std::uint8_t> capture(App& app) {
 }
 
 void setUpPass(App& app, int pass) {
-  const PanelRecords r = panelRecords(app);
   startLabelPass(app, roomLabelFixture(), pass < 2 ? ViewMode::scene : ViewMode::split,
                  pass % 2 == 0 ? 1 : 0);
-  r.plan.showRoomLabels = false;
-  run.baseline = projectToJson(r.document.project);
+  app.plan.showRoomLabels = false;
+  run.baseline = projectToJson(app.document.project);
 }
 
 void setNoteText(App& app, std::size_t note, const char* text) {
-  panelRecords(app).document.project.notes.at(note).text = text;
+  app.document.project.notes.at(note).text = text;
 }
 
 void pressAtNote(App& app, PlanPoint at) {
-  const PanelRecords r = panelRecords(app);
-  clearSelection(r.selection, r.selector);
+  clearSelection(app.selection, app.selector);
   pressMouseAt(app, worldToScreen(app, at, kNoteHeight) + glm::vec2(2.0f, 2.0f));
 }
 
 void finalChecks(App& app) {
-  const PanelRecords r = panelRecords(app);
-  expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty(),
+  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty(),
          "Room visibility changed geometry/history");
   expect(!workspaceFromJson(workspaceToJson(app)).view.roomTags,
          "Room-label visibility was not saved");
 }
 
 void step(App& app, int pass, int s) {
-  const PanelRecords r = panelRecords(app);
   const ScreenRect view = sceneViewportRect(app);
   switch (s) {
     case 0: setUpPass(app, pass); break;
     case 5: run.hidden = capture(app); break;
     case 6: setNoteText(app, 0, "Chambre"); break;
     case 8: expect(capture(app) == run.hidden, "Hidden room name still affects the 3D image"); break;
-    case 9: r.plan.showRoomLabels = true; break;
+    case 9: app.plan.showRoomLabels = true; break;
     case 11:
       run.shown = capture(app);
       expect(run.shown != run.hidden, "Room labels toggle has no effect in 3D");
@@ -91,44 +87,44 @@ void step(App& app, int pass, int s) {
     case 12: setNoteText(app, 0, "Salon"); break;
     case 14: expect(capture(app) != run.shown, "Visible room name was not updated in 3D"); break;
     case 15:
-      r.plan.showRoomLabels = false;
+      app.plan.showRoomLabels = false;
       select(app, ElementKind::note, 0, "room");
-      r.plan.tool = 0;
+      app.plan.tool = 0;
       break;
     case 17:
       expect(capture(app) == run.hidden,
              "Selected room name remains visible with room labels hidden");
       break;
     case 18:
-      clearSelection(r.selection, r.selector);
+      clearSelection(app.selection, app.selector);
       setNoteText(app, 1, "Annotation");
       break;
     case 20:
       expect(capture(app) != run.hidden, "Room-label toggle also hides ordinary notes");
       break;
     case 21:
-      r.input.shift = true;
+      app.input.shift = true;
       pressMouseAt(app, {view.x + 8.0f, view.y + 8.0f});
       break;
     case 22: simulatedCursor = {view.x + view.width - 8.0f, view.y + view.height - 8.0f}; break;
     case 23:
       releaseMouse(app);
-      r.input.shift = false;
+      app.input.shift = false;
       break;
     case 24:
-      expect(!isSelected(r.selection, "room") && isSelected(r.selection, "note"),
+      expect(!isSelected(app.selection, "room") && isSelected(app.selection, "note"),
              "3D rectangle picks hidden room names or excludes ordinary notes");
       break;
     case 25: pressAtNote(app, {2.0f, 2.0f}); break;
     case 26: releaseMouse(app); break;
     case 27:
-      expect(selectedElementId(r.selection, r.document.project) == "note",
+      expect(selectedElementId(app.selection, app.document.project) == "note",
              "Ordinary note picking failed with room labels hidden");
       break;
     case 28: pressAtNote(app, {4.0f, 3.0f}); break;
     case 29: releaseMouse(app); break;
     case 30:
-      expect(selectedElementId(r.selection, r.document.project) != "room",
+      expect(selectedElementId(app.selection, app.document.project) != "room",
              "Hidden room name still captures 3D clicks");
       break;
     case 31:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/busy_rules.hpp"
 #include "app/document_state.hpp"
 #include "app/guided_field_commands.hpp"
@@ -20,7 +21,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/topic_steps.hpp"
@@ -33,8 +33,7 @@ constexpr std::int32_t kCoupledSample = 28;
 FrameHold runHold;
 
 void saveAndReopen(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   saveProjectTo(app, validationPath("samples/coupled-saved.pelk"));
   const std::string saved = compactWorkspaceText(app);
   openWorkspace(app, validationPath("samples/coupled-saved.pelk"));
@@ -44,17 +43,17 @@ void saveAndReopen(App& app, std::int32_t frame) {
                 "Reopened field cache missing");
   tickExchangeSlice(app);
   dumpUiFailure(app, frame, combinedFieldShownAsCurrent(app), "Valid reopened field was hidden");
-  captureScreenshot(r.renderer, validationPath("samples/coupled-reopened.bmp"));
+  captureScreenshot(app.renderer, validationPath("samples/coupled-reopened.bmp"));
   writeResultFile("samples/coupled-reopened.txt",
                   "PASS: real converged 8-layer field and local grids reopen exactly; cache "
                   "renders without rerunning the solver.\n");
 
-  r.document.project.primarySource.power += 1.0f;
+  app.document.project.primarySource.power += 1.0f;
   tickExchangeSlice(app);
   dumpUiFailure(app, frame, v.slice && !combinedFieldShownAsCurrent(app),
                 "Historical field was presented as current or discarded");
-  r.document.modified = false;
-  dumpUiFailure(app, frame, openSample(app, 0), r.sampleLibrary.sampleError);
+  app.document.modified = false;
+  dumpUiFailure(app, frame, openSample(app, 0), app.sampleLibrary.sampleError);
   dumpUiFailure(app, frame, !v.slice && !v.sliceSettings.active && v.exchangeStudy.regions.empty(),
                 "Completed local field survived sample replacement");
   printSummaryLine("PASS: coupled sample solved, saved and reopened exactly, historical after an "
@@ -64,14 +63,13 @@ void saveAndReopen(App& app, std::int32_t frame) {
 }  // namespace
 
 void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  const GuidedFieldState& g = r.guidedField;
+  LocalVolumeState& v = app.localVolume;
+  const GuidedFieldState& g = app.guidedField;
   switch (frame) {
     case 2300:
       std::filesystem::create_directories(validationPath("samples"));
-      showSamples(r.sampleLibrary);
-      dumpUiFailure(app, frame, openSample(app, kCoupledSample), r.sampleLibrary.sampleError);
+      showSamples(app.sampleLibrary);
+      dumpUiFailure(app, frame, openSample(app, kCoupledSample), app.sampleLibrary.sampleError);
       break;
     case 2302:
       startGuidedField(app);
@@ -101,7 +99,7 @@ void sampleCoupledStep(App& app, const StartupOptions&, std::int32_t& frame) {
 
 void sampleCoupledAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame == 2305)
-    captureScreenshot(panelRecords(app).renderer, validationPath("samples/coupled-result.bmp"));
+    captureScreenshot(app.renderer, validationPath("samples/coupled-result.bmp"));
 }
 
 }  // namespace pelk

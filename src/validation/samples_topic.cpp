@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/app.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/exploration_commands.hpp"
@@ -28,7 +29,6 @@
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -60,31 +60,30 @@ bool holdEntry(App& app, std::int32_t& frame, bool waiting, std::string_view mes
 }
 
 void openingTheLibrary(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2200:
       std::filesystem::create_directories(validationPath("samples"));
       writeResultFile("samples/sample-ui.txt", "Sample library UI checks\n");
       break;
-    case 2202: pressMouseAt(app, r.mainWindow.topBarAnchors.samplesButton); break;
+    case 2202: pressMouseAt(app, app.mainWindow.topBarAnchors.samplesButton); break;
     case 2203:
     case 2206:
       releaseMouse(app);
       break;
     case 2205:
       dumpUiFailure(app, frame,
-                    r.sampleLibrary.samplesOpen && r.sampleLibrary.samples.size() == kCatalogueSize,
+                    app.sampleLibrary.samplesOpen && app.sampleLibrary.samples.size() == kCatalogueSize,
                     "Samples toolbar did not open complete catalogue");
-      pressMouseAt(app, r.sampleLibrary.openSampleAnchor);
+      pressMouseAt(app, app.sampleLibrary.openSampleAnchor);
       break;
     case 2208: {
-      const std::string& title = sampleName(r.sampleLibrary.samples.at(0));
+      const std::string& title = sampleName(app.sampleLibrary.samples.at(0));
       dumpUiFailure(app, frame,
-                    !r.sampleLibrary.samplesOpen && r.document.project.name == title &&
-                        r.document.file->path.empty(),
+                    !app.sampleLibrary.samplesOpen && app.document.project.name == title &&
+                        app.document.file->path.empty(),
                     "Open sample button failed");
       startExploration(app, ExplorationStudy::captureBefore);
-      dumpUiFailure(app, frame, !openSample(app, 1) && r.document.project.name == title,
+      dumpUiFailure(app, frame, !openSample(app, 1) && app.document.project.name == title,
                     "Sample replaced a running study");
       cancelExploration(app);
       break;
@@ -96,14 +95,13 @@ void openingTheLibrary(App& app, std::int32_t frame) {
 
 // 240 renders and readbacks of alternating sizes with three coverage reallocations.
 void stressRender(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Renderer& renderer = r.renderer;
+  Renderer& renderer = app.renderer;
   const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < 240; ++i) {
     const bool odd = i % 2 == 1;
     if (i % 80 == 0) {
       renderer.createCoverageTextures(i == 80 ? 1024 : 512);
-      renderer.dispatchCoverage(r.document.project, std::nullopt, false);
+      renderer.dispatchCoverage(app.document.project, std::nullopt, false);
       const std::vector<float> coverage = renderer.readCoverage(256);
       dumpUiFailure(app, frame,
                     std::all_of(coverage.begin(), coverage.end(),
@@ -114,8 +112,8 @@ void stressRender(App& app, std::int32_t frame) {
     inputs.width = odd ? 960 : 1280;
     inputs.height = odd ? 640 : 720;
     inputs.pulseTimeNs = 12.0f + float(i);
-    inputs.view = sceneRenderView(r.viewSettings);
-    renderer.renderScene(r.document.project, analyzePlan(r.document.project), inputs);
+    inputs.view = sceneRenderView(app.viewSettings);
+    renderer.renderScene(app.document.project, analyzePlan(app.document.project), inputs);
     const std::vector<std::uint8_t> pixels = renderer.readExportFrame(renderer.sceneTexture);
     dumpUiFailure(app, frame,
                   pixels.size() == std::size_t(inputs.width) * std::size_t(inputs.height) * 4,
@@ -129,13 +127,12 @@ void stressRender(App& app, std::int32_t frame) {
                               "seconds: {:g}\n",
                               seconds));
   renderer.createCoverageTextures(256);
-  renderer.dispatchCoverage(r.document.project, std::nullopt, false);
+  renderer.dispatchCoverage(app.document.project, std::nullopt, false);
 }
 
 void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
-  const PanelRecords r = panelRecords(app);
   const std::string& mode = sample.mode;
-  const ViewSettings& view = r.viewSettings;
+  const ViewSettings& view = app.viewSettings;
   if (mode == "rooms") startExploration(app, ExplorationStudy::roomReport);
   if (mode == "walk") startExploration(app, ExplorationStudy::routeWalk);
   if (mode == "uncertainty") startExploration(app, ExplorationStudy::materialScenarios);
@@ -147,7 +144,7 @@ void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
     dumpUiFailure(app, frame, view.architecturalVolume, "Architectural preset missing");
   if (mode == "guide") {
     // The sample's preset opens the guide on its study area; it must plan two object regions.
-    const GuidedFieldState& guide = r.guidedField;
+    const GuidedFieldState& guide = app.guidedField;
     bool ready = false;
     if (guide.open && guide.hasArea) {
       try {
@@ -161,10 +158,9 @@ void startPresetStudy(App& app, std::int32_t frame, const SampleInfo& sample) {
 }
 
 void checkPreview(App& app, std::int32_t frame, const SampleInfo& sample) {
-  const PanelRecords r = panelRecords(app);
   if (sample.mode == "wave") {
-    dumpUiFailure(app, frame, r.viewSettings.field, "Wave launch preset not applied");
-    const std::vector<glm::vec2> state = r.renderer.field.readScalarState();
+    dumpUiFailure(app, frame, app.viewSettings.field, "Wave launch preset not applied");
+    const std::vector<glm::vec2> state = app.renderer.field.readScalarState();
     float largest = 0.0f;
     for (const glm::vec2 cell : state) {
       dumpUiFailure(app, frame, std::isfinite(cell.x) && std::isfinite(cell.y),
@@ -174,7 +170,7 @@ void checkPreview(App& app, std::int32_t frame, const SampleInfo& sample) {
     dumpUiFailure(app, frame, largest > 1e-10f, "Wave sample rendered an empty field");
     return;
   }
-  const std::vector<float> coverage = r.renderer.readCoverage(256);
+  const std::vector<float> coverage = app.renderer.readCoverage(256);
   dumpUiFailure(app, frame,
                 std::all_of(coverage.begin(), coverage.end(), [](float v) { return std::isfinite(v); }),
                 "Non-finite sample RF coverage");
@@ -182,15 +178,14 @@ void checkPreview(App& app, std::int32_t frame, const SampleInfo& sample) {
 }
 
 void checkPresetResult(App& app, std::int32_t frame, const SampleInfo& sample) {
-  const PanelRecords r = panelRecords(app);
   const std::string& mode = sample.mode;
-  const ExplorationState& e = r.exploration;
+  const ExplorationState& e = app.exploration;
   if (mode == "rooms")
     dumpUiFailure(
         app, frame,
         e.roomsMap.has_value() &&
             e.rooms.size() ==
-                refreshPlanGeometry(r.document.planGeometry, r.document.project).rooms.size(),
+                refreshPlanGeometry(app.document.planGeometry, app.document.project).rooms.size(),
         "Room sample report failed");
   if (mode == "walk")
     dumpUiFailure(app, frame, e.routeSamples.size() == 256, "Sample route did not calculate");
@@ -206,37 +201,36 @@ void checkPresetResult(App& app, std::int32_t frame, const SampleInfo& sample) {
 }
 
 void sampleLoop(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  const SampleInfo& sample = r.sampleLibrary.samples.at(std::size_t(sampleIndex));
+  const SampleInfo& sample = app.sampleLibrary.samples.at(std::size_t(sampleIndex));
   const bool wave = sample.mode == "wave";
   switch (frame) {
     case 2220:
-      dumpUiFailure(app, frame, openSample(app, sampleIndex), r.sampleLibrary.sampleError);
+      dumpUiFailure(app, frame, openSample(app, sampleIndex), app.sampleLibrary.sampleError);
       waitedFrames = 0;
       break;
     case 2221: {
-      const ViewSettings& view = r.viewSettings;
+      const ViewSettings& view = app.viewSettings;
       dumpUiFailure(app, frame,
                     !view.rendering.lowerFrontWalls && view.rendering.section == 0 && !view.cutaway &&
                         !view.revealInterior,
                     "Sample must open with full-height walls");
       dumpUiFailure(app, frame,
-                    r.document.file->path.empty() && !r.document.modified &&
-                        r.document.project.name == sampleName(sample),
+                    app.document.file->path.empty() && !app.document.modified &&
+                        app.document.project.name == sampleName(sample),
                     "Sample was not opened as a fresh working copy");
-      dumpUiFailure(app, frame, r.document.undoStack.empty() && r.document.redoStack.empty(),
+      dumpUiFailure(app, frame, app.document.undoStack.empty() && app.document.redoStack.empty(),
                     "Sample retained edit history");
-      dumpUiFailure(app, frame, !r.localVolume.sliceSettings.active,
+      dumpUiFailure(app, frame, !app.localVolume.sliceSettings.active,
                     "Sample retained a stale combined field");
-      r.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames();
       if (wave) {
-        r.waveField.fieldTime = 40.0f;
-        r.waveField.fieldPlaying = true;
+        app.waveField.fieldTime = 40.0f;
+        app.waveField.fieldPlaying = true;
       }
       break;
     }
     case 2222: {
-      const FieldStepper& field = r.renderer.field;
+      const FieldStepper& field = app.renderer.field;
       const double simulated = double(field.stepCount) * double(field.study.dt);
       if (wave && holdEntry(app, frame, simulated + double(field.study.dt) < 40.0,
                             "Sample field did not reach its preview time"))
@@ -247,7 +241,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
       checkPreview(app, frame, sample);
       break;
     case 2224:
-      if (holdEntry(app, frame, explorationRunning(r.explorationView),
+      if (holdEntry(app, frame, explorationRunning(app.explorationView),
                     "Sample exploration timed out"))
         return;
       break;
@@ -257,9 +251,9 @@ void sampleLoop(App& app, std::int32_t& frame) {
       appendSampleLine(fmt::format("{} loaded and rendered; preset verified\n", sample.id));
       break;
     case 2226:
-      r.document.modified = false;
+      app.document.modified = false;
       ++sampleIndex;
-      frame = sampleIndex < int(r.sampleLibrary.samples.size()) ? 2219 : 2289;
+      frame = sampleIndex < int(app.sampleLibrary.samples.size()) ? 2219 : 2289;
       break;
     default:
       break;
@@ -278,12 +272,11 @@ void samplesStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void samplesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  if (frame == 2204) captureScreenshot(r.renderer, validationPath("samples/library.bmp"));
-  if (frame == 2224 && !explorationRunning(r.explorationView) &&
-      sampleIndex < int(r.sampleLibrary.samples.size()))
-    captureScreenshot(r.renderer, validationPath(
-        fmt::format("samples/{}.bmp", r.sampleLibrary.samples[std::size_t(sampleIndex)].id)));
+  if (frame == 2204) captureScreenshot(app.renderer, validationPath("samples/library.bmp"));
+  if (frame == 2224 && !explorationRunning(app.explorationView) &&
+      sampleIndex < int(app.sampleLibrary.samples.size()))
+    captureScreenshot(app.renderer, validationPath(
+        fmt::format("samples/{}.bmp", app.sampleLibrary.samples[std::size_t(sampleIndex)].id)));
   if (frame == 2290)
     printSummaryLine(fmt::format("PASS: sample library: toolbar, open button, running-study "
                                  "refusal and {} samples opened with their presets.\n",

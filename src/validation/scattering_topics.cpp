@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -27,7 +28,6 @@
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "studies/scattering_study.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -43,7 +43,7 @@ constexpr float kSpecimenEpsilon = 3.0f;
 
 FrameHold scatteringHold;
 
-VolumeScatteringPanel& panel(App& app) { return panelRecords(app).localVolume.scatteringPanel; }
+VolumeScatteringPanel& panel(App& app) { return app.localVolume.scatteringPanel; }
 
 // A 3 m wall of one isotropic layer, as the link and network fixtures place them.
 Wall exteriorWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float epsilon,
@@ -54,7 +54,7 @@ Wall exteriorWall(std::string id, PlanPoint a, PlanPoint b, float thickness, flo
 
 void scatteringFixture(App& app, const char* name, float emitterHeight, FurnitureObject object) {
   useDefaultProject(app);
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   p.name = name;
   placeEmitter(app, {0.0f, 0.0f}, emitterHeight, 2.4f);
   p.furniture.push_back(std::move(object));
@@ -67,7 +67,7 @@ std::string captureBatches;
 // The capture steps in batches off the frame while it runs: the frame holds until it ends, then
 // checks that the batches stepped it.
 bool holdWhileCapturing(App& app, std::int32_t& frame) {
-  if (volumeScatteringRunning(panelRecords(app).localVolume)) {
+  if (volumeScatteringRunning(app.localVolume)) {
     paceStudyFrame(app);
     return holdWhileSolving(scatteringHold, frame, true, "The scattering capture");
   }
@@ -85,16 +85,15 @@ bool startsGlobalExport(App& app) {
   try {
     beginExport(app, validationPath("forbidden-overlap.mp4"));
   } catch (const std::exception&) {
-    return panelRecords(app).video.exportRunning;
+    return app.video.exportRunning;
   }
   return true;
 }
 
 void previewFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   clickAt(app, frame, 1502, p.transmitterAnchor);
   switch (frame) {
     case 1500:
@@ -131,7 +130,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1506:
       releaseMouse(app);
-      captureScreenshot(r.renderer, validationPath("scattering-preview-3d.bmp"));
+      captureScreenshot(app.renderer, validationPath("scattering-preview-3d.bmp"));
       break;
     case 1507: {
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
@@ -139,7 +138,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.shell = false;
       p.mix = 45.0f;
       p.relativePhase = 90.0f;
-      updateScatteringPreview(r.localVolume);
+      updateScatteringPreview(app.localVolume);
       const double before = p.previewResult ? p.previewResult->angularError : 0.0;
       refineVolumeScatteringAngles(app);
       dumpUiFailure(app, frame, p.angularOrder == 96 && p.previewResult.has_value(),
@@ -148,42 +147,42 @@ void previewFrame(App& app, std::int32_t& frame) {
                     "Angular refinement did not improve the preview");
       dumpUiFailure(app, frame, !volumeScatteringRunning(v),
                     "Angular refinement restarted time stepping");
-      evaluateScatteringLink(r.localVolume, r.document);
+      evaluateScatteringLink(app.localVolume, app.document);
       break;
     }
     case 1508:
-      captureScreenshot(r.renderer, validationPath("scattering-preview-2d.bmp"));
+      captureScreenshot(app.renderer, validationPath("scattering-preview-2d.bmp"));
       dumpUiFailure(app, frame, !volumeScatteringRunning(v), "Polarization edit restarted the solver");
       dumpUiFailure(app, frame, captureBound(p), "Captured architecture was not bound to response");
-      evaluateScatteringLink(r.localVolume, r.document);
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Transmitter link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->incidence.planar,
                     "Transmitter wavefront mismatch was ignored");
       project.walls.push_back(exteriorWall("link-incoming", {-2, -3}, {-2, 3}, 0.08f, 4, 0.003f));
       project.walls.push_back(exteriorWall("link-outgoing", {10, -3}, {10, 3}, 0.06f, 2.5f, 0.002f));
       moveReceiverTo(app, {20.0f, 0.0f});
-      evaluateScatteringLink(r.localVolume, r.document);
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.linkResult, "Vacuum mode accepted exterior walls");
       p.linkThroughWalls = true;
-      evaluateScatteringLink(r.localVolume, r.document);
+      evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Wall link failed: " + p.linkStatus);
       dumpUiFailure(app, frame, p.linkResult->background == 1, "UI did not select wall transmission");
       dumpUiFailure(app, frame, p.linkResult->incidence.planar, "Wall illumination unresolved");
       break;
     case 1510:
-      captureScreenshot(r.renderer, validationPath("scattering-wall-link.bmp"));
+      captureScreenshot(app.renderer, validationPath("scattering-wall-link.bmp"));
       project.walls.clear();
       p.linkThroughWalls = false;
       moveReceiverTo(app, {20.0f, 15.0f});
-      evaluateScatteringReceiver(r.localVolume, r.document);
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "World receiver failed: " + p.receiverStatus);
       moveReceiverTo(app, {0.0f, 0.0f});
-      evaluateScatteringReceiver(r.localVolume, r.document);
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Near-field receiver bypassed far-field guard");
       p.fullField = true;
       moveReceiverTo(app, {0.3f, 0.0f}, 0.1f);
-      evaluateScatteringReceiver(r.localVolume, r.document);
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.receiverResult.has_value(),
                     "Near receiver failed: " + p.receiverStatus);
       dumpUiFailure(app, frame, p.receiverResult->resolved && p.receiverResult->fromExteriorFields,
@@ -191,9 +190,9 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.scrollToResults = true;
       break;
     case 1512:
-      captureScreenshot(r.renderer, validationPath("scattering-exterior-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("scattering-exterior-ui.bmp"));
       moveReceiverTo(app, {0.0f, 0.0f});
-      evaluateScatteringReceiver(r.localVolume, r.document);
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult, "Interior receiver accepted by full-field mode");
       p.fullField = false;
       moveReceiverTo(app, {20.0f, 15.0f});
@@ -203,7 +202,7 @@ void previewFrame(App& app, std::int32_t& frame) {
       changed(app);
       dumpUiFailure(app, frame, p.previewResult.has_value(),
                     "Frozen preview unexpectedly changed with live plan");
-      evaluateScatteringReceiver(r.localVolume, r.document);
+      evaluateScatteringReceiver(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.receiverResult && contains(p.receiverStatus, "stale"),
                     "Changed local geometry reused bound receiver response");
       beginVolumeStudy(app);
@@ -219,17 +218,17 @@ void previewFrame(App& app, std::int32_t& frame) {
       beginVolumeScattering(app, false, -1);
       dumpUiFailure(app, frame, volumeScatteringRunning(v), "Restart capture failed");
       beginVolumeRadiation(app);
-      dumpUiFailure(app, frame, !volumeRadiationRunning(r.localVolume),
+      dumpUiFailure(app, frame, !volumeRadiationRunning(app.localVolume),
                     "Concurrent radiation measurement started");
       beginConvergence(app);
-      dumpUiFailure(app, frame, !r.waveField.convergence.running,
+      dumpUiFailure(app, frame, !app.waveField.convergence.running,
                     "Concurrent convergence job started");
       beginScattering(app, false, false);
-      dumpUiFailure(app, frame, !r.waveField.fieldScattering.running,
+      dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                     "Concurrent 2D scattering job started");
       dumpUiFailure(app, frame, !startsGlobalExport(app), "Concurrent global export started");
       break;
-    case 1514: r.local3DOpen = false; break;
+    case 1514: app.local3DOpen = false; break;
     case 1515:
       dumpUiFailure(app, frame, !volumeScatteringRunning(v),
                     "Closing volume did not cancel scattering capture");
@@ -245,20 +244,18 @@ void previewFrame(App& app, std::int32_t& frame) {
 
 // Holds while the capture runs, then checks it bound its architecture, refines and keeps it.
 bool keepCapture(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   if (holdWhileCapturing(app, frame)) return true;
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, captureBound(v.scatteringPanel), v.scatteringStatus);
   refineVolumeScatteringAngles(app);
-  keepScatteringCapture(r.localVolume, r.document);
+  keepScatteringCapture(app.localVolume, app.document);
   return false;
 }
 
 void networkFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   VolumeScatteringPanel& p = v.scatteringPanel;
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   switch (frame) {
     case 1540:
       scatteringFixture(app, "Coupled architectural objects", 0.125f,
@@ -304,7 +301,7 @@ void networkFrame(App& app, std::int32_t& frame) {
     case 1545: {
       if (keepCapture(app, frame)) return;
       dumpUiFailure(app, frame, p.objects.size() == 2, "Second object capture not retained");
-      evaluateScatteringNetwork(r.localVolume, r.document);
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       const ScatteringNetworkResult& n = *p.networkResult;
       dumpUiFailure(app, frame, n.iterations > 1, "UI omitted repeated scattering");
@@ -317,16 +314,16 @@ void networkFrame(App& app, std::int32_t& frame) {
                                   std::exchange(captureBatches, {})));
       break;
     }
-    case 1546: captureScreenshot(r.renderer, validationPath("scattering-network-ui.bmp")); break;
+    case 1546: captureScreenshot(app.renderer, validationPath("scattering-network-ui.bmp")); break;
     case 1547:
       project.walls = {
           exteriorWall("network-incoming", {-16, -3}, {-16, 3}, 0.08f, 4, 0.003f),
           exteriorWall("network-between", {16, -3}, {16, 3}, 0.06f, 2.5f, 0.002f),
           exteriorWall("network-outgoing", {48, -3}, {48, 3}, 0.08f, 3, 0.003f)};
-      evaluateScatteringNetwork(r.localVolume, r.document);
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Vacuum network accepted exterior walls");
       p.exteriorWalls = true;
-      evaluateScatteringNetwork(r.localVolume, r.document);
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
       dumpUiFailure(app, frame, p.networkResult->background == 1, "UI lost network wall selection");
       dumpUiFailure(app, frame, p.networkResult->audits.size() == 2,
@@ -335,7 +332,7 @@ void networkFrame(App& app, std::int32_t& frame) {
         dumpUiFailure(app, frame, audit.passed, "Wall network local audit unresolved");
       break;
     case 1549:
-      captureScreenshot(r.renderer, validationPath("scattering-network-walls-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("scattering-network-walls-ui.bmp"));
       break;
     case 1550: {
       project.walls.clear();
@@ -345,14 +342,14 @@ void networkFrame(App& app, std::int32_t& frame) {
       ScatteringCapture capture = std::move(first.captures.back());
       first.responses.pop_back();
       first.captures.pop_back();
-      evaluateScatteringNetwork(r.localVolume, r.document);
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Missing direction accepted in UI");
       first.responses.push_back(std::move(response));
       first.captures.push_back(std::move(capture));
       project.furniture[0].epsilon = kSpecimenEpsilon + 1.0f;
-      evaluateScatteringNetwork(r.localVolume, r.document);
+      evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, !p.networkResult, "Changed captured body reused in network UI");
-      r.local3DOpen = false;
+      app.local3DOpen = false;
       break;
     }
     default: break;

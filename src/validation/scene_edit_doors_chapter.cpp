@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
@@ -21,7 +22,6 @@
 #include "model/picking.hpp"
 #include "model/selection_edit.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -47,12 +47,12 @@ Project doorFixture() {
   return p;
 }
 
-const Opening& door(App& app) { return panelRecords(app).document.project.openings.at(0); }
+const Opening& door(App& app) { return app.document.project.openings.at(0); }
 
 void selectDoor(App& app) { select(app, ElementKind::opening, 0, kDoor); }
 
 DoorLeaf leaf(App& app) {
-  return openingLeaf(panelRecords(app).document.project.walls.at(0), door(app), 0.0f);
+  return openingLeaf(app.document.project.walls.at(0), door(app), 0.0f);
 }
 
 PlanPoint leafPoint(App& app) {
@@ -73,18 +73,17 @@ void checkFlags(App& app, std::int32_t frame, bool flip, bool reverse, std::size
   const Opening& o = door(app);
   dumpUiFailure(app, frame,
                 o.flip == flip && o.reverseSwing == reverse &&
-                    panelRecords(app).document.undoStack.size() == undo,
+                    app.document.undoStack.size() == undo,
                 message);
 }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, doorFixture(), false);
-  r.mainWindow.viewMode = ViewMode::split;
-  r.inspector.inspectorTab = 0;
-  r.plan.fitPlanRequested = true;
-  r.sceneView.moveObjectsMode = false;
-  r.viewSettings.visible = r.viewSettings.clean = r.viewSettings.revealInterior = false;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.inspector.inspectorTab = 0;
+  app.plan.fitPlanRequested = true;
+  app.sceneView.moveObjectsMode = false;
+  app.viewSettings.visible = app.viewSettings.clean = app.viewSettings.revealInterior = false;
   aimSceneCamera(app, 10.0f);
   interfaceLanguage = kEnglish;
   selectDoor(app);
@@ -92,7 +91,6 @@ void setUp(App& app) {
 }
 
 void swingToggles(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2806: setUp(app); break;
     case 2808:
@@ -115,7 +113,7 @@ void swingToggles(App& app, std::int32_t frame) {
       break;
     case 2814: {
       checkFlags(app, frame, true, true, 2, "Hinge toggle changed the swing side");
-      const Project copy = projectFromJson(projectToJson(r.document.project));
+      const Project copy = projectFromJson(projectToJson(app.document.project));
       dumpUiFailure(app, frame, copy.openings.at(0).flip && copy.openings.at(0).reverseSwing,
                     "Door orientation roundtrip failed");
       captureValidationImage(app, "door-swing-fr.bmp");
@@ -124,20 +122,19 @@ void swingToggles(App& app, std::int32_t frame) {
     case 2817: checkFlags(app, frame, true, false, 3, "French swing toggle failed"); break;
     case 2820:
       checkFlags(app, frame, false, false, 4, "French hinge toggle failed");
-      r.mainWindow.viewMode = ViewMode::scene;
-      r.renderer.camera.pitch = 1.25f;
+      app.mainWindow.viewMode = ViewMode::scene;
+      app.renderer.camera.pitch = 1.25f;
       break;
     default: break;
   }
 }
 
 void fourOrientations(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const std::int32_t o = (frame - 2822) / 4;
   switch ((frame - 2822) % 4) {
     case 0: {
-      clearSelection(r.selection, r.selector);
-      Opening& d = r.document.project.openings.at(0);
+      clearSelection(app.selection, app.selector);
+      Opening& d = app.document.project.openings.at(0);
       d.flip = (o & 1) != 0;
       d.reverseSwing = (o & 2) != 0;
       refreshScene(app);
@@ -146,10 +143,10 @@ void fourOrientations(App& app, std::int32_t frame) {
     case 1: pressMouseAt(app, worldToScreen(app, leafPoint(app), 1.0f)); break;
     case 2: releaseMouse(app); break;
     default:
-      dumpUiFailure(app, frame, r.selection.selectedOpening == 0,
+      dumpUiFailure(app, frame, app.selection.selectedOpening == 0,
                     "3D picking missed one of the four door orientations");
       dumpUiFailure(app, frame,
-                    containsPointNear(selectionShapes(r.selection, r.document.project),
+                    containsPointNear(selectionShapes(app.selection, app.document.project),
                                       leaf(app).tip, kOutlineTolerance),
                     "Framing omitted the reversed leaf");
       captureValidationImage(app, fmt::format("door-swing-3d-{}.bmp", o));
@@ -158,11 +155,10 @@ void fourOrientations(App& app, std::int32_t frame) {
 }
 
 void duplicateAndMove(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   switch (frame) {
     case 2838: {
-      r.selection.multiSelection = {{ElementKind::opening, kDoor}};
+      app.selection.multiSelection = {{ElementKind::opening, kDoor}};
       editSelection(app, SelectionEditMode::duplicate, {0.0f, 0.0f});
       const auto reversed = [&](std::size_t i) {
         return p.openings.size() > i && p.openings[i].flip && p.openings[i].reverseSwing;
@@ -176,7 +172,7 @@ void duplicateAndMove(App& app, std::int32_t frame) {
       dumpUiFailure(app, frame, p.openings.size() == 2 && reversed(1), "Duplication Redo failed");
       undo(app);
       selectDoor(app);
-      r.sceneView.moveObjectsMode = true;
+      app.sceneView.moveObjectsMode = true;
       break;
     }
     case 2840: pressMouseAt(app, worldToScreen(app, leafPoint(app), 1.0f)); break;
@@ -184,7 +180,7 @@ void duplicateAndMove(App& app, std::int32_t frame) {
     case 2842: releaseMouse(app); break;
     case 2843:
       dumpUiFailure(app, frame,
-                    r.selection.selectedOpening == 0 &&
+                    app.selection.selectedOpening == 0 &&
                         std::fabs(door(app).center - 0.5f) > 0.005f && door(app).reverseSwing,
                     "Reversed leaf could not move in 3D");
       undo(app);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -24,7 +25,6 @@
 #include "model/identifiers.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -46,9 +46,8 @@ void clearElements(Project& p) {
 }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   clearElements(p);
   FurnitureObject fridge = sceneBox("Fridge", {3.0f, 3.0f}, {1.0f, 0.7f}, 1.8f);
   fridge.appearance = 7;
@@ -58,16 +57,16 @@ void setUp(App& app) {
   p.currentReceiver.position.x = 7.0f;
   p.currentReceiver.position.y = 4.0f;
   p.grid = 0.1f;
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.viewSettings.clean = r.viewSettings.cutaway = r.viewSettings.visible = false;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.viewSettings.clean = app.viewSettings.cutaway = app.viewSettings.visible = false;
   aimSceneCamera(app, 12.0f);
   refreshScene(app);
-  r.mainWindow.activityChooserOpen = false;
-  r.sceneView.moveObjectsMode = true;
+  app.mainWindow.activityChooserOpen = false;
+  app.sceneView.moveObjectsMode = true;
 }
 
 void addWallAndDoor(App& app) {
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   const Wall wall = fixtureWall(newUuid(), {0.0f, 5.0f}, {10.0f, 5.0f}, 0.18f, 2.5f);
   p.walls.push_back(wall);
   Opening door = fixtureOpening(newUuid(), wall, 0.5f, 1.2f, 2.1f, false);
@@ -77,7 +76,7 @@ void addWallAndDoor(App& app) {
 }
 
 void addAppliances(App& app) {
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   clearElements(p);
   for (int k = 7; k <= 12; ++k) {
     FurnitureObject o = sceneBox(fmt::format("Appliance {}", k),
@@ -96,13 +95,13 @@ FurnitureObject rotatedBox() {
   return box;
 }
 
-const FurnitureObject& box(App& app) { return panelRecords(app).document.project.furniture.at(0); }
+const FurnitureObject& box(App& app) { return app.document.project.furniture.at(0); }
 
 PlanPoint footprintCentre(const FurnitureObject& o) { return o.pos + o.size * 0.5f; }
 
 // The press point of each drag in the 3D view; the table's moves follow in `dragMove`.
 glm::vec2 dragTarget(App& app, std::int32_t press) {
-  const Project& p = panelRecords(app).document.project;
+  const Project& p = app.document.project;
   switch (press) {
     case 2702: return worldToScreen(app, {3.5f, 3.35f}, 0.9f);
     case 2706: return worldToScreen(app, p.primarySource.pos, p.primarySource.height);
@@ -128,31 +127,29 @@ glm::vec2 dragMove(std::int32_t press) {
 }
 
 void checkFurnitureDrag(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const FurnitureObject& fridge = r.document.project.furniture.at(0);
+  const FurnitureObject& fridge = app.document.project.furniture.at(0);
   dumpUiFailure(
       app, frame,
-      r.selection.selectedFurniture == 0 && planDistance(fridge.pos, {3.0f, 3.0f}) > 0.15f,
+      app.selection.selectedFurniture == 0 && planDistance(fridge.pos, {3.0f, 3.0f}) > 0.15f,
       "3D furniture picking/drag failed");
-  dumpUiFailure(app, frame, r.document.undoStack.size() == 1 && fridge.yaw == 37.0f,
+  dumpUiFailure(app, frame, app.document.undoStack.size() == 1 && fridge.yaw == 37.0f,
                 "3D furniture drag must be one undo operation and preserve rotation");
   undo(app);
   dumpUiFailure(app, frame,
-                planDistance(r.document.project.furniture.at(0).pos, {3.0f, 3.0f}) <= 0.001f,
+                planDistance(app.document.project.furniture.at(0).pos, {3.0f, 3.0f}) <= 0.001f,
                 "3D move undo failed");
   redo(app);
 }
 
 void checkOpeningSlid(App& app, std::int32_t frame, const char* message) {
-  const PanelRecords r = panelRecords(app);
-  const Opening& o = r.document.project.openings.at(0);
-  dumpUiFailure(app, frame, r.selection.selectedOpening == 0 && std::fabs(o.center - 0.5f) > 0.005f,
+  const Opening& o = app.document.project.openings.at(0);
+  dumpUiFailure(app, frame, app.selection.selectedOpening == 0 && std::fabs(o.center - 0.5f) > 0.005f,
                 message);
 }
 
 // The check of the drag pressed at `press`, and what the table does after it.
 void checkDrag(App& app, std::int32_t frame, std::int32_t press) {
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   switch (press) {
     case 2702: checkFurnitureDrag(app, frame); break;
     case 2706:
@@ -214,7 +211,7 @@ void sceneDrags(App& app, std::int32_t frame) {
   for (const std::int32_t press : kDragPresses) {
     const std::int32_t step = frame - press;
     if (step < 0 || step > 3) continue;
-    if (press == 2728 && step == 3) panelRecords(app).input.alt = false;
+    if (press == 2728 && step == 3) app.input.alt = false;
     if (step < 3)
       dragStep(app, step, step == 0 ? dragTarget(app, press) : glm::vec2(0.0f), dragMove(press));
     else
@@ -223,16 +220,15 @@ void sceneDrags(App& app, std::int32_t frame) {
 }
 
 void orbitWithoutEditing(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   switch (frame) {
     case 2733: captureValidationImage(app, "new-appearances.bmp"); break;
     case 2735:
-      r.sceneView.moveObjectsMode = false;
-      r.renderer.camera.yaw = -1.0f;
-      r.renderer.camera.pitch = 0.8f;
-      r.document.undoStack.clear();
-      r.document.redoStack.clear();
+      app.sceneView.moveObjectsMode = false;
+      app.renderer.camera.yaw = -1.0f;
+      app.renderer.camera.pitch = 0.8f;
+      app.document.undoStack.clear();
+      app.document.redoStack.clear();
       selectElements(app, {{ElementKind::furniture, p.furniture.at(0).id},
                            {ElementKind::furniture, p.furniture.at(1).id}});
       break;
@@ -243,13 +239,13 @@ void orbitWithoutEditing(App& app, std::int32_t frame) {
                {40.0f, 0.0f});
       break;
     case 2739:
-      dumpUiFailure(app, frame, r.renderer.camera.yaw > -0.9f,
+      dumpUiFailure(app, frame, app.renderer.camera.yaw > -0.9f,
                     "Rightward orbit drag must turn the scene with the pointer");
       dumpUiFailure(app, frame,
                     planDistance(p.furniture.at(0).pos, {0.0f, 0.0f}) <= 0.001f &&
                         planDistance(p.furniture.at(1).pos, {2.0f, 0.0f}) <= 0.001f &&
-                        r.selection.multiSelection.size() == 2 && r.document.undoStack.empty() &&
-                        !r.document.editPending,
+                        app.selection.multiSelection.size() == 2 && app.document.undoStack.empty() &&
+                        !app.document.editPending,
                     "Orbiting changed furniture or created an edit");
       break;
     default: break;
@@ -257,27 +253,26 @@ void orbitWithoutEditing(App& app, std::int32_t frame) {
 }
 
 void rotatedResizeAndEscape(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 2740:
       resetProject(app, apartmentSample(), false);
-      r.document.project.furniture = {rotatedBox()};
+      app.document.project.furniture = {rotatedBox()};
       select(app, ElementKind::furniture, 0, box(app).id);
-      r.plan.tool = kToolSelect;
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.viewSettings.clean = r.viewSettings.legend = false;
-      r.plan.showRoomLabels = false;
-      r.selector.sceneSelectorOpen = false;
+      app.plan.tool = kToolSelect;
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.viewSettings.clean = app.viewSettings.legend = false;
+      app.plan.showRoomLabels = false;
+      app.selector.sceneSelectorOpen = false;
       refreshScene(app);
       break;
     case 2742:
-      r.input.alt = true;
+      app.input.alt = true;
       pressMouseAt(app, planToScreen(app, toWorld(box(app), {5.0f, 3.5f})));
       break;
     case 2743: simulatedCursor = planToScreen(app, toWorld(box(app), {6.0f, 3.5f})); break;
     case 2744:
       releaseMouse(app);
-      r.input.alt = false;
+      app.input.alt = false;
       break;
     case 2745: {
       const FurnitureObject& b = box(app);
@@ -288,27 +283,27 @@ void rotatedResizeAndEscape(App& app, std::int32_t frame) {
       const PlanPoint unchanged = toWorld(rotatedBox(), {3.0f, 3.5f});
       dumpUiFailure(app, frame, planDistance(leftEdge, unchanged) <= 0.02f,
                     "Rotated resize moved the opposite edge");
-      r.document.project.walls.clear();
-      r.document.project.openings.clear();
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.document.project.walls.clear();
+      app.document.project.openings.clear();
+      app.mainWindow.viewMode = ViewMode::scene;
       refreshScene(app);
       break;
     }
     case 2749:
-      r.input.alt = true;
+      app.input.alt = true;
       pressMouseAt(app, worldToScreen(app, footprintCentre(box(app)), 0.8f));
       break;
     case 2750: simulatedCursor += glm::vec2(40.0f, 0.0f); break;
-    case 2751: setKey(r.input, kScancodeEscape, true); break;
+    case 2751: setKey(app.input, kScancodeEscape, true); break;
     case 2752:
-      r.input.alt = false;
+      app.input.alt = false;
       releaseMouse(app);
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       break;
     case 2753:
-      dumpUiFailure(app, frame, r.sceneView.sceneDrag.kind == -1 && !r.document.editPending,
+      dumpUiFailure(app, frame, app.sceneView.sceneDrag.kind == -1 && !app.document.editPending,
                     "Escape did not cancel 3D drag");
-      dumpUiFailure(app, frame, r.document.undoStack.size() == 1,
+      dumpUiFailure(app, frame, app.document.undoStack.size() == 1,
                     "Cancelled 3D drag created an undo entry");
       break;
     default: break;
@@ -324,16 +319,14 @@ void dragStep(App& app, std::int32_t step, glm::vec2 at, glm::vec2 move) {
 }
 
 void aimSceneCamera(App& app, float distance) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.camera.yaw = -1.0f;
-  r.renderer.camera.pitch = 0.8f;
-  r.renderer.camera.distance = distance;
-  r.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
+  app.renderer.camera.yaw = -1.0f;
+  app.renderer.camera.pitch = 0.8f;
+  app.renderer.camera.distance = distance;
+  app.renderer.camera.pan = {0.0f, 0.0f, 0.0f};
 }
 
 void refreshScene(App& app) {
-  const PanelRecords r = panelRecords(app);
-  refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  refreshPlanGeometry(app.document.planGeometry, app.document.project);
   updateField(app);
 }
 

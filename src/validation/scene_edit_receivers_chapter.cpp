@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
@@ -26,7 +27,6 @@
 #include "model/validation.hpp"
 #include "render/renderer.hpp"
 #include "studies/project_validation.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/scene_edit_chapters.hpp"
@@ -45,15 +45,14 @@ const glm::vec2 kCornerOffset{30.0f, 30.0f};
 PlanPoint receiverPoint(const Receiver& r) { return {r.position.x, r.position.y}; }
 
 void installApartment(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   p.walls.clear();
   p.openings.clear();
   p.primarySource.pos = {1.0f, 1.0f};
   p.currentReceiver.position.x = 7.0f;
   p.currentReceiver.position.y = 4.0f;
-  r.selector.sceneSelectorOpen = false;
+  app.selector.sceneSelectorOpen = false;
 }
 
 // A click in two frames: press at `at` in `first`, release in the frame after.
@@ -63,16 +62,16 @@ void click(App& app, std::int32_t frame, std::int32_t first, glm::vec2 at) {
 }
 
 glm::vec2 sceneCorner(App& app) {
-  return panelRecords(app).sceneView.sceneViewportMin + kCornerOffset;
+  return app.sceneView.sceneViewportMin + kCornerOffset;
 }
 
 glm::vec2 emitterInScene(App& app) {
-  const Source& s = panelRecords(app).document.project.primarySource;
+  const Source& s = app.document.project.primarySource;
   return worldToScreen(app, s.pos, s.height);
 }
 
 void checkRoundTrip(App& app, std::int32_t frame) {
-  const Project copy = projectFromJson(projectToJson(panelRecords(app).document.project));
+  const Project copy = projectFromJson(projectToJson(app.document.project));
   dumpUiFailure(app, frame,
                 copy.receiverCount() == 2 && copy.currentReceiver.name == "Bedroom phone" &&
                     copy.currentReceiver.lossDb == 2.5f && copy.currentReceiver.position.z == 1.8f,
@@ -89,13 +88,12 @@ void checkRoundTrip(App& app, std::int32_t frame) {
 }
 
 void placedReceiver(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   dumpUiFailure(app, frame,
                 p.receiverCount() == 2 &&
                     planDistance(receiverPoint(p.currentReceiver), {3.0f, 3.0f}) <= 0.01f,
                 "Receiver placement replaced the first receiver");
-  r.plan.tool = kToolSelect;
+  app.plan.tool = kToolSelect;
   p.currentReceiver.name = "Bedroom phone";
   p.currentReceiver.position.z = 1.8f;
   p.currentReceiver.lossDb = 2.5f;
@@ -104,50 +102,47 @@ void placedReceiver(App& app, std::int32_t frame) {
 
 // An empty click: nothing selected, and the current receiver or the active emitter kept.
 void checkDeselected(App& app, std::int32_t frame, bool kept, const char* message) {
-  const PanelRecords r = panelRecords(app);
-  dumpUiFailure(app, frame, selectedElementId(r.selection, r.document.project).empty() && kept,
+  dumpUiFailure(app, frame, selectedElementId(app.selection, app.document.project).empty() && kept,
                 message);
 }
 
 void deleteAndAnimate(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   removeReceiver(app);
   dumpUiFailure(app, frame, p.receiverCount() == 1, "Receiver deletion failed");
   undo(app);
-  dumpUiFailure(app, frame, r.document.project.receiverCount() == 2,
+  dumpUiFailure(app, frame, app.document.project.receiverCount() == 2,
                 "Receiver deletion undo failed");
   redo(app);
-  dumpUiFailure(app, frame, r.document.project.receiverCount() == 1,
+  dumpUiFailure(app, frame, app.document.project.receiverCount() == 1,
                 "Receiver deletion redo failed");
   undo(app);
   addEmitter(app);
-  Project& q = r.document.project;
+  Project& q = app.document.project;
   q.emitterView = 1;
-  r.viewSettings.isolate = false;
+  app.viewSettings.isolate = false;
   const std::vector<int32_t> shown = transmittingEmitters(q, false);
   dumpUiFailure(app, frame,
                 shown.size() == 2 && q.waveOpacity(false, shown[0]) == 1.0f &&
                     q.waveOpacity(false, shown[1]) == 1.0f,
                 "All-source animation must retain full opacity");
-  r.selector.sceneSelectorOpen = true;
-  r.mainWindow.viewMode = ViewMode::split;
-  r.plan.fitPlanRequested = true;
-  r.viewSettings.visible = true;
-  r.waveField.fieldTime = 12.0f;
-  r.waveField.fieldPlaying = true;
+  app.selector.sceneSelectorOpen = true;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.plan.fitPlanRequested = true;
+  app.viewSettings.visible = true;
+  app.waveField.fieldTime = 12.0f;
+  app.waveField.fieldPlaying = true;
 }
 
 void receivers(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   switch (frame) {
     case 2755:
       installApartment(app);
-      r.document.project.furniture.clear();
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.plan.tool = kToolReceiver;
-      r.viewSettings.clean = false;
+      app.document.project.furniture.clear();
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.plan.tool = kToolReceiver;
+      app.viewSettings.clean = false;
       refreshScene(app);
       break;
     case 2759: placedReceiver(app, frame); break;
@@ -171,22 +166,22 @@ void receivers(App& app, std::int32_t frame) {
     case 2769:
     case 2783:
       dumpUiFailure(
-          app, frame, selectedElementId(r.selection, r.document.project) == p.primarySource.id,
+          app, frame, selectedElementId(app.selection, app.document.project) == p.primarySource.id,
           frame == 2769 ? "Emitter click did not select" : "3D source click did not select");
       break;
     case 2772:
       checkDeselected(app, frame, p.activeEmitter == 0,
                       "Empty click must deselect without changing active source");
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.mainWindow.viewMode = ViewMode::scene;
       refreshScene(app);
       break;
     case 2774:
-      r.input.alt = true;
+      app.input.alt = true;
       pressMouseAt(app, worldToScreen(app, receiverPoint(p.receiver(1)), p.receiver(1).position.z));
       break;
     case 2775: simulatedCursor += glm::vec2(40.0f, 10.0f); break;
     case 2776:
-      r.input.alt = false;
+      app.input.alt = false;
       releaseMouse(app);
       break;
     case 2777:
@@ -220,27 +215,26 @@ void receivers(App& app, std::int32_t frame) {
 }
 
 PlanPoint deskCorner(App& app, int i) {
-  return panelRecords(app).document.project.furniture.at(std::size_t(i)).pos;
+  return app.document.project.furniture.at(std::size_t(i)).pos;
 }
 
 void pressDeskA(App& app) { pressMouseAt(app, worldToScreen(app, {3.5f, 3.5f}, 0.4f)); }
 
 void interactionModes(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   switch (frame) {
     case 2791:
       installApartment(app);
-      r.document.project.furniture = {sceneBox("Desk A", kDeskA, {1.0f, 1.0f}, 0.8f),
+      app.document.project.furniture = {sceneBox("Desk A", kDeskA, {1.0f, 1.0f}, 0.8f),
                                       sceneBox("Desk B", kDeskB, {1.0f, 1.0f}, 0.8f)};
-      r.mainWindow.viewMode = ViewMode::scene;
-      r.viewSettings.visible = r.viewSettings.architecturalVolume = false;
+      app.mainWindow.viewMode = ViewMode::scene;
+      app.viewSettings.visible = app.viewSettings.architecturalVolume = false;
       aimSceneCamera(app, 12.0f);
       refreshScene(app);
       break;
     case 2793:
-      r.preferences.preferencesPath = validationPath("scene-mode-preferences.json");
-      pressMouseAt(app, r.sceneView.interactionButtonCentres[1]);
+      app.preferences.preferencesPath = validationPath("scene-mode-preferences.json");
+      pressMouseAt(app, app.sceneView.interactionButtonCentres[1]);
       break;
     case 2794:
       releaseMouse(app);
@@ -248,9 +242,9 @@ void interactionModes(App& app, std::int32_t frame) {
                            {ElementKind::furniture, p.furniture.at(1).id}});
       break;
     case 2795:
-      r.sceneView.moveObjectsMode = false;
-      loadPreferences(app, r.preferences.preferencesPath);
-      dumpUiFailure(app, frame, r.sceneView.moveObjectsMode,
+      app.sceneView.moveObjectsMode = false;
+      loadPreferences(app, app.preferences.preferencesPath);
+      dumpUiFailure(app, frame, app.sceneView.moveObjectsMode,
                     "Move objects button did not save the mode");
       pressDeskA(app);
       break;
@@ -265,7 +259,7 @@ void interactionModes(App& app, std::int32_t frame) {
                     "Mouse-only Move objects did not move the selected group");
       dumpUiFailure(
           app, frame,
-          std::fabs(r.renderer.camera.yaw + 1.0f) <= 0.001f && r.document.undoStack.size() == 1,
+          std::fabs(app.renderer.camera.yaw + 1.0f) <= 0.001f && app.document.undoStack.size() == 1,
           "Moving objects rotated the camera or split Undo");
       undo(app);
       dumpUiFailure(app, frame,
@@ -273,23 +267,23 @@ void interactionModes(App& app, std::int32_t frame) {
                         planDistance(deskCorner(app, 1), kDeskB) <= 0.001f,
                     "Mouse-only movement Undo failed");
       captureValidationImage(app, "3d-move-mode.bmp");
-      pressMouseAt(app, r.sceneView.interactionButtonCentres[0]);
+      pressMouseAt(app, app.sceneView.interactionButtonCentres[0]);
       break;
     }
     case 2799: releaseMouse(app); break;
     case 2800:
-      r.sceneView.moveObjectsMode = true;
-      loadPreferences(app, r.preferences.preferencesPath);
-      dumpUiFailure(app, frame, !r.sceneView.moveObjectsMode,
+      app.sceneView.moveObjectsMode = true;
+      loadPreferences(app, app.preferences.preferencesPath);
+      dumpUiFailure(app, frame, !app.sceneView.moveObjectsMode,
                     "Camera button did not save the mode");
-      clearPreferencesPath(r.preferences);
+      clearPreferencesPath(app.preferences);
       pressDeskA(app);
       break;
     case 2803:
       dumpUiFailure(app, frame,
-                    r.renderer.camera.yaw > -0.9f &&
+                    app.renderer.camera.yaw > -0.9f &&
                         planDistance(deskCorner(app, 0), kDeskA) <= 0.001f &&
-                        r.document.undoStack.empty(),
+                        app.document.undoStack.empty(),
                     "Camera mode must orbit with the pointer without moving furniture");
       break;
     default: break;

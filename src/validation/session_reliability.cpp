@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -36,7 +37,6 @@
 #include "render/gpu_profiler.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/validation_run.hpp"
@@ -59,25 +59,24 @@ std::string projectJsonOf(const std::filesystem::path& path) {
 
 void failedReception(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   interfaceLanguage = 0;
   registerImGuiLocalization();
   resetProject(app, apartmentSample(), false);
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   project.name = "Appartement";
   project.primarySource.name = "Box";
   project.currentReceiver.name = "Récepteur";
-  r.renderer.createCoverageTextures(256);
+  app.renderer.createCoverageTextures(256);
 
   expect(calculateReception(app), "Baseline reception failed");
   const std::string before = projectToJson(project);
-  const std::vector<float> values = r.coverage.coveragePowers;
+  const std::vector<float> values = app.coverage.coveragePowers;
 
   // The next calculation must make the preview again, and that creation fails.
-  r.coverage.coveragePreview = {};
-  r.renderer.testFailureLabel = "Create coverage view";
+  app.coverage.coveragePreview = {};
+  app.renderer.testFailureLabel = "Create coverage view";
   expect(
-      !calculateReception(app) && !r.coverage.receptionError.empty() && !r.coverage.coveragePreview,
+      !calculateReception(app) && !app.coverage.receptionError.empty() && !app.coverage.coveragePreview,
       "Failed reception remained visible");
   expect(projectToJson(project) == before, "Failed reception edited project");
 
@@ -91,11 +90,11 @@ void failedReception(SessionRun& run) {
   } catch (const std::exception&) {
     refused = true;
   }
-  expect(refused && !r.video.exportRunning, "Failed reception was exported");
+  expect(refused && !app.video.exportRunning, "Failed reception was exported");
 
-  expect(calculateReception(app) && r.coverage.coveragePowers == values,
+  expect(calculateReception(app) && app.coverage.coveragePowers == values,
          "Reception retry changed numerical results");
-  expect(r.coverage.receptionError.empty() && r.mainWindow.status == "Ready",
+  expect(app.coverage.receptionError.empty() && app.mainWindow.status == "Ready",
          "Successful retry retained failure status");
 }
 
@@ -103,18 +102,17 @@ void failedReception(SessionRun& run) {
 // frame, and the view waits for the user's retry.
 void failedSceneTarget(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.renderer.testFailureLabel = "Create scene depth";
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.renderer.testFailureLabel = "Create scene depth";
   run.renderFrame(run.file("retry-3d-fr.bmp"));
-  expect(!r.sceneView.sceneRenderError.empty() && r.renderer.sceneTargetWidth == 0,
+  expect(!app.sceneView.sceneRenderError.empty() && app.renderer.sceneTargetWidth == 0,
          "Partial render target was committed");
   run.renderFrame();
-  expect(!r.sceneView.sceneRenderError.empty(), "Failed render retried without user action");
+  expect(!app.sceneView.sceneRenderError.empty(), "Failed render retried without user action");
   saveProjectTo(app, run.file("after-render-failure.pelk"));
-  r.sceneView.sceneRenderError.clear();  // what "Retry 3D view" does
+  app.sceneView.sceneRenderError.clear();  // what "Retry 3D view" does
   run.renderFrame();
-  expect(r.sceneView.sceneRenderError.empty() && r.renderer.sceneTargetWidth >= 1,
+  expect(app.sceneView.sceneRenderError.empty() && app.renderer.sceneTargetWidth >= 1,
          "Same-size render retry failed");
 }
 
@@ -122,31 +120,29 @@ void failedSceneTarget(SessionRun& run) {
 // view on the CPU engine, which has no working tile.
 void failedMapSetup(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.radioMap = true;
-  RadioMapSettings& settings = r.viewSettings.radioMapSettings;
+  app.viewSettings.radioMap = true;
+  RadioMapSettings& settings = app.viewSettings.radioMapSettings;
   settings.quality = 0;
   settings.adaptive = false;
-  r.renderer.testFailureLabel = computeEngineText(
-      r.renderer.computeEngine, "Radio map working view", "Radio map volume view");
+  app.renderer.testFailureLabel = computeEngineText(
+      app.renderer.computeEngine, "Radio map working view", "Radio map volume view");
   // The map makes its volumes on ticks of their own: tick until the failing view is reached.
-  for (int tick = 0; tick < 8 && r.renderer.radioMap.status.empty(); ++tick)
-    r.renderer.updateRadioMap(r.document.project, settings);
-  expect(!r.renderer.radioMap.status.empty() &&
-             !r.renderer.hasCachedRadioMap(r.document.project, settings) &&
-             r.renderer.readRadioMapVolume(0).empty(),
+  for (int tick = 0; tick < 8 && app.renderer.radioMap.status.empty(); ++tick)
+    app.renderer.updateRadioMap(app.document.project, settings);
+  expect(!app.renderer.radioMap.status.empty() &&
+             !app.renderer.hasCachedRadioMap(app.document.project, settings) &&
+             app.renderer.readRadioMapVolume(0).empty(),
          "Failed map remained available");
-  r.renderer.resetRadioMap();
+  app.renderer.resetRadioMap();
   run.waitForMap();
-  expect(r.renderer.radioMap.complete, "Partial map initialization did not recover");
+  expect(app.renderer.radioMap.complete, "Partial map initialization did not recover");
   run.renderFrame(run.file("map-ready-fr.bmp"));
 }
 
 void emergencySaves(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  DocumentState& document = r.document;
-  setRecoveryDirectory(r.recovery, run.file("Recovery"));
+  DocumentState& document = app.document;
+  setRecoveryDirectory(app.recovery, run.file("Recovery"));
   document.modified = true;
   const std::filesystem::path first = emergencyRecoverySave(app);
   expect(projectJsonOf(first) == projectToJson(document.project), "Emergency save changed project");
@@ -163,8 +159,8 @@ void emergencySaves(SessionRun& run) {
   document.project = document.editBefore;
   document.editPending = false;
   document.editBefore = Project{};
-  r.recovery.recoveryStore->removeMarker();
-  r.recovery.recoveryStore.reset();
+  app.recovery.recoveryStore->removeMarker();
+  app.recovery.recoveryStore.reset();
   const std::filesystem::path third = emergencyRecoverySave(app);
   expect(third.parent_path() == emergencyRecoveryFolder() &&
              projectJsonOf(third) == projectToJson(document.project),
@@ -188,16 +184,15 @@ double runSecondsSince(Clock::time_point start) {
 void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool calculateReception(App& app) {
-  const PanelRecords r = panelRecords(app);
   if (!updateField(app)) return false;
   const auto start = Clock::now();
-  while (r.renderer.coverageRefining()) {
-    collectCoverage(r.coverage, r.viewSettings, r.renderer, r.mainWindow);
+  while (app.renderer.coverageRefining()) {
+    collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
     expect(runSecondsSince(start) < kCoverageLimitSeconds, "Reception did not finish");
     sleepMilliseconds(1);
   }
-  collectCoverage(r.coverage, r.viewSettings, r.renderer, r.mainWindow);
-  return r.coverage.receptionError.empty();
+  collectCoverage(app.coverage, app.viewSettings, app.renderer, app.mainWindow);
+  return app.coverage.receptionError.empty();
 }
 
 ProcessFootprint footprintMax(const ProcessFootprint& a, const ProcessFootprint& b,
@@ -244,13 +239,12 @@ void SessionRun::writeResults() const {
 }
 
 void SessionRun::renderFrame(const std::filesystem::path& screenshot) {
-  const PanelRecords r = panelRecords(app);
-  expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
+  expect(bool(app.shell.oneShotInterfaceFrame), "Interface frames are not available");
   const auto start = Clock::now();
-  r.shell.oneShotInterfaceFrame(app, {});
-  if (!screenshot.empty()) captureScreenshot(r.renderer, screenshot);
-  r.renderer.present();
-  r.renderer.check(glResetStatus(), "Session graphics health");
+  app.shell.oneShotInterfaceFrame(app, {});
+  if (!screenshot.empty()) captureScreenshot(app.renderer, screenshot);
+  app.renderer.present();
+  app.renderer.check(glResetStatus(), "Session graphics health");
   frames.add(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), cycle >= 60);
 }
 
@@ -266,7 +260,7 @@ void SessionRun::waitForMap() {
 
 void SessionRun::waitForConstruction() {
   const auto start = Clock::now();
-  while (panelRecords(app).localVolume.constructing) {
+  while (app.localVolume.constructing) {
     pollVolumeConstruction(app);
     expect(runSecondsSince(start) < kConstructionLimitSeconds, "Construction cancellation timed out");
     sleepMilliseconds(1);
@@ -277,7 +271,7 @@ ProcessFootprint SessionRun::measure() const {
   ProcessFootprint f;
   f.privateBytes = processPrivateBytes();
   f.handles = processOpenDescriptors();
-  const VideoMemoryInfo video = queryVideoMemory(panelRecords(app).renderer.context);
+  const VideoMemoryInfo video = queryVideoMemory(app.renderer.context);
   f.localGpuUsage = video.valid ? video.local.currentUsage : 0;
   f.liveHeapBytes = processLiveHeapBytes();
   return f;
@@ -294,14 +288,13 @@ void sessionFailurePhase(SessionRun& run) {
 }
 
 void runSessionReliability(App& app, const StartupOptions& options) {
-  const PanelRecords r = panelRecords(app);
   const std::int32_t seconds =
       stepOption(options, "--soak-seconds=", 90, 1, 14400, "Invalid soak duration");
-  validationSettings().softwareDevice = isSoftwareRasterizer(r.renderer.adapterName);
+  validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
   SessionRun run(app, validationPath("session-reliability"));
   std::filesystem::create_directories(run.folder);
   const bool diagnostic = options.has("--diagnose-memory");
-  run.results["adapter"] = r.renderer.adapterName;
+  run.results["adapter"] = app.renderer.adapterName;
   run.results["requested_seconds"] = seconds;
   run.results["diagnostic_only"] = diagnostic;
   // This build keeps no allocation counters of its own.

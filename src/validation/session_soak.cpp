@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -38,7 +39,6 @@
 #include "render/renderer.hpp"
 #include "solver/volume_stepper.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/session_reliability.hpp"
 #include "validation/upgrade_checks.hpp"
@@ -85,77 +85,73 @@ void heapCounterControl(SessionRun& run) {
 
 void prepareScene(SessionRun& run, const fs::path& scene, std::uint64_t i) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   interfaceLanguage = std::int32_t(i % 2);
   openWorkspace(app, scene);
-  r.viewSettings = ViewSettings{};
-  r.mainWindow.viewMode = ViewMode(i % 3);  // each view in turn
-  r.plan.showCoverage = true;
-  r.waveField.fieldPlaying = false;
-  r.waveField.fieldTime = 18.0f;
-  r.viewSettings.cutaway = i % 4 == 1;
-  r.viewSettings.revealInterior = i % 4 >= 2;
-  r.viewSettings.rendering.lowerFrontWalls = i % 4 == 3;
-  r.renderer.createCoverageTextures(256);
-  r.selector.sceneSelectorOpen = i % 2 == 0;
+  app.viewSettings = ViewSettings{};
+  app.mainWindow.viewMode = ViewMode(i % 3);  // each view in turn
+  app.plan.showCoverage = true;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 18.0f;
+  app.viewSettings.cutaway = i % 4 == 1;
+  app.viewSettings.revealInterior = i % 4 >= 2;
+  app.viewSettings.rendering.lowerFrontWalls = i % 4 == 3;
+  app.renderer.createCoverageTextures(256);
+  app.selector.sceneSelectorOpen = i % 2 == 0;
   expect(calculateReception(app), "Scene reception failed: " + scene.string());
 }
 
 void editUndoRedoReload(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  const std::string before = projectToJson(r.document.project);
-  beginEdit(r.document);
-  r.document.project.emitter(0).power += 0.25f;
+  const std::string before = projectToJson(app.document.project);
+  beginEdit(app.document);
+  app.document.project.emitter(0).power += 0.25f;
   changed(app);
-  commitEdit(r.document);
-  const std::string after = projectToJson(r.document.project);
+  commitEdit(app.document);
+  const std::string after = projectToJson(app.document.project);
   undo(app);
-  expect(projectToJson(r.document.project) == before, "Undo lost scene state");
+  expect(projectToJson(app.document.project) == before, "Undo lost scene state");
   redo(app);
-  expect(projectToJson(r.document.project) == after, "Redo lost scene state");
+  expect(projectToJson(app.document.project) == after, "Redo lost scene state");
   undo(app);
   saveProjectTo(app, run.file("roundtrip.pelk"));
   openWorkspace(app, run.file("roundtrip.pelk"));
-  expect(projectToJson(r.document.project) == before, "Save/reload changed scene state");
+  expect(projectToJson(app.document.project) == before, "Save/reload changed scene state");
 }
 
 void updateMapOnce(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
+  app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
 }
 
 void radioMapCycle(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  RadioMapSettings& s = r.viewSettings.radioMapSettings;
-  r.viewSettings.radioMap = true;
+  RadioMapSettings& s = app.viewSettings.radioMapSettings;
+  app.viewSettings.radioMap = true;
   s.quality = i % 60 == 0 ? 3 : i % 8 == 0 ? 1 : 0;
   s.adaptive = i % 3 == 0;
   s.paused = true;
   updateMapOnce(app);
-  expect(!r.renderer.radioMap.complete, "Paused new map was marked complete");
+  expect(!app.renderer.radioMap.complete, "Paused new map was marked complete");
   s.paused = false;
   run.waitForMap();
-  const RadioMapReadback map = r.renderer.readRadioMapVolume(0);
+  const RadioMapReadback map = app.renderer.readRadioMapVolume(0);
   expect(!map.empty(), "Missing completed map");
   if (i % 5 == 0) {
-    r.renderer.resetRadioMap();
+    app.renderer.resetRadioMap();
     run.waitForMap();
-    expect(radioMapsEqual(r.renderer.readRadioMapVolume(0), map),
+    expect(radioMapsEqual(app.renderer.readRadioMapVolume(0), map),
            "Map rebuild changed physical samples");
   }
 
   // A physical change makes the map and the probe's reading of it stale.
-  RadioProbeState& probe = r.radioMap.radioProbe;
-  const glm::vec3 receiver = r.document.project.currentReceiver.position;
+  RadioProbeState& probe = app.radioMap.radioProbe;
+  const glm::vec3 receiver = app.document.project.currentReceiver.position;
   probe.enabled = probe.placed = true;
   probe.x = receiver.x;
   probe.y = receiver.y;
   probe.height = receiver.z;
   refreshRadioProbe(app, true);
-  r.document.project.emitter(0).power += 0.125f;
-  expect(!r.renderer.hasCachedRadioMap(r.document.project, s), "Edited map was current");
+  app.document.project.emitter(0).power += 0.125f;
+  expect(!app.renderer.hasCachedRadioMap(app.document.project, s), "Edited map was current");
   refreshRadioProbe(app, true);
   expect(!probe.mapValid, "Stale probe result survived edit");
 
@@ -165,33 +161,32 @@ void radioMapCycle(SessionRun& run, std::uint64_t i) {
     updateMapOnce(app);
     sleepMilliseconds(2);
   }
-  const std::int32_t cells = r.renderer.radioMap.cellsDone;
+  const std::int32_t cells = app.renderer.radioMap.cellsDone;
   for (int k = 0; k < 5; ++k) {
     updateMapOnce(app);
     sleepMilliseconds(2);
   }
-  expect(r.renderer.radioMap.cellsDone == cells, "Paused map continued submitting work");
+  expect(app.renderer.radioMap.cellsDone == cells, "Paused map continued submitting work");
   s.paused = false;
   run.waitForMap();
 }
 
 void soakFrames(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  r.waveField.fieldPlaying = true;
+  app.waveField.fieldPlaying = true;
   run.renderFrame();
   run.renderFrame();
-  r.waveField.fieldPlaying = false;
-  if (r.mainWindow.viewMode != ViewMode::plan && i % 4 == 0) {
-    r.viewSettings.architecturalVolume = true;
-    r.viewSettings.radioMap = false;
+  app.waveField.fieldPlaying = false;
+  if (app.mainWindow.viewMode != ViewMode::plan && i % 4 == 0) {
+    app.viewSettings.architecturalVolume = true;
+    app.viewSettings.radioMap = false;
     run.renderFrame();
-    r.viewSettings.architecturalVolume = false;
-    r.viewSettings.radioMap = true;
+    app.viewSettings.architecturalVolume = false;
+    app.viewSettings.radioMap = true;
   }
-  expect(r.sceneView.sceneRenderError.empty() && r.coverage.receptionError.empty(),
+  expect(app.sceneView.sceneRenderError.empty() && app.coverage.receptionError.empty(),
          "Scene failed during soak");
-  r.renderer.readExportFrame(r.renderer.sceneTexture);
+  app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 bool sameValues(const std::vector<VolumeValue>& a, const std::vector<VolumeValue>& b) {
@@ -202,11 +197,10 @@ bool sameValues(const std::vector<VolumeValue>& a, const std::vector<VolumeValue
 
 void localFieldCycle(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   resetProject(app, apartmentSample(), false);
-  r.viewSettings = ViewSettings{};
-  VolumeStudySettings& s = r.volumeSettings;
+  app.viewSettings = ViewSettings{};
+  VolumeStudySettings& s = app.volumeSettings;
   s.resolution = i % 30 == 0 ? 192 : 96;
   s.proportions = {1.0f, 0.5f, 0.5f};
   s.radius = kConstructionCurrentWidth;
@@ -217,7 +211,7 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   ++run.localBuilds;
 
   v.playing = false;
-  settleLiveField(r.localVolume);
+  settleLiveField(app.localVolume);
   v.liveStepper.step(24);
   const std::vector<VolumeValue> first = v.liveStepper.read();
   v.liveStepper.clear();
@@ -225,7 +219,7 @@ void localFieldCycle(SessionRun& run, std::uint64_t i) {
   expect(sameValues(first, v.liveStepper.read()), "Local restart changed field values");
 
   buildLiveField(app);
-  r.document.project.emitter(0).power += 0.125f;
+  app.document.project.emitter(0).power += 0.125f;
   run.waitForConstruction();
   expect(!v.ready && !v.liveFieldActive, "Obsolete construction was installed");
 
@@ -248,24 +242,23 @@ std::string fileText(const fs::path& path) {
 
 void exportCycle(SessionRun& run, std::uint64_t i) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
   updateField(app);
-  r.viewSettings = ViewSettings{};
-  r.video.exportSeconds = 1;
-  r.video.exportView = (i / 10) % 2 == 0 ? ViewMode::plan : ViewMode::scene;
+  app.viewSettings = ViewSettings{};
+  app.video.exportSeconds = 1;
+  app.video.exportView = (i / 10) % 2 == 0 ? ViewMode::plan : ViewMode::scene;
   const fs::path video = run.file("video.mp4");
   const bool cancelled = i % 30 == 0;
   if (cancelled) std::ofstream(video, std::ios::binary | std::ios::trunc) << kExistingVideo;
   beginExport(app, video);
-  if (cancelled) r.video.videoExporter->cancel();
+  if (cancelled) app.video.videoExporter->cancel();
   const auto start = Clock::now();
-  while (r.video.exportRunning) {
-    tickExport(r.video, r.waveField, r.mainWindow, r.renderer);
+  while (app.video.exportRunning) {
+    tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
     expect(runSecondsSince(start) < kExportLimitSeconds, "Export did not finish");
     sleepMilliseconds(1);
   }
-  const VideoExportStatus status = r.video.videoExporter->status();
+  const VideoExportStatus status = app.video.videoExporter->status();
   expect(status.state == (cancelled ? VideoExportState::Cancelled : VideoExportState::Done),
          "Export failed during soak: " + status.message);
   if (cancelled) expect(fileText(video) == kExistingVideo, "Cancellation overwrote video");
@@ -280,22 +273,21 @@ std::uint64_t volumeBytes(const VolumeStepperMemory& m) {
 // what was released.
 void releaseProject(SessionRun& run) {
   App& app = run.app;
-  const PanelRecords r = panelRecords(app);
   resetProject(app, blankProject(), false);
-  expect(volumeBytes(r.localVolume.liveStepper.memoryUsage()) == 0,
+  expect(volumeBytes(app.localVolume.liveStepper.memoryUsage()) == 0,
          "Project replacement retained local GPU fields");
-  expect(r.renderer.radioMapTextureBytes() == 0 && r.renderer.field.study.cells == 0,
+  expect(app.renderer.radioMapTextureBytes() == 0 && app.renderer.field.study.cells == 0,
          "Project replacement retained simulation resources");
-  for (const std::uint64_t bytes : r.renderer.bufferMemory())
+  for (const std::uint64_t bytes : app.renderer.bufferMemory())
     expect(bytes == 0, "Project replacement retained scene buffers");
 
   const GlFence retired = insertGlFence();
-  r.renderer.check("Session release fence");
+  app.renderer.check("Session release fence");
   flushGl();
   const auto start = Clock::now();
   for (;;) {
     const bool signalled = glFenceSignaled(retired);
-    r.renderer.check("Session release completion");
+    app.renderer.check("Session release completion");
     if (signalled) break;
     expect(runSecondsSince(start) < kRetireLimitSeconds, "GPU did not retire reset resources");
     sleepMilliseconds(1);

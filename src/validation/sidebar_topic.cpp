@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
@@ -20,7 +21,6 @@
 #include "interface/remembered_sections.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -43,27 +43,25 @@ glm::vec2 itemCentre(std::string_view key) {
 }
 
 void leaveContext(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.selection.selectedId.clear();
-  r.inspector.openEmitterSection = false;
-  r.selector.sceneSelectorOpen = false;
+  app.selection.selectedId.clear();
+  app.inspector.openEmitterSection = false;
+  app.selector.sceneSelectorOpen = false;
 }
 
 }  // namespace
 
 void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
-  r.mainWindow.activityChooserOpen = false;
+  app.mainWindow.activityChooserOpen = false;
   labelAuditActive = true;
   interfaceLanguage = frame < 20 ? 0 : 1;
   if (frame < kAccordionFrame) {
     switch (frame % 20) {
       case 0:
-        r.document.project.applyBrochureFrenchNames();
-        r.inspector.inspectorTab = 0;
-        r.plan.visibleLayersPopupOpen = false;
-        r.selection.selectedId.clear();
+        app.document.project.applyBrochureFrenchNames();
+        app.inspector.inspectorTab = 0;
+        app.plan.visibleLayersPopupOpen = false;
+        app.selection.selectedId.clear();
         break;
       case 3:
         pressMouseAt(app, itemCentre("Waves"));
@@ -75,35 +73,35 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
       case 8:
         releaseMouse(app);
         break;
-      case 6: expect(r.inspector.inspectorTab == 1, "Waves activity click failed"); break;
-      case 10: expect(r.inspector.inspectorTab == 2, "Analyze activity click failed"); break;
+      case 6: expect(app.inspector.inspectorTab == 1, "Waves activity click failed"); break;
+      case 10: expect(app.inspector.inspectorTab == 2, "Analyze activity click failed"); break;
       case 11:
-        select(app, ElementKind::emitter, 0, r.document.project.primarySource.id);
-        r.selector.sceneSelectorOpen = true;
+        select(app, ElementKind::emitter, 0, app.document.project.primarySource.id);
+        app.selector.sceneSelectorOpen = true;
         break;
       case 14:
-        r.plan.visibleLayersPopupOpen = true;
-        r.selector.sceneSelectorOpen = false;
+        app.plan.visibleLayersPopupOpen = true;
+        app.selector.sceneSelectorOpen = false;
         break;
       case 17:
-        r.inspector.inspectorTab = 1;
-        r.viewSettings.architecturalVolume = true;
-        setKey(r.input, kScancodeEscape, true);
+        app.inspector.inspectorTab = 1;
+        app.viewSettings.architecturalVolume = true;
+        setKey(app.input, kScancodeEscape, true);
         break;
-      case 18: setKey(r.input, kScancodeEscape, false); break;
+      case 18: setKey(app.input, kScancodeEscape, false); break;
       default:
         break;
     }
   } else {
-    r.inspector.inspectorTab = 1;
-    r.viewSettings.architecturalVolume = false;
+    app.inspector.inspectorTab = 1;
+    app.viewSettings.architecturalVolume = false;
     leaveContext(app);
     if (frame == kAccordionFrame) {
       accordion = true;
       const RecordedItem* first = findRecordedItem(recordedItems(), "Display");
       accordionOpenId = first ? first->id : 0;
     }
-    if (frame == 42) pressMouseAt(app, r.inspector.particlesCardPoint);
+    if (frame == 42) pressMouseAt(app, app.inspector.particlesCardPoint);
     if (frame == 46) pressMouseAt(app, itemCentre("Wave appearance"));
     if (frame == 43 || frame == 47) releaseMouse(app);
   }
@@ -111,20 +109,19 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void sidebarAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   for (const std::int32_t capture : kCaptureFrames)
     if (frame == capture)
-      captureScreenshot(r.renderer, validationPath(fmt::format("sidebar-{}.bmp", frame)));
+      captureScreenshot(app.renderer, validationPath(fmt::format("sidebar-{}.bmp", frame)));
   if (frame != kLastFrame) return;
   expect(openCardCount == 1, "Accordion must show exactly one card after navigation");
-  captureScreenshot(r.renderer, validationPath("sidebar-accordion.bmp"));
+  captureScreenshot(app.renderer, validationPath("sidebar-accordion.bmp"));
   expect(labelAuditClipped == 0, "Sidebar button text clipped");
   writeSummaryFile("sidebar.txt",
                    fmt::format("French / English: three activities, mouse navigation, contextual "
                                "emitter, scene tree, visibility and architectural rendering "
                                "passed. Buttons checked: {}",
                                labelAuditChecked));
-  r.shell.loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "app/app.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "validation/failure_capture.hpp"
@@ -17,37 +17,34 @@ namespace pelk {
 glm::vec2 simulatedCursor{1.0f, 1.0f};
 
 void beginInputStep(App& app) {
-  panelRecords(app).input.focusLost = false;
+  app.input.focusLost = false;
   if (ImGui::GetCurrentContext()) ImGui::GetIO().AddFocusEvent(true);
 }
 
-void endInputStep(App& app) { moveMouse(panelRecords(app).input, simulatedCursor); }
+void endInputStep(App& app) { moveMouse(app.input, simulatedCursor); }
 
 void pressMouseAt(App& app, glm::vec2 screen) {
   simulatedCursor = screen;
-  setMouseButton(panelRecords(app).input, MouseButton::left, true);
+  setMouseButton(app.input, MouseButton::left, true);
 }
 
-void releaseMouse(App& app) { setMouseButton(panelRecords(app).input, MouseButton::left, false); }
+void releaseMouse(App& app) { setMouseButton(app.input, MouseButton::left, false); }
 
 void clickPlanPoint(App& app, PlanPoint p, bool down) {
-  const PanelRecords r = panelRecords(app);
-  moveMouse(r.input, planToScreen(app, p));
-  setMouseButton(r.input, MouseButton::left, down);
+  moveMouse(app.input, planToScreen(app, p));
+  setMouseButton(app.input, MouseButton::left, down);
 }
 
 void pressPlanPoint(App& app, PlanPoint p) { clickPlanPoint(app, p, true); }
 
 void pressScreenPoint(App& app, glm::vec2 screen) {
-  const PanelRecords r = panelRecords(app);
-  moveMouse(r.input, screen);
-  setMouseButton(r.input, MouseButton::left, true);
+  moveMouse(app.input, screen);
+  setMouseButton(app.input, MouseButton::left, true);
 }
 
 void sendCtrlKey(App& app, int32_t scancode, bool down) {
-  const PanelRecords r = panelRecords(app);
-  r.input.ctrl = down;
-  setKey(r.input, scancode, down);
+  app.input.ctrl = down;
+  setKey(app.input, scancode, down);
 }
 
 glm::vec2 recordedControlCentre(App& app, int32_t frame, std::string_view key) {
@@ -57,17 +54,15 @@ glm::vec2 recordedControlCentre(App& app, int32_t frame, std::string_view key) {
 }
 
 glm::vec2 planToScreen(App& app, PlanPoint p) {
-  const PanelRecords r = panelRecords(app);
-  return r.plan.planCanvasPos + r.plan.planPan + r.plan.planZoom * glm::vec2(p.x, p.y);
+  return app.plan.planCanvasPos + app.plan.planPan + app.plan.planZoom * glm::vec2(p.x, p.y);
 }
 
 glm::vec2 worldToScreen(App& app, PlanPoint p, float height) {
-  const PanelRecords r = panelRecords(app);
   // The projection the 3D viewport draws its overlays with.
   const ImVec2 screen =
-      pelk::worldToScreen(r.renderer.viewProjection, p, height,
-                          ImVec2(r.sceneView.sceneViewportMin.x, r.sceneView.sceneViewportMin.y),
-                          ImVec2(r.sceneView.sceneViewportSize.x, r.sceneView.sceneViewportSize.y));
+      pelk::worldToScreen(app.renderer.viewProjection, p, height,
+                          ImVec2(app.sceneView.sceneViewportMin.x, app.sceneView.sceneViewportMin.y),
+                          ImVec2(app.sceneView.sceneViewportSize.x, app.sceneView.sceneViewportSize.y));
   return {screen.x, screen.y};
 }
 

@@ -3,6 +3,7 @@
 // French and then in English; an unknown skin name falls back to "color-accents".
 #include <fmt/format.h>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
@@ -15,7 +16,6 @@
 #include "interface/skin.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/topics.hpp"
@@ -29,20 +29,18 @@ constexpr std::int32_t kLastCycleFrame = 240;
 constexpr std::int32_t kFallbackFrame = 241;
 
 void openWindows(App& app, bool open) {
-  const PanelRecords r = panelRecords(app);
-  r.furnitureEditing.furnitureLibraryOpen = open;
-  r.selector.sceneSelectorOpen = open;
+  app.furnitureEditing.furnitureLibraryOpen = open;
+  app.selector.sceneSelectorOpen = open;
 }
 
 // Writes the skin into a preferences file of the run and reads it back.
 void preferenceRoundTrip(App& app, Skin skin) {
-  const PanelRecords r = panelRecords(app);
-  r.preferences.preferencesPath = validationPath("skins-preferences.json");
+  app.preferences.preferencesPath = validationPath("skins-preferences.json");
   expect(savePreferences(app), "Skin preference write failed");
   setSkinByName("color-accents");
-  loadPreferences(app, r.preferences.preferencesPath);
+  loadPreferences(app, app.preferences.preferencesPath);
   expect(currentSkin == skin, "Skin preference did not round trip");
-  clearPreferencesPath(r.preferences);
+  clearPreferencesPath(app.preferences);
 }
 
 Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCount); }
@@ -50,12 +48,11 @@ Skin menuSkin(std::int32_t frame) { return Skin((frame / kCycle + 1) % kSkinCoun
 }  // namespace
 
 void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   beginInputStep(app);
   if (frame == 0) {
-    r.mainWindow.viewMode = ViewMode::split;
-    if (!r.document.project.furniture.empty())
-      select(app, ElementKind::furniture, 0, r.document.project.furniture[0].id);
+    app.mainWindow.viewMode = ViewMode::split;
+    if (!app.document.project.furniture.empty())
+      select(app, ElementKind::furniture, 0, app.document.project.furniture[0].id);
     openWindows(app, true);
   }
   if (frame < kLastCycleFrame) {
@@ -67,13 +64,13 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
       preferenceRoundTrip(app, skin);
     }
     switch (frame % kCycle) {
-      case 8: pressMouseAt(app, r.mainWindow.topBarAnchors.skinButton); break;
+      case 8: pressMouseAt(app, app.mainWindow.topBarAnchors.skinButton); break;
       case 9:
       case 12:
         releaseMouse(app);
         break;
       case 11:
-        pressMouseAt(app, r.mainWindow.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
+        pressMouseAt(app, app.mainWindow.topBarAnchors.skinEntries[size_t(menuSkin(frame))]);
         break;
       case 13:
         expect(currentSkin == menuSkin(frame), "Palette menu click failed");
@@ -96,16 +93,15 @@ void skinsStep(App& app, const StartupOptions&, std::int32_t& frame) {
 }
 
 void skinsAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const std::int32_t step = frame % kCycle;
   if (frame < kLastCycleFrame && (step == 10 || step == 15 || step == 19))
-    captureScreenshot(r.renderer,
+    captureScreenshot(app.renderer,
                       validationPath(fmt::format("skin-{}-{}.bmp", frame / kCycle, step)));
   if (frame == kFallbackFrame) {
     printSummaryLine(
         "PASS: six skins in French and English, their preference round trip, the palette menu "
         "by mouse and the unknown-skin fallback.");
-    r.shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
   }
 }
 

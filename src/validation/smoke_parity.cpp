@@ -1,3 +1,4 @@
+#include "app/app.hpp"
 #include "app/view_settings.hpp"
 #include "validation/smoke_parity.hpp"
 
@@ -12,7 +13,6 @@
 #include "model/physical_constants.hpp"
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_fixtures.hpp"
 #include "validation/smoke_renders.hpp"
@@ -40,11 +40,10 @@ float sliceHeight(const Project& p) { return p.currentReceiver.position.z; }
 
 // The slice of `p` against the power of all its transmitting emitters together.
 float caseError(App& app, const Project& p, SliceSampling s, const char* nonFinite) {
-  const PanelRecords r = panelRecords(app);
-  const std::vector<float> slice = dispatchedSlice(r.renderer, p);
+  const std::vector<float> slice = dispatchedSlice(app.renderer, p);
   const float height = sliceHeight(p);
   return sampledError(
-      slice, r.renderer.coverageBounds, s,
+      slice, app.renderer.coverageBounds, s,
       [&](PlanPoint q) { return combinedReceivedPower(p, q, height); }, nonFinite);
 }
 
@@ -77,15 +76,14 @@ void checkOrderedPolarizedTransmission(App& app) {
 }
 
 void checkComplexPatterns(App& app) {
-  const PanelRecords r = panelRecords(app);
   const Project base = apartmentSample();
   float coverage = 0.0f;
   float particles = 0.0f;
   for (int k = 0; k < kComplexPatternCases; ++k) {
     const Project p = complexPatternCase(base, k);
-    const std::vector<float> slice = dispatchedSlice(r.renderer, p);
+    const std::vector<float> slice = dispatchedSlice(app.renderer, p);
     const float height = sliceHeight(p);
-    visitSampledCells(slice, r.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite pattern coverage",
+    visitSampledCells(slice, app.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite pattern coverage",
                       [&](PlanPoint q, float gpu) {
                         const float cpu = combinedReceivedPower(p, q, height);
                         // Within the launch range the field is zero on both sides.
@@ -104,7 +102,6 @@ void checkComplexPatterns(App& app) {
 }
 
 void checkCoherentPaths(App& app) {
-  const PanelRecords r = panelRecords(app);
   writeResultFile(kCoherentDetails, "");
   double normalised = 0.0;
   float worstDb = 0.0f;
@@ -112,10 +109,10 @@ void checkCoherentPaths(App& app) {
     const Project p = coherentPathCase(k);
     Project incoherent = p;
     incoherent.coherentPaths = false;
-    const std::vector<float> slice = dispatchedSlice(r.renderer, p);
+    const std::vector<float> slice = dispatchedSlice(app.renderer, p);
     const float height = sliceHeight(p);
     visitSampledCells(
-        slice, r.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite coherent GPU coverage",
+        slice, app.renderer.coverageBounds, {3, 7, 5, 7}, "Nonfinite coherent GPU coverage",
         [&](PlanPoint q, float gpu) {
           const float cpu = combinedReceivedPower(p, q, height);
           const float sum = combinedReceivedPower(incoherent, q, height);

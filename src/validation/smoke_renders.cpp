@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/smoke_renders.hpp"
@@ -28,10 +28,9 @@ constexpr int kAmbientHeight = 480;
 constexpr int kFlatRadius = 7;  // a 15 x 15 neighbourhood
 
 std::vector<std::uint8_t> renderPixels(App& app, const Project& project, const ViewSettings& view) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.renderScene(project, analyzePlan(project),
+  app.renderer.renderScene(project, analyzePlan(project),
                          sceneInputs(view, kAmbientWidth, kAmbientHeight, 0.0f));
-  return r.renderer.readExportFrame(r.renderer.sceneTexture);
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 // Each colour byte of the neighbourhood within 1 of the centre pixel's.
@@ -50,7 +49,7 @@ void renderPreview(App& app, const Project& project, const ViewSettings& view, f
                    const char* name, std::optional<RadioPath> path = std::nullopt) {
   SceneRenderInputs inputs = sceneInputs(view, 1280, 720, waveNs);
   inputs.selectedPath = std::move(path);
-  panelRecords(app).renderer.renderScene(project, analyzePlan(project), inputs);
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
   saveExportFrameBmp(app, validationPath(name));
 }
 
@@ -81,11 +80,10 @@ SceneRenderInputs sceneInputs(const ViewSettings& view, int width, int height, f
 }
 
 float renderedFrontError(App& app, const Project& project, const SceneRenderInputs& inputs) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.renderScene(project, analyzePlan(project), inputs);
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
   float worst = 0.0f;
   for (const int32_t e : transmittingEmitters(project, false))
-    worst = std::max(worst, r.renderer.validateParticles(
+    worst = std::max(worst, app.renderer.validateParticles(
                                 singleEmitterProject(project, e), inputs.pulseTimeNs,
                                 inputs.view.density, e, project.waveOpacity(inputs.view.isolate, e),
                                 inputs.view.direct, inputs.view.reflected));
@@ -93,14 +91,13 @@ float renderedFrontError(App& app, const Project& project, const SceneRenderInpu
 }
 
 void checkAmbientShading(App& app) {
-  const PanelRecords r = panelRecords(app);
   ViewSettings view;
   view.visible = false;
   view.cutaway = true;
   view.ambient = false;
-  const std::vector<std::uint8_t> plain = renderPixels(app, r.document.project, view);
+  const std::vector<std::uint8_t> plain = renderPixels(app, app.document.project, view);
   view.ambient = true;
-  const std::vector<std::uint8_t> shaded = renderPixels(app, r.document.project, view);
+  const std::vector<std::uint8_t> shaded = renderPixels(app, app.document.project, view);
   int darkened = 0, flat = 0;
   long long plainSum = 0, shadedSum = 0;
   for (int y = 0; y < kAmbientHeight; ++y)
@@ -120,20 +117,19 @@ void checkAmbientShading(App& app) {
 }
 
 int checkParticleFronts(App& app) {
-  const PanelRecords r = panelRecords(app);
   const auto start = std::chrono::steady_clock::now();
   int count = 0;
   float worst = 0.0f;
   for (const float frequency : {2.4f, 5.0f, 6.0f})
     for (const bool open : {false, true}) {
-      Project p = singleEmitterProject(r.document.project, r.document.project.activeEmitter);
+      Project p = singleEmitterProject(app.document.project, app.document.project.activeEmitter);
       p.primarySource.frequency = frequency;
       if (frequency >= 5.0f) layerWallsForTest(p);
       for (Opening& opening : p.openings) opening.open = open;
       p.horizontalSurfaces = true;
       p.reflections = true;
       // The wave time and density change only the fronts: one coverage solve per project.
-      r.renderer.dispatchCoverage(p, std::nullopt);
+      app.renderer.dispatchCoverage(p, std::nullopt);
       const PlanGeometry plan = analyzePlan(p);
       for (const float timeNs : {8.0f, 16.0f})
         for (const int density : {1, 3}) {
@@ -143,9 +139,9 @@ int checkParticleFronts(App& app) {
           inputs.view.density = density;
           // The wall-contact sprites are not fronts: left out.
           inputs.view.contacts = false;
-          r.renderer.renderScene(p, plan, inputs);
+          app.renderer.renderScene(p, plan, inputs);
           worst = std::max(
-              worst, r.renderer.validateParticles(p, timeNs, density, 0, 1.0f, inputs.view.direct,
+              worst, app.renderer.validateParticles(p, timeNs, density, 0, 1.0f, inputs.view.direct,
                                                   inputs.view.reflected));
           ++count;
         }

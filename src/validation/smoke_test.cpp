@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -21,7 +22,6 @@
 #include "radio/reception.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/slice_sampling.hpp"
 #include "validation/smoke_parity.hpp"
 #include "validation/smoke_renders.hpp"
@@ -37,90 +37,85 @@ constexpr float kMaximumErrorDb = 0.05f;
 // Dispatches the slice of `project` and compares it with the CPU model.
 float dispatchedError(App& app, const Project& project, SliceSampling s,
                       const std::function<float(PlanPoint)>& model, const char* nonFinite) {
-  const PanelRecords r = panelRecords(app);
-  const std::vector<float> slice = dispatchedSlice(r.renderer, project);
-  return sampledError(slice, r.renderer.coverageBounds, s, model, nonFinite);
+  const std::vector<float> slice = dispatchedSlice(app.renderer, project);
+  return sampledError(slice, app.renderer.coverageBounds, s, model, nonFinite);
 }
 
 std::uint64_t renderCount(App& app, const Project& project, const ViewSettings& view,
                           float waveTimeNs) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = 640;
   inputs.height = 480;
   inputs.pulseTimeNs = waveTimeNs;
   inputs.view = sceneRenderView(view);
-  r.renderer.renderScene(project, analyzePlan(project), inputs);
-  return r.renderer.sceneStatistics.rebuilds;
+  app.renderer.renderScene(project, analyzePlan(project), inputs);
+  return app.renderer.sceneStatistics.rebuilds;
 }
 
 void sceneCache(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const std::uint64_t first = r.renderer.sceneStatistics.rebuilds;
+  const std::uint64_t first = app.renderer.sceneStatistics.rebuilds;
   expect(first == 1, "Unchanged geometry was rebuilt.");
-  Project closed = r.document.project;
+  Project closed = app.document.project;
   if (!closed.openings.empty()) closed.openings[0].open = false;
   expect(renderCount(app, closed, ViewSettings{}, 0.0f) == first + 1,
          "Opening edit failed to invalidate scene cache.");
-  renderCount(app, r.document.project, ViewSettings{}, 0.0f);
+  renderCount(app, app.document.project, ViewSettings{}, 0.0f);
   ViewSettings cutaway;
   cutaway.cutaway = true;
-  const std::uint64_t before = r.renderer.sceneStatistics.rebuilds;
-  const std::uint64_t after = renderCount(app, r.document.project, cutaway, 12.0f);
+  const std::uint64_t before = app.renderer.sceneStatistics.rebuilds;
+  const std::uint64_t after = renderCount(app, app.document.project, cutaway, 12.0f);
   expect(after == before + 1, "Cutaway cache did not invalidate");
-  expect(renderCount(app, r.document.project, cutaway, 15.0f) == after,
+  expect(renderCount(app, app.document.project, cutaway, 15.0f) == after,
          "Wave animation rebuilt static geometry");
 }
 
 float distance(PlanPoint a, PlanPoint b) { return glm::length(a - b); }
 
 void editorTransactions(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const Project kept = r.document.project;
-  const size_t undoBefore = r.document.undoStack.size();
-  const PlanPoint start = r.document.project.primarySource.pos;
-  beginEdit(r.document);
-  r.document.project.primarySource.pos = {3.0f, 3.0f};
+  const Project kept = app.document.project;
+  const size_t undoBefore = app.document.undoStack.size();
+  const PlanPoint start = app.document.project.primarySource.pos;
+  beginEdit(app.document);
+  app.document.project.primarySource.pos = {3.0f, 3.0f};
   changed(app);
-  r.document.project.primarySource.pos = {4.0f, 3.0f};
+  app.document.project.primarySource.pos = {4.0f, 3.0f};
   changed(app);
-  commitEdit(r.document);
-  expect(r.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
+  commitEdit(app.document);
+  expect(app.document.undoStack.size() == undoBefore + 1, "Drag was not one undo transaction.");
   undo(app);
-  expect(distance(r.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
+  expect(distance(app.document.project.primarySource.pos, start) < 0.001f, "Undo failed.");
   redo(app);
-  expect(distance(r.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
+  expect(distance(app.document.project.primarySource.pos, {4.0f, 3.0f}) < 0.001f, "Redo failed.");
   undo(app);
 
-  const size_t walls = r.document.project.walls.size();
-  const size_t openings = r.document.project.openings.size();
+  const size_t walls = app.document.project.walls.size();
+  const size_t openings = app.document.project.openings.size();
   expect(walls > 4, "Host deletion failed.");
-  select(app, ElementKind::wall, 4, r.document.project.walls[4].id);
+  select(app, ElementKind::wall, 4, app.document.project.walls[4].id);
   deleteSelection(app);
-  expect(r.document.project.walls.size() == walls - 1 &&
-             r.document.project.openings.size() == openings - 1,
+  expect(app.document.project.walls.size() == walls - 1 &&
+             app.document.project.openings.size() == openings - 1,
          "Host deletion failed.");
   undo(app);
-  expect(r.document.project.walls.size() == walls && r.document.project.openings.size() == openings,
+  expect(app.document.project.walls.size() == walls && app.document.project.openings.size() == openings,
          "Host restoration failed.");
 
-  beginEdit(r.document);
-  r.document.project.walls[0].b = r.document.project.walls[0].a;
+  beginEdit(app.document);
+  app.document.project.walls[0].b = app.document.project.walls[0].a;
   changed(app);
-  commitEdit(r.document);
-  const Wall& wall = r.document.project.walls[0];
+  commitEdit(app.document);
+  const Wall& wall = app.document.project.walls[0];
   expect(distance(wall.a, wall.b) >= 0.05f, "Invalid edit was not rolled back.");
-  r.document.project = kept;
-  discardEdit(r.document);
+  app.document.project = kept;
+  discardEdit(app.document);
 }
 
 float appCoverageError(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const float height = r.viewSettings.heightSlice ? r.viewSettings.sliceHeight
-                                                  : r.document.project.currentReceiver.position.z;
-  const Project& project = r.document.project;
+  const float height = app.viewSettings.heightSlice ? app.viewSettings.sliceHeight
+                                                  : app.document.project.currentReceiver.position.z;
+  const Project& project = app.document.project;
   return sampledError(
-      r.coverage.coveragePowers, r.coverage.coveragePreviewBounds, {3, 13, 5, 11},
+      app.coverage.coveragePowers, app.coverage.coveragePreviewBounds, {3, 13, 5, 11},
       [&](PlanPoint p) { return receivedPower(project, p, height); }, "Non-finite GPU output.");
 }
 
@@ -130,7 +125,7 @@ int coverageScenarios(App& app, float& worst) {
     for (const float frequency : {0.7f, 2.4f, 5.0f, 6.0f, 7.0f})
       for (const float height : {0.5f, 1.2f, 3.5f})
         for (const bool open : {false, true}) {
-          Project p = panelRecords(app).document.project;
+          Project p = app.document.project;
           p.reflections = reflections;
           p.primarySource.frequency = frequency;
           p.currentReceiver.position.z = height;
@@ -161,23 +156,21 @@ Project denseLayout() {
 }
 
 double denseLayoutBenchmark(App& app, float& worst) {
-  const PanelRecords r = panelRecords(app);
   const Project p = denseLayout();
   const float height = p.currentReceiver.position.z;
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<float> slice = dispatchedSlice(r.renderer, p);
+  const std::vector<float> slice = dispatchedSlice(app.renderer, p);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   worst = std::max(worst, sampledError(
-                              slice, r.renderer.coverageBounds, {5, 41, 7, 39},
+                              slice, app.renderer.coverageBounds, {5, 41, 7, 39},
                               [&](PlanPoint q) { return receivedPower(p, q, height); },
                               "Dense GPU layout produced invalid output."));
   return ms;
 }
 
 void eightEmitters(App& app, float& worst) {
-  const PanelRecords r = panelRecords(app);
-  Project base = r.document.project;
+  Project base = app.document.project;
   for (int i = 1; i <= 7; ++i) {
     Source source = base.primarySource;
     source.id = fmt::format("smoke-emitter-{}", i + 1);
@@ -203,18 +196,17 @@ void eightEmitters(App& app, float& worst) {
   // Each emitter's fronts in its own block of the storage.
   Project all = base;
   all.emitterView = 2;
-  r.renderer.dispatchCoverage(all, std::nullopt);
+  app.renderer.dispatchCoverage(all, std::nullopt);
   checkEmitterFronts(app, all);
 }
 
 }  // namespace
 
 void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame != kSmokeFrame) return;
   sceneCache(app);
-  captureScreenshot(r.renderer, validationPath("smoke.bmp"));
-  saveProjectFile(r.document.project, validationPath("apartment.pelk"), std::string());
+  captureScreenshot(app.renderer, validationPath("smoke.bmp"));
+  saveProjectFile(app.document.project, validationPath("apartment.pelk"), std::string());
   editorTransactions(app);
 
   float worst = appCoverageError(app);
@@ -242,7 +234,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
                   "Scenarios: {} (direct/reflected modes x 5 frequencies x 3 slice heights x "
                   "open/closed openings)\n"
                   "Adapter: {}\nGPU/CPU maximum error: {:g} dB\n",
-                  denseMs, scenarios, r.renderer.adapterName, worst));
+                  denseMs, scenarios, app.renderer.adapterName, worst));
   expect(worst <= kMaximumErrorDb, "GPU/reference mismatch.");
   printSummaryLine(fmt::format(
       "PASS: scene cache invalidation, editor transactions, ambient shading, {} wave-front "
@@ -250,7 +242,7 @@ void smokeTestAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
       "polarized transmission, antenna patterns, coherent paths, RF clutter, screens, 32-wall "
       "layout, eight emitters); maximum error {:g} dB.",
       particleScenarios, scenarios, worst));
-  r.shell.loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

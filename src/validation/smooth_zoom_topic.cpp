@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"
@@ -24,7 +25,6 @@
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -70,46 +70,43 @@ void pointerTo(glm::vec2 at) {
 
 void press(App& app) {
   pointerTo(run.anchor);
-  setMouseButton(panelRecords(app).input, MouseButton::middle, true);
+  setMouseButton(app.input, MouseButton::middle, true);
 }
 
-void release(App& app) { setMouseButton(panelRecords(app).input, MouseButton::middle, false); }
+void release(App& app) { setMouseButton(app.input, MouseButton::middle, false); }
 
 void appendTrace(App& app, int pass, int stepIndex) {
-  const PanelRecords r = panelRecords(app);
   const ImGuiIO& io = ImGui::GetIO();
   appendResultLine(
       "smooth-zoom-trace.txt",
       fmt::format("{} {} scale {:.6g} zoom {:.6g} previous {:.6g} mouse {:.6g},{:.6g} "
                   "delta {:.6g} down {}\n",
-                  pass, stepIndex, r.plan.planZoom, r.renderer.camera.distance, run.mp,
+                  pass, stepIndex, app.plan.planZoom, app.renderer.camera.distance, run.mp,
                   io.MousePos.x, io.MousePos.y, io.MouseDelta.y, io.MouseDown[2] ? 1 : 0));
 }
 
 void checkUnchangedWork(App& app, bool cleanDisplay, std::string_view message) {
-  const PanelRecords r = panelRecords(app);
-  expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty() &&
-             selectedElementId(r.selection, r.document.project) == "smooth" &&
-             r.viewSettings.clean == cleanDisplay,
+  expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty() &&
+             selectedElementId(app.selection, app.document.project) == "smooth" &&
+             app.viewSettings.clean == cleanDisplay,
          message);
 }
 
 void step(App& app, int pass, int stepIndex) {
-  const PanelRecords r = panelRecords(app);
   const bool plan = (pass / 2) % 2 == 0;
   const bool split = kViewModes[size_t(pass)] == ViewMode::split;
   const bool odd = pass % 2 == 1;
   const float sensitivity = kSensitivities[size_t(pass % 3)];
-  OrbitCamera& camera = r.renderer.camera;
-  const float m = plan ? r.plan.planZoom : 1.0f / camera.distance;
+  OrbitCamera& camera = app.renderer.camera;
+  const float m = plan ? app.plan.planZoom : 1.0f / camera.distance;
   switch (stepIndex) {
     case 0:
       startNavigationPass(app, smoothZoomFixture(odd ? "Objet" : "Object"),
                           kViewModes[size_t(pass)], odd ? 0 : 1);
-      r.preferences.smoothZoomSensitivity = sensitivity;
-      r.viewSettings.clean = odd;
-      r.sceneView.moveObjectsMode = odd;
-      r.plan.showRoomLabels = false;
+      app.preferences.smoothZoomSensitivity = sensitivity;
+      app.viewSettings.clean = odd;
+      app.sceneView.moveObjectsMode = odd;
+      app.plan.showRoomLabels = false;
       camera.yaw = 0.75f;
       camera.pitch = 0.8f;
       select(app, ElementKind::furniture, 0, "smooth");
@@ -117,34 +114,34 @@ void step(App& app, int pass, int stepIndex) {
       break;
     case 2:
       if (plan) {
-        r.plan.planZoom = 80.0f;
-        r.plan.planPan = glm::vec2(0.62f, 0.37f) * r.plan.planCanvasSize - glm::vec2(248.0f);
-        r.plan.fitPlanRequested = false;
+        app.plan.planZoom = 80.0f;
+        app.plan.planPan = glm::vec2(0.62f, 0.37f) * app.plan.planCanvasSize - glm::vec2(248.0f);
+        app.plan.fitPlanRequested = false;
       } else {
         camera.distance = 2.0f;
       }
       break;
     case 3:
       if (!plan)
-        r.renderer.panCamera(0.12f * r.sceneView.sceneViewportSize.x,
-                             -0.13f * r.sceneView.sceneViewportSize.y,
-                             r.sceneView.sceneViewportSize.y);
+        app.renderer.panCamera(0.12f * app.sceneView.sceneViewportSize.x,
+                             -0.13f * app.sceneView.sceneViewportSize.y,
+                             app.sceneView.sceneViewportSize.y);
       break;
     case 5:
       if (plan) {
-        run.anchor = glm::floor(r.plan.planPan + r.plan.planCanvasPos + 3.1f * r.plan.planZoom);
-        run.planAnchor = (run.anchor - r.plan.planCanvasPos - r.plan.planPan) / r.plan.planZoom;
+        run.anchor = glm::floor(app.plan.planPan + app.plan.planCanvasPos + 3.1f * app.plan.planZoom);
+        run.planAnchor = (run.anchor - app.plan.planCanvasPos - app.plan.planPan) / app.plan.planZoom;
       } else {
         run.anchor = glm::floor(sceneScreenPoint(app, kObjectCentre));
         run.worldAnchor =
-            sceneUnproject(app, run.anchor, ndcOf(r.renderer.viewProjection, kObjectCentre).z);
+            sceneUnproject(app, run.anchor, ndcOf(app.renderer.viewProjection, kObjectCentre).z);
       }
       run.m0 = run.mp = m;
-      run.planPan = r.plan.planPan;
-      run.planZoom = r.plan.planZoom;
+      run.planPan = app.plan.planPan;
+      run.planZoom = app.plan.planZoom;
       run.c = camera;
-      run.baseline = projectToJson(r.document.project);
-      r.document.modified = false;
+      run.baseline = projectToJson(app.document.project);
+      app.document.modified = false;
       press(app);
       break;
     case 17:
@@ -155,7 +152,7 @@ void step(App& app, int pass, int stepIndex) {
              "Smooth zoom ignores sensitivity or changes the wrong amount");
       if (plan) {
         const glm::vec2 shown =
-            r.plan.planPan + r.plan.planCanvasPos + r.plan.planZoom * run.planAnchor;
+            app.plan.planPan + app.plan.planCanvasPos + app.plan.planZoom * run.planAnchor;
         expect(std::abs(shown.x - run.anchor.x) < 0.01f && std::abs(shown.y - run.anchor.y) < 0.01f,
                "Smooth 2D zoom moved its initial anchor");
       } else {
@@ -163,9 +160,9 @@ void step(App& app, int pass, int stepIndex) {
         expect(std::abs(shown.x - run.anchor.x) < 0.1f && std::abs(shown.y - run.anchor.y) < 0.1f,
                "Smooth 3D zoom moved its initial anchor");
       }
-      expect(projectToJson(r.document.project) == run.baseline && r.document.undoStack.empty() &&
-                 selectedElementId(r.selection, r.document.project) == "smooth" &&
-                 r.document.modified,
+      expect(projectToJson(app.document.project) == run.baseline && app.document.undoStack.empty() &&
+                 selectedElementId(app.selection, app.document.project) == "smooth" &&
+                 app.document.modified,
              "Smooth zoom edited objects, lost selection or failed to mark workspace changes");
       break;
     }
@@ -176,8 +173,8 @@ void step(App& app, int pass, int stepIndex) {
     case 32:
       expect(std::abs(m / run.m0 - 1.0f) < 1e-5f, "Smooth zoom round trip drifted magnification");
       if (plan)
-        expect(std::abs(r.plan.planPan.x - run.planPan.x) < 0.02f &&
-                   std::abs(r.plan.planPan.y - run.planPan.y) < 0.02f,
+        expect(std::abs(app.plan.planPan.x - run.planPan.x) < 0.02f &&
+                   std::abs(app.plan.planPan.y - run.planPan.y) < 0.02f,
                "Smooth 2D round trip drifted position");
       else
         for (int c = 0; c < 3; ++c)
@@ -187,8 +184,8 @@ void step(App& app, int pass, int stepIndex) {
     case 33:
     case 37:
       run.c = camera;
-      run.planPan = r.plan.planPan;
-      run.planZoom = r.plan.planZoom;
+      run.planPan = app.plan.planPan;
+      run.planZoom = app.plan.planZoom;
       run.mp = m;
       press(app);
       break;
@@ -201,23 +198,23 @@ void step(App& app, int pass, int stepIndex) {
     case 49:
     case 53:
       if (stepIndex == 45)
-        setMouseButton(r.input, MouseButton::right, false);
+        setMouseButton(app.input, MouseButton::right, false);
       else
         release(app);
       break;
     case 36:
-      expect(m == run.mp && r.plan.planPan == run.planPan && camera.pan == run.c.pan &&
+      expect(m == run.mp && app.plan.planPan == run.planPan && camera.pan == run.c.pan &&
                  camera.yaw == run.c.yaw && camera.pitch == run.c.pitch,
              "Horizontal middle drag panned, orbited or zoomed the view");
       break;
     case 38: {
       float x = 0.0f;
       if (split)
-        x = plan ? r.sceneView.sceneViewportMin.x + r.sceneView.sceneViewportSize.x * 0.5f
-                 : r.plan.planCanvasPos.x + r.plan.planCanvasSize.x * 0.5f;
+        x = plan ? app.sceneView.sceneViewportMin.x + app.sceneView.sceneViewportSize.x * 0.5f
+                 : app.plan.planCanvasPos.x + app.plan.planCanvasSize.x * 0.5f;
       else
-        x = plan ? r.plan.planCanvasPos.x + r.plan.planCanvasSize.x + 25.0f
-                 : r.sceneView.sceneViewportMin.x + r.sceneView.sceneViewportSize.x + 25.0f;
+        x = plan ? app.plan.planCanvasPos.x + app.plan.planCanvasSize.x + 25.0f
+                 : app.sceneView.sceneViewportMin.x + app.sceneView.sceneViewportSize.x + 25.0f;
       pointerTo({x, run.anchor.y - 10.0f});
       break;
     }
@@ -227,7 +224,7 @@ void step(App& app, int pass, int stepIndex) {
         expect(camera.distance == run.c.distance && camera.pan == run.c.pan,
                "2D middle drag changed the other viewport");
       else
-        expect(r.plan.planZoom == run.planZoom && r.plan.planPan == run.planPan,
+        expect(app.plan.planZoom == run.planZoom && app.plan.planPan == run.planPan,
                "3D middle drag changed the other viewport");
       run.mp = m;
       break;
@@ -238,11 +235,11 @@ void step(App& app, int pass, int stepIndex) {
       expect(m == run.mp, "Smooth zoom continued after button release");
       break;
     case 43:
-      run.planPan = r.plan.planPan;
+      run.planPan = app.plan.planPan;
       if (!plan) run.s0 = sceneScreenPoint(app, kObjectCentre);
       run.mp = m;
       pointerTo(run.anchor);
-      setMouseButton(r.input, MouseButton::right, true);
+      setMouseButton(app.input, MouseButton::right, true);
       break;
     case 44:
       pointerTo(run.anchor + glm::vec2(15.0f, 8.0f));
@@ -250,8 +247,8 @@ void step(App& app, int pass, int stepIndex) {
     case 46:
       expect(m == run.mp, "Right drag changed zoom");
       if (plan) {
-        expect(std::abs(r.plan.planPan.x - run.planPan.x - 15.0f) < 0.01f &&
-                   std::abs(r.plan.planPan.y - run.planPan.y - 8.0f) < 0.01f,
+        expect(std::abs(app.plan.planPan.x - run.planPan.x - 15.0f) < 0.01f &&
+                   std::abs(app.plan.planPan.y - run.planPan.y - 8.0f) < 0.01f,
                "Right 2D pan failed after smooth zoom");
       } else {
         const glm::vec2 s1 = sceneScreenPoint(app, kObjectCentre);
@@ -267,25 +264,25 @@ void step(App& app, int pass, int stepIndex) {
       pointerTo(run.anchor + glm::vec2(0.0f, -5000.0f / sensitivity));
       break;
     case 50:
-      expect(plan ? r.plan.planZoom == 240.0f : camera.distance == 0.25f,
+      expect(plan ? app.plan.planZoom == 240.0f : camera.distance == 0.25f,
              "Smooth zoom-in limit failed");
       break;
     case 52:
       pointerTo(run.anchor + glm::vec2(0.0f, 5000.0f / sensitivity));
       break;
     case 54: {
-      expect(plan ? r.plan.planZoom == 0.01f : camera.distance == 10000.0f,
+      expect(plan ? app.plan.planZoom == 0.01f : camera.distance == 10000.0f,
              "Smooth zoom-out limit failed");
       checkUnchangedWork(app, odd, "Middle zoom altered geometry, history, selection or clean display");
       const Viewpoint asViewpoint{"", camera.yaw, camera.pitch, camera.distance, camera.pan};
-      expect(std::isfinite(r.plan.planPan.x) && std::isfinite(r.plan.planPan.y) &&
+      expect(std::isfinite(app.plan.planPan.x) && std::isfinite(app.plan.planPan.y) &&
                  viewpointValid(asViewpoint),
              "Smooth zoom produced invalid camera coordinates");
       break;
     }
     case 55: {
       const WorkspaceState restored = workspaceFromJson(workspaceToJson(app));
-      expect(restored.view.zoom == camera.distance && restored.view.scale == r.plan.planZoom &&
+      expect(restored.view.zoom == camera.distance && restored.view.scale == app.plan.planZoom &&
                  restored.view.cameraPan == camera.pan,
              "Smooth camera state did not persist");
       break;
@@ -303,7 +300,7 @@ void step(App& app, int pass, int stepIndex) {
       break;
   }
   if (stepIndex == 6)
-    expect(m == run.m0 && r.plan.planPan == run.planPan && camera.pan == run.c.pan,
+    expect(m == run.m0 && app.plan.planPan == run.planPan && camera.pan == run.c.pan,
            "Middle-button press jumped the view before movement");
   if (stepIndex >= 7 && stepIndex <= 16) {
     expect(m > run.mp, "One-pixel upward middle drag did not smoothly zoom in");

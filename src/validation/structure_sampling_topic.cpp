@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/export_commands.hpp"
@@ -24,7 +25,6 @@
 #include "export/video_exporter.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/plain_run.hpp"
 #include "validation/topic_steps.hpp"
@@ -38,26 +38,25 @@ namespace {
 // The study settings of the 3D chapter, written whole.
 void writeStructureSettings(App& app, bool requireResolved) {
   writeStudySettings(app, 32, 0.2f, 0.01f, true);
-  panelRecords(app).volumeSettings.requireResolvedStructures = requireResolved;
+  app.volumeSettings.requireResolvedStructures = requireResolved;
 }
 
 void structureFixture(App& app) {
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, 1.0f, 0.7f);
-  panelRecords(app).document.project.walls.push_back(
+  app.document.project.walls.push_back(
       fixtureWall("thin-stack", {0.06f, -1.0f}, {0.06f, 1.0f}, 0.06f, 2.7f, 0,
                   {plainLayer(0.01f, 2.0f), plainLayer(0.04f, 1.0f), plainLayer(0.01f, 2.0f)}));
   writeStructureSettings(app, true);
 }
 
 uint64_t unresolvedCount(App& app) {
-  return panelRecords(app).localVolume.scene.thinStructures.unresolvedCount;
+  return app.localVolume.scene.thinStructures.unresolvedCount;
 }
 
 void structureSamplingFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  VolumeStudySettings& s = r.volumeSettings;
+  LocalVolumeState& v = app.localVolume;
+  VolumeStudySettings& s = app.volumeSettings;
   switch (frame) {
     case 1260:
       structureFixture(app);
@@ -77,7 +76,7 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
       break;
     case 1262:
       dumpUiFailure(app, frame, liveFieldFinite(app), "Refined thin-layer GPU field diverged");
-      captureScreenshot(r.renderer, validationPath("structure-sampling-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("structure-sampling-ui.bmp"));
       s.span = 2.0f;
       refineVolumeStudyStructures(app);
       dumpUiFailure(app, frame,
@@ -93,22 +92,21 @@ void structureSamplingFrame(App& app, std::int32_t frame) {
       v.playing = false;
       break;
     case 1264:
-      captureScreenshot(r.renderer, validationPath("structure-sampling-warning.bmp"));
+      captureScreenshot(app.renderer, validationPath("structure-sampling-warning.bmp"));
       break;
     default: break;
   }
 }
 
 void fieldStructureFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   placeEmitter(app, {5.0f, 4.0f}, 0.3f, p.primarySource.frequency);
   p.currentReceiver.position = {4.9f, 4.0f, 0.3f};
   p.walls.push_back(
       fixtureWall("thin-2d", {5.06f, 3.85f}, {5.06f, 4.15f}, 0.1f, 0.6f, 0,
                   {plainLayer(0.01f, 2.0f), plainLayer(0.08f, 1.0f), plainLayer(0.01f, 2.0f)}));
-  FieldSettings& f = r.viewSettings.fieldSettings;
+  FieldSettings& f = app.viewSettings.fieldSettings;
   f = FieldSettings{};
   f.resolution = 64;
   f.wavelength = 0.1f;
@@ -117,14 +115,14 @@ void fieldStructureFixture(App& app) {
   f.physicalSpan = 0.4f;
   f.requireResolvedStructures = true;
   f.contrast = 300.0f;
-  r.renderer.camera.distance = 0.8f;
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.viewSettings.field = true;
-  r.waveField.fieldPlaying = true;
-  r.waveField.fieldTime = 0.0f;
+  app.renderer.camera.distance = 0.8f;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.viewSettings.field = true;
+  app.waveField.fieldPlaying = true;
+  app.waveField.fieldTime = 0.0f;
 }
 
-const FieldStudy& mainStudy(App& app) { return panelRecords(app).renderer.field.study; }
+const FieldStudy& mainStudy(App& app) { return app.renderer.field.study; }
 
 // The refused export must throw with the thin-structure sentence and leave no file behind.
 void checkBlockedExport(App& app, std::int32_t frame) {
@@ -138,13 +136,13 @@ void checkBlockedExport(App& app, std::int32_t frame) {
   }
   dumpUiFailure(app, frame,
                 contains(refusal, "Thin 2D structures unresolved:") &&
-                    !panelRecords(app).video.exportRunning && !std::filesystem::exists(blocked),
+                    !app.video.exportRunning && !std::filesystem::exists(blocked),
                 "Underresolved export started encoding");
 }
 
 void beginStructureExport(App& app, ViewMode view, int resolution, int frameRate,
                           const char* name) {
-  VideoExportWindowState& e = panelRecords(app).video;
+  VideoExportWindowState& e = app.video;
   e.exportView = view;
   e.exportResolution = resolution;
   e.exportFrameRate = frameRate;
@@ -152,15 +150,14 @@ void beginStructureExport(App& app, ViewMode view, int resolution, int frameRate
 }
 
 bool exportDone(App& app) {
-  return panelRecords(app).video.videoExporter->status().state == VideoExportState::Done;
+  return app.video.videoExporter->status().state == VideoExportState::Done;
 }
 
 FrameHold fieldHold;
 float rememberedWavelength = 0.0f;
 
 void fieldStructureFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  FieldSettings& f = r.viewSettings.fieldSettings;
+  FieldSettings& f = app.viewSettings.fieldSettings;
   switch (frame) {
     case 1270:
       fieldStructureFixture(app);
@@ -168,7 +165,7 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       break;
     case 1271:
       dumpUiFailure(app, frame,
-                    r.viewSettings.field && !r.waveField.fieldPlaying &&
+                    app.viewSettings.field && !app.waveField.fieldPlaying &&
                         !mainStudy(app).thinResolved && mainStudy(app).sources.empty() &&
                         liveFieldTime(app) == 0.0,
                     "Strict 2D field did not pause without injection");
@@ -181,34 +178,34 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
                     mainStudy(app).thinResolved && mainStudy(app).cells == 140 &&
                         mainStudy(app).wavelength == rememberedWavelength && f.physicalSpan == 0.4f,
                     "2D refinement changed experiment or failed sampling");
-      r.waveField.fieldTime = 5.0f;
-      r.waveField.fieldPlaying = false;
+      app.waveField.fieldTime = 5.0f;
+      app.waveField.fieldPlaying = false;
       break;
     case 1273: {
       if (holdFrame(fieldHold, frame, liveFieldTime(app) < 4.98, kDefaultHoldLimitSeconds,
                     "The refined 2D field did not reach 5 ns"))
         return;
-      captureScreenshot(r.renderer, validationPath("field-structure-ui.bmp"));
-      VideoExportWindowState& e = r.video;
+      captureScreenshot(app.renderer, validationPath("field-structure-ui.bmp"));
+      VideoExportWindowState& e = app.video;
       e.exportSeconds = 1;
       e.exportStartNs = 0.0f;
       e.exportEndNs = 5.0f;
       e.exportFitPlan = false;
       e.exportPlanViewSize = {600.0f, 600.0f};
-      r.plan.planZoom = 1000.0f;
-      r.plan.planPan = {-4700.0f, -3700.0f};
+      app.plan.planZoom = 1000.0f;
+      app.plan.planPan = {-4700.0f, -3700.0f};
       beginStructureExport(app, ViewMode::plan, 0, 0, "field-structure-2d.mp4");
       break;
     }
     case 1274:
-      if (holdFrame(fieldHold, frame, r.video.exportRunning, kDefaultHoldLimitSeconds,
+      if (holdFrame(fieldHold, frame, app.video.exportRunning, kDefaultHoldLimitSeconds,
                     "The refined 2D movie did not finish"))
         return;
       dumpUiFailure(app, frame, exportDone(app), "Refined 2D movie failed");
       beginStructureExport(app, ViewMode::scene, 1, 1, "field-structure-3d.mp4");
       break;
     case 1275:
-      if (holdFrame(fieldHold, frame, r.video.exportRunning, kDefaultHoldLimitSeconds,
+      if (holdFrame(fieldHold, frame, app.video.exportRunning, kDefaultHoldLimitSeconds,
                     "The refined 3D movie did not finish"))
         return;
       dumpUiFailure(app, frame, exportDone(app), "Refined 3D movie failed");
@@ -216,16 +213,16 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
     case 1276:
       dumpUiFailure(app, frame, mainStudy(app).wavelength == rememberedWavelength,
                     "Export changed live experiment");
-      r.document.project.walls[0].layers = {plainLayer(0.005f, 2.0f), plainLayer(0.09f, 1.0f),
+      app.document.project.walls[0].layers = {plainLayer(0.005f, 2.0f), plainLayer(0.09f, 1.0f),
                                             plainLayer(0.005f, 2.0f)};
       changed(app);
-      r.waveField.fieldTime = 5.0f;
-      r.waveField.fieldPlaying = true;
+      app.waveField.fieldTime = 5.0f;
+      app.waveField.fieldPlaying = true;
       break;
     case 1277:
       dumpUiFailure(
           app, frame,
-          !mainStudy(app).thinResolved && !r.waveField.fieldPlaying && liveFieldTime(app) == 0.0,
+          !mainStudy(app).thinResolved && !app.waveField.fieldPlaying && liveFieldTime(app) == 0.0,
           "Thin-layer edit did not invalidate and pause a running field");
       dumpUiFailure(app, frame, fieldScalarStateCleared(app),
                     "Paused unresolved study retained stale waves");

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
@@ -19,7 +20,6 @@
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -57,7 +57,7 @@ FurnitureObject tensorBox() {
 }
 
 void displayDefaults(App& app) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   v.contrast = 4000.0f;
   v.displayComponent = 2;
   v.viewYaw = 0.75f;
@@ -66,16 +66,14 @@ void displayDefaults(App& app) {
 
 // Written, read back and made the current project in place.
 void roundTrip(App& app, std::string_view name) {
-  const PanelRecords r = panelRecords(app);
   const std::filesystem::path file = validationPath(name);
-  saveProjectFile(r.document.project, file, std::string());
-  r.document.project = loadProjectFile(file);
+  saveProjectFile(app.document.project, file, std::string());
+  app.document.project = loadProjectFile(file);
 }
 
 // Ctrl+A, the text and Enter over the field at `anchor`, over the frames first .. first + 4.
 void typedEntry(App& app, std::int32_t frame, std::int32_t first, glm::vec2 anchor,
                 const char* text) {
-  const PanelRecords r = panelRecords(app);
   if (frame == first) pressMouseAt(app, anchor);
   if (frame == first + 1) {
     releaseMouse(app);
@@ -83,10 +81,10 @@ void typedEntry(App& app, std::int32_t frame, std::int32_t first, glm::vec2 anch
   }
   if (frame == first + 2) {
     sendCtrlKey(app, kScancodeA, false);
-    r.input.text += text;
+    app.input.text += text;
   }
-  if (frame == first + 3) setKey(r.input, kScancodeReturn, true);
-  if (frame == first + 4) setKey(r.input, kScancodeReturn, false);
+  if (frame == first + 3) setKey(app.input, kScancodeReturn, true);
+  if (frame == first + 4) setKey(app.input, kScancodeReturn, false);
 }
 
 bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
@@ -94,7 +92,7 @@ bool holdMovie(App& app, std::int32_t& frame, const char* failed) {
 }
 
 float permittivityAngle(App& app) {
-  return panelRecords(app).document.project.furniture[0].volumeMaterial->epsilon.angle;
+  return app.document.project.furniture[0].volumeMaterial->epsilon.angle;
 }
 
 Wall boxWall(std::string id, PlanPoint a, PlanPoint b) {
@@ -103,13 +101,13 @@ Wall boxWall(std::string id, PlanPoint a, PlanPoint b) {
 
 void closeInBox(App& app) {
   constexpr float h = 0.109375f;
-  auto& walls = panelRecords(app).document.project.walls;
+  auto& walls = app.document.project.walls;
   walls = {boxWall("north", {-h, h}, {h, h}), boxWall("south", {-h, -h}, {h, -h}),
            boxWall("west", {-h, -h}, {-h, h}), boxWall("east", {h, -h}, {h, h})};
 }
 
 void addSecondObject(App& app) {
-  auto& objects = panelRecords(app).document.project.furniture;
+  auto& objects = app.document.project.furniture;
   objects[0].pos.x = 0.03125f;
   objects[0].size.x = 0.0625f;
   FurnitureObject second = objects[0];
@@ -124,18 +122,17 @@ void addSecondObject(App& app) {
 }
 
 void tensorObjectFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (frame >= 1383 && frame <= 1387)
-    typedEntry(app, frame, 1383, r.furnitureEditing.tensorAngleFieldPos, "37");
+    typedEntry(app, frame, 1383, app.furnitureEditing.tensorAngleFieldPos, "37");
   switch (frame) {
     case 1380:
       useDefaultProject(app);
       placeEmitter(app, {0.0f, 0.0f}, 0.1f, 1.0f);
-      r.document.project.furniture.push_back(tensorBox());
+      app.document.project.furniture.push_back(tensorBox());
       stop2DField(app);
-      r.selection.selectedFurniture = 0;
-      r.furnitureEditing.revealTensorEditor = true;
+      app.selection.selectedFurniture = 0;
+      app.furnitureEditing.revealTensorEditor = true;
       changed(app);
       break;
     case 1387:
@@ -156,18 +153,18 @@ void tensorObjectFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame,
                     v.ready && v.scene.tensorObjectCount == 2 && v.scene.grid.poles == 2,
                     "Tensor object editor reconstruction failed");
-      r.local3DOpen = false;
+      app.local3DOpen = false;
       break;
     case 1389:
-      captureScreenshot(r.renderer, validationPath("tensor-object-controls-ui.bmp"));
-      r.local3DOpen = true;
+      captureScreenshot(app.renderer, validationPath("tensor-object-controls-ui.bmp"));
+      app.local3DOpen = true;
       v.scrollToTop = true;
       stepLiveField(app, 128);
       v.playing = true;
       break;
     case 1393:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Tensor object preview not advancing");
-      captureScreenshot(r.renderer, validationPath("tensor-object-field-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("tensor-object-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "tensor-object-export.mp4", 1, 2.0f);
       break;
     case 1394: holdMovie(app, frame, "Tensor object movie failed"); break;
@@ -186,7 +183,7 @@ Wall rankedWall(std::string id, PlanPoint a, PlanPoint b, float thickness,
 void rankedFixture(App& app) {
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 0.7f);
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   p.walls.push_back(rankedWall("host", {0.0f, -0.2f}, {0.0f, 0.2f}, 0.1875f,
                                {plainLayer(0.03125f, 3, 0.01f, 0.2f, 0.08f),
                                 plainLayer(0.125f, 1, 0, 0, 0.05f),
@@ -215,8 +212,7 @@ void rankedFixture(App& app) {
 }
 
 void rankedContactFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1400:
       rankedFixture(app);
@@ -226,24 +222,24 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
       displayDefaults(app);
       changed(app);
       discardEdit(
-          r.document);  // the fixture is no edit of its own: the priority edit is the one undone
+          app.document);  // the fixture is no edit of its own: the priority edit is the one undone
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready && v.scene.tensorObjectCount == 1,
                     "Ranked cavity reconstruction failed");
       v.playing = false;
-      beginEdit(r.document);
-      r.document.project.walls[1].assemblyPriority = 4;
+      beginEdit(app.document);
+      app.document.project.walls[1].assemblyPriority = 4;
       changed(app);
-      commitEdit(r.document);
+      commitEdit(app.document);
       buildVolumeNow(app);
       dumpUiFailure(app, frame, !v.ready && contains(v.status, "overlaps"),
                     "Dominant branch overlap was not explained");
       undo(app);
-      dumpUiFailure(app, frame, r.document.project.walls[1].assemblyPriority == 2,
+      dumpUiFailure(app, frame, app.document.project.walls[1].assemblyPriority == 2,
                     "Ranked cavity undo failed");
       buildVolumeNow(app);
       dumpUiFailure(app, frame, v.ready, "Ranked cavity undo did not restore valid scene");
-      r.local3DOpen = true;
+      app.local3DOpen = true;
       v.scrollToTop = true;
       stepLiveField(app, 128);
       v.playing = true;
@@ -251,7 +247,7 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
     case 1403:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Ranked cavity preview not advancing");
       dumpUiFailure(app, frame, liveFieldFinite(app), "Ranked cavity field diverged");
-      captureScreenshot(r.renderer, validationPath("ranked-contact-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("ranked-contact-ui.bmp"));
       movieStarted = beginLocalMovie(app, "ranked-contact-export.mp4", 1, 2.0f);
       break;
     case 1404: holdMovie(app, frame, "Ranked cavity movie failed"); break;
@@ -260,9 +256,8 @@ void rankedContactFrame(App& app, std::int32_t& frame) {
 }
 
 void facesFixture(App& app) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  r.document.project.name = "Passive tensor object faces";
+  app.document.project.name = "Passive tensor object faces";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 0.7f);
   FurnitureObject object = tensorBox();
   VolumeMaterial& m = *object.volumeMaterial;
@@ -270,14 +265,14 @@ void facesFixture(App& app) {
   m.conductivity.values = {0.001f, 0.003f, 0.006f};
   m.susceptibility.values = {0.2f, 0.5f, 0.8f};
   m.tauNs = 0.05f;
-  r.document.project.furniture.push_back(object);
+  app.document.project.furniture.push_back(object);
   writeStudySettings(app, 64, 0.6f, 0.02f, true);
-  r.local3DOpen = true;
+  app.local3DOpen = true;
   stop2DField(app);
 }
 
 void writeFacesReport(App& app, std::int32_t frame) {
-  const VolumeScene& scene = panelRecords(app).localVolume.scene;
+  const VolumeScene& scene = app.localVolume.scene;
   std::ofstream out(validationPath("tensor-faces-ui.csv"), std::ios::trunc);
   out << "tensor_faces_enabled,smoothed_cells,fallback_cells,local_pole_cells\n"
       << fmt::format("1,{},{},{}\n", scene.improvedTensorCells, scene.averagedTensorCells,
@@ -288,8 +283,7 @@ void writeFacesReport(App& app, std::int32_t frame) {
 glm::vec2 anchor;
 
 void tensorFacesFrame(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   switch (frame) {
     case 1460:
       facesFixture(app);
@@ -301,9 +295,9 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
       break;
     case 1464: releaseMouse(app); break;
     case 1465: {
-      dumpUiFailure(app, frame, r.volumeSettings.tensorObjectInterfaces,
+      dumpUiFailure(app, frame, app.volumeSettings.tensorObjectInterfaces,
                     "Tensor-face checkbox did not toggle");
-      captureScreenshot(r.renderer, validationPath("tensor-faces-controls-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("tensor-faces-controls-ui.bmp"));
       roundTrip(app, "tensor-faces-ui.pelk");
       changed(app);
       buildVolumeNow(app);
@@ -327,7 +321,7 @@ void tensorFacesFrame(App& app, std::int32_t& frame) {
     case 1469:
       dumpUiFailure(app, frame, liveFieldTimeNs(app) > 0.0, "Tensor-face preview did not advance");
       dumpUiFailure(app, frame, liveFieldFinite(app), "Tensor-face preview diverged");
-      captureScreenshot(r.renderer, validationPath("tensor-faces-field-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("tensor-faces-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "tensor-faces-export.mp4", 1, 4.0f);
       break;
     case 1470: holdMovie(app, frame, "Tensor-face movie failed"); break;

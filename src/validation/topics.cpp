@@ -6,14 +6,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/brochure_capture_state.hpp"
 #include "app/command_line.hpp"
 #include "app/error_report.hpp"
 #include "app/shell_state.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
+#include "ui/brochure_capture.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/field_checks.hpp"
 #include "validation/interface_material_chapters.hpp"
@@ -41,13 +42,12 @@ void atFrame(std::int32_t frame, Step&& step) {
 }
 
 void brochureStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  if (r.brochure.brochureFolder.empty())
-    r.brochure.brochureFolder = validationSettings().brochureFolder;
-  driveBrochureCapture(r, frame);
+  if (app.brochure.brochureFolder.empty())
+    app.brochure.brochureFolder = validationSettings().brochureFolder;
+  driveBrochureCapture(brochureCaptureRecords(app, brochureCommands(app)), frame);
 }
 void brochureAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  captureBrochureFrame(panelRecords(app), frame);
+  captureBrochureFrame(brochureCaptureRecords(app, brochureCommands(app)), frame);
 }
 
 [[noreturn]] void refuseUnbuilt(const StartupOptions& options) {
@@ -148,7 +148,7 @@ const ValidationTopic* selectValidationTopic(const StartupOptions& options) {
 void endTopicEarly(App& app, std::string_view note) {
   std::printf("%.*s\n", int(note.size()), note.data());
   std::fflush(stdout);
-  panelRecords(app).shell.loopQuitRequested = true;
+  app.shell.loopQuitRequested = true;
 }
 
 ValidationHooks validationHooks() {
@@ -179,7 +179,7 @@ ValidationHooks validationHooks() {
   hooks.beforeFrame = [](App& app, const StartupOptions& options, std::int32_t& frame) {
     if (!options.testMode) return;
     if (frame < validationSettings().firstFrame) frame = validationSettings().firstFrame;
-    const std::string& adapter = panelRecords(app).renderer.adapterName;
+    const std::string& adapter = app.renderer.adapterName;
     validationSettings().softwareDevice = isSoftwareRasterizer(adapter);
     const ValidationTopic* topic = selectValidationTopic(options);
     if (!topic) refuseUnbuilt(options);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_settings.hpp"
@@ -21,7 +22,6 @@
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/one_shot_runs.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/radio_map_checks.hpp"
@@ -109,18 +109,16 @@ Project upgradeScenario(int k) {
 void waitForMap(App& app) { waitForRadioMap(app, kMapLimitSeconds, "Progressive radio map timed out"); }
 
 void updateOnce(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.renderer.updateRadioMap(r.document.project, r.viewSettings.radioMapSettings);
+  app.renderer.updateRadioMap(app.document.project, app.viewSettings.radioMapSettings);
 }
 
 std::vector<std::uint8_t> renderMap(App& app, const PlanGeometry& plan, const ViewSettings& view) {
-  const PanelRecords r = panelRecords(app);
   SceneRenderInputs inputs;
   inputs.width = kRenderWidth;
   inputs.height = kRenderHeight;
   inputs.view = sceneRenderView(view);
-  r.renderer.renderScene(r.document.project, plan, inputs);
-  return r.renderer.readExportFrame(r.renderer.sceneTexture);
+  app.renderer.renderScene(app.document.project, plan, inputs);
+  return app.renderer.readExportFrame(app.renderer.sceneTexture);
 }
 
 struct ScenarioFit {
@@ -131,9 +129,8 @@ struct ScenarioFit {
 
 // Every 7th cell across, every 5th layer up, against the point solver's level there.
 ScenarioFit sampleAgainstPointSolver(App& app, double& maxDbDifference) {
-  const PanelRecords r = panelRecords(app);
-  const RadioMapGrid& g = r.renderer.radioMap.fineGrid;
-  const RadioMapReadback cells = r.renderer.readRadioMapVolume(0);
+  const RadioMapGrid& g = app.renderer.radioMap.fineGrid;
+  const RadioMapReadback cells = app.renderer.readRadioMapVolume(0);
   const auto centre = [](float low, float high, std::uint32_t i, std::uint32_t n) {
     return low + (float(i) + 0.5f) / float(n) * (high - low);
   };
@@ -146,7 +143,7 @@ ScenarioFit sampleAgainstPointSolver(App& app, double& maxDbDifference) {
         const float px = centre(g.lowX, g.highX, x, g.cellsX);
         const float py = centre(g.lowY, g.highY, y, g.cellsY);
         const float pz = centre(g.lowZ, g.highZ, z, g.cellsZ);
-        const double level = combinedReceivedPower(r.document.project, {px, py}, pz);
+        const double level = combinedReceivedPower(app.document.project, {px, py}, pz);
         const double reference = milliwattsOfDbm(level);
         fit.squaredDifference += (c[0] - reference) * (c[0] - reference);
         fit.squaredReference += reference * reference;
@@ -171,10 +168,9 @@ std::uint64_t visiblePixels(const std::vector<std::uint8_t>& withMap,
 }
 
 void checkScenario(App& app, int k, double& maxDbDifference) {
-  const PanelRecords r = panelRecords(app);
-  r.document.project = upgradeScenario(k);
-  r.viewSettings = upgradeViewSettings();
-  r.renderer.resetRadioMap();
+  app.document.project = upgradeScenario(k);
+  app.viewSettings = upgradeViewSettings();
+  app.renderer.resetRadioMap();
   waitForMap(app);
   const ScenarioFit fit = sampleAgainstPointSolver(app, maxDbDifference);
   const double l2 = std::sqrt(fit.squaredDifference / std::max(fit.squaredReference, 1e-30));
@@ -183,47 +179,46 @@ void checkScenario(App& app, int k, double& maxDbDifference) {
   expect(fit.probes > 30 && l2 < 0.002,
          "3D radio map disagrees with independent CPU reception solver");
 
-  const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
-  r.viewSettings.radioMapSettings.opacity = 0.7f;
-  r.renderer.camera.yaw += 0.2f;
+  const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
+  app.viewSettings.radioMapSettings.opacity = 0.7f;
+  app.renderer.camera.yaw += 0.2f;
   updateOnce(app);
-  expect(r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == cellsDone,
+  expect(app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
          "Camera/opacity change rebuilt the radio map");
 
-  const PlanGeometry plan = analyzePlan(r.document.project);
-  const std::vector<std::uint8_t> withMap = renderMap(app, plan, r.viewSettings);
-  const GlTexture& target = r.renderer.sceneTexture;
+  const PlanGeometry plan = analyzePlan(app.document.project);
+  const std::vector<std::uint8_t> withMap = renderMap(app, plan, app.viewSettings);
+  const GlTexture& target = app.renderer.sceneTexture;
   writeRunBmp(fmt::format("radio-map-{}.bmp", k), target.width, target.height, withMap);
-  ViewSettings plain = r.viewSettings;
+  ViewSettings plain = app.viewSettings;
   plain.radioMap = false;
   const std::uint64_t visible = visiblePixels(withMap, renderMap(app, plan, plain));
   writeUpgradeLine(fmt::format("Visible map pixels, scenario {}: {}", k, visible));
   expect(visible > 1000, "Calculated radio map is invisible in the rendered image");
 
-  ViewSettings section = r.viewSettings;
+  ViewSettings section = app.viewSettings;
   section.rendering.section = 1;
   section.rendering.sectionPosition = 0.0f;
   SceneRenderInputs inputs;
   inputs.width = kRenderWidth;
   inputs.height = kRenderHeight;
   inputs.view = sceneRenderView(section);
-  r.renderer.renderScene(r.document.project, plan, inputs);
+  app.renderer.renderScene(app.document.project, plan, inputs);
 }
 
 // While paused no cell is added; a physical change while paused drops the map instead of
 // showing the old one.
 void pauseAndInvalidation(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.document.project = apartmentSample();
-  RadioMapSettings& s = r.viewSettings.radioMapSettings;
+  app.document.project = apartmentSample();
+  RadioMapSettings& s = app.viewSettings.radioMapSettings;
   s.paused = true;
   updateOnce(app);
-  const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
+  const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
   for (int i = 0; i < 5; ++i) updateOnce(app);
-  expect(r.renderer.radioMap.cellsDone == cellsDone, "Paused radio map advanced");
-  r.document.project.emitter(0).power -= 4.0f;
+  expect(app.renderer.radioMap.cellsDone == cellsDone, "Paused radio map advanced");
+  app.document.project.emitter(0).power -= 4.0f;
   updateOnce(app);
-  expect(!r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == 0,
+  expect(!app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == 0,
          "Scene change left a stale radio map");
   s.paused = false;
 }
@@ -248,14 +243,13 @@ void upgradeRadioScenarios(App& app) {
 }
 
 void runUpgrade12Checks(App& app, const StartupOptions&) {
-  const PanelRecords r = panelRecords(app);
-  validationSettings().softwareDevice = isSoftwareRasterizer(r.renderer.adapterName);
+  validationSettings().softwareDevice = isSoftwareRasterizer(app.renderer.adapterName);
   std::filesystem::create_directories(validationSettings().folder);
-  writeResultFile(kResults, "Adapter: " + r.renderer.adapterName + "\n");
+  writeResultFile(kResults, "Adapter: " + app.renderer.adapterName + "\n");
   upgradeRadioScenarios(app);
   upgradeVolumeChecks(app);
   printSummaryLine(
-      fmt::format("PASS: upgrade checks ({} engine)", computeEngineName(r.renderer.computeEngine)));
+      fmt::format("PASS: upgrade checks ({} engine)", computeEngineName(app.renderer.computeEngine)));
 }
 
 }  // namespace pelk

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/coverage_state.hpp"
 #include "app/export_commands.hpp"
 #include "app/local_volume_commands.hpp"
@@ -33,7 +34,6 @@
 #include "render/screenshot.hpp"
 #include "solver/volume_stepper.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/radio_map_checks.hpp"
 #include "validation/upgrade_checks.hpp"
 #include "validation/validation_run.hpp"
@@ -92,7 +92,7 @@ double relativeL2(const std::vector<VolumeValue>& candidate,
 
 std::vector<VolumeValue> solverSteps(App& app, ComputeEngine engine, const VolumeGrid& grid,
                                      const std::vector<VolumeValue>& initial, VolumeStepper& solver) {
-  solver.attach(panelRecords(app).renderer.context, engine);
+  solver.attach(app.renderer.context, engine);
   solver.configure(grid);
   solver.reset(initial, nullptr);
   solver.step(4);
@@ -134,12 +134,11 @@ void maxwellParity(App& app, int32_t nx) {
 
 // Three interface frames without input; the third is saved before it is presented.
 void renderUpgradeFrame(App& app, const char* name) {
-  const PanelRecords r = panelRecords(app);
-  expect(bool(r.shell.oneShotInterfaceFrame), "Interface frames are not available");
+  expect(bool(app.shell.oneShotInterfaceFrame), "Interface frames are not available");
   for (int i = 0; i < 3; ++i) {
-    r.shell.oneShotInterfaceFrame(app, {});
-    if (i == 2) captureScreenshot(r.renderer, validationPath(name));
-    r.renderer.present();
+    app.shell.oneShotInterfaceFrame(app, {});
+    if (i == 2) captureScreenshot(app.renderer, validationPath(name));
+    app.renderer.present();
   }
 }
 
@@ -151,82 +150,80 @@ void bilingualFrames(App& app, const char* french, const char* english) {
 }
 
 void sampleMapAndVideo(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, loadProjectFile(kApartment), false);
-  r.viewSettings = upgradeViewSettings();
-  r.mainWindow.viewMode = ViewMode::split;
-  r.coverage.fieldDirty = true;
-  r.renderer.camera.yaw = 0.75f;
-  r.renderer.camera.pitch = 0.8f;
-  r.renderer.camera.distance = 20.0f;
-  r.mainWindow.activityChooserOpen = false;
+  app.viewSettings = upgradeViewSettings();
+  app.mainWindow.viewMode = ViewMode::split;
+  app.coverage.fieldDirty = true;
+  app.renderer.camera.yaw = 0.75f;
+  app.renderer.camera.pitch = 0.8f;
+  app.renderer.camera.distance = 20.0f;
+  app.mainWindow.activityChooserOpen = false;
   waitForMap(app);
-  r.viewSettings.radioMapSettings.paused = false;
+  app.viewSettings.radioMapSettings.paused = false;
   saveProjectTo(app, validationPath("carte-radio-3d.pelk"));
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
-  r.video.exportView = ViewMode::scene;
-  r.video.exportResolution = 0;
-  r.video.exportFrameRate = 0;
-  r.video.exportSeconds = 1;
-  r.video.exportCameraTour = true;
+  app.video.exportView = ViewMode::scene;
+  app.video.exportResolution = 0;
+  app.video.exportFrameRate = 0;
+  app.video.exportSeconds = 1;
+  app.video.exportCameraTour = true;
   Viewpoint general;
   general.name = "Vue générale";
   Viewpoint other;
   other.name = "Autre angle";
   other.yaw = 2.2f;
   other.pitch = 0.6f;
-  r.viewTools.tourViewpoints = {general, other};
+  app.viewTools.tourViewpoints = {general, other};
   const std::filesystem::path video = validationPath("radio-map.mp4");
   beginExport(app, video);
   const auto start = Clock::now();
-  while (r.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
-    tickExport(r.video, r.waveField, r.mainWindow, r.renderer);
+  while (app.video.exportRunning && secondsSince(start) < kExportLimitSeconds) {
+    tickExport(app.video, app.waveField, app.mainWindow, app.renderer);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::error_code error;
   const auto bytes = std::filesystem::file_size(video, error);
-  expect(!r.video.exportRunning && !error && bytes > 8000, "Radio map video export failed");
+  expect(!app.video.exportRunning && !error && bytes > 8000, "Radio map video export failed");
   writeUpgradeLine("Completed 3D radio map MP4 export passed.");
 
-  r.viewSettings.radioMapSettings.quality = 3;
-  r.renderer.resetRadioMap();
+  app.viewSettings.radioMapSettings.quality = 3;
+  app.renderer.resetRadioMap();
   const auto mapStart = Clock::now();
   waitForMap(app);
-  const RadioMapReadback cells = r.renderer.readRadioMapVolume(0);
+  const RadioMapReadback cells = app.renderer.readRadioMapVolume(0);
   expect(cells.size() > 100000, "Very high map detail did not expand sampling");
   for (const auto& c : cells)
     expect(c[1] == 1.0f && std::isfinite(c[0]), "Very high map has missing or invalid samples");
   writeUpgradeLine(fmt::format("Very high map: {} points in {:.2f} seconds.", cells.size(),
                                secondsSince(mapStart)));
-  r.renderer.resetRadioMap();
-  r.viewSettings.radioMap = false;
+  app.renderer.resetRadioMap();
+  app.viewSettings.radioMap = false;
 }
 
 void pollConstruction(App& app, Clock::time_point deadline) {
-  while (panelRecords(app).localVolume.constructing && Clock::now() < deadline) {
+  while (app.localVolume.constructing && Clock::now() < deadline) {
     pollVolumeConstruction(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
 void constructions(App& app) {
-  const PanelRecords r = panelRecords(app);
-  VolumeStudySettings& s = r.volumeSettings;
+  VolumeStudySettings& s = app.volumeSettings;
   s.resolution = 96;
   s.radius = kConstructionCurrentWidth;
   s.currentMoment = 0.004f;
   s.proportions = {1.0f, 0.5f, 0.5f};
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(kConstructionLimitSeconds));
   buildLiveField(app);
   pollConstruction(app, deadline);
   expect(v.ready && v.liveFieldActive,
          "Background rectangular construction did not install its live field");
-  r.volumetricOpen = true;
+  app.volumetricOpen = true;
   v.playing = false;
-  settleLiveField(r.localVolume);
+  settleLiveField(app.localVolume);
   v.liveStepper.step(96);
   saveProjectTo(app, validationPath("champ-local-rectangulaire.pelk"));
   bilingualFrames(app, "expanded-local-fr.bmp", "expanded-local-en.bmp");
@@ -254,7 +251,7 @@ void teardownCancelsConstruction() {
   std::thread([token, destroyed = std::move(destroyed)]() mutable {
     {
       const std::shared_ptr<App> second = makeApp();
-      LocalVolumeState& v = panelRecords(*second).localVolume;
+      LocalVolumeState& v = second->localVolume;
       *token = v.constructionStop.get_token();
       v.construction->scene = std::async(std::launch::async, blockedConstructionTask, *token);
       v.constructing = true;

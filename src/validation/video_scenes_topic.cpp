@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/project_commands.hpp"
@@ -14,7 +15,6 @@
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
 
@@ -31,7 +31,6 @@ std::vector<std::filesystem::path>& scenes() {
 }  // namespace
 
 void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame == 0) {
     scenes().clear();
     for (const SampleInfo& sample : loadSampleCatalog("examples/showcase"))
@@ -40,22 +39,22 @@ void videoScenesStep(App& app, const StartupOptions&, std::int32_t& frame) {
   }
   const size_t index = size_t(frame / kFramesPerScene);
   if (index >= scenes().size()) {
-    r.shell.loopQuitRequested = true;
+    app.shell.loopQuitRequested = true;
     return;
   }
   if (frame % kFramesPerScene != 0) return;
   interfaceLanguage = 0;
   openWorkspace(app, scenes()[index]);
-  r.mainWindow.viewMode = ViewMode::split;
-  r.plan.fitPlanRequested = true;
-  r.waveField.fieldPlaying = false;
-  r.waveField.fieldTime = 18.0f;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.plan.fitPlanRequested = true;
+  app.waveField.fieldPlaying = false;
+  app.waveField.fieldTime = 18.0f;
 }
 
 void videoScenesAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
   if (frame % kFramesPerScene != kFramesPerScene - 1) return;
   const std::int32_t scene = frame / kFramesPerScene + 1;
-  captureScreenshot(panelRecords(app).renderer,
+  captureScreenshot(app.renderer,
                     validationPath(fmt::format("video-scene-{}.bmp", scene)));
   if (size_t(scene) == scenes().size())
     printSummaryLine(fmt::format("PASS: {} showcase scenes opened and captured.", scene));

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "files/project_json.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -26,28 +26,26 @@ constexpr glm::vec2 kPan{95.5f, -72.25f};
 std::string rememberedProject;
 
 void pressViewButton(App& app, int mode) {
-  pressMouseAt(app, panelRecords(app).mainWindow.topBarAnchors.viewButtons[std::size_t(mode)]);
+  pressMouseAt(app, app.mainWindow.topBarAnchors.viewButtons[std::size_t(mode)]);
 }
 
 void viewCheck(App& app, ViewMode expectedMode) {
-  const PanelRecords r = panelRecords(app);
-  expect(r.mainWindow.viewMode == expectedMode, "View-mode button did not switch the viewport");
+  expect(app.mainWindow.viewMode == expectedMode, "View-mode button did not switch the viewport");
   expect(planViewIs(app, kZoom, kPan), "Switching views reset the 2D zoom or pan");
-  expect(projectToJson(r.document.project) == rememberedProject && r.document.undoStack.empty(),
+  expect(projectToJson(app.document.project) == rememberedProject && app.document.undoStack.empty(),
          "Switching views changed scene geometry/history");
 }
 
 void step(App& app, int pass, int k) {
-  const PanelRecords r = panelRecords(app);
   switch (k) {
     case 0:
       startNavigationPass(app, wallRoomProject(), ViewMode::plan, pass == 0 ? 1 : 0);
       break;
     case 2:
-      r.plan.planZoom = kZoom;
-      r.plan.planPan = kPan;
-      r.plan.fitPlanRequested = false;
-      rememberedProject = projectToJson(r.document.project);
+      app.plan.planZoom = kZoom;
+      app.plan.planPan = kPan;
+      app.plan.fitPlanRequested = false;
+      rememberedProject = projectToJson(app.document.project);
       break;
     case 3:
     case 12:
@@ -80,9 +78,9 @@ void step(App& app, int pass, int k) {
     case 16:
       viewCheck(app, ViewMode::split);
       break;
-    case 20: r.plan.fitPlanRequested = true; break;
+    case 20: app.plan.fitPlanRequested = true; break;
     case 22:
-      expect(r.plan.planZoom != kZoom && !r.plan.fitPlanRequested,
+      expect(app.plan.planZoom != kZoom && !app.plan.fitPlanRequested,
              "Explicit Fit no longer frames the plan");
       appendSummaryLine("view-navigation.txt",
                         fmt::format("PASS {}: actual 2D/3D/Split buttons preserve exact 2D zoom "

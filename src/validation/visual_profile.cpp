@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/shell_state.hpp"
@@ -21,7 +22,6 @@
 #include "render/compute_engine.hpp"
 #include "render/gpu_profiler.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_radio_overlay.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/topic_steps.hpp"
@@ -51,13 +51,12 @@ struct TimedRender {
 // One scene render between two timestamps, waited for before the next: GL timestamps count
 // nanoseconds and are never disjoint.
 TimedRender timedSceneRender(App& app, const PlanGeometry& plan, const SceneRenderInputs& inputs) {
-  const PanelRecords r = panelRecords(app);
   const GlQuery begin = createGlTimestampQuery();
   const GlQuery end = createGlTimestampQuery();
   if (!begin || !end) throw std::runtime_error("Profiling query failed");
   recordGlTimestamp(begin);
   const auto s0 = Clock::now();
-  r.renderer.renderScene(r.document.project, plan, inputs);
+  app.renderer.renderScene(app.document.project, plan, inputs);
   const auto s1 = Clock::now();
   recordGlTimestamp(end);
   flushGl();
@@ -79,14 +78,13 @@ std::string percentiles(const std::vector<double>& samples) {
 }
 
 std::string profileScene(App& app, std::int32_t walls) {
-  const PanelRecords r = panelRecords(app);
-  r.document.project = visualProfileScene(walls);
+  app.document.project = visualProfileScene(walls);
   const float extent = float(walls / 2) * 0.5f;
-  r.renderer.dispatchCoverage(r.document.project, std::nullopt);
-  const PlanGeometry plan = analyzePlan(r.document.project);
-  r.viewSettings = visualProfileView();
-  r.renderer.camera.distance = extent * 1.6f;
-  const std::array<float, 4> bounds = r.renderer.coverageBounds;
+  app.renderer.dispatchCoverage(app.document.project, std::nullopt);
+  const PlanGeometry plan = analyzePlan(app.document.project);
+  app.viewSettings = visualProfileView();
+  app.renderer.camera.distance = extent * 1.6f;
+  const std::array<float, 4> bounds = app.renderer.coverageBounds;
   const PlanScreen overlay({20.0f, 20.0f}, 650.0f / (extent + 2.0f));
 
   std::vector<double> overlayMs, submitMs, gpuMs;
@@ -99,8 +97,8 @@ std::string profileScene(App& app, std::int32_t walls) {
       list.PushTextureID(ImGui::GetIO().Fonts->TexID);
       list.PushClipRect({0.0f, 0.0f}, {float(kWidth), float(kHeight)});
       const auto c0 = Clock::now();
-      drawEmitterFronts(&list, r.document.project, bounds, t, r.viewSettings, overlay);
-      drawWallFronts(&list, r.document.project, t, r.viewSettings, overlay);
+      drawEmitterFronts(&list, app.document.project, bounds, t, app.viewSettings, overlay);
+      drawWallFronts(&list, app.document.project, t, app.viewSettings, overlay);
       drawMs = msBetween(c0, Clock::now());
     }
     SceneRenderInputs inputs;
@@ -111,7 +109,7 @@ std::string profileScene(App& app, std::int32_t walls) {
     inputs.showWalls = true;
     inputs.waveVisualsAllowed = true;
     inputs.pulseTimeNs = t;
-    inputs.view = sceneRenderView(r.viewSettings);
+    inputs.view = sceneRenderView(app.viewSettings);
     const TimedRender render = timedSceneRender(app, plan, inputs);
     if (i < kWarmups) continue;
     overlayMs.push_back(drawMs);
@@ -167,12 +165,11 @@ void drawWallFronts(ImDrawList* list, const Project& project, float timeNs,
 }
 
 void visualProfileAfterFrame(App& app, const StartupOptions&, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   if (frame != kProfileFrame) return;
   writeResultFile(kFile,
                   fmt::format("Adapter: {}\n{}x{}, density 3, full walls, contacts and reflected "
                               "bands enabled; {} samples after {} warmups.\n",
-                              r.renderer.adapterName, kWidth, kHeight, kSamples, kWarmups));
+                              app.renderer.adapterName, kWidth, kHeight, kSamples, kWarmups));
   std::string summary;
   for (const std::int32_t walls : {32, 128}) {
     const std::string line = profileScene(app, walls);
@@ -183,8 +180,8 @@ void visualProfileAfterFrame(App& app, const StartupOptions&, std::int32_t frame
                    "Synthetic dense scenes; results are not end-to-end FPS, exclude editor UI, "
                    "presentation, initial solve and mesh analysis.\n");
   printSummaryLine(fmt::format("PASS: visual profile ({} engine): {}",
-                               computeEngineName(r.renderer.computeEngine), summary));
-  r.shell.loopQuitRequested = true;
+                               computeEngineName(app.renderer.computeEngine), summary));
+  app.shell.loopQuitRequested = true;
 }
 
 }  // namespace pelk

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -19,7 +20,6 @@
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 
 namespace pelk {
@@ -58,7 +58,7 @@ VolumeStudySettings volumeSettings(int32_t resolution, float span, float radius,
 void buildLocalVolume(App& app) {
   changed(app);
   beginVolumeStudy(app);
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
@@ -69,7 +69,7 @@ bool holdWhile(FrameHold& hold, std::int32_t& frame, bool waiting, std::string_v
 }
 
 void paceStudyFrame(App& app) {
-  const LocalVolumeState& v = panelRecords(app).localVolume;
+  const LocalVolumeState& v = app.localVolume;
   const StudyBatch& batch = *v.studyBatch;
   const FullFieldExchange& x = *v.exchangeStudy.exchange;
   const bool stepping = (batch.runner.busy() && !batch.runner.finished()) ||
@@ -78,9 +78,8 @@ void paceStudyFrame(App& app) {
 }
 
 std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view what) {
-  const PanelRecords r = panelRecords(app);
-  const StudyBatchTally& tally = r.localVolume.studyBatch->tally;
-  const bool offFrame = computesOffFrame(r.renderer.computeEngine);
+  const StudyBatchTally& tally = app.localVolume.studyBatch->tally;
+  const bool offFrame = computesOffFrame(app.renderer.computeEngine);
   dumpUiFailure(app, frame, !offFrame || (tally.batches > 0 && tally.steps > 0),
                 fmt::format("{} did not step off the frame", what));
   const std::string line =
@@ -91,7 +90,7 @@ std::string checkStudyBatches(App& app, std::int32_t frame, std::string_view wha
 }
 
 void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   waitForResult(v.construction->scene, limitSeconds, what);
   pollVolumeConstruction(app);
   const double limit = holdLimitFor(limitSeconds);
@@ -106,7 +105,7 @@ void waitForVolumeInstall(App& app, double limitSeconds, std::string_view what) 
 
 double checkFiniteField(App& app, std::int32_t frame, const VolumeStepper& field,
                         std::string_view message) {
-  settleLiveField(panelRecords(app).localVolume);
+  settleLiveField(app.localVolume);
   double largest = 0.0;
   for (const VolumeValue& value : field.read()) {
     const std::array<float, 3> e = sumVolumeValuePair(value);
@@ -125,7 +124,7 @@ bool startLocalMovie(App& app, std::string_view name) {
 bool waitForLocalMovie(App& app, FrameHold& hold, std::int32_t& frame, bool started,
                        std::string_view message) {
   if (!started) return false;
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (holdWhile(hold, frame, v.exporting, "The local movie")) return true;
   dumpUiFailure(app, frame, v.movie->video.status().state == VideoExportState::Done, message);
   return false;

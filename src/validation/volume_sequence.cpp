@@ -1,3 +1,4 @@
+#include "app/app.hpp"
 #include "app/local_volume_commands.hpp"
 #include "validation/volume_sequence.hpp"
 
@@ -8,7 +9,6 @@
 #include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/project_commands.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
@@ -67,9 +67,8 @@ VolumeStudySettings materialSettings(std::int32_t resolution, float span, float 
 }
 
 void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  if (open) r.local3DOpen = true;
+  LocalVolumeState& v = app.localVolume;
+  if (open) app.local3DOpen = true;
   v.movieSeconds = 1;
   v.movieEndNs = movieEndNs;
   if (contrast > 0.0f) v.contrast = contrast;
@@ -79,14 +78,13 @@ void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
 }
 
 void installTwoRelaxationWalls(App& app, float secondTauNs) {
-  const PanelRecords r = panelRecords(app);
   installMaterialFixture(app, 0.0f, 0.0f, 1.5f);
   for (const auto& [id, x, tau] :
        {std::tuple{"first", -0.05f, 0.05f}, std::tuple{"second", 0.05f, secondTauNs}})
-    r.document.project.walls.push_back(
+    app.document.project.walls.push_back(
         materialWall(id, {x, -1.0f}, {x, 1.0f}, 0.032f, 2.0f,
                      {materialLayer(0.032f, 4.0f, 0.03f, 1.0f, tau, 0.0f, 0.0f, 0.0f)}));
-  r.volumeSettings = materialSettings(64, 0.2f, 0.005f);
+  app.volumeSettings = materialSettings(64, 0.2f, 0.005f);
   setMaterialView(app, true, 2.4f, 400.0f);
 }
 
@@ -98,15 +96,14 @@ bool hasPassiveTensors(const VolumeScene& scene) {
 }
 
 bool driveVolumeSequence(App& app, std::int32_t& frame, const VolumeSequence& s) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const std::int32_t step = frame - s.first;
   if (step < 0 || step > 4) return false;
   if (step == 0) {
     s.fixture(app);
     buildLocalVolume(app);
     dumpUiFailure(app, frame, v.ready && s.built(v.scene), s.buildMessage + v.status);
-    settleLiveField(r.localVolume);
+    settleLiveField(app.localVolume);
     v.liveStepper.step(s.steps);
   } else if (step == 3) {
     checkFiniteField(app, frame, v.liveStepper, s.divergence);

@@ -7,6 +7,7 @@
 #include <complex>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
@@ -15,7 +16,6 @@
 #include "model/physical_constants.hpp"
 #include "radio/ray_paths.hpp"
 #include "studies/project_validation.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
@@ -32,17 +32,15 @@ bool movieStarted = false;
 const PlanPoint kPatternReceiver{5.0f, 0.0f};
 constexpr float kPatternReceiverHeight = 0.1f;
 
-bool radiationRunning(App& app) { return volumeRadiationRunning(panelRecords(app).localVolume); }
+bool radiationRunning(App& app) { return volumeRadiationRunning(app.localVolume); }
 bool radiationDone(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const auto& m = r.localVolume.radiationStudy.measurement;
-  return m && !volumeRadiationRunning(r.localVolume) && m->complete;
+  const auto& m = app.localVolume.radiationStudy.measurement;
+  return m && !volumeRadiationRunning(app.localVolume) && m->complete;
 }
 
 void materialPatternStart(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   installVolumeFixture(app, 0.1f);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   FurnitureObject block;
   block.id = "near-object";
   block.name = "Dielectric block";
@@ -59,18 +57,17 @@ void materialPatternStart(App& app, std::int32_t frame) {
   p.currentReceiver.position = {kPatternReceiver.x, kPatternReceiver.y, kPatternReceiverHeight};
   p.rfClutter = true;
   // The movie settings of every export of the local chapters.
-  r.localVolume.movieSeconds = 1;
-  r.localVolume.movieEndNs = 4.0f;
-  r.volumeSettings = volumeSettings(64, 0.4f, 0.01f, true);
+  app.localVolume.movieSeconds = 1;
+  app.localVolume.movieEndNs = 4.0f;
+  app.volumeSettings = volumeSettings(64, 0.4f, 0.01f, true);
   buildLocalVolume(app);
   beginVolumeRadiation(app);
   dumpUiFailure(app, frame, radiationRunning(app),
-                "Material pattern measurement failed: " + r.localVolume.radiationStudy.status);
+                "Material pattern measurement failed: " + app.localVolume.radiationStudy.status);
 }
 
 void materialPatternTransfer(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame,
                 radiationDone(app) && !v.radiationStudy.measurement->surfaceFields.empty(),
                 "Material pattern did not settle");
@@ -81,7 +78,7 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
   applyRadiationPattern(app);
   // The pattern goes over at the power the router radiates (the volume's test current is scaled
   // to it), and the router's power is that of the pattern it now carries.
-  const Source& primary = r.document.project.primarySource;
+  const Source& primary = app.document.project.primarySource;
   dumpUiFailure(app, frame, primary.radiationPattern != nullptr,
                 "Captured radiated power was not transferred");
   const double captured = dbmOfMilliwatts(primary.radiationPattern->power / 0.001);
@@ -90,30 +87,29 @@ void materialPatternTransfer(App& app, std::int32_t frame) {
   dumpUiFailure(app, frame, primary.localRegion && primary.localRegion->furniture.size() == 1,
                 "Local material exclusion missing");
   saveFullSphereCsv(app, validationPath("volume-material-pattern.csv"));
-  saveProjectFile(r.document.project, validationPath("volume-material-pattern-rf.pelk"),
+  saveProjectFile(app.document.project, validationPath("volume-material-pattern-rf.pelk"),
                   std::string());
-  Project bare = r.document.project;
+  Project bare = app.document.project;
   bare.primarySource.localRegion.reset();
   bare.furniture.clear();
-  const float with = receivedPower(r.document.project, kPatternReceiver, kPatternReceiverHeight);
+  const float with = receivedPower(app.document.project, kPatternReceiver, kPatternReceiverHeight);
   const float without = receivedPower(bare, kPatternReceiver, kPatternReceiverHeight);
   dumpUiFailure(app, frame, std::fabs(double(with) - double(without)) <= 1e-6,
                 "Local material counted again after field-to-RF transfer");
 }
 
 void extendedAbsorberStart(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   installVolumeFixture(app, 1.0f);
-  r.volumeSettings = volumeSettings(96, 0.4f, 0.01f, true);
-  r.volumeSettings.extendedAbsorber = true;
+  app.volumeSettings = volumeSettings(96, 0.4f, 0.01f, true);
+  app.volumeSettings.extendedAbsorber = true;
   buildLocalVolume(app);
-  const LocalVolumeState& v = r.localVolume;
+  const LocalVolumeState& v = app.localVolume;
   dumpUiFailure(app, frame, v.ready && v.playing && v.scene.grid.pmlCells == 24,
                 "Extended absorber study failed");
 }
 
 void extendedAbsorberField(App& app, std::int32_t frame) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   const double largest = checkFiniteField(app, frame, v.liveStepper,
                                           "Extended absorber field diverged");
   captureValidationImage(app, "volume-extended-ui.bmp");
@@ -122,12 +118,12 @@ void extendedAbsorberField(App& app, std::int32_t frame) {
 }
 
 bool comparisonRunning(App& app) {
-  return panelRecords(app).localVolume.accuracy.gridComparison.running;
+  return app.localVolume.accuracy.gridComparison.running;
 }
 
 void groupStart(App& app, std::int32_t frame) {
   installVolumeFixture(app, 1.0f);
-  Project& p = panelRecords(app).document.project;
+  Project& p = app.document.project;
   Source second = p.primarySource;
   second.id = "group-secondary";
   second.pos.x = 0.03f;
@@ -140,11 +136,10 @@ void groupStart(App& app, std::int32_t frame) {
 }
 
 void groupTransfer(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   buildRadiationPattern(app);
   applyRadiationPattern(app);
-  saveProjectFile(r.document.project, validationPath("volume-group-rf.pelk"), std::string());
-  const Project& p = r.document.project;
+  saveProjectFile(app.document.project, validationPath("volume-group-rf.pelk"), std::string());
+  const Project& p = app.document.project;
   const auto& region = p.primarySource.localRegion;
   dumpUiFailure(app, frame,
                 p.extraSources.size() == 1 && !p.extraSources[0].enabled && region &&
@@ -153,8 +148,7 @@ void groupTransfer(App& app, std::int32_t frame) {
 }
 
 void groupEdits(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  const Project& p = r.document.project;
+  const Project& p = app.document.project;
   addEmitter(app);
   dumpUiFailure(app, frame, p.emitterCount() == 3 && !p.selectedEmitter().radiationPattern,
                 "New emitter inherited a captured group");
@@ -163,7 +157,7 @@ void groupEdits(App& app, std::int32_t frame) {
                 p.emitterCount() == 2 && p.primarySource.radiationPattern &&
                     !p.extraSources[0].enabled,
                 "Removing unrelated emitter changed group");
-  r.document.project.activeEmitter = 1;
+  app.document.project.activeEmitter = 1;
   removeEmitter(app);
   dumpUiFailure(app, frame, p.emitterCount() == 1 && !p.primarySource.radiationPattern,
                 "Deleting group member left stale pattern");
@@ -172,22 +166,20 @@ void groupEdits(App& app, std::int32_t frame) {
                 p.emitterCount() == 2 && p.primarySource.radiationPattern &&
                     !p.extraSources[0].enabled,
                 "Undo did not restore group membership");
-  validateProject(r.document.project);
+  validateProject(app.document.project);
 }
 
 void receivingStart(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   installVolumeFixture(app, 1.0f);
-  r.volumeSettings = volumeSettings(64, 0.315f, 0.01f, true);
+  app.volumeSettings = volumeSettings(64, 0.315f, 0.01f, true);
   buildLocalVolume(app);
   beginVolumePorts(app);
-  dumpUiFailure(app, frame, volumePortsRunning(r.localVolume),
+  dumpUiFailure(app, frame, volumePortsRunning(app.localVolume),
                 "Receiving fixture impedance did not start");
 }
 
 void receivingBegin(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   const CurrentModeMeasurement& modes = v.coupling.currentModes;
   v.contrast = 400.0f;
   IncidentWaveSettings& wave = v.receiving.incidentWave;
@@ -197,17 +189,16 @@ void receivingBegin(App& app, std::int32_t frame) {
   beginVolumeReceive(app);
   dumpUiFailure(app, frame, modes.complete && !modes.impedance.empty(),
                 "Receiving fixture impedance did not settle");
-  dumpUiFailure(app, frame, volumeReceiveRunning(r.localVolume),
+  dumpUiFailure(app, frame, volumeReceiveRunning(app.localVolume),
                 "Receiving UI failed: " + v.receiving.receiveStatus);
 }
 
 void receivingLoads(App& app, std::int32_t frame) {
-  const PanelRecords records = panelRecords(app);
-  ReceivingState& r = records.localVolume.receiving;
+  ReceivingState& r = app.localVolume.receiving;
   dumpUiFailure(app, frame, r.receive.complete && !r.receive.voltages.empty(),
                 "Receiving measurement failed: " + r.receiveStatus);
   applyReceiveLoads(app);
-  saveReceiveCsv(records.localVolume, validationPath("volume-receive-ui.csv"));
+  saveReceiveCsv(app.localVolume, validationPath("volume-receive-ui.csv"));
   r.receiveStepper.step(512);
   dumpUiFailure(app, frame, std::abs(r.receive.voltages[0]) > 0.001,
                 "Receiving UI has no induced voltage");
@@ -216,7 +207,7 @@ void receivingLoads(App& app, std::int32_t frame) {
 }
 
 void cancelAndRebuild(App& app, std::int32_t frame) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   ReceivingState& r = v.receiving;
   beginVolumeReceive(app);
   r.receive.cancel();
@@ -238,8 +229,7 @@ void cancelAndRebuild(App& app, std::int32_t frame) {
 }  // namespace
 
 void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   VolumeAccuracyState& a = v.accuracy;
   switch (frame) {
     case 1073: materialPatternStart(app, frame); break;
@@ -251,7 +241,7 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
     case 1081: extendedAbsorberStart(app, frame); break;
     case 1084: extendedAbsorberField(app, frame); break;
     case 1091:
-      r.volumeSettings = volumeSettings(64, 0.4f, 0.01f, true);
+      app.volumeSettings = volumeSettings(64, 0.4f, 0.01f, true);
       buildLocalVolume(app);
       break;
     case 1094:
@@ -262,7 +252,7 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       if (holdWhile(hold, frame, comparisonRunning(app), "The grid comparison")) return;
       dumpUiFailure(app, frame, a.gridComparison.complete,
                     "Grid comparison did not finish: " + a.accuracyStatus);
-      saveGridComparisonCsv(r.localVolume, validationPath("volume-accuracy.csv"));
+      saveGridComparisonCsv(app.localVolume, validationPath("volume-accuracy.csv"));
       dumpUiFailure(app, frame, a.gridComparison.interiorDifference < 0.05,
                     "Grid comparison differs excessively in air");
       break;
@@ -281,18 +271,18 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
       if (holdWhile(hold, frame, comparisonRunning(app), "The boundary comparison")) return;
       dumpUiFailure(app, frame, a.gridComparison.complete,
                     "Boundary comparison failed: " + a.accuracyStatus);
-      saveGridComparisonCsv(r.localVolume, validationPath("volume-boundary-accuracy.csv"));
+      saveGridComparisonCsv(app.localVolume, validationPath("volume-boundary-accuracy.csv"));
       break;
     case 1117: captureValidationImage(app, "volume-boundary-accuracy-ui.bmp"); break;
     case 1118: groupEdits(app, frame); break;
     case 1121: receivingStart(app, frame); break;
     case 1122:
-      if (holdWhile(hold, frame, volumePortsRunning(r.localVolume), "The impedance measurement"))
+      if (holdWhile(hold, frame, volumePortsRunning(app.localVolume), "The impedance measurement"))
         return;
       receivingBegin(app, frame);
       break;
     case 1123:
-      if (holdWhile(hold, frame, volumeReceiveRunning(r.localVolume), "The receiving measurement"))
+      if (holdWhile(hold, frame, volumeReceiveRunning(app.localVolume), "The receiving measurement"))
         return;
       receivingLoads(app, frame);
       break;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
@@ -14,7 +15,6 @@
 #include "app/volume_movie_job.hpp"
 #include "app/wave_field_state.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"
@@ -52,13 +52,12 @@ Wall fixtureWall(std::string id, PlanPoint a, PlanPoint b, float thickness, floa
 }
 
 void useDefaultProject(App& app) {
-  const PanelRecords r = panelRecords(app);
-  discardEdit(r.document);
-  r.document.project = Project{};
+  discardEdit(app.document);
+  app.document.project = Project{};
 }
 
 void placeEmitter(App& app, PlanPoint at, float height, float frequencyGHz) {
-  Source& emitter = panelRecords(app).document.project.primarySource;
+  Source& emitter = app.document.project.primarySource;
   emitter.pos = at;
   emitter.height = height;
   emitter.frequency = frequencyGHz;
@@ -71,13 +70,12 @@ void writeStudySettings(App& app, int32_t resolution, float span, float radius, 
   settings.radius = radius;
   settings.currentMoment = 1e-6f;
   settings.cpml = cpml;
-  panelRecords(app).volumeSettings = settings;
+  app.volumeSettings = settings;
 }
 
 void stop2DField(App& app) {
-  const PanelRecords r = panelRecords(app);
-  r.viewSettings.field = false;
-  r.waveField.fieldPlaying = false;
+  app.viewSettings.field = false;
+  app.waveField.fieldPlaying = false;
 }
 
 void buildVolumeNow(App& app) {
@@ -86,39 +84,37 @@ void buildVolumeNow(App& app) {
 }
 
 void finishVolumeBuild(App& app) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The local volume build");
 }
 
 void stepLiveField(App& app, uint32_t steps) {
-  const PanelRecords r = panelRecords(app);
-  settleLiveField(r.localVolume);
-  r.localVolume.liveStepper.step(steps);
+  settleLiveField(app.localVolume);
+  app.localVolume.liveStepper.step(steps);
 }
 
 double liveFieldTimeNs(App& app) {
-  const VolumeStepper& gpu = panelRecords(app).localVolume.liveStepper;
+  const VolumeStepper& gpu = app.localVolume.liveStepper;
   return volumeTime(gpu.stepCount, gpu.grid.dt);
 }
 
 bool liveFieldFinite(App& app) {
-  const PanelRecords r = panelRecords(app);
-  settleLiveField(r.localVolume);
-  for (const VolumeValue& value : r.localVolume.liveStepper.read())
+  settleLiveField(app.localVolume);
+  for (const VolumeValue& value : app.localVolume.liveStepper.read())
     for (float component : sumVolumeValuePair(value))
       if (!std::isfinite(component)) return false;
   return true;
 }
 
 bool fieldScalarStateCleared(App& app) {
-  for (const glm::vec2& cell : panelRecords(app).renderer.field.readScalarState())
+  for (const glm::vec2& cell : app.renderer.field.readScalarState())
     if (cell.x != 0.0f || cell.y != 0.0f) return false;
   return true;
 }
 
 bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float endNs) {
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   v.playing = false;
   v.movieSeconds = seconds;
   v.movieEndNs = endNs;
@@ -126,10 +122,10 @@ bool beginLocalMovie(App& app, std::string_view name, int32_t seconds, float end
   return true;
 }
 
-bool localMovieRunning(App& app) { return panelRecords(app).localVolume.exporting; }
+bool localMovieRunning(App& app) { return app.localVolume.exporting; }
 
 bool localMovieDone(App& app) {
-  return panelRecords(app).localVolume.movie->video.status().state == VideoExportState::Done;
+  return app.localVolume.movie->video.status().state == VideoExportState::Done;
 }
 
 bool holdLocalMovie(App& app, FrameHold& hold, int32_t& frame, std::string_view failed) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
@@ -16,7 +17,6 @@
 #include "app/project_commands.hpp"
 #include "app/workspace_state.hpp"
 #include "interface/input_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -31,102 +31,97 @@ namespace {
 constexpr double kBuildLimitSeconds = 120.0;
 constexpr float kSpan = 0.18f;
 
-bool fieldCurrent(App& app) { return panelRecords(app).localVolume.liveFieldActive; }
+bool fieldCurrent(App& app) { return app.localVolume.liveFieldActive; }
 
 // The build runs on the local volume's task: the run waits for it (bounded) and takes the scene
 // in as the frame's poll would, so the checks after it read the outcome of this build.
 void buildAndWait(App& app) {
   buildLiveField(app);
-  LocalVolumeState& v = panelRecords(app).localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (!v.constructing) return;
   waitForVolumeInstall(app, kBuildLimitSeconds, "The live local field build");
 }
 
 void build(App& app, std::int32_t frame) {
   buildAndWait(app);
-  dumpUiFailure(app, frame, fieldCurrent(app), panelRecords(app).liveFieldDisplay.status);
+  dumpUiFailure(app, frame, fieldCurrent(app), app.liveFieldDisplay.status);
 }
 
 void setCentre(App& app, glm::vec3 centre) {
-  const PanelRecords r = panelRecords(app);
-  r.volumeSettings.customCenter = true;
-  r.volumeSettings.center = centre;
+  app.volumeSettings.customCenter = true;
+  app.volumeSettings.center = centre;
   regionChanged(app);
 }
 
 glm::vec2 handle(App& app, int index) {
-  const auto& p = panelRecords(app).localVolume.regionHandlePoints[std::size_t(index)];
+  const auto& p = app.localVolume.regionHandlePoints[std::size_t(index)];
   return {p[0], p[1]};
 }
 
 void start(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, blankProject(), false);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   p.hasEmitter = true;
   p.primarySource.enabled = p.primarySource.visible = true;
   p.primarySource.pos = {2.0f, 2.0f};
   p.primarySource.height = 1.0f;
   p.primarySource.frequency = 2.4f;
-  r.volumeSettings = VolumeStudySettings{};
-  r.volumeSettings.resolution = 64;
-  r.volumeSettings.span = kSpan;
-  r.volumeSettings.radius = 0.005f;
-  r.volumeSettings.customCenter = true;
-  r.volumeSettings.center = {2.01f, 2.0f, 1.0f};
-  r.liveFieldDisplay.volumetric = true;
-  r.volumetricOpen = false;
-  r.mainWindow.viewMode = ViewMode::scene;
+  app.volumeSettings = VolumeStudySettings{};
+  app.volumeSettings.resolution = 64;
+  app.volumeSettings.span = kSpan;
+  app.volumeSettings.radius = 0.005f;
+  app.volumeSettings.customCenter = true;
+  app.volumeSettings.center = {2.01f, 2.0f, 1.0f};
+  app.liveFieldDisplay.volumetric = true;
+  app.volumetricOpen = false;
+  app.mainWindow.viewMode = ViewMode::scene;
   changed(app);
   build(app, frame);
-  dumpUiFailure(app, frame, std::fabs(r.localVolume.scene.origin[0] - 1.92f) < 1e-5f,
+  dumpUiFailure(app, frame, std::fabs(app.localVolume.scene.origin[0] - 1.92f) < 1e-5f,
                 "Custom region origin not applied");
 }
 
 void reopenKeepsSettings(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const std::filesystem::path file = validationPath("volume-viewport.pelk");
   saveProjectTo(app, file);
   openWorkspace(app, file);
-  const VolumeFieldDisplay& d = r.liveFieldDisplay;
+  const VolumeFieldDisplay& d = app.liveFieldDisplay;
   dumpUiFailure(app, frame,
                 d.volumetric && !fieldCurrent(app) && d.quality == 2 && d.component == 3 &&
-                    r.volumeSettings.customCenter &&
-                    std::fabs(r.volumeSettings.center.x - 2.01f) < 1e-5f,
+                    app.volumeSettings.customCenter &&
+                    std::fabs(app.volumeSettings.center.x - 2.01f) < 1e-5f,
                 "Volume workspace restore failed");
 }
 
 void refusedRegions(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   dumpUiFailure(
       app, frame,
-      std::fabs(r.volumeSettings.center.x - r.localVolume.regionDragStart.center.x) < 1e-6f,
+      std::fabs(app.volumeSettings.center.x - app.localVolume.regionDragStart.center.x) < 1e-6f,
       "Region Escape failed");
   setCentre(app, {20.0f, 20.0f, 1.0f});
   buildAndWait(app);
   dumpUiFailure(app, frame, !fieldCurrent(app), "Source-free crop was accepted");
   setCentre(app, {2.0f, 2.0f, 1.0f});
-  r.volumeSettings.span = 5.0f;
+  app.volumeSettings.span = 5.0f;
   buildAndWait(app);
   dumpUiFailure(app, frame, !fieldCurrent(app), "Under-resolved whole-room region accepted");
-  r.volumeSettings.span = kSpan;
+  app.volumeSettings.span = kSpan;
   build(app, frame);
-  r.mainWindow.viewMode = ViewMode::scene;
-  r.localVolume.regionEditInPlan = false;
+  app.mainWindow.viewMode = ViewMode::scene;
+  app.localVolume.regionEditInPlan = false;
 }
 
 void resolutionsKept(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
   const std::filesystem::path file = validationPath("volume-grid-slider.pelk");
   for (const int32_t n : {64, 137, 256}) {
-    r.volumeSettings.resolution = n;
+    app.volumeSettings.resolution = n;
     saveProjectTo(app, file);
-    r.volumeSettings.resolution = 96;
+    app.volumeSettings.resolution = 96;
     openWorkspace(app, file);
-    dumpUiFailure(app, frame, r.volumeSettings.resolution == n,
+    dumpUiFailure(app, frame, app.volumeSettings.resolution == n,
                   "Volume slider resolution not preserved");
   }
-  r.volumetricOpen = true;
+  app.volumetricOpen = true;
   writeSummaryFile("volume-viewport.txt",
                    "PASS: live embedded GPU volume, custom crop origin, source and obstacle "
                    "invalidation, region mouse move/resize/Escape, persistence, missing-source "
@@ -147,9 +142,8 @@ FurnitureObject smallObstacle() {
 }
 
 void step(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
-  VolumeFieldDisplay& d = r.liveFieldDisplay;
+  LocalVolumeState& v = app.localVolume;
+  VolumeFieldDisplay& d = app.liveFieldDisplay;
   switch (frame) {
     case 2600: start(app, frame); break;
     case 2603:
@@ -165,7 +159,7 @@ void step(App& app, std::int32_t frame) {
       break;
     case 2606:
       captureValidationImage(app, "volume-viewport-live.bmp");
-      r.document.project.primarySource.power += 1.0f;
+      app.document.project.primarySource.power += 1.0f;
       changed(app);
       break;
     case 2607:
@@ -176,35 +170,35 @@ void step(App& app, std::int32_t frame) {
       d.quality = 2;
       d.component = 3;
       reopenKeepsSettings(app, frame);
-      r.mainWindow.viewMode = ViewMode::plan;
+      app.mainWindow.viewMode = ViewMode::plan;
       v.regionEditInPlan = true;
-      r.plan.planFitBox = {1.8f, 1.8f, 2.2f, 2.2f};
-      r.plan.planFitBoxPending = true;
-      r.plan.fitPlanRequested = true;
+      app.plan.planFitBox = {1.8f, 1.8f, 2.2f, 2.2f};
+      app.plan.planFitBoxPending = true;
+      app.plan.fitPlanRequested = true;
       break;
     case 2610: pressMouseAt(app, handle(app, 0)); break;
     case 2611: simulatedCursor = handle(app, 0) + glm::vec2(30.0f, 0.0f); break;
     case 2612: releaseMouse(app); break;
     case 2613:
-      dumpUiFailure(app, frame, r.volumeSettings.center.x > 2.02f, "Mouse region move failed");
+      dumpUiFailure(app, frame, app.volumeSettings.center.x > 2.02f, "Mouse region move failed");
       captureValidationImage(app, "volume-viewport-plan.bmp");
       break;
     case 2614: pressMouseAt(app, handle(app, 1)); break;
     case 2615: simulatedCursor = handle(app, 1) + glm::vec2(30.0f, 30.0f); break;
     case 2616: releaseMouse(app); break;
     case 2617:
-      dumpUiFailure(app, frame, r.volumeSettings.span > kSpan, "Mouse region resize failed");
+      dumpUiFailure(app, frame, app.volumeSettings.span > kSpan, "Mouse region resize failed");
       break;
     case 2618: pressMouseAt(app, handle(app, 0)); break;
     case 2619: simulatedCursor = handle(app, 0) + glm::vec2(20.0f, 0.0f); break;
-    case 2620: setKey(r.input, kScancodeEscape, true); break;
+    case 2620: setKey(app.input, kScancodeEscape, true); break;
     case 2621:
-      setKey(r.input, kScancodeEscape, false);
+      setKey(app.input, kScancodeEscape, false);
       releaseMouse(app);
       break;
     case 2622: refusedRegions(app, frame); break;
     case 2625:
-      r.document.project.furniture.push_back(smallObstacle());
+      app.document.project.furniture.push_back(smallObstacle());
       changed(app);
       break;
     case 2626:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/exploration_state.hpp"
 #include "app/main_window_state.hpp"
@@ -25,7 +26,6 @@
 #include "radio/coverage_snapshot.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -57,14 +57,14 @@ OverlayRun run;
 
 void expectWalkthrough(App& app, bool condition, std::string_view message) {
   if (condition) return;
-  captureScreenshot(panelRecords(app).renderer, validationPath("walkthrough-layout-failure.bmp"));
+  captureScreenshot(app.renderer, validationPath("walkthrough-layout-failure.bmp"));
   throw std::runtime_error(
       fmt::format("{} / walkthrough pass {} step {}", message, run.pass, run.step));
 }
 
 // What the walkthrough tab recorded in the last frame: the meter, and the graph below it.
 Gauge drawnGauge(App& app) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   return {e.uiAnchors[3], e.uiAnchors[4], e.uiAnchors[5].y};
 }
 
@@ -78,7 +78,7 @@ void checkWalkthroughGauge(App& app) {
 }
 
 bool walkerAvailable(App& app) {
-  const ExplorationState& e = panelRecords(app).exploration;
+  const ExplorationState& e = app.exploration;
   return e.walk->valueAt(routePointAt(e.route, e.walkDistance)).available;
 }
 
@@ -116,15 +116,14 @@ CoverageSnapshot uniformSnapshot(const Project& project, float dbm, std::string 
 }
 
 void startPass(App& app) {
-  const PanelRecords r = panelRecords(app);
   for (WindowFlag& flag : windowFlags(app)) flag.open = false;
   resetProject(app, walkProject(), false);
-  r.waveField.fieldPlaying = false;
-  r.plan.showCoverage = false;
-  r.viewSettings.visible = false;  // the wave animation
-  r.mainWindow.viewMode = ViewMode::plan;
-  const Project& project = r.document.project;
-  ExplorationState& e = r.exploration;
+  app.waveField.fieldPlaying = false;
+  app.plan.showCoverage = false;
+  app.viewSettings.visible = false;  // the wave animation
+  app.mainWindow.viewMode = ViewMode::plan;
+  const Project& project = app.document.project;
+  ExplorationState& e = app.exploration;
   e.route = {{1.0f, 2.0f}, {11.0f, 2.0f}};
   e.walk = uniformSnapshot(project, -65.0f, "Parcours");
   e.walkSources.clear();
@@ -175,8 +174,7 @@ void passLine() {
 }
 
 void step(App& app) {
-  const PanelRecords r = panelRecords(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   switch (run.step) {
     case 0: startPass(app); break;
     case 2: placeWindow(app); break;
@@ -188,7 +186,7 @@ void step(App& app) {
     case 8:
       expectWalkthrough(app, !walkerAvailable(app), "Test route does not enter a wall");
       checkWalkthroughGauge(app);
-      captureScreenshot(r.renderer,
+      captureScreenshot(app.renderer,
                         validationPath(fmt::format("walkthrough-overlay-{}.bmp", run.pass)));
       break;
     case 9: e.walkDistance = 6.5f; break;
@@ -230,7 +228,7 @@ void step(App& app) {
       expectWalkthrough(app, !e.walking, "Pause walk did not stop");
       checkWalkthroughGauge(app);
       expectWalkthrough(
-          app, projectToJson(r.document.project) == run.project && r.document.undoStack.empty(),
+          app, projectToJson(app.document.project) == run.project && app.document.undoStack.empty(),
           "Walkthrough display changed the project or Undo history");
       break;
     case 35:

@@ -5,6 +5,7 @@
 // receiving CSV, the receive preview and the local movie.
 #include <complex>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/local_volume_commands.hpp"
@@ -15,7 +16,6 @@
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kJunctionPriority = "Junction priority";
 
 int32_t firstWallPriority(App& app) {
-  return panelRecords(app).document.project.walls[0].assemblyPriority;
+  return app.document.project.walls[0].assemblyPriority;
 }
 
 Wall assemblyWall(std::string id, PlanPoint a, PlanPoint b, float thickness, int32_t material) {
@@ -40,18 +40,17 @@ Wall assemblyWall(std::string id, PlanPoint a, PlanPoint b, float thickness, int
 glm::vec2 junctionAnchor;
 
 void junctionFrame(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   switch (frame) {
     case 1340:
       useDefaultProject(app);
       p.primarySource.enabled = false;
       p.walls.push_back(assemblyWall("junction-host", {-1.0f, 0.0f}, {1.0f, 0.0f}, 0.18f, 0));
       p.walls.push_back(assemblyWall("junction-branch", {0.0f, -1.0f}, {0.0f, 1.0f}, 0.12f, 1));
-      r.selection.selectedWall = 0;
-      r.selection.selectedOpening = -1;
-      r.waveField.fieldPlaying = false;
-      r.selection.revealJunctionPriority = true;
+      app.selection.selectedWall = 0;
+      app.selection.selectedOpening = -1;
+      app.waveField.fieldPlaying = false;
+      app.selection.revealJunctionPriority = true;
       changed(app);
       break;
     case 1342:
@@ -64,14 +63,14 @@ void junctionFrame(App& app, std::int32_t frame) {
       break;
     case 1344:
       sendCtrlKey(app, kScancodeA, false);
-      r.input.text += "7";
+      app.input.text += "7";
       break;
-    case 1345: setKey(r.input, kScancodeReturn, true); break;
+    case 1345: setKey(app.input, kScancodeReturn, true); break;
     case 1346:
-      setKey(r.input, kScancodeReturn, false);
+      setKey(app.input, kScancodeReturn, false);
       dumpUiFailure(app, frame, firstWallPriority(app) == 7,
                     "Junction priority input did not update wall");
-      captureScreenshot(r.renderer, validationPath("junction-priority-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("junction-priority-ui.bmp"));
       undo(app);
       dumpUiFailure(app, frame, firstWallPriority(app) == 1, "Junction priority undo failed");
       break;
@@ -92,7 +91,7 @@ void junctionFrame(App& app, std::int32_t frame) {
 FrameHold receiveHold;
 bool movieStarted = false;
 
-ReceivingState& receiving(App& app) { return panelRecords(app).localVolume.receiving; }
+ReceivingState& receiving(App& app) { return app.localVolume.receiving; }
 
 // The magnitude of component c of a frozen wave's polarization.
 double polarizationMagnitude(const VolumeIllumination& wave, int c) {
@@ -100,15 +99,14 @@ double polarizationMagnitude(const VolumeIllumination& wave, int c) {
 }
 
 void ellipticalFrame(App& app, std::int32_t& frame) {
-  const PanelRecords records = panelRecords(app);
-  LocalVolumeState& v = records.localVolume;
+  LocalVolumeState& v = app.localVolume;
   ReceivingState& r = receiving(app);
   switch (frame) {
     case 1360:
       useDefaultProject(app);
       placeEmitter(app, {0.0f, 0.0f}, 1.0f, 2.4f);
       writeStudySettings(app, 64, 0.315f, 0.01f, true);
-      records.local3DOpen = true;
+      app.local3DOpen = true;
       r.incidentWave.polarizationDeg = 0.0f;
       r.incidentWave.ellipticityDeg = 0.0f;
       r.incidentWave.phaseDeg = 25.0f;
@@ -128,19 +126,19 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       beginVolumeReceive(app);
       break;
     case 1366:
-      if (holdFrame(receiveHold, frame, volumeReceiveRunning(records.localVolume),
+      if (holdFrame(receiveHold, frame, volumeReceiveRunning(app.localVolume),
                     kDefaultHoldLimitSeconds, "The receiving measurement did not finish"))
         return;
       dumpUiFailure(app, frame, r.receive.complete && r.receive.settled,
                     "Elliptical receiving did not settle");
-      captureScreenshot(records.renderer, validationPath("elliptical-controls-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("elliptical-controls-ui.bmp"));
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Circular quadrature missing from frozen field");
       dumpUiFailure(app, frame,
                     !r.receiveGrid.compositeWaves.empty() &&
                         polarizationMagnitude(r.receiveGrid.compositeWaves[0], 0) > 0.05,
                     "Additional ellipse quadrature missing");
-      saveReceiveCsv(records.localVolume, validationPath("elliptical-receive.csv"));
+      saveReceiveCsv(app.localVolume, validationPath("elliptical-receive.csv"));
       r.incidentWave.ellipticityDeg = 0.0f;
       dumpUiFailure(app, frame, polarizationMagnitude(r.receiveGrid.illumination, 2) > 0.5,
                     "Control edit changed frozen wave");
@@ -150,7 +148,7 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
       break;
     case 1370:
       dumpUiFailure(app, frame, r.receive.time() > 0.0, "Elliptical preview did not advance");
-      captureScreenshot(records.renderer, validationPath("elliptical-field-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("elliptical-field-ui.bmp"));
       movieStarted = beginLocalMovie(app, "elliptical-export.mp4", 1, 2.4f);
       break;
     case 1371:

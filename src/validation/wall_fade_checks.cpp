@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
@@ -15,7 +16,6 @@
 #include "render/translucent_walls.hpp"
 #include "render/wall_fades.hpp"
 #include "ui/export_frame.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/profile_results.hpp"
 #include "validation/validation_run.hpp"
 
@@ -116,7 +116,7 @@ void checkTourExport(FadeFixture& f) {
 }  // namespace
 
 void runWallFadeChecks(App& app) {
-  Renderer& renderer = panelRecords(app).renderer;
+  Renderer& renderer = app.renderer;
   const OrbitCamera live = renderer.camera;
   FadeFixture f(renderer);
   const std::string before = projectToJson(f.project);

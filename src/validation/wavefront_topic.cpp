@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/batched_studies.hpp"
 #include "app/command_line.hpp"
 #include "app/document_state.hpp"
@@ -21,7 +22,6 @@
 #include "render/screenshot.hpp"
 #include "studies/curved_illumination.hpp"
 #include "studies/scattering_study.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/coupled_field_topics.hpp"
 #include "validation/coupled_study_steps.hpp"
 #include "validation/failure_capture.hpp"
@@ -39,13 +39,12 @@ FrameHold wavefrontHold;
 std::string curvedBatches;
 
 void wavefrontFixture(App& app, bool close) {
-  const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   project.name = "Curved illumination specimen";
   placeEmitter(app, {0.0f, 0.0f}, 0.1f, 2.4f);
   addRemoteCopy(app, "curved-remote", "Remote short dipole", {close ? -0.5f : -2.0f, 0.0f});
-  r.localVolume.curvedStudy.panel.curvedTransmitter = 1;
+  app.localVolume.curvedStudy.panel.curvedTransmitter = 1;
   project.furniture.push_back(
       lossySpecimen("curved-body", "Lossy specimen", {-0.03125f, -0.03125f}, 0.0625f, 0.125f));
   writeCoupledSettings(app, 129, 0.5f, true);
@@ -53,21 +52,19 @@ void wavefrontFixture(App& app, bool close) {
 }
 
 bool receiverValue(App& app) {
-  const PanelRecords r = panelRecords(app);
-  evaluateWavefrontReceiver(r.localVolume, r.document);
-  return r.localVolume.curvedStudy.panel.curvedReceiverValid;
+  evaluateWavefrontReceiver(app.localVolume, app.document);
+  return app.localVolume.curvedStudy.panel.curvedReceiverValid;
 }
 
 // While the capture runs the shared studies refuse to start, and the frame steps it and holds.
 bool holdWhileCurved(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   if (!volumeWavefrontRunning(v)) return false;
   beginConvergence(app);
-  dumpUiFailure(app, frame, !r.waveField.convergence.running,
+  dumpUiFailure(app, frame, !app.waveField.convergence.running,
                 "Concurrent convergence during curved capture");
   beginScattering(app, false, false);
-  dumpUiFailure(app, frame, !r.waveField.fieldScattering.running,
+  dumpUiFailure(app, frame, !app.waveField.fieldScattering.running,
                 "Concurrent scattering during curved capture");
   beginVolumeScattering(app, false, -1);
   dumpUiFailure(app, frame, !volumeScatteringRunning(v),
@@ -77,10 +74,9 @@ bool holdWhileCurved(App& app, std::int32_t& frame) {
 }
 
 void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
-  const PanelRecords r = panelRecords(app);
-  LocalVolumeState& v = r.localVolume;
+  LocalVolumeState& v = app.localVolume;
   CurvedPanelState& p = v.curvedStudy.panel;
-  Project& project = r.document.project;
+  Project& project = app.document.project;
   clickAt(app, frame, 1582, p.curvedCaptureAnchor);
   clickAt(app, frame, 1586, p.curvedEvaluateAnchor);
   switch (frame) {
@@ -113,7 +109,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
     case 1588: {
       dumpUiFailure(app, frame, p.curvedReceiverValid,
                     "Curved receiver button failed: " + v.curvedStudy.status);
-      captureScreenshot(r.renderer, validationPath("wavefront-ui.bmp"));
+      captureScreenshot(app.renderer, validationPath("wavefront-ui.bmp"));
       std::ostringstream text;
       text << "Resolved curved source capture and receiver; closure "
            << v.curvedStudy.study->energy.energyResidual << '\n'
@@ -146,7 +142,7 @@ void wavefrontFrame(App& app, std::int32_t& frame, bool close) {
       beginVolumeWavefront(app);
       dumpUiFailure(app, frame, volumeWavefrontRunning(v), "Curved recapture did not start");
       break;
-    case 1591: r.local3DOpen = false; break;
+    case 1591: app.local3DOpen = false; break;
     case 1592:
       dumpUiFailure(app, frame, !volumeWavefrontRunning(v) && !v.curvedStudy.study->resolved,
                     "Closing did not invalidate curved capture");

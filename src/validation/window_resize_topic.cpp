@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -15,7 +16,6 @@
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "platform/window/window_events.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -42,16 +42,14 @@ struct ResizeRun {
 ResizeRun run;
 
 const GlContext& window(App& app) {
-  const PanelRecords r = panelRecords(app);
-  expect(r.shell.mainWindow != nullptr, "Cannot capture window placement");
-  return *r.shell.mainWindow;
+  expect(app.shell.mainWindow != nullptr, "Cannot capture window placement");
+  return *app.shell.mainWindow;
 }
 
 void measureDisplay(App& app) {
-  const PanelRecords r = panelRecords(app);
-  run.startedFullscreen = r.shell.fullscreenActive;
+  run.startedFullscreen = app.shell.fullscreenActive;
   run.startPlacement =
-      r.shell.fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window(app));
+      app.shell.fullscreenActive ? placementBeforeFullscreen() : glWindowRect(window(app));
   expect(run.startPlacement.width > 0 && run.startPlacement.height > 0,
          "Cannot capture window placement");
   const WindowRect work = glUsableDisplayArea(window(app));
@@ -70,10 +68,9 @@ void resize(App& app, int width, int height) {
 void sendF11(App& app, bool down) { queueWindowKey(window(app), kScancodeF11, down); }
 
 void checkResizeKeepsView(App& app) {
-  const PanelRecords r = panelRecords(app);
-  expect(planViewIs(app, kZoom, kPan) && !r.plan.fitPlanRequested,
+  expect(planViewIs(app, kZoom, kPan) && !app.plan.fitPlanRequested,
          "Window resize/fullscreen reset the 2D zoom or pan");
-  expect(projectToJson(r.document.project) == run.project && r.document.undoStack.empty(),
+  expect(projectToJson(app.document.project) == run.project && app.document.undoStack.empty(),
          "Window resize changed scene geometry/history");
 }
 
@@ -83,21 +80,20 @@ bool displayIs(ImVec2 size) {
 }
 
 void step(App& app, int pass, int k) {
-  const PanelRecords r = panelRecords(app);
   const ViewMode viewMode = pass < 2 ? ViewMode::plan : ViewMode::split;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   switch (k) {
     case 0:
       if (pass == 0) measureDisplay(app);
-      setFullscreen(r.shell, false);
+      setFullscreen(app.shell, false);
       resize(app, run.largeWidth, run.largeHeight);
       startNavigationPass(app, wallRoomProject(), viewMode, pass % 2 == 0 ? 1 : 0);
       break;
     case 3:
-      r.plan.planZoom = kZoom;
-      r.plan.planPan = kPan;
-      r.plan.fitPlanRequested = false;
-      run.project = projectToJson(r.document.project);
+      app.plan.planZoom = kZoom;
+      app.plan.planPan = kPan;
+      app.plan.fitPlanRequested = false;
+      run.project = projectToJson(app.document.project);
       run.displaySize = display;
       break;
     case 4:
@@ -122,7 +118,7 @@ void step(App& app, int pass, int k) {
       sendF11(app, false);
       break;
     case 15: {
-      expect(r.shell.fullscreenActive && !mainWindowFramed(window(app)),
+      expect(app.shell.fullscreenActive && !mainWindowFramed(window(app)),
              "F11 did not enter fullscreen");
       const WindowRect at = glWindowRect(window(app));
       const WindowRect monitor = mainWindowDisplayBounds(window(app));
@@ -133,24 +129,24 @@ void step(App& app, int pass, int k) {
       break;
     }
     case 19:
-      expect(!r.shell.fullscreenActive && mainWindowFramed(window(app)),
+      expect(!app.shell.fullscreenActive && mainWindowFramed(window(app)),
              "F11 did not restore windowed mode");
       expect(displayIs(run.displaySize), "Fullscreen round trip lost window size");
       checkResizeKeepsView(app);
       break;
     case 20:
-      r.mainWindow.viewMode = ViewMode::scene;
+      app.mainWindow.viewMode = ViewMode::scene;
       break;
     case 24:
       checkResizeKeepsView(app);
-      r.mainWindow.viewMode = viewMode;
+      app.mainWindow.viewMode = viewMode;
       break;
     case 27:
       checkResizeKeepsView(app);
       break;
-    case 28: r.plan.fitPlanRequested = true; break;
+    case 28: app.plan.fitPlanRequested = true; break;
     case 30:
-      expect(r.plan.planZoom != kZoom && !r.plan.fitPlanRequested,
+      expect(app.plan.planZoom != kZoom && !app.plan.fitPlanRequested,
              "Explicit Fit no longer works after resize/fullscreen");
       break;
     case 33:
@@ -164,10 +160,10 @@ void step(App& app, int pass, int k) {
       break;
     case 35:
       if (pass != kPasses - 1) break;
-      setFullscreen(r.shell, false);
+      setFullscreen(app.shell, false);
       expect(placeMainWindow(window(app), run.startPlacement),
              "Cannot restore initial window placement");
-      if (run.startedFullscreen) setFullscreen(r.shell, true);
+      if (run.startedFullscreen) setFullscreen(app.shell, true);
       break;
     default:
       break;

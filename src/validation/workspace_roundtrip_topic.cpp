@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
@@ -35,7 +36,6 @@
 #include "platform/window/window_events.hpp"
 #include "radio/indexed_walls.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
@@ -72,96 +72,92 @@ bool throws(Call&& call) {
 }
 
 void annotations(App& app) {
-  const PanelRecords r = panelRecords(app);
   resetProject(app, apartmentSample(), false);
-  const PlanGeometry& g = refreshPlanGeometry(r.document.planGeometry, r.document.project);
+  const PlanGeometry& g = refreshPlanGeometry(app.document.planGeometry, app.document.project);
   expect(!g.rooms.empty(), "The apartment has no room");
-  beginEdit(r.document);
-  Project& p = r.document.project;
+  beginEdit(app.document);
+  Project& p = app.document.project;
   p.notes.push_back({newUuid(), "Living room", g.rooms[0].label, true});
   p.notes.push_back({newUuid(), "Concrete partition", {2.0f, 3.0f}, false});
   p.dimensions.push_back({newUuid(), {0.0f, 0.0f}, {10.0f, 0.0f}, -0.4f});
   p.imperial = true;
   changed(app);
-  commitEdit(r.document);
+  commitEdit(app.document);
   undo(app);
-  expect(r.document.project.notes.empty(), "Annotations did not undo");
+  expect(app.document.project.notes.empty(), "Annotations did not undo");
   redo(app);
-  const Project& q = r.document.project;
+  const Project& q = app.document.project;
   expect(q.notes.size() == 2 && q.dimensions.size() == 1, "Annotations did not redo");
   expect(q.imperial, "Feet conversion incorrect");
-  const PlanGeometry& h = refreshPlanGeometry(r.document.planGeometry, q);
+  const PlanGeometry& h = refreshPlanGeometry(app.document.planGeometry, q);
   expect(roomLabel(q, h.rooms.at(0), 0, translate).find("Living room") != std::string::npos,
          "Room name not displayed");
 }
 
 void wallLengths(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const std::string before = projectToJson(r.document.project);
-  const Wall first = r.document.project.walls.at(0);
+  const std::string before = projectToJson(app.document.project);
+  const Wall first = app.document.project.walls.at(0);
   const float wanted = wallLength(first) + 0.25f;
   resizeWall(app, first, wanted);
-  expect(std::fabs(wallLength(r.document.project.walls.at(0)) - wanted) < 1e-5f,
+  expect(std::fabs(wallLength(app.document.project.walls.at(0)) - wanted) < 1e-5f,
          "Exact wall length not applied");
   undo(app);
-  expect(projectToJson(r.document.project) == before, "Exact wall length undo failed");
+  expect(projectToJson(app.document.project) == before, "Exact wall length undo failed");
 
-  const Project kept = r.document.project;
+  const Project kept = app.document.project;
   Project edge;
   const Wall w = fixtureWall("edge-wall", {99.0f, 0.0f}, {100.0f, 0.0f}, 0.18f, 2.7f);
   edge.walls = {w};
-  r.document.project = edge;
+  app.document.project = edge;
   const std::string text = projectToJson(edge);
-  r.document.deferLockRollback = true;
+  app.document.deferLockRollback = true;
   expect(!resizeWall(app, w, 2.0f), "Invalid endpoint accepted");
-  expect(projectToJson(r.document.project) == text && !r.document.editPending &&
-             !r.document.lockRollbackDeferred,
+  expect(projectToJson(app.document.project) == text && !app.document.editPending &&
+             !app.document.lockRollbackDeferred,
          "Rejected wall length left an invalid transaction");
-  r.document.deferLockRollback = false;
-  r.document.project = kept;
+  app.document.deferLockRollback = false;
+  app.document.project = kept;
 }
 
 void setUp(App& app) {
-  const PanelRecords r = panelRecords(app);
   annotations(app);
   wallLengths(app);
   chooseActivity(app, 0);
-  expect(!r.viewSettings.visible && r.plan.showCoverage, "Coverage workflow defaults");
+  expect(!app.viewSettings.visible && app.plan.showCoverage, "Coverage workflow defaults");
   startExploration(app, ExplorationStudy::captureBefore);
 }
 
 bool holdStudies(App& app, std::int32_t& frame) {
-  return holdFrame(run.hold, frame, !panelRecords(app).explorationView.jobs.empty(),
+  return holdFrame(run.hold, frame, !app.explorationView.jobs.empty(),
                    kDefaultHoldLimitSeconds, "Exploration study did not finish");
 }
 
 void roundTrip(App& app) {
-  const PanelRecords r = panelRecords(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   run.placements = e.ranking.size();
-  r.viewSettings.fieldSettings.wavelength = 2.1f;
-  r.viewSettings.fieldSettings.transverseElectric = true;
-  r.guidedField.low = {1.0f, 1.0f};
-  r.guidedField.high = {2.0f, 2.0f};
-  r.guidedField.hasArea = true;
-  r.guidedField.quality = GuideDetail::balanced;
-  r.mainWindow.viewMode = ViewMode::split;
-  r.renderer.camera.yaw = 1.2f;
-  r.renderer.camera.distance = 18.0f;
+  app.viewSettings.fieldSettings.wavelength = 2.1f;
+  app.viewSettings.fieldSettings.transverseElectric = true;
+  app.guidedField.low = {1.0f, 1.0f};
+  app.guidedField.high = {2.0f, 2.0f};
+  app.guidedField.hasArea = true;
+  app.guidedField.quality = GuideDetail::balanced;
+  app.mainWindow.viewMode = ViewMode::split;
+  app.renderer.camera.yaw = 1.2f;
+  app.renderer.camera.distance = 18.0f;
   const std::filesystem::path file = validationPath(kProjectFile);
   saveProjectTo(app, file);
   run.workspace = workspaceDump(app);
-  run.project = projectToJson(r.document.project);
+  run.project = projectToJson(app.document.project);
   resetProject(app, Project{}, false);
-  expect(!r.exploration.before.has_value(), "New leaked prior studies");
+  expect(!app.exploration.before.has_value(), "New leaked prior studies");
   openWorkspace(app, file);
-  expect(projectToJson(r.document.project) == run.project,
+  expect(projectToJson(app.document.project) == run.project,
          "Project roundtrip changed annotations or physics");
   expect(workspaceDump(app) == run.workspace, "Workspace roundtrip changed saved state");
   expect(e.ranking.size() == run.placements && e.routeSamples.size() == 256 &&
              !e.envelope.minimumDbm.empty(),
          "Derived study data not restored");
-  expect(!r.document.modified && !r.waveField.fieldPlaying, "Reopened state dirty or advancing");
+  expect(!app.document.modified && !app.waveField.fieldPlaying, "Reopened state dirty or advancing");
 }
 
 nlohmann::json readJson(const std::filesystem::path& path) {
@@ -172,13 +168,12 @@ nlohmann::json readJson(const std::filesystem::path& path) {
 }
 
 void damagedAndLegacy(App& app) {
-  const PanelRecords r = panelRecords(app);
   nlohmann::json file = readJson(validationPath(kProjectFile));
   file["workspace"]["explore"]["before"]["side"] = 999999;
   writeResultFile(kDamagedFile, file.dump());
   expect(throws([&] { openWorkspace(app, validationPath(kDamagedFile)); }),
          "Malformed cache changed current project");
-  expect(projectToJson(r.document.project) == run.project && workspaceDump(app) == run.workspace,
+  expect(projectToJson(app.document.project) == run.project && workspaceDump(app) == run.workspace,
          "Malformed cache changed current project");
   nlohmann::json legacy = nlohmann::json::parse(run.project);
   legacy["version"] = 23;
@@ -190,7 +185,7 @@ void damagedAndLegacy(App& app) {
   nlohmann::json unknown = workspaceToJson(app);
   unknown["version"] = 999;
   expect(throws([&] { workspaceFromJson(unknown); }), "Unknown workspace accepted");
-  r.mainWindow.activityChooserOpen = true;
+  app.mainWindow.activityChooserOpen = true;
 }
 
 void saveAndReopen(App& app) {
@@ -200,8 +195,7 @@ void saveAndReopen(App& app) {
 
 // A run without a display has no window to resize: the two window sizes fail it.
 void resizeWindow(App& app, int width, int height) {
-  const PanelRecords r = panelRecords(app);
-  expect(r.shell.mainWindow != nullptr && resizeMainWindow(*r.shell.mainWindow, width, height),
+  expect(app.shell.mainWindow != nullptr && resizeMainWindow(*app.shell.mainWindow, width, height),
          "Native window resize failed");
   run.fitAtSize = ImVec2(float(width), float(height));
 }
@@ -211,7 +205,7 @@ void fitOnceResized(App& app) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   if (run.fitAtSize.x <= 0.0f || display.x != run.fitAtSize.x || display.y != run.fitAtSize.y)
     return;
-  panelRecords(app).plan.fitPlanRequested = true;
+  app.plan.fitPlanRequested = true;
   run.fitAtSize = ImVec2(0.0f, 0.0f);
 }
 
@@ -220,33 +214,32 @@ void fitOnceResized(App& app) {
 void checkWindowSize(App& app, int width, int height) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   expect(display.x == float(width) && display.y == float(height) && run.fitAtSize.x == 0.0f &&
-             !panelRecords(app).plan.fitPlanRequested,
+             !app.plan.fitPlanRequested,
          fmt::format("Window size {} x {} did not reach the interface", width, height));
 }
 
 void tools(App& app, std::int32_t frame) {
-  const PanelRecords r = panelRecords(app);
-  Project& p = r.document.project;
+  Project& p = app.document.project;
   switch (frame) {
     case 2408:
       captureValidationImage(app, "v1-activity.bmp");
-      r.mainWindow.activityChooserOpen = false;
+      app.mainWindow.activityChooserOpen = false;
       chooseActivity(app, 1);
-      expect(r.viewSettings.visible && r.viewSettings.field &&
-                 !r.viewSettings.fieldSettings.physicalFrequency,
+      expect(app.viewSettings.visible && app.viewSettings.field &&
+                 !app.viewSettings.fieldSettings.physicalFrequency,
              "Teaching workflow not illustrative");
       break;
     case 2410:
       captureValidationImage(app, "v1-waves.bmp");
       chooseActivity(app, 2);
-      expect(r.guidedField.open, "Local guide did not open");
+      expect(app.guidedField.open, "Local guide did not open");
       break;
     case 2412:
       captureValidationImage(app, "v1-local-guide.bmp");
-      r.guidedField.open = false;
+      app.guidedField.open = false;
       chooseActivity(app, 0);
-      r.mainWindow.viewMode = ViewMode::plan;
-      r.exploration.visible = false;
+      app.mainWindow.viewMode = ViewMode::plan;
+      app.exploration.visible = false;
       break;
     case 2414:
       captureValidationImage(app, "v1-drafting.bmp");
@@ -254,8 +247,8 @@ void tools(App& app, std::int32_t frame) {
       break;
     case 2416:
       p.imperial = false;
-      r.plan.tool = kToolMeasure;
-      r.plan.measureStarted = false;
+      app.plan.tool = kToolMeasure;
+      app.plan.measureStarted = false;
       break;
     case 2417: pressMouseAt(app, planToScreen(app, {1.0f, 1.0f})); break;
     case 2419: pressMouseAt(app, planToScreen(app, {3.0f, 1.0f})); break;
@@ -264,7 +257,7 @@ void tools(App& app, std::int32_t frame) {
                  std::fabs(glm::distance(p.dimensions.back().a, p.dimensions.back().b) - 2.0f) <=
                      0.01f,
              "Two-click dimension tool failed");
-      r.plan.tool = kToolNote;
+      app.plan.tool = kToolNote;
       break;
     case 2422: pressMouseAt(app, planToScreen(app, {2.0f, 2.0f})); break;
     case 2418:
@@ -279,14 +272,14 @@ void tools(App& app, std::int32_t frame) {
       checkWindowSize(app, 1280, 800);
       captureValidationImage(app, "v1-1280.bmp");
       resizeWindow(app, 1920, 1080);
-      r.preferences.textScale = 1.25f;
-      r.preferences.textScaleChanged = true;
+      app.preferences.textScale = 1.25f;
+      app.preferences.textScaleChanged = true;
       break;
     case 2428:
       checkWindowSize(app, 1920, 1080);
       captureValidationImage(app, "v1-1920-large-text.bmp");
-      r.preferences.textScale = 1.0f;
-      r.preferences.textScaleChanged = true;
+      app.preferences.textScale = 1.0f;
+      app.preferences.textScaleChanged = true;
       break;
     case 2430:
       writeSummaryFile("v1-workspace-tests.txt",
@@ -301,13 +294,12 @@ void tools(App& app, std::int32_t frame) {
 }
 
 void studies(App& app, std::int32_t& frame) {
-  const PanelRecords r = panelRecords(app);
-  ExplorationState& e = r.exploration;
+  ExplorationState& e = app.exploration;
   if (holdStudies(app, frame)) return;
   switch (frame) {
     case 2401:
       expect(e.before.has_value(), "Baseline did not complete");
-      r.document.project.primarySource.pos.x += 0.3f;
+      app.document.project.primarySource.pos.x += 0.3f;
       changed(app);
       startExploration(app, ExplorationStudy::captureAfter);
       break;

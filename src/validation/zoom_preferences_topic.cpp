@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app.hpp"
 #include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
@@ -22,7 +23,6 @@
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
@@ -49,7 +49,7 @@ std::optional<json> readJson(const fs::path& path) {
 }
 
 void checkFileRoundTrips(App& app, const fs::path& file) {
-  float& sensitivity = panelRecords(app).preferences.smoothZoomSensitivity;
+  float& sensitivity = app.preferences.smoothZoomSensitivity;
   for (const float s : {0.25f, 1.0f, 3.0f}) {
     sensitivity = s;
     expect(savePreferences(app), "Cannot save zoom preferences");
@@ -70,14 +70,13 @@ void checkBadValues(App& app, const fs::path& file) {
   for (const Case& c : cases) {
     writeResultFile(kFileName, json{{"smoothZoomSensitivity", c.value}, {"unrelatedSetting", 42}}.dump());
     loadPreferences(app, file);
-    expect(panelRecords(app).preferences.smoothZoomSensitivity == c.expected,
+    expect(app.preferences.smoothZoomSensitivity == c.expected,
            "Invalid zoom preference was not defaulted or clamped");
   }
 }
 
 void checkOlderAndDamagedFiles(App& app, const fs::path& file) {
-  const PanelRecords r = panelRecords(app);
-  float& sensitivity = r.preferences.smoothZoomSensitivity;
+  float& sensitivity = app.preferences.smoothZoomSensitivity;
   writeResultFile(kFileName, R"({"unrelatedSetting":42})");
   loadPreferences(app, file);
   expect(sensitivity == 1.0f, "Older preferences no longer use default zoom sensitivity");
@@ -99,14 +98,13 @@ void checkOlderAndDamagedFiles(App& app, const fs::path& file) {
 }
 
 void fileChecks(App& app) {
-  const PanelRecords r = panelRecords(app);
-  const fs::path remembered = r.preferences.preferencesPath;
+  const fs::path remembered = app.preferences.preferencesPath;
   const fs::path file = validationPath(kFileName);
-  r.preferences.preferencesPath = file;
+  app.preferences.preferencesPath = file;
   checkFileRoundTrips(app, file);
   checkBadValues(app, file);
   checkOlderAndDamagedFiles(app, file);
-  r.preferences.preferencesPath = remembered;
+  app.preferences.preferencesPath = remembered;
   writeSummaryFile(kResultFile,
                    "PASS: on-disk round trip at 0.25x/1x/3x, project independence, "
                    "missing/malformed/non-numeric/non-finite preferences, bounds, unrelated "
@@ -116,14 +114,13 @@ void fileChecks(App& app) {
 float sensitivityBefore = 1.0f;
 
 void sliderStep(App& app, int pass, int k) {
-  const PanelRecords r = panelRecords(app);
   const bool english = pass == 0;
   const fs::path file = validationPath("zoom-ui-preferences.json");
   switch (k) {
     case 0:
-      r.preferences.preferencesPath = file;
-      r.mainWindow.workspaceWindowOpen = true;
-      r.preferences.smoothZoomSensitivity = 1.0f;
+      app.preferences.preferencesPath = file;
+      app.mainWindow.workspaceWindowOpen = true;
+      app.preferences.smoothZoomSensitivity = 1.0f;
       interfaceLanguage = english ? 1 : 0;
       break;
     case 3:
@@ -132,13 +129,13 @@ void sliderStep(App& app, int pass, int k) {
       ImGui::SetWindowPos(translateLabel(kWindow), ImVec2(500.0f, 90.0f));
       ImGui::SetWindowSize(translateLabel(kWindow), ImVec2(580.0f, 470.0f));
       break;
-    case 6: pressMouseAt(app, r.mainWindow.zoomSensitivityPoint); break;
+    case 6: pressMouseAt(app, app.mainWindow.zoomSensitivityPoint); break;
     case 7:
       releaseMouse(app);
       break;
     case 9: {
       // The screenshot of this frame is taken once it is drawn (zoomSettingsAfterFrame).
-      const float sensitivity = r.preferences.smoothZoomSensitivity;
+      const float sensitivity = app.preferences.smoothZoomSensitivity;
       expect(sensitivity != 1.0f, "Zoom sensitivity slider did not respond");
       const std::optional<json> saved = readJson(file);
       expect(saved && saved->contains("smoothZoomSensitivity") &&
@@ -148,16 +145,16 @@ void sliderStep(App& app, int pass, int k) {
       break;
     }
     case 11:
-      sensitivityBefore = r.preferences.smoothZoomSensitivity;
-      loadPreferences(app, r.preferences.preferencesPath);
-      expect(r.preferences.smoothZoomSensitivity == sensitivityBefore,
+      sensitivityBefore = app.preferences.smoothZoomSensitivity;
+      loadPreferences(app, app.preferences.preferencesPath);
+      expect(app.preferences.smoothZoomSensitivity == sensitivityBefore,
              "UI zoom preference did not reload");
-      r.mainWindow.workspaceWindowOpen = false;
+      app.mainWindow.workspaceWindowOpen = false;
       break;
     case 15:
       fs::remove(file);
-      r.preferences.preferencesPath.clear();
-      r.preferences.smoothZoomSensitivity = 1.0f;
+      app.preferences.preferencesPath.clear();
+      app.preferences.smoothZoomSensitivity = 1.0f;
       appendSummaryLine(kResultFile,
                         fmt::format("PASS: {} settings slider changes sensitivity, saves "
                                     "immediately and reloads.\n",
@@ -183,7 +180,7 @@ void captureZoomSettingsFrame(App& app, std::int32_t frame) {
   for (const auto& [capture, name] : {std::pair{kSliderFrame + 9, "zoom-settings-en.bmp"},
                                       std::pair{kSliderFrame + kSliderPassFrames + 9,
                                                 "zoom-settings-fr.bmp"}})
-    if (frame == capture) captureScreenshot(panelRecords(app).renderer, validationPath(name));
+    if (frame == capture) captureScreenshot(app.renderer, validationPath(name));
 }
 
 }  // namespace pelk

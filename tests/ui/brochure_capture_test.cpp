@@ -12,7 +12,7 @@
 #include "model/project.hpp"
 #include "platform/safe_file.hpp"
 #include "shell/shell_process.hpp"
-#include "ui/main_views.hpp"
+#include "ui/brochure_capture.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk {
@@ -27,7 +27,7 @@ class BrochureRun : public testing::GpuUiHarness {
   explicit BrochureRun(const fs::path& folder) : GpuUiHarness(ImVec2(1500, 940)) {
     app().brochure.brochureFolder = folder;
     draw = [this](App& a) {
-      driveBrochureCapture(panelRecords(a), frame_);
+      driveBrochureCapture(brochureCaptureRecords(a, brochureCommands(a)), frame_);
       a.frame();
     };
   }
@@ -41,7 +41,7 @@ class BrochureRun : public testing::GpuUiHarness {
  protected:
   void afterRender() override {
     GpuUiHarness::afterRender();
-    captureBrochureFrame(panelRecords(app()), frame_);
+    captureBrochureFrame(brochureCaptureRecords(app(), brochureCommands(app())), frame_);
   }
 
  private:
@@ -127,9 +127,11 @@ TEST_F(GpuBrochureCapture, AnOutputThatCannotBeWrittenEndsTheRun) {
   // A regular file where the brochure folder should be.
   replaceFileSafely(folder_ / "taken", "not a folder");
   run.app().brochure.brochureFolder = folder_ / "taken";
-  EXPECT_THROW(captureBrochureFrame(panelRecords(run.app()), 14), std::exception);
+  const BrochureCommands commands = brochureCommands(run.app());
+  EXPECT_THROW(captureBrochureFrame(brochureCaptureRecords(run.app(), commands), 14),
+               std::exception);
   // Other steps write nothing.
-  EXPECT_NO_THROW(captureBrochureFrame(panelRecords(run.app()), 13));
+  EXPECT_NO_THROW(captureBrochureFrame(brochureCaptureRecords(run.app(), commands), 13));
 }
 
 }  // namespace

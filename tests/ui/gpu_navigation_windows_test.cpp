@@ -48,7 +48,7 @@ TEST_F(GpuNavigationWindows, TheWindowsDrawAndALargerTextGetsANewAtlas) {
   const float before = ui.item("Scene selector").max.y - ui.item("Scene selector").min.y;
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   ui.frames(2);
   EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);  // uploaded before the frame began
   EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 17.0f * 1.25f);

@@ -85,7 +85,7 @@ TEST_F(LayoutTest, ARestoredLayoutPutsWindowsSectionsAndSettingsBack) {
   // ... until the layout is restored, between two frames.
   *app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
   ui.frame();
   EXPECT_EQ(placeOf("First").x, first.x);
@@ -156,7 +156,7 @@ TEST_F(LayoutTest, AnInvalidLayoutIsDroppedWithoutChangingAnything) {
   *app.preferences.pendingLayout = layout;
   app.preferences.pendingLayoutSet = true;
   app.mainWindow.sidebarWidth = 500.0f;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   EXPECT_FALSE(app.preferences.pendingLayoutSet);
   EXPECT_TRUE(app.preferences.pendingLayout->is_null());
   EXPECT_EQ(app.mainWindow.sidebarWidth, 500.0f);
@@ -178,7 +178,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   app.mainWindow.viewMode = ViewMode::plan;
   app.mainWindow.sidebarWidth = 700.0f;
   app.preferences.layoutResetRequested = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
 
   for (const WindowFlag& flag : windowFlags(app))
     EXPECT_EQ(flag.open, flag.name == "workspace") << flag.name;
@@ -202,7 +202,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
   ui.setDisplay(ImVec2(1000.0f, 600.0f));
   ui.frame();
   app.preferences.layoutResetRequested = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   EXPECT_EQ(sizeOf("Sixth").x, 600.0f);
   EXPECT_EQ(sizeOf("Sixth").y, 480.0f);
   for (const WindowFlag& flag : windowFlags(app)) flag.open = false;
@@ -211,7 +211,7 @@ TEST_F(LayoutTest, ResetClosesTheWindowsAndCascadesThem) {
 TEST_F(LayoutTest, TheTextScaleIsAppliedBeforeTheNextFrame) {
   app.preferences.textScale = 1.25f;
   app.preferences.textScaleChanged = true;
-  applyPendingLayout(panelRecords(app));
+  applyPendingLayout(app.preferences, app.mainWindow, layoutCommands(app));
   EXPECT_FALSE(app.preferences.textScaleChanged);
   // The atlas is drawn again at the larger size rather than scaled.
   EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.0f);
