@@ -93,7 +93,7 @@ void installShowcase(const PanelRecords& r, const char* sample, const char* titl
 void commonSetUp(const PanelRecords& r) {
   for (WindowFlag& window : windowFlags(r.app)) window.open = false;
   r.mainWindow.paletteOpen = false;
-  r.viewSettings.rendering.section = 0;
+  r.viewSettings.rendering.section = SceneSection::off;
   r.viewSettings.architecturalVolume = false;
   r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 0;
@@ -179,7 +179,7 @@ void stageSetUp(const PanelRecords& r, int32_t stage) {
       threeDOnly(r);
       r.viewSettings.visible = true;
       r.viewSettings.architecturalVolume = true;
-      r.viewSettings.rendering.section = 2;
+      r.viewSettings.rendering.section = SceneSection::verticalX;
       r.viewSettings.architecturalDetail = 3;
       r.waveField.fieldTime = 65.0f;
       break;

@@ -139,7 +139,7 @@ void setExportDisplay(App& app, const StartupOptions& options, int stage) {
   r.viewSettings.cutaway = stage == 1 && !options.screenExport;
   r.plan.showCoverage = stage == 0;
   if (stage == 1) {
-    r.viewSettings.rendering.section = 3;
+    r.viewSettings.rendering.section = SceneSection::verticalY;
     r.viewSettings.rendering.sectionPosition = 1.0f;
   }
   if (options.fieldExport) setFieldDisplay(app, options, stage);

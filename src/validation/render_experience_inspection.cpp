@@ -56,13 +56,15 @@ struct SectionFixture {
   int b;
 };
 
-SectionFixture sectionFixture(App& app, int section) {
+SectionFixture sectionFixture(App& app, SceneSection section) {
   switch (section) {
-    case 1:
+    case SceneSection::horizontal:
       return {{4.0f, panelRecords(app).document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
-    case 2: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
-    default: return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
+    case SceneSection::verticalX: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
+    case SceneSection::off:
+    case SceneSection::verticalY: break;
   }
+  return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ SectionFixture sectionFixture(App& app, int section) {
 void prepareToolsWindow(App& app) {
   const PanelRecords r = panelRecords(app);
   r.viewSettings.architecturalVolume = true;
-  r.viewSettings.rendering.section = 2;
+  r.viewSettings.rendering.section = SceneSection::verticalX;
   r.waveField.fieldTime = kToolsWaveTimeNs;
   ImGuiWindow* window = ImGui::FindWindowByName(translateLabel("3D tools"));
   if (!window) return;
@@ -86,7 +88,7 @@ void setUpInspectionCase(App& app) {
   r.viewTools.viewToolsOpen = false;
   r.viewTools.sectionProbeEnabled = false;
   r.viewTools.sectionProbeValid = false;
-  r.viewSettings.rendering.section = c % 3 + 1;
+  r.viewSettings.rendering.section = SceneSection(c % 3 + 1);
   r.viewSettings.rendering.sectionPosition = 0.5f;
   r.mainWindow.viewMode = (c / 3) % 2 == 0 ? ViewMode::scene : ViewMode::split;
   interfaceLanguage = (c / 6) % 2;

@@ -109,7 +109,7 @@ void checkRenderingFeatures(App& app) {
   view.ambient = true;
   view.architecturalVolume = true;
   for (int axis = 1; axis <= 3; ++axis) {
-    view.rendering.section = axis;
+    view.rendering.section = SceneSection(axis);
     captureRenderExperienceImage(app, fmt::format("section-{}", axis));
     checkSectionSamples(app, axis);
   }
@@ -183,7 +183,7 @@ void renderingPersistenceAndExport(App& app) {
   const std::string before = projectToJson(r.document.project);
   checkRenderingFeatures(app);
   expect(projectToJson(r.document.project) == before, "Rendering changed solver inputs");
-  r.viewSettings.rendering.section = 0;
+  r.viewSettings.rendering.section = SceneSection::off;
   r.viewSettings.architecturalVolume = false;
   checkCameraPersistence(app);
   checkExportTour(app);
