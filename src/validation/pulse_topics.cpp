@@ -131,7 +131,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
 
 // The domain and limits fixtures: a two-cycle pulse at 1 GHz at the origin, the 2D field
 // stopped, a 64-cell study over 0.3 m with the convolutional absorber.
-void pulseStudyFixture(App& app, float emitterHeight, int32_t mode) {
+void pulseStudyFixture(App& app, float emitterHeight, PulseComparisonMode mode) {
   const PanelRecords r = panelRecords(app);
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, emitterHeight, 1.0f);
@@ -155,7 +155,7 @@ void pulseDomainFrame(App& app, std::int32_t& frame) {
   const PanelRecords r = panelRecords(app);
   switch (frame) {
     case 1290:
-      pulseStudyFixture(app, 1.0f, 0);
+      pulseStudyFixture(app, 1.0f, PulseComparisonMode::DomainSize);
       buildAndCompare(app, frame, "Pulse domain editor fixture failed");
       dumpUiFailure(app, frame, comparing(app),
                     "Pulse comparison did not start: " + pulseStatus(app));
@@ -192,7 +192,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
   PulseComparison& c = comparison(app);
   switch (frame) {
     case 1300:
-      pulseStudyFixture(app, 0.1f, 1);
+      pulseStudyFixture(app, 0.1f, PulseComparisonMode::AbsorberThickness);
       buildAndCompare(app, frame, "Pulse limits editor fixture failed");
       dumpUiFailure(app, frame, comparing(app), "Thickness comparison did not start");
       break;
@@ -210,7 +210,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, c.lateStart > 0.0 && std::isfinite(c.lateComparisons[1].aggregate),
                     "Missing late-window result");
       captureScreenshot(r.renderer, validationPath("pulse-thickness-ui.bmp"));
-      r.localVolume.accuracy.pulseKind = 2;
+      r.localVolume.accuracy.pulseKind = PulseComparisonMode::ObservationTime;
       beginComparison(app);
       dumpUiFailure(app, frame, comparing(app), "Time comparison did not start");
       break;
@@ -242,7 +242,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       break;
     case 1307:
       captureScreenshot(r.renderer, validationPath("pulse-cropped-ui.bmp"));
-      r.localVolume.accuracy.pulseKind = 0;
+      r.localVolume.accuracy.pulseKind = PulseComparisonMode::DomainSize;
       beginComparison(app);
       dumpUiFailure(app, frame, idle(app) && contains(pulseStatus(app), "crosses"),
                     "Cropped domain guard missing");
