@@ -19,8 +19,7 @@ ShownVolumeField studyField(LocalVolumeState& v, bool held) {
   if (volumeScatteringRunning(v) && v.scatteringPanel.measurement)
     return measurementField(*v.scatteringPanel.measurement, 1.0f, held);
   if (v.incomingWaveView) {
-    const VolumeFieldView view =
-        v.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
+    const VolumeFieldView view = v.incomingRepresentation;
     ReceivingState& r = v.receiving;
     if (v.receiveComposite)
       return {&r.receiveStepper, v.incomingContrast, view,

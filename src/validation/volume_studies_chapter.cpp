@@ -296,11 +296,11 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
     case 1126:
       captureValidationImage(app, "volume-receive-ui.bmp");
       v.incomingWaveView = true;
-      v.incomingRepresentation = 0;
+      v.incomingRepresentation = VolumeFieldView::total;
       break;
     case 1128:
       captureValidationImage(app, "volume-receive-total-ui.bmp");
-      v.incomingRepresentation = 1;
+      v.incomingRepresentation = VolumeFieldView::scattered;
       break;
     case 1129:
       captureValidationImage(app, "volume-receive-scattered-ui.bmp");
