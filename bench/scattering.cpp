@@ -96,7 +96,8 @@ void network() {
   const double setup = since(start);
   start = std::chrono::steady_clock::now();
   const pelk::ScatteringNetworkResult r =
-      pelk::scatteringNetwork(project, 0, objects, emitter + glm::dvec3(1.0, 0.5, -0.3), 0);
+      pelk::scatteringNetwork(project, 0, objects, emitter + glm::dvec3(1.0, 0.5, -0.3),
+                              pelk::ScatteringBackground::freeSpace);
   fmt::print(
       "network of 8 objects: {:.0f} ms ({} sweeps, contraction {:.3f}); making its 64 "
       "responses {:.0f} ms\n",

@@ -49,11 +49,11 @@ glm::dvec3 boxHigh(const VolumeScene& scene) {
 
 // The dominant component of the emitter's dipole moment: x, y when strictly larger, then z
 // when strictly larger than the one chosen.
-int32_t dominantComponent(const Source& emitter) {
+FieldComponent dominantComponent(const Source& emitter) {
   const ComplexVector p = idealDipoleMoment(emitter);
   int32_t c = std::norm(p[1]) > std::norm(p[0]) ? 1 : 0;
   if (std::norm(p[2]) > std::norm(p[c])) c = 2;
-  return c;
+  return FieldComponent(c);
 }
 
 }  // namespace

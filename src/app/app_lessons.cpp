@@ -161,7 +161,7 @@ void loadExperiment(App& app, int32_t scene) {
       local.viewYaw = 0.75f;
       local.viewPitch = 0.55f;
       local.contrast = 2000.0f;
-      local.displayComponent = 2;
+      local.displayComponent = FieldComponent::ez;
       beginVolumeStudy(app);
       local.scrollToTop = true;
       text = "Finite wall: inspect waves passing through and spreading around the wall in the "

@@ -114,7 +114,7 @@ void beginVolumeTransient(App& app) {
   try {
     a.pulseComparison.begin(app.renderer.context, app.renderer.computeEngine, v.sceneProject,
                             v.builtSettings, double(a.pulseObservation), v.scene.grid.sources,
-                            PulseComparisonMode(uint32_t(a.pulseKind)));
+                            a.pulseKind);
     a.pulseStatus = "Comparing the frozen pulse study with the selected parameter varied "
                     "independently.";
   } catch (const std::exception& failure) {

@@ -41,8 +41,7 @@ void beginVolumeExport(App& app, const std::filesystem::path& destination) {
   else
     v.exportStepper.configure(volumeSceneGrid(v.scene));
   if (v.receiving.incomingWaveView)
-    v.movieFieldView = v.receiving.incomingRepresentation != 0 ? VolumeFieldView::scattered
-                                                               : VolumeFieldView::total;
+    v.movieFieldView = v.receiving.incomingRepresentation;
   else
     v.movieFieldView = v.feedbackStudy.preview ? VolumeFieldView::total : VolumeFieldView::stored;
   v.movie->settings = settings;
@@ -76,7 +75,7 @@ void tickVolumeExport(LocalVolumeState& localVolume) {
       if (need <= budget) {
         const VolumeMovieView& view = v.movieView;
         stepper.render(v.movie->settings.width, v.movie->settings.height, view.yaw, view.pitch,
-                   view.contrast, view.component, v.movieFieldView, nullptr);
+                   view.contrast, int32_t(view.component), v.movieFieldView, nullptr);
         if (!v.movie->video.submitFrame(stepper.imageBgra()))
           throw std::runtime_error(kSubmissionFailed);
       }

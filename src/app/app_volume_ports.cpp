@@ -29,7 +29,7 @@ constexpr const char* kNoEmitter = "Place an emitter first.";
 }  // namespace
 
 StudyFigures portsFigures(const CurrentModeMeasurement& m) {
-  return {m.progress(), double(m.currentMode + 1), double(m.modeLengths.size())};
+  return {m.progress(), double(m.drivenSource + 1), double(m.modeLengths.size())};
 }
 
 // On the CPU engine the switch to the next driven mode configures a CPU stepper inside the

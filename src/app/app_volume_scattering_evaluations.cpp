@@ -61,8 +61,9 @@ void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& 
   try {
     const Project& project = document.project;
     requireEmitter(project);
-    p.linkResult = scatteringLink(project, p.transmitterIndex, *p.response,
-                                  projectReceiver(project), p.linkThroughWalls ? 1 : 0);
+    p.linkResult =
+        scatteringLink(project, p.transmitterIndex, *p.response, projectReceiver(project),
+                       scatteringBackground(p.linkThroughWalls));
     if (!shown) p.scrollToResults = true;
   } catch (const std::exception& failure) {
     p.linkStatus = reportError(failure.what(), std::source_location::current());
@@ -99,8 +100,9 @@ void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentStat
   try {
     const Project& project = document.project;
     requireEmitter(project);
-    p.networkResult = scatteringNetwork(project, p.transmitterIndex, p.objects,
-                                        projectReceiver(project), p.exteriorWalls ? 1 : 0);
+    p.networkResult =
+        scatteringNetwork(project, p.transmitterIndex, p.objects, projectReceiver(project),
+                          scatteringBackground(p.exteriorWalls));
     p.scrollToResults = false;
     p.scrollToObjects = true;
   } catch (const std::exception& failure) {

@@ -18,10 +18,10 @@
 
 namespace pelk {
 
-// How a combined field is coloured; component 0 Ex, 1 Ey, 2 Ez; phase in radians.
+// How a combined field is coloured; phase in radians.
 struct SliceDisplay {
   SliceMode mode = SliceMode::signalStrength;
-  int32_t component = 2;
+  FieldComponent component = FieldComponent::ez;
   double phase = 0.0;
 };
 

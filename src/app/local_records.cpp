@@ -68,7 +68,7 @@ json snapshotJson(const LocalRecordsSnapshot& s) {
   json o = {{"sourceId", s.sourceId},
             {"sourceState", s.sourceState},
             {"mode", write(v.mode)},
-            {"component", v.component},
+            {"component", write(v.component)},
             {"side", v.side},
             {"height", write(v.height)},
             {"width", write(v.width)},

@@ -36,6 +36,7 @@
 #include "studies/pattern_capture_result.hpp"
 #include "studies/surface_quadrature.hpp"
 #include "studies/wavefront_fit_result.hpp"
+#include "volume/field_component.hpp"
 #include "volume/volume_grid_budget.hpp"
 #include "volume/volume_scene.hpp"
 #include "volume/volume_study_settings.hpp"
@@ -89,7 +90,7 @@ struct VolumeMovieView {
   float yaw = 0.0f;    // rad
   float pitch = 0.0f;  // rad
   float contrast = 1.0f;
-  int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
+  FieldComponent component = FieldComponent::ez;
 };
 
 // Which handle of the local region the plan's drag moves.
@@ -167,7 +168,7 @@ struct LocalVolumeState {
   float viewYaw = 0.75f;    // rad, orbit of the window's image
   float viewPitch = 0.55f;  // rad, -1.3..1.3
   float contrast = 400.0f;
-  int32_t displayComponent = 2;  // 0 Ex, 1 Ey, 2 Ez, 3 magnitude
+  FieldComponent displayComponent = FieldComponent::ez;
   std::string status;            // the window's status line
   std::string readyStatus;       // shown instead of "Local field ready." by the pending build
   bool revealMaterialAudit = false;  // open the absorber audit and scroll to it next frame

@@ -100,7 +100,7 @@ PlanGridLines planGridLines(double from, double to, double step) {
 PlanPresentation planPresentation(bool guideOpen, const CombinedFieldView& combined) {
   if (guideOpen) return PlanPresentation::floorPlan;
   if (combined.visible && combined.held && combined.layers > 1 &&
-      (combined.plane == 1 || combined.plane == 2))
+      (combined.plane == SlicePlane::xz || combined.plane == SlicePlane::yz))
     return PlanPresentation::fieldSection;
   if (combined.active && !combined.held) return PlanPresentation::combinedUnavailable;
   return PlanPresentation::floorPlan;

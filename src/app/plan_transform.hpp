@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/elements.hpp"
+#include "studies/slice_display.hpp"
 
 namespace pelk {
 
@@ -105,7 +106,7 @@ struct CombinedFieldView {
   bool active = false;  // the "Combined field" switch
   bool visible = false;
   int32_t layers = 1;
-  int32_t plane = 0;  // 0 XY, 1 XZ, 2 YZ
+  SlicePlane plane = SlicePlane::xy;
 };
 PlanPresentation planPresentation(bool guideOpen, const CombinedFieldView& combined);
 

@@ -43,7 +43,7 @@ struct ReceivingState {
   std::array<float, 2> circularButtonAnchor{};      // screen point of "Circular +"
   // The window shows the incoming waves: the loaded composite, else the measurement's field.
   bool incomingWaveView = false;
-  int32_t incomingRepresentation = 0;  // 0 total field, 1 scattered field
+  VolumeFieldView incomingRepresentation = VolumeFieldView::total;  // or scattered
   float incomingContrast = 1.0f;
   bool receiveComposite = false;
 };

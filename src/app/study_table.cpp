@@ -98,8 +98,7 @@ ShownVolumeField solveField(const std::shared_ptr<RadiationMeasurement>& m, bool
 ShownVolumeField receiveField(LocalVolumeState& v, bool held) {
   ReceivingState& r = v.receiving;
   if (!r.incomingWaveView) return {};
-  const VolumeFieldView view =
-      r.incomingRepresentation == 1 ? VolumeFieldView::scattered : VolumeFieldView::total;
+  const VolumeFieldView view = r.incomingRepresentation;
   if (r.receiveComposite)
     return {&r.receiveStepper, r.incomingContrast, view,
             volumeTime(r.receiveStepper.stepCount, r.receiveGrid.dt)};

@@ -7,6 +7,7 @@
 
 #include "field2d/field_settings.hpp"
 #include "radio/radio_map_settings.hpp"
+#include "render/scene_section.hpp"
 
 namespace pelk {
 
@@ -16,7 +17,7 @@ struct RenderingSettings {
   bool materials = true;  // "Detailed materials"
   int32_t style = 0;      // 0 "Clarity", 1 "Presentation"
   float depth = 0.65f;    // ambient-occlusion depth, 0..1
-  int32_t section = 0;    // 0 off, 1 horizontal, 2 vertical X, 3 vertical Y
+  SceneSection section = SceneSection::off;
   float sectionPosition = 0.5f;  // fraction of the scene
 };
 

@@ -32,7 +32,7 @@ std::array<glm::vec2, 2> readProbePoints(const json& value) {
 json renderingSettingsToJson(const RenderingSettings& s) {
   return {{"lowerFrontWalls", s.lowerFrontWalls}, {"materials", s.materials},
           {"style", s.style},                     {"depth", write(s.depth)},
-          {"section", s.section},                 {"sectionPosition", write(s.sectionPosition)}};
+          {"section", write(s.section)},          {"sectionPosition", write(s.sectionPosition)}};
 }
 
 RenderingSettings renderingSettingsFromJson(const json& value) {

@@ -15,8 +15,8 @@ struct VolumeAccuracyState {
   bool openAccuracy = false;      // open the section on the next frame
   bool scrollToAccuracy = false;  // and scroll it into view
   PulseComparison pulseComparison;
-  int32_t pulseKind = 0;           // 0 domain size, 1 absorber thickness, 2 observation time
-  float pulseObservation = 4.0f;   // ns, 0.5..30
+  PulseComparisonMode pulseKind = PulseComparisonMode::DomainSize;
+  float pulseObservation = 4.0f;  // ns, 0.5..30
   std::string pulseStatus;
   bool pulseResult = false;  // a completed comparison is shown
   bool openPulse = false;

@@ -187,8 +187,8 @@ bool tourAndCutawayValid(const WorkspaceView& v) {
     if (!viewpointValid(p)) return false;
   const RenderingSettings& r = v.style.rendering;
   return finiteWithin(v.tourSeconds, 2.0f, 120.0f) && (r.style == 0 || r.style == 1) &&
-         r.section >= 0 && r.section <= 3 && finiteWithin(r.depth, 0.0f, 1.0f) &&
-         finiteWithin(r.sectionPosition, 0.0f, 1.0f);
+         r.section >= SceneSection::off && r.section <= SceneSection::verticalY &&
+         finiteWithin(r.depth, 0.0f, 1.0f) && finiteWithin(r.sectionPosition, 0.0f, 1.0f);
 }
 
 json viewpointToJson(const Viewpoint& p) {

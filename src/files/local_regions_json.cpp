@@ -18,6 +18,7 @@ namespace pelk {
 using nlohmann::json;
 using json_members::readMember;
 using json_members::requireObject;
+using json_members::write;
 using json_numbers::readDouble;
 using json_numbers::requireArray;
 
@@ -95,7 +96,7 @@ json combinedFieldToJson(const ExchangeSlice& s) {
           {"smooth", s.smooth},
           {"brightness", double(s.brightness)},
           {"contrast", double(s.contrast)},
-          {"plane", s.plane},
+          {"plane", write(s.plane)},
           {"selectedColumn", s.selectedColumn},
           {"wavelength", s.wavelength},
           {"peak", s.peak},

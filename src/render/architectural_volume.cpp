@@ -48,13 +48,14 @@ float clampedOr(float value, float low, float high, float fallback) {
 }
 
 // The axis the view's section cuts across (0 plan x, 1 plan y, 2 height), or -1 without one.
-int cutAxis(int32_t section) {
+int cutAxis(SceneSection section) {
   switch (section) {
-    case 1: return 2;
-    case 2: return 0;
-    case 3: return 1;
-    default: return -1;
+    case SceneSection::horizontal: return 2;
+    case SceneSection::verticalX: return 0;
+    case SceneSection::verticalY: return 1;
+    case SceneSection::off: break;
   }
+  return -1;
 }
 
 std::uint32_t truncatedCells(float extent, float edge, std::uint32_t budget) {

@@ -51,11 +51,11 @@ std::vector<RadioMapWorkItem> radioMapWorkList(const Project& project,
   return items;
 }
 
-uint32_t nextRadioMapTile(uint32_t tile, double gpuMs, int32_t workMode,
+uint32_t nextRadioMapTile(uint32_t tile, double gpuMs, MapWorkMode workMode,
                           int32_t propagationStage) {
   const double factor = std::clamp(kRadioMapTargetGpuMs / gpuMs, 0.5, 2.0);
   const auto scaled = static_cast<long long>(std::lround(double(tile) * factor));
-  const long long minimum = workMode == 0 ? 4 : 1;
+  const long long minimum = workMode == MapWorkMode::smallTiles ? 4 : 1;
   const long long maximum = propagationStage == 0 ? 128 : 2048;
   return static_cast<uint32_t>(std::clamp(scaled, minimum, maximum));
 }

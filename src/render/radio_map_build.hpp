@@ -34,7 +34,12 @@ constexpr double kRadioMapTargetGpuMs = 3.0;
 constexpr double kRadioMapCpuBudgetMs = 2.0;
 constexpr uint32_t kRadioMapWorkingTileCells = 1024;
 constexpr int32_t kDefaultPropagationStage = 4;
-constexpr int32_t kDefaultMapWorkMode = 1;
+
+// How a build schedules its cells: tiles of 256 cells, working tiles of 1024 cells, or working
+// tiles whose adaptive fine pass compacts its active cells and dispatches them indirectly. The
+// three give the same map.
+enum class MapWorkMode : int32_t { smallTiles = 0, workingTiles = 1, compacted = 2 };
+constexpr MapWorkMode kDefaultMapWorkMode = MapWorkMode::workingTiles;
 
 struct RadioMapGrids {
   RadioMapGrid fine;
@@ -53,8 +58,9 @@ std::vector<RadioMapWorkItem> radioMapWorkList(const Project& project,
                                                const std::vector<int32_t>& emitters);
 
 // The next batch size after a batch that took gpuMs: aims at 3 ms, changes by at most 2x, within
-// 4 (work mode 0) or 1 and 128 (propagation stage 0) or 2048 items.
-uint32_t nextRadioMapTile(uint32_t tile, double gpuMs, int32_t workMode, int32_t propagationStage);
+// 4 (small tiles) or 1 and 128 (propagation stage 0) or 2048 items.
+uint32_t nextRadioMapTile(uint32_t tile, double gpuMs, MapWorkMode workMode,
+                          int32_t propagationStage);
 
 // "BuildRadioMap" rather than "BuildRadioMapReference": from stage 3, for many walls or clutter
 // objects, or reflections with any wall at stage 4.

@@ -61,7 +61,7 @@ RadioMapViewConstants viewConstants(const Renderer& r, const RadioMapView& view,
   c.minimumDbm = view.settings.minimumDbm;
   c.coverageLow = view.coverageLowDbm;
   c.coverageRange = std::max(view.coverageHighDbm - view.coverageLowDbm, 1.0f);
-  c.section = float(view.section);
+  c.section = float(static_cast<int32_t>(view.section));
   c.sectionPosition = view.sectionPosition;
   c.palette = float(view.palette);
   c.complete = m.complete ? 1.0f : 0.0f;

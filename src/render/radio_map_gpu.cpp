@@ -57,8 +57,9 @@ void submitBatch(Renderer& r, const Project& project, const RadioMapSettings& se
   const RadioMapVolume& pass = m.finePhase ? m.fine : m.coarse;
   const uint32_t cells = uint32_t(radioMapCellCount(grid));
   // Only the fine pass of an adaptive build leaves cells out, so only it gains from compacting.
-  const bool indirect = m.workMode == 2 && m.finePhase && settings.adaptive;
-  const uint32_t perTile = m.workMode == 0 ? 256 : kRadioMapWorkingTileCells;
+  const bool indirect = m.workMode == MapWorkMode::compacted && m.finePhase && settings.adaptive;
+  const uint32_t perTile =
+      m.workMode == MapWorkMode::smallTiles ? 256 : kRadioMapWorkingTileCells;
   if (indirect && !(m.activeCells && m.dispatchArguments)) {
     createStructuredBuffer(r, m.activeCells, 4, kRadioMapWorkingTileCells);
     r.check("Radio map active cells");
@@ -341,8 +342,8 @@ void Renderer::setPropagationStage(std::int32_t stage) {
   resetRadioMap();
 }
 
-void Renderer::setMapWorkMode(std::int32_t mode) {
-  radioMap.workMode = std::clamp(mode, 0, 2);
+void Renderer::setMapWorkMode(MapWorkMode mode) {
+  radioMap.workMode = mode;
   resetRadioMap();
 }
 

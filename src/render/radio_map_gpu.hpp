@@ -14,6 +14,7 @@
 #include "render/coverage_slice.hpp"
 #include "render/radio_map_build.hpp"
 #include "render/radio_map_probes.hpp"
+#include "render/scene_section.hpp"
 
 namespace pelk {
 
@@ -31,7 +32,7 @@ struct RadioMapView {
   RadioMapSettings settings;
   float coverageLowDbm = -95.0f;
   float coverageHighDbm = -30.0f;
-  int32_t section = 0;  // 0 off, 1 horizontal, 2 vertical x, 3 vertical y
+  SceneSection section = SceneSection::off;
   float sectionPosition = 0.5f;
   int32_t palette = 0;  // coverage palette preference 0..2
 };
@@ -181,7 +182,7 @@ struct RadioMapState {
   uint64_t resetCount = 0;
 
   int32_t propagationStage = kDefaultPropagationStage;
-  int32_t workMode = kDefaultMapWorkMode;
+  MapWorkMode workMode = kDefaultMapWorkMode;
   bool packed = false;
   int volumesPrepared = 0;  // steps of prepareRadioMapVolumes done for the build
 

@@ -285,7 +285,7 @@ struct Renderer {
   bool prepareRadioMapVolumes(double budgetMs);
   std::uint64_t radioMapTextureBytes() const;
   void setPropagationStage(std::int32_t stage);
-  void setMapWorkMode(std::int32_t mode);
+  void setMapWorkMode(MapWorkMode mode);
   void releaseUnderMemoryPressure(bool keepRadioMap, bool keepArchitectural, bool force);
   RadioMapProbeResult probeRadioMap(float x, float y, float z);
   RadioMapProbeResult probeRadioMapVolume(const RadioMapVolume& volume, const RadioMapGrid& grid,

@@ -36,7 +36,7 @@ SceneConstants sceneConstants(const std::array<float, 16>& viewProjection, const
   SceneConstants c;
   c.viewProjection = viewProjection;
   c.coverageOn = look.coverageOn ? 1.0f : 0.0f;
-  c.passMode = 0.0f;
+  c.passMode = passConstant(SceneSurfaces::opaque);
   c.xScale = 2.0f / (camera.distance * float(targetWidth) / float(std::max(targetHeight, 1)));
   c.yScale = 2.0f / camera.distance;
   c.coverageLow = look.coverageLowDbm;

@@ -18,11 +18,16 @@ constexpr unsigned kSceneConstantsBinding = 0;
 constexpr unsigned kWallFadesBinding = 1;
 constexpr unsigned kPassConstantsBinding = 0;
 
+// What a draw of the scene shader shades: opaque geometry and overlays, the fading walls or glass.
+// The shader reads it as a float.
+enum class SceneSurfaces : int32_t { opaque = 0, fadingWalls = 1, glass = 2 };
+constexpr float passConstant(SceneSurfaces pass) { return float(static_cast<int32_t>(pass)); }
+
 // std140 twin of SceneConstants in shaders/scene.glsl.
 struct SceneConstants {
   std::array<float, 16> viewProjection{};  // row-vector convention, rows in order
   float coverageOn = 0.0f;
-  float passMode = 0.0f;  // 0 opaque and overlays; 2 glass, 1 fading walls
+  float passMode = passConstant(SceneSurfaces::opaque);
   float xScale = 0.0f;
   float yScale = 0.0f;
   float coverageLow = 0.0f;    // dBm

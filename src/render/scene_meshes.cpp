@@ -476,12 +476,12 @@ void buildStaticScene(const Project& project, const PlanGeometry& plan, const Sc
 std::array<double, 3> slicePlanePoint(const SliceSection& slice, double u, double v) {
   const int64_t n = std::max<int64_t>(slice.samplesPerSide, 1);
   const int64_t m = std::max<int64_t>(slice.layers, 1);
-  const bool horizontal = m == 1 || slice.plane == 0;
+  const bool horizontal = m == 1 || slice.plane == SlicePlane::xy;
   // Axes of the slice: 0 x, 1 y, 2 height. `first` and `second` span the section, `fixed` is
   // the axis across it.
-  const int first = !horizontal && slice.plane == 2 ? 1 : 0;
+  const int first = !horizontal && slice.plane == SlicePlane::yz ? 1 : 0;
   const int second = horizontal ? 1 : 2;
-  const int fixed = horizontal ? 2 : (slice.plane == 1 ? 1 : 0);
+  const int fixed = horizontal ? 2 : (slice.plane == SlicePlane::xz ? 1 : 0);
   const int64_t fixedCount = horizontal ? m : n;
   const int64_t fixedIndex = horizontal ? slice.selectedLayer : slice.selectedColumn;
   std::array<double, 3> p{};
@@ -498,7 +498,7 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
   const int64_t n = slice.samplesPerSide;
   const int64_t m = slice.layers;
   if (n <= 0 || m <= 0) return;
-  const bool horizontal = m == 1 || slice.plane == 0;
+  const bool horizontal = m == 1 || slice.plane == SlicePlane::xy;
   const int64_t rows = horizontal ? n : m;
   const int64_t s = smoothCellParts(int32_t(n), slice.smooth);
   for (int64_t row = 0; row < rows; ++row) {
@@ -506,7 +506,7 @@ void addExchangeSliceQuads(const SliceSection& slice, const SliceCornerColour& c
       int64_t index;
       if (horizontal) {
         index = (slice.selectedLayer * n + row) * n + column;
-      } else if (slice.plane == 1) {
+      } else if (slice.plane == SlicePlane::xz) {
         index = (row * n + slice.selectedColumn) * n + column;
       } else {
         index = (row * n + column) * n + slice.selectedColumn;

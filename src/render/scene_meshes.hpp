@@ -14,6 +14,7 @@
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "render/scene_vertex.hpp"
+#include "studies/slice_display.hpp"
 
 namespace pelk {
 
@@ -148,7 +149,7 @@ struct SliceSection {
   int32_t layers = 1;
   int32_t selectedLayer = 0;
   bool smooth = false;
-  int32_t plane = 0;  // 0 XY, 1 XZ, 2 YZ
+  SlicePlane plane = SlicePlane::xy;
   int32_t selectedColumn = 0;
   std::span<const uint8_t> available;  // one byte per sample, 0 unavailable
 };

@@ -174,7 +174,7 @@ void addSliceGuides(std::vector<SceneVertex>& list, const SceneSlice& slice, int
   const int64_t n = s.samplesPerSide;
   const int64_t layers = s.layers;
   if (n <= 0 || layers <= 0) return;
-  const bool horizontal = layers == 1 || s.plane == 0;
+  const bool horizontal = layers == 1 || s.plane == SlicePlane::xy;
   const Point3 step{(s.high[0] - s.low[0]) / double(n), (s.high[1] - s.low[1]) / double(n),
                     (s.high[2] - s.low[2]) / double(layers)};
   const double cell = step[0];
@@ -182,19 +182,19 @@ void addSliceGuides(std::vector<SceneVertex>& list, const SceneSlice& slice, int
   Point3 axisA{1.0, 0.0, 0.0};
   Point3 axisB{0.0, 1.0, 0.0};
   if (!horizontal) {
-    axisA = s.plane == 1 ? Point3{1.0, 0.0, 0.0} : Point3{0.0, 1.0, 0.0};
+    axisA = s.plane == SlicePlane::xz ? Point3{1.0, 0.0, 0.0} : Point3{0.0, 1.0, 0.0};
     axisB = {0.0, 0.0, 1.0};
   }
   const Point3 rising = add(axisA, axisB, 1.0);
   const Point3 falling = add(axisA, axisB, -1.0);
-  const bool flow = slice.shownQuantity == kEnergyFlowQuantity;
+  const bool flow = slice.shownQuantity == SliceMode::energyFlow;
 
   for (int64_t layer = 0; layer < layers; ++layer) {
     for (int64_t row = 0; row < n; ++row) {
       for (int64_t column = 0; column < n; ++column) {
-        const bool shown = horizontal         ? layer == s.selectedLayer
-                           : s.plane == 1 ? row == s.selectedColumn
-                                              : column == s.selectedColumn;
+        const bool shown = horizontal                  ? layer == s.selectedLayer
+                           : s.plane == SlicePlane::xz ? row == s.selectedColumn
+                                                       : column == s.selectedColumn;
         if (!shown && !slice.volumetric) continue;
         const int64_t index = (layer * n + row) * n + column;
         const bool available =

@@ -39,7 +39,7 @@ struct SceneSlice {
   std::span<const SliceFieldSample> samples;
   std::string sourceEmitterId;
   std::vector<SliceBox> objectBoxes;
-  int32_t shownQuantity = 0;
+  SliceMode shownQuantity = SliceMode::signalStrength;
   SliceCornerColour colour;  // the colours of the section quads
   // The cell sprites of a volumetric slice of several layers: the slice's opacity and the colour
   // of one sample (by its index); no cells are drawn without it.
@@ -47,7 +47,6 @@ struct SceneSlice {
   std::function<std::array<float, 3>(int64_t sample)> cellColour;
 };
 
-constexpr int32_t kEnergyFlowQuantity = 2;
 constexpr float kCoveragePlaneCode = 4.0f;
 constexpr float kFlatColourCode = 2.0f;
 

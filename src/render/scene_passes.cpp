@@ -111,12 +111,12 @@ void drawTranslucentArchitecture(Renderer& r, const SceneFrameDraw& frame) {
   const GlBuffer& pieces = r.renderStages[4] ? r.staticVertices : r.sceneVertices;
   bindSceneDraw(r, pieces);
   SceneConstants constants = frame.constants;
-  constants.passMode = 2.0f;
+  constants.passMode = passConstant(SceneSurfaces::glass);
   uploadSceneConstants(r, constants);
   setGlVertexBuffer(r.sceneInput, r.sceneVertices, sizeof(SceneVertex));
   drawSolidGeometry(r, frame.regions);
   setGlVertexBuffer(r.sceneInput, pieces, sizeof(SceneVertex));
-  constants.passMode = 1.0f;
+  constants.passMode = passConstant(SceneSurfaces::fadingWalls);
   uploadSceneConstants(r, constants);
   if (active) {
     for (int32_t index : r.wallDrawOrder) {
@@ -124,7 +124,7 @@ void drawTranslucentArchitecture(Renderer& r, const SceneFrameDraw& frame) {
       if (drawsFadingPiece(frame.fades, range)) drawGlTriangles(range.firstVertex, range.vertexCount);
     }
   }
-  constants.passMode = 0.0f;
+  constants.passMode = passConstant(SceneSurfaces::opaque);
   uploadSceneConstants(r, constants);
   applyGlBlend({});
 }

@@ -14,6 +14,7 @@
 #include "radio/radio_map_settings.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/scene_meshes.hpp"
+#include "render/scene_section.hpp"
 
 namespace pelk {
 
@@ -49,7 +50,7 @@ struct SceneRenderView {
   float minimumPathDbm = -95.0f;
   float coverageLowDbm = -95.0f;
   float coverageHighDbm = -30.0f;
-  int32_t section = 0;
+  SceneSection section = SceneSection::off;
   float sectionPosition = 0.5f;
   int32_t coveragePalette = 0;
   // The wave particles and sprites.

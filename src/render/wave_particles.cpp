@@ -438,14 +438,14 @@ std::vector<ParticleSprite> waveSprites(const Project& project, const SceneRende
     const double hi[3] = {sec.high[0], sec.high[1], sec.high[2]};
     const float size = float((hi[0] - lo[0]) / n) * (sec.smooth ? 1.05f : 0.65f);
     const float alpha = (sec.smooth ? 0.38f : 1.0f) * slice->opacity *
-                        (slice->shownQuantity == kEnergyFlowQuantity ? 0.5f : 1.0f);
+                        (slice->shownQuantity == SliceMode::energyFlow ? 0.5f : 1.0f);
     for (int32_t i = 0; i < layers; ++i) {
       for (int32_t row = 0; row < n; ++row) {
         for (int32_t col = 0; col < n; ++col) {
           if (!slice->volumetric) {
-            const bool shown = sec.plane == 0   ? i == sec.selectedLayer
-                               : sec.plane == 1 ? row == sec.selectedColumn
-                                                : col == sec.selectedColumn;
+            const bool shown = sec.plane == SlicePlane::xy   ? i == sec.selectedLayer
+                               : sec.plane == SlicePlane::xz ? row == sec.selectedColumn
+                                                             : col == sec.selectedColumn;
             if (!shown) continue;
           }
           const std::size_t index = (std::size_t(i) * n + std::size_t(row)) * n + std::size_t(col);

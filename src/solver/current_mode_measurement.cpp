@@ -21,7 +21,7 @@ bool validLength(double l) { return std::isfinite(l) && l > 0.0 && l <= kMaxMode
 
 void CurrentModeMeasurement::reset() {
   running = complete = allSettled = false;
-  currentMode = 0;
+  drivenSource = 0;
   windows = SourceResponseWindows{};
   frequency = 0.0;
   modeLengths.clear();
@@ -71,7 +71,7 @@ void CurrentModeMeasurement::startMode() {
   VolumeGrid driven = grid;
   for (size_t i = 0; i < driven.sources.size(); ++i) {
     VolumeSource& s = driven.sources[i];
-    s.amplitude = i == currentMode ? float(modeLengths[i] * testingCurrent) : 0.0f;
+    s.amplitude = i == drivenSource ? float(modeLengths[i] * testingCurrent) : 0.0f;
     s.phase = 0.0f;
     s.pulseCycles = 0.0f;
   }
@@ -98,7 +98,7 @@ void CurrentModeMeasurement::check() {
   HarmonicFitQuality quality;
   const std::vector<Complex> later = firstComponents(w.b->fit(&quality));
   const std::vector<Complex> earlier = firstComponents(w.a->fit());
-  modeResidual[currentMode] = quality.relativeResidual;
+  modeResidual[drivenSource] = quality.relativeResidual;
   double largest = 0.0;
   for (const Complex& v : later) largest = std::max(largest, std::abs(v));
   if (largest < kLeastResponse) throw std::runtime_error("No measurable current-mode response");
@@ -106,7 +106,7 @@ void CurrentModeMeasurement::check() {
   for (size_t j = 0; j < later.size(); ++j)
     change = std::max(change, std::abs(later[j] - earlier[j]) /
                                   std::max(kChangeFloor * largest, std::abs(later[j])));
-  modeChange[currentMode] = change;
+  modeChange[drivenSource] = change;
   if (std::max(quality.relativeResidual, change) <= kSettlingTolerance)
     ++w.passes;
   else
@@ -116,15 +116,15 @@ void CurrentModeMeasurement::check() {
     w.shift();
     return;
   }
-  modeSettled[currentMode] = settled;
+  modeSettled[drivenSource] = settled;
   // The open-circuit voltage -L E of mode j over the driving current phasor; the sine drive of
   // the testing current has the phasor -i I.
   const size_t n = modeLengths.size();
   for (size_t j = 0; j < n; ++j)
-    impedance[j * n + currentMode] =
+    impedance[j * n + drivenSource] =
         Complex(0.0, -1.0) * (modeLengths[j] / testingCurrent) * later[j];
-  ++currentMode;
-  if (currentMode < n) {
+  ++drivenSource;
+  if (drivenSource < n) {
     startMode();
     return;
   }
@@ -138,7 +138,7 @@ double CurrentModeMeasurement::progress() const {
   if (modeLengths.empty()) return 0.0;
   const double fraction =
       windows.maxStep == 0 ? 0.0 : double(windows.step) / double(windows.maxStep);
-  return (double(currentMode) + fraction) / double(modeLengths.size());
+  return (double(drivenSource) + fraction) / double(modeLengths.size());
 }
 
 double CurrentModeMeasurement::reciprocityError() const {

@@ -22,7 +22,7 @@ struct CurrentModeMeasurement {
   bool running = false;
   bool complete = false;
   bool allSettled = false;
-  uint32_t currentMode = 0;
+  uint32_t drivenSource = 0;  // index of the source whose current mode is driven
   double frequency = 0.0;         // GHz
   double testingCurrent = 0.001;  // A
   std::vector<double> modeLengths;   // m, one per source
@@ -43,7 +43,7 @@ struct CurrentModeMeasurement {
   double progress() const;
   // The relative antisymmetric part of Z; std::runtime_error until complete.
   double reciprocityError() const;
-  // Drives `currentMode` alone from a zero field.
+  // Drives the mode of `drivenSource` alone from a zero field.
   void startMode();
 
   void reset();

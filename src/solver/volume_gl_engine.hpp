@@ -68,7 +68,7 @@ struct VolumeConstants {
   uint32_t tensors = 0;
   uint32_t atlasAxis = 0;
   uint32_t zero37 = 0;
-  uint32_t waveMode = 0;  // 0 none, 1 sheet, 2 closed box
+  uint32_t waveMode = static_cast<uint32_t>(InjectionShape::none);
   int32_t waveAxis = 0;
   float sheetPosition = 0.0f;  // cells
   uint32_t compositeWaves = 0;

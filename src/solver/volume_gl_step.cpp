@@ -69,8 +69,8 @@ void writePoleLayoutRegisters(VolumeConstants& c, const VolumeGrid& grid, const 
 }
 
 void writeInjectionRegisters(VolumeConstants& c, const VolumeInjection& injection) {
-  if (injection.mode == 0) return;
-  c.waveMode = injection.mode;
+  if (injection.mode == InjectionShape::none) return;
+  c.waveMode = static_cast<uint32_t>(injection.mode);
   c.waveAxis = injection.axis;
   c.sheetPosition = injection.sheet;
   c.compositeWaves = uint32_t(injection.waves.size() - 1);
@@ -167,7 +167,7 @@ void stepVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, uint32_t count) {
       const std::array<float, 3> v = sourceCurrentAtStep(grid, grid.sources[k], stepCount);
       writeSourceCurrentRegister(c, k, {v[0], v[1], v[2], 0.0f});
     }
-    const bool waves = e.injection.mode != 0;
+    const bool waves = e.injection.mode != InjectionShape::none;
     const double dt = grid.dt;
     if (waves) writeWaveTimeRegisters(c, grid, double(stepCount) * dt);
     updateGlBuffer(e.constants, 0, sizeof c, &c);

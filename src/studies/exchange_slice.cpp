@@ -26,16 +26,16 @@ struct Section {
 
 Section sectionOf(const ExchangeSlice& s) {
   Section section;
-  if (s.layers <= 1 || s.plane == 0) {
+  if (s.layers <= 1 || s.plane == SlicePlane::xy) {
     section.rows = s.side;
     section.normalCount = s.layers;
     section.index = s.selectedLayer;
     return section;
   }
   section.horizontal = false;
-  section.first = s.plane == 1 ? 0 : 1;
+  section.first = s.plane == SlicePlane::xz ? 0 : 1;
   section.second = 2;
-  section.normal = s.plane == 1 ? 1 : 0;
+  section.normal = s.plane == SlicePlane::xz ? 1 : 0;
   section.rows = s.layers;
   section.normalCount = s.side;
   section.index = s.selectedColumn;
@@ -120,7 +120,7 @@ glm::vec4 exchangeSliceColor(const ExchangeSlice& slice, const ComplexVector& el
                              const ExchangeSliceSettings& view) {
   const double peak = std::max(slice.peak, kPeakFloor);
   if (view.mode == SliceMode::waveOscillation && slice.phaseResolved()) {
-    const std::complex<double> e = electric[std::clamp(view.component, 0, 2)];
+    const std::complex<double> e = electric[std::clamp(int32_t(view.component), 0, 2)];
     const double f = (e.real() * std::cos(view.phase) - e.imag() * std::sin(view.phase)) / peak;
     const double g =
         std::pow(std::clamp(std::fabs(f) * slice.brightness, 0.0, 1.0), slice.contrast / 2.0);
@@ -251,7 +251,7 @@ void validateExchangeSlice(const ExchangeSlice& s) {
   require(s.fields.size() == count && s.valid.size() == count && count <= kMaxSliceSamples,
           kInvalidCache);
   require(s.selectedLayer >= 0 && s.selectedLayer < s.layers && s.selectedColumn >= 0 &&
-              s.selectedColumn < s.side && s.plane >= 0 && s.plane <= 2,
+              s.selectedColumn < s.side && s.plane >= SlicePlane::xy && s.plane <= SlicePlane::yz,
           kInvalidCache);
   require(s.wavelength > 0.0 && s.peak >= 0.0, kInvalidCache);
   require(within(s.brightness, 0.25, 2.0) && within(s.contrast, 0.5, 2.0) &&

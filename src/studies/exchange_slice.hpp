@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "studies/slice_display.hpp"
 #include "studies/surface_quadrature.hpp"
+#include "volume/field_component.hpp"
 
 // The combined field of coupled regions sampled on a horizontal plane or a stack of layers, and
 // the pure functions every view of it (plan, scene, export) draws with.
@@ -40,7 +42,7 @@ struct ExchangeSlice {
   bool smooth = true;
   float brightness = 1.0f;  // gain before the colour ramp
   float contrast = 1.0f;    // exponent of the colour ramp
-  int32_t plane = 0;        // 0 XY, 1 XZ, 2 YZ
+  SlicePlane plane = SlicePlane::xy;
   int32_t selectedColumn = 0;
   double wavelength = 0.0;  // m
   double peak = 0.0;        // largest resolved electric amplitude, V/m
@@ -61,9 +63,6 @@ struct ExchangeSlice {
   glm::dvec3 planePoint(double u, double v) const;
 };
 
-// What the combined field shows; files keep the number.
-enum class SliceMode : int32_t { signalStrength = 0, waveOscillation = 1, energyFlow = 2 };
-
 // The request and view state of the combined field that the user edits.
 struct ExchangeSliceSettings {
   bool visible = false;
@@ -73,7 +72,7 @@ struct ExchangeSliceSettings {
   float depth = 0.4f;  // m, used with more than one layer
   SliceMode mode = SliceMode::signalStrength;
   int32_t side = 32;
-  int32_t component = 2;  // 0 Ex, 1 Ey, 2 Ez
+  FieldComponent component = FieldComponent::ez;  // never the magnitude
   float height = 1.0f;
   float width = 1.0f;
   glm::vec2 center{0.0f, 0.0f};

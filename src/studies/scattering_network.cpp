@@ -20,6 +20,10 @@ namespace pelk {
 
 namespace {
 
+bool knownBackground(ScatteringBackground b) {
+  return b == ScatteringBackground::freeSpace || b == ScatteringBackground::projectWalls;
+}
+
 constexpr double kCarrierTolerance = 1e-6;
 constexpr double kLeastSeparationM = 1e-6;
 constexpr double kDirectionTolerance = 1e-10;
@@ -363,15 +367,15 @@ ScatteringIncidence transmitterIncidence(const Source& source, const ScatteringR
 
 ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
                                     const ScatteringResponse& response, const glm::dvec3& receiver,
-                                    int32_t background) {
-  if (background != 0 && background != 1) refuseArgument("Unknown scattering background");
+                                    ScatteringBackground background) {
+  if (!knownBackground(background)) refuseArgument("Unknown scattering background");
   validateProject(project);
   if (emitter < 0 || emitter >= project.emitterCount())
     throw std::out_of_range("Unknown scattering transmitter");
   response.checkFresh(project);
   requireVacuumTransport(
       project, "Scattering link requires explicit exterior transport for floors or clutter");
-  if (background == 0)
+  if (background == ScatteringBackground::freeSpace)
     for (const Wall& w : project.walls)
       if (!contains(response.region.walls, w.id))
         refuseArgument("Scattering link has an exterior wall requiring transport/coupling");
@@ -380,7 +384,7 @@ ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
       refuseArgument("Scattering link has an exterior object requiring transport/coupling");
   const Source& source = project.emitter(emitter);
   std::optional<Project> hybrid;
-  if (background == 1)
+  if (background == ScatteringBackground::projectWalls)
     hybrid = makeHybridProject(project, response.frequency, response.region.walls);
   const Project* transport = hybrid ? &*hybrid : nullptr;
 
@@ -403,9 +407,10 @@ ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
 
 ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitter,
                                           const std::vector<ScatteringObject>& objects,
-                                          const glm::dvec3& receiver, int32_t background) {
+                                          const glm::dvec3& receiver,
+                                          ScatteringBackground background) {
   validateProject(project);
-  if (background != 0 && background != 1) refuseArgument("Invalid coupled scattering background");
+  if (!knownBackground(background)) refuseArgument("Invalid coupled scattering background");
   if (objects.size() < kMinBodies || objects.size() > kMaxBodies || emitter < 0 ||
       emitter >= project.emitterCount())
     refuseArgument("Scattering network requires 2..8 bodies and a valid source");
@@ -415,7 +420,7 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
   std::vector<std::string> ownedWalls, ownedFurniture;
   std::vector<glm::dvec3> centres;
   checkObjects(project, objects, ownedWalls, ownedFurniture, centres);
-  if (background != 1)
+  if (background != ScatteringBackground::projectWalls)
     for (const Wall& w : project.walls)
       if (!std::binary_search(ownedWalls.begin(), ownedWalls.end(), w.id))
         refuseArgument("Uncaptured exterior wall in scattering network");
@@ -423,7 +428,7 @@ ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitte
     if (f.fieldEnabled && !std::binary_search(ownedFurniture.begin(), ownedFurniture.end(), f.id))
       refuseArgument("Uncaptured exterior object in scattering network");
   std::optional<Project> hybrid;
-  if (background == 1)
+  if (background == ScatteringBackground::projectWalls)
     hybrid = makeHybridProject(project, objects.front().responses.front().frequency, ownedWalls);
 
   Network net{project, objects, hybrid ? &*hybrid : nullptr, centres, {}, {}, {}, {}};

@@ -16,8 +16,15 @@ struct ScatteringObject {
   std::vector<ScatteringCapture> captures;  // empty, or one per response in the same order
 };
 
+// What lies between the emitter, the objects and the receiver: free space, or the project's walls
+// that no capture holds.
+enum class ScatteringBackground : int32_t { freeSpace = 0, projectWalls = 1 };
+constexpr ScatteringBackground scatteringBackground(bool throughWalls) {
+  return throughWalls ? ScatteringBackground::projectWalls : ScatteringBackground::freeSpace;
+}
+
 struct ScatteringLinkResult {
-  int32_t background = 0;  // 0 free space, 1 the project's walls
+  ScatteringBackground background = ScatteringBackground::freeSpace;
   VolumePhasor direct;
   VolumePhasor scattered;
   VolumePhasor total;
@@ -36,7 +43,7 @@ struct ScatteringObjectAudit {
 };
 
 struct ScatteringNetworkResult {
-  int32_t background = 0;
+  ScatteringBackground background = ScatteringBackground::freeSpace;
   VolumePhasor direct;
   VolumePhasor scattered;
   VolumePhasor total;
@@ -57,11 +64,12 @@ ScatteringIncidence transmitterIncidence(const Source& source, const ScatteringR
 
 ScatteringLinkResult scatteringLink(const Project& project, int32_t emitter,
                                     const ScatteringResponse& response, const glm::dvec3& receiver,
-                                    int32_t background);
+                                    ScatteringBackground background);
 
 ScatteringNetworkResult scatteringNetwork(const Project& project, int32_t emitter,
                                           const std::vector<ScatteringObject>& objects,
-                                          const glm::dvec3& receiver, int32_t background);
+                                          const glm::dvec3& receiver,
+                                          ScatteringBackground background);
 
 // Carries a field from start to end through the hybrid project's walls; nothing without one.
 void wallTransport(const Project* hybrid, const glm::dvec3& start, const glm::dvec3& end,

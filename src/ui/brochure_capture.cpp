@@ -86,7 +86,7 @@ void installShowcase(const BrochureCaptureRecords& r, const char* sample, const 
 void commonSetUp(const BrochureCaptureRecords& r) {
   r.commands.closeWindows();
   r.mainWindow.paletteOpen = false;
-  r.viewSettings.rendering.section = 0;
+  r.viewSettings.rendering.section = SceneSection::off;
   r.viewSettings.architecturalVolume = false;
   r.mainWindow.viewMode = ViewMode::split;
   r.inspector.inspectorTab = 0;
@@ -172,7 +172,7 @@ void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
       threeDOnly(r);
       r.viewSettings.visible = true;
       r.viewSettings.architecturalVolume = true;
-      r.viewSettings.rendering.section = 2;
+      r.viewSettings.rendering.section = SceneSection::verticalX;
       r.viewSettings.architecturalDetail = 3;
       r.waveField.fieldTime = 65.0f;
       break;

@@ -32,7 +32,7 @@ constexpr std::size_t kRangeTextBytes = 159;
 constexpr std::size_t kTitleTextBytes = 239;
 
 bool verticalStack(const ExchangeSlice& slice) {
-  return slice.layers != 1 && (slice.plane == 1 || slice.plane == 2);
+  return slice.layers != 1 && (slice.plane == SlicePlane::xz || slice.plane == SlicePlane::yz);
 }
 
 // Pixels of a plan point, in double precision until the end: the canvas zooms far into small
@@ -85,7 +85,7 @@ void energyArrow(ImDrawList* drawList, const ExchangeSlice& slice, const PlanScr
 
 const char* planeText(const ExchangeSlice& slice) {
   if (!verticalStack(slice)) return "XY / height";
-  return slice.plane == 1 ? "XZ / Y" : "YZ / X";
+  return slice.plane == SlicePlane::xz ? "XZ / Y" : "YZ / X";
 }
 
 const char* modeText(const ExchangeSlice& slice, const ExchangeSliceSettings& view) {
@@ -128,8 +128,9 @@ uint64_t combinedFieldPictureKey(const ExchangeSlice& slice, uint64_t revision,
     for (unsigned char b : bytes) key = fnv1aStep(key, b);
   };
   add(revision);
-  for (const int32_t n : {slice.side, slice.layers, slice.selectedLayer, slice.plane,
-                          slice.selectedColumn, int32_t(view.mode), view.component})
+  for (const int32_t n : {slice.side, slice.layers, slice.selectedLayer, int32_t(slice.plane),
+                          slice.selectedColumn, int32_t(view.mode),
+                          int32_t(view.component)})
     add(n);
   for (const float f : {slice.volumeOpacity, slice.brightness, slice.contrast}) add(f);
   add(slice.showVolume);
@@ -228,7 +229,7 @@ void drawPlanCombinedField(ImDrawList* drawList, const ExchangeSlice& slice,
   const float x0 = area[0].x;
   const float y0 = area[0].y;
   if (verticalStack(slice)) {
-    const bool alongX = slice.plane == 1;
+    const bool alongX = slice.plane == SlicePlane::xz;
     const std::string range = translatedLine(
         fmt::sprintf(translate("%s %.3f to %.3f m | height %.3f to %.3f m"),
                      translate(alongX ? "X" : "Y"), alongX ? slice.low.x : slice.low.y,

@@ -28,7 +28,7 @@ void fillSceneSlice(const ExchangeSlice& slice, const ExchangeSliceSettings& vie
   s.objectBoxes.clear();
   for (const ExchangeBox& box : slice.regions)
     s.objectBoxes.push_back({{box.low.x, box.low.y, box.low.z}, {box.high.x, box.high.y, box.high.z}});
-  s.shownQuantity = int32_t(view.mode);
+  s.shownQuantity = view.mode;
   s.opacity = slice.volumeOpacity;
   const ExchangeSlice* source = &slice;
   const ExchangeSliceSettings* display = &view;

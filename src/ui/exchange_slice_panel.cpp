@@ -107,7 +107,7 @@ void exchangeSliceWindow(const PanelRecords& r) {
         slice.selectedColumn = slice.side / 2;
         r.plan.fitPlanRequested = true;
       }
-      if (slice.plane != 0)
+      if (slice.plane != SlicePlane::xy)
         ui::SliderInt("Section position", &slice.selectedColumn, 0, slice.side - 1);
       else
         ui::SliderInt("Visible height layer", &slice.selectedLayer, 0, slice.layers - 1);
@@ -150,8 +150,10 @@ void exchangeSliceWindow(const PanelRecords& r) {
         wrappedText(translate("Wave animation disabled: use a smaller slice or more samples (at "
                               "least 8 per wavelength)."));
     }
-    const bool horizontal = slice.layers == 1 || slice.plane == 0;
-    const char* planeName = horizontal ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
+    const bool horizontal = slice.layers == 1 || slice.plane == SlicePlane::xy;
+    const char* planeName = horizontal                      ? "XY / height"
+                            : slice.plane == SlicePlane::xz ? "XZ / Y"
+                                                            : "YZ / X";
     textTranslated("%s %.3f m | %u / %u resolved samples", translate(planeName),
                    slice.sectionPosition(), unsigned(slice.resolved), unsigned(slice.fields.size()));
     textTranslated("Colour scale: %.4g V/m peak | 40 dB range", slice.peak);

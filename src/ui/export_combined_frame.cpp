@@ -83,12 +83,16 @@ void captions(ImDrawList& list, const VideoExportJob& job, const ExchangeSliceSe
                      : flow ? "Electric magnitude + average energy direction"
                             : "Signal strength: low to high";
   const char* components[] = {"Ex", "Ey", "Ez"};
-  const bool vertical = slice.layers != 1 && (slice.plane == 1 || slice.plane == 2);
-  const char* plane = !vertical ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
+  const char* component = wave ? components[std::clamp(int32_t(view.component), 0, 2)] : "";
+  const bool vertical =
+      slice.layers != 1 && (slice.plane == SlicePlane::xz || slice.plane == SlicePlane::yz);
+  const char* plane = !vertical                       ? "XY / height"
+                      : slice.plane == SlicePlane::xz ? "XZ / Y"
+                                                      : "YZ / X";
   text(24.0f, h - 54.0f, kTitle,
        translatedLine(fmt::sprintf(
            translate("%s%s%s | Peak %.4g V/m | %s %.3f m | %d [[layer|layers]]"), translate(mode),
-           wave ? " / " : "", wave ? components[std::clamp(view.component, 0, 2)] : "", slice.peak,
+           wave ? " / " : "", component, slice.peak,
            translate(plane), slice.sectionPosition(), slice.layers)));
   const auto total = unsigned(slice.valid.size());
   const bool fallback = view.mode == SliceMode::waveOscillation && !slice.phaseResolved();

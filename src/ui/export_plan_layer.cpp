@@ -129,7 +129,8 @@ void drawExportPlanLayer(ImDrawList* drawList, const VideoExportJob& job, const 
   if (job.slice) {
     drawPlanCombinedField(drawList, *job.slice, sliceView(sliceDisplay), screen);
     // Nothing of the plan lies in a vertical section.
-    if (job.slice->layers != 1 && (job.slice->plane == 1 || job.slice->plane == 2)) {
+    const SlicePlane plane = job.slice->plane;
+    if (job.slice->layers != 1 && (plane == SlicePlane::xz || plane == SlicePlane::yz)) {
       drawList->PopClipRect();
       return;
     }

@@ -63,7 +63,7 @@ uint64_t fieldImageKey(const LocalVolumeState& v, const ShownVolumeField& shown,
   add(v.viewYaw);
   add(v.viewPitch);
   add(shown.contrast);
-  add(v.displayComponent);
+  add(int32_t(v.displayComponent));
   add(uint32_t(shown.view));
   add(width);
   add(height);
@@ -206,7 +206,10 @@ void localVolumeFigures(const PanelRecords& r) {
   ui::Combo("Display", &v.displayComponent, kComponents, 4);
   if (v.receiving.incomingWaveView) {
     static const char* const kRepresentations[] = {"Total field", "Scattered field"};
-    ui::Combo("Field representation", &v.receiving.incomingRepresentation, kRepresentations, 2);
+    int representation = v.receiving.incomingRepresentation == VolumeFieldView::scattered ? 1 : 0;
+    if (ui::Combo("Field representation", &representation, kRepresentations, 2))
+      v.receiving.incomingRepresentation = representation == 1 ? VolumeFieldView::scattered
+                                                               : VolumeFieldView::total;
   }
   ui::SliderFloat("Contrast",
                   v.receiving.incomingWaveView ? &v.receiving.incomingContrast : &v.contrast, 0.1f,
@@ -347,7 +350,7 @@ void localVolumeWindowContent(const PanelRecords& r) {
     // stops so that the window draws it.
     if (stepping && shown.stepper != &v.liveStepper) {
       const VolumeImageSettings settings{int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
-                                         shown.contrast, v.displayComponent, shown.view};
+                                         shown.contrast, int32_t(v.displayComponent), shown.view};
       VolumeImagePixels pixels;
       if (askStudyImage(*v.studyBatch, shown.stepper, settings, kStudyImageSeconds, pixels) &&
           r.renderer.context) {
@@ -360,7 +363,8 @@ void localVolumeWindowContent(const PanelRecords& r) {
       if (key != v.shownImageKey || !image) {
         v.shownImageKey = 0;
         image = shown.stepper->render(int32_t(width), int32_t(height), v.viewYaw, v.viewPitch,
-                                  shown.contrast, v.displayComponent, shown.view, nullptr);
+                                  shown.contrast, int32_t(v.displayComponent), shown.view,
+                                  nullptr);
         v.shownImageKey = key;
       }
     }

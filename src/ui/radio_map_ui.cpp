@@ -127,12 +127,12 @@ std::optional<glm::vec3> placementHit(const SceneImage& image, glm::vec2 mouse,
   const auto lerp = [&](float a, float b) { return a + (b - a) * r.sectionPosition; };
   int axis = 1;  // scene axes: x, height, plan y
   float value = p.height;
-  if (r.section == 1) {
+  if (r.section == SceneSection::horizontal) {
     value = lerp(g.lowZ, g.highZ);
-  } else if (r.section == 2) {
+  } else if (r.section == SceneSection::verticalX) {
     axis = 0;
     value = lerp(g.lowX, g.highX);
-  } else if (r.section == 3) {
+  } else if (r.section == SceneSection::verticalY) {
     axis = 2;
     value = lerp(g.lowY, g.highY);
   }

@@ -179,8 +179,10 @@ void combinedFieldDisplayRow(const PanelRecords& r) {
     ImGui::SetNextItemWidth(140.0f);
     ui::Combo("Electric component", &s.component, components, 3);
   }
-  const bool horizontal = slice.layers == 1 || slice.plane == 0;
-  const char* plane = horizontal ? "XY / height" : slice.plane == 1 ? "XZ / Y" : "YZ / X";
+  const bool horizontal = slice.layers == 1 || slice.plane == SlicePlane::xy;
+  const char* plane = horizontal                      ? "XY / height"
+                      : slice.plane == SlicePlane::xz ? "XZ / Y"
+                                                      : "YZ / X";
   textTranslated("%s %.3f m | peak %.4g V/m | %u / %u samples", translate(plane),
                  slice.sectionPosition(), slice.peak, unsigned(slice.resolved),
                  unsigned(slice.fields.size()));

@@ -102,17 +102,15 @@ void inspectFieldSection(const ViewToolsPanelRecords& panel) {
   const bool fieldShown = panel.liveFieldDisplay.volumetric ||
                           combinedFieldState(panel.localVolume).switchOn || view.field;
   ui::Disabled refused(fieldShown);
-  int section = r.section;
-  if (workspaceChanged(panel.document, ui::Combo("Section plane", &section, kSectionItems, 4))) {
-    r.section = std::clamp(section, 0, 3);
+  if (workspaceChanged(panel.document, ui::Combo("Section plane", &r.section, kSectionItems, 4))) {
     panel.viewTools.sectionProbeValid = false;
-    if (r.section != 0) {
+    if (r.section != SceneSection::off) {
       if (!view.radioMap) view.architecturalVolume = true;
       view.heightSlice = false;
       panel.coverage.fieldDirty = true;
     }
   }
-  if (r.section != 0) {
+  if (r.section != SceneSection::off) {
     float percent = r.sectionPosition * 100.0f;
     if (workspaceChanged(panel.document,
                          ui::SliderFloat("Plane position", &percent, 0.0f, 100.0f, "%.0f %%",
@@ -223,7 +221,9 @@ std::vector<int32_t> displayedPaths(const std::vector<RadioPath>& paths, const V
   return strongestPathIndices(paths, view.pathLimit, view.minimumPathDbm);
 }
 
-int sectionAxis(int32_t section) { return section == 2 ? 0 : section == 3 ? 2 : 1; }
+int sectionAxis(SceneSection section) {
+  return section == SceneSection::verticalX ? 0 : section == SceneSection::verticalY ? 2 : 1;
+}
 
 SectionBox sectionBox(const Project& project, const std::array<float, 4>& bounds) {
   // The architectural field's box, in scene axes.
@@ -360,7 +360,7 @@ bool heightSliceHandle(const ViewToolsPanelRecords& panel, glm::vec2 min, glm::v
 bool sectionProbe(const ViewToolsPanelRecords& panel, glm::vec2 min, glm::vec2 size,
                   bool interactive) {
   const RenderingSettings& r = panel.viewSettings.rendering;
-  if (!panel.viewSettings.architecturalVolume || r.section == 0 ||
+  if (!panel.viewSettings.architecturalVolume || r.section == SceneSection::off ||
       panel.liveFieldDisplay.volumetric || combinedFieldState(panel.localVolume).switchOn)
     return false;
   const int a = sectionAxis(r.section);

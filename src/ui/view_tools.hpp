@@ -10,6 +10,7 @@
 #include "app/view_settings.hpp"
 #include "model/project.hpp"
 #include "radio/ray_paths.hpp"
+#include "render/scene_section.hpp"
 
 namespace pelk {
 
@@ -27,6 +28,6 @@ struct SectionBox {
 };
 SectionBox sectionBox(const Project& project, const std::array<float, 4>& planBounds);
 // The scene axis a section cuts across: height for 1 (horizontal), x for 2, plan y for 3.
-int sectionAxis(int32_t section);
+int sectionAxis(SceneSection section);
 
 }  // namespace pelk

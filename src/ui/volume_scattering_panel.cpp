@@ -295,7 +295,7 @@ void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState&
       double absorbed = 0.0;
       for (double w : *n.coherentLoss) absorbed += w;
       textTranslated("Coherent material absorption %.6g W", absorbed);
-      if (n.background == 1)
+      if (n.background == ScatteringBackground::projectWalls)
         wrappedText(translate(
             "Absorption covers captured objects; exterior-wall heating is not measured."));
       if (n.audits.size() == n.objectFields.size()) {
@@ -339,7 +339,7 @@ void scatteringPreviewView(LocalVolumeState& localVolume) {
   double peak = 0.0;
   for (const PatternSample& s : pattern.fields)
     for (const std::complex<double>& c : s) peak = std::max(peak, std::abs(c) / p.shellDistance);
-  const int component = std::clamp(localVolume.displayComponent, 0, 3);
+  const int component = std::clamp(int32_t(localVolume.displayComponent), 0, 3);
   struct Point {
     float x, y, depth;
     double value;

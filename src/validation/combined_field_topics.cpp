@@ -136,7 +136,7 @@ void installAnalyticField(App& app) {
   focusCombinedField(app);
 }
 
-void setDisplay(App& app, SliceMode mode, int32_t component) {
+void setDisplay(App& app, SliceMode mode, FieldComponent component) {
   app.localVolume.sliceSettings.mode = mode;
   app.localVolume.sliceSettings.component = component;
 }
@@ -168,11 +168,11 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       checkCounts(app, frame, 15360, 1024,
                   "3D field masks or particle counts differ from cached samples");
       screenshot(app, "field-feedback-3d-magnitude.bmp");
-      setDisplay(app, SliceMode::waveOscillation, 1);
+      setDisplay(app, SliceMode::waveOscillation, FieldComponent::ey);
       break;
     case 1704:
       screenshot(app, "field-feedback-3d-harmonic.bmp");
-      setDisplay(app, SliceMode::energyFlow, 1);
+      setDisplay(app, SliceMode::energyFlow, FieldComponent::ey);
       break;
     case 1706:
       dumpUiFailure(app, frame, app.renderer.sceneStatistics.energyFlowArrows > 0,
@@ -200,15 +200,15 @@ void fieldFeedbackFrame(App& app, std::int32_t frame) {
       checkCounts(app, frame, 960, 64, "Selected volume layer does not match cached plane");
       screenshot(app, "field-volume-selected-layer.bmp");
       dumpUiFailure(app, frame, s.phase == savedPhase, "Paused cached phase advanced");
-      slice(app).plane = 1;
+      slice(app).plane = SlicePlane::xz;
       slice(app).selectedColumn = 4;
-      setDisplay(app, SliceMode::waveOscillation, 1);
+      setDisplay(app, SliceMode::waveOscillation, FieldComponent::ey);
       app.plan.fitPlanRequested = true;
       break;
     case 1711:
       checkCounts(app, frame, 384, 128, "XZ plane lost its masks or samples");
       screenshot(app, "field-clarity-xz.bmp");
-      slice(app).plane = 2;
+      slice(app).plane = SlicePlane::yz;
       app.plan.fitPlanRequested = true;
       break;
     case 1712: {
@@ -272,7 +272,7 @@ void compareFrozenFrames(App& app, std::int32_t frame) {
   ExchangeSlice& live = slice(app);
   live.selectedLayer = 2;
   live.volumeOpacity = 0.2f;
-  live.plane = 2;
+  live.plane = SlicePlane::yz;
   live.selectedColumn = 4;
   live.brightness = 1.4f;
   live.contrast = 0.8f;
@@ -323,7 +323,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1800:
       installAnalyticField(app);
-      setDisplay(app, SliceMode::waveOscillation, 1);
+      setDisplay(app, SliceMode::waveOscillation, FieldComponent::ey);
       app.localVolume.sliceSettings.phase = 0.3;
       app.localVolume.sliceSettings.animate = true;
       e.exportWindowOpen = true;
@@ -351,7 +351,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       ExchangeSlice& live = slice(app);
       live.selectedLayer = 8;
       live.volumeOpacity = 0.065f;
-      live.plane = 0;
+      live.plane = SlicePlane::xy;
       live.smooth = true;
       live.contrast = 1.0f;
       live.brightness = 1.0f;
@@ -368,7 +368,7 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       e.exportResolution = 0;
       e.exportFrameRate = 0;
       ExchangeSlice& live = slice(app);
-      live.plane = 1;
+      live.plane = SlicePlane::xz;
       live.selectedColumn = 4;
       live.showVolume = false;
       live.brightness = 1.2f;

@@ -20,11 +20,12 @@ namespace {
 constexpr const char* kDetailNode = "Detail and study area";
 constexpr const char* kDetailScope = "radio-map-controls";
 
-// A capture with the horizontal (1) or the across-y (3) section at `at` metres of the map box.
-void cutCapture(DemoRun& run, std::int32_t section, float at, const std::string& name) {
+// A capture with the horizontal or the across-y section at `at` metres of the map box.
+void cutCapture(DemoRun& run, SceneSection section, float at, const std::string& name) {
   const RadioMapGrid& grid = run.app.renderer.radioMap.fineGrid;
-  const float low = section == 1 ? grid.lowZ : grid.lowY;
-  const float high = section == 1 ? grid.highZ : grid.highY;
+  const bool horizontal = section == SceneSection::horizontal;
+  const float low = horizontal ? grid.lowZ : grid.lowY;
+  const float high = horizontal ? grid.highZ : grid.highY;
   RenderingSettings& rendering = run.app.viewSettings.rendering;
   rendering.section = section;
   rendering.sectionPosition = (at - low) / (high - low);
@@ -46,8 +47,8 @@ void probeAt(App& app, float height) {
 // Cuts, the map's detail, its three views and the inspection probe.
 void firstSceneSteps(DemoRun& run, const std::string& base) {
   App& app = run.app;
-  cutCapture(run, 1, 0.5f, base + "-coupe-basse");
-  cutCapture(run, 1, 2.2f, base + "-coupe-haute");
+  cutCapture(run, SceneSection::horizontal, 0.5f, base + "-coupe-basse");
+  cutCapture(run, SceneSection::horizontal, 2.2f, base + "-coupe-haute");
 
   app.viewTools.viewToolsOpen = true;
   run.frames();
@@ -56,7 +57,7 @@ void firstSceneSteps(DemoRun& run, const std::string& base) {
   placeWindow("3D tools", 20.0f, 80.0f, 500.0f, 650.0f);
   run.frames(base + "-commandes-coupe");
   app.viewTools.viewToolsOpen = false;
-  app.viewSettings.rendering.section = 0;
+  app.viewSettings.rendering.section = SceneSection::off;
 
   RadioMapSettings& settings = app.viewSettings.radioMapSettings;
   const RadioMapSettings kept = settings;
@@ -120,8 +121,8 @@ void secondSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& mea
 // A vertical cut, then the first opening closed as a door and opened again.
 void thirdSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& measure) {
   App& app = run.app;
-  cutCapture(run, 3, 2.0f, base + "-coupe-verticale");
-  app.viewSettings.rendering.section = 0;
+  cutCapture(run, SceneSection::verticalY, 2.0f, base + "-coupe-verticale");
+  app.viewSettings.rendering.section = SceneSection::off;
   Project& project = app.document.project;
   expect(!project.openings.empty(), "Demonstration scene has no door");
   project.openings[0].open = false;

@@ -210,7 +210,7 @@ void completeFrame(App& app, std::int32_t& frame) {
       screenshot(app, "exchange-slice-2d.bmp");
       dumpUiFailure(app, frame, v.slice->phaseResolved(), "Harmonic fixture is undersampled");
       s.mode = SliceMode::waveOscillation;
-      s.component = 1;
+      s.component = FieldComponent::ey;
       break;
     case 1625:
       screenshot(app, "exchange-slice-harmonic.bmp");

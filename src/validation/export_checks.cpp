@@ -135,7 +135,7 @@ void setExportDisplay(App& app, const StartupOptions& options, int stage) {
   app.viewSettings.cutaway = stage == 1 && !options.screenExport;
   app.plan.showCoverage = stage == 0;
   if (stage == 1) {
-    app.viewSettings.rendering.section = 3;
+    app.viewSettings.rendering.section = SceneSection::verticalY;
     app.viewSettings.rendering.sectionPosition = 1.0f;
   }
   if (options.fieldExport) setFieldDisplay(app, options, stage);

@@ -98,7 +98,7 @@ void previewConverged(App& app, std::int32_t frame, const char* failed, const ch
 void showPreview(App& app) {
   LocalVolumeState& v = app.localVolume;
   v.contrast = 40.0f;
-  v.displayComponent = 2;
+  v.displayComponent = FieldComponent::ez;
   stepLiveField(app, 256);
 }
 

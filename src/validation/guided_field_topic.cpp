@@ -128,7 +128,7 @@ void checkCompletedResult(App& app, std::int32_t frame) {
                 sampling.waves && v.slice->side == sampling.side && v.slice->layers == 1 &&
                     v.slice->phaseResolved(),
                 "Quick preview settings not applied");
-  dumpUiFailure(app, frame, v.sliceSettings.component == 1,
+  dumpUiFailure(app, frame, v.sliceSettings.component == FieldComponent::ey,
                 "Guide did not choose the transmitter's dominant electric component");
 }
 

@@ -129,7 +129,7 @@ void pulseSamplingFrame(App& app, std::int32_t frame) {
 
 // The domain and limits fixtures: a two-cycle pulse at 1 GHz at the origin, the 2D field
 // stopped, a 64-cell study over 0.3 m with the convolutional absorber.
-void pulseStudyFixture(App& app, float emitterHeight, int32_t mode) {
+void pulseStudyFixture(App& app, float emitterHeight, PulseComparisonMode mode) {
   useDefaultProject(app);
   placeEmitter(app, {0.0f, 0.0f}, emitterHeight, 1.0f);
   app.document.project.primarySource.fieldPulseCycles = 2.0f;
@@ -151,7 +151,7 @@ void buildAndCompare(App& app, std::int32_t frame, const char* buildFailed) {
 void pulseDomainFrame(App& app, std::int32_t& frame) {
   switch (frame) {
     case 1290:
-      pulseStudyFixture(app, 1.0f, 0);
+      pulseStudyFixture(app, 1.0f, PulseComparisonMode::DomainSize);
       buildAndCompare(app, frame, "Pulse domain editor fixture failed");
       dumpUiFailure(app, frame, comparing(app),
                     "Pulse comparison did not start: " + pulseStatus(app));
@@ -187,7 +187,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
   PulseComparison& c = comparison(app);
   switch (frame) {
     case 1300:
-      pulseStudyFixture(app, 0.1f, 1);
+      pulseStudyFixture(app, 0.1f, PulseComparisonMode::AbsorberThickness);
       buildAndCompare(app, frame, "Pulse limits editor fixture failed");
       dumpUiFailure(app, frame, comparing(app), "Thickness comparison did not start");
       break;
@@ -205,7 +205,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       dumpUiFailure(app, frame, c.lateStart > 0.0 && std::isfinite(c.lateComparisons[1].aggregate),
                     "Missing late-window result");
       captureScreenshot(app.renderer, validationPath("pulse-thickness-ui.bmp"));
-      app.localVolume.accuracy.pulseKind = 2;
+      app.localVolume.accuracy.pulseKind = PulseComparisonMode::ObservationTime;
       beginComparison(app);
       dumpUiFailure(app, frame, comparing(app), "Time comparison did not start");
       break;
@@ -237,7 +237,7 @@ void pulseLimitsFrame(App& app, std::int32_t& frame) {
       break;
     case 1307:
       captureScreenshot(app.renderer, validationPath("pulse-cropped-ui.bmp"));
-      app.localVolume.accuracy.pulseKind = 0;
+      app.localVolume.accuracy.pulseKind = PulseComparisonMode::DomainSize;
       beginComparison(app);
       dumpUiFailure(app, frame, idle(app) && contains(pulseStatus(app), "crosses"),
                     "Cropped domain guard missing");

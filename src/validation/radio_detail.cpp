@@ -84,22 +84,22 @@ RadioMapProbeResult waitForAsyncProbe(App& app, float x, float y, float z) {
 
 void compareMapWorkModes(App& app, const std::string& label) {
   Renderer& renderer = app.renderer;
-  const auto build = [&](std::int32_t mode) {
+  const auto build = [&](MapWorkMode mode) {
     renderer.setMapWorkMode(mode);
     renderer.resetRadioMap();
     waitForMap(app);
   };
-  build(0);
+  build(MapWorkMode::smallTiles);
   const RadioMapReadback full = renderer.readRadioMapVolume(0);
   const RadioMapReadback preview = renderer.readRadioMapVolume(1);
-  for (std::int32_t mode : {1, 2}) {
+  for (MapWorkMode mode : {MapWorkMode::workingTiles, MapWorkMode::compacted}) {
     build(mode);
     expect(radioMapsEqual(full, renderer.readRadioMapVolume(0)),
            label + ": scheduling changed power or validity");
     expect(radioMapsEqual(preview, renderer.readRadioMapVolume(1)),
            label + ": scheduling changed the preview");
   }
-  build(1);
+  build(kDefaultMapWorkMode);
   write(label + ": all four channels and preview are identical for 256/direct, 1024/direct and "
                 "1024/compact.");
 }
@@ -401,7 +401,8 @@ void solidWallAndObstacles(App& app) {
 
 void sectionRenders(App& app) {
   const PlanGeometry plan = analyzePlan(app.document.project);
-  for (std::int32_t section : {1, 2, 3}) {
+  for (SceneSection section :
+       {SceneSection::horizontal, SceneSection::verticalX, SceneSection::verticalY}) {
     for (std::int32_t display : {0, 1, 2}) {
       app.viewSettings.rendering.section = section;
       app.viewSettings.rendering.sectionPosition = 0.5f;
@@ -410,7 +411,7 @@ void sectionRenders(App& app) {
              "Map mode failed in section");
     }
   }
-  app.viewSettings.rendering.section = 0;
+  app.viewSettings.rendering.section = SceneSection::off;
   settings(app).display = 0;
   radioDetailSectionPlacement(app);
   write("Wall masks, doorway geometry and all nine section/display combinations passed.");

@@ -230,12 +230,15 @@ void radioDetailSectionPlacement(App& app) {
   app.mainWindow.viewMode = ViewMode::scene;
   app.radioMap.radioPointOpen = false;
   const glm::vec2 targets[3] = {{8.0f, 5.0f}, {6.0f, 4.0f}, {8.0f, 4.0f}};
-  for (std::int32_t section : {1, 2, 3}) {
-    r.section = section;
-    r.sectionPosition = section == 1 ? (1.2f - g.lowZ) / (g.highZ - g.lowZ) : 0.5f;
+  const SceneSection sections[3] = {SceneSection::horizontal, SceneSection::verticalX,
+                                     SceneSection::verticalY};
+  for (int i = 0; i < 3; ++i) {
+    r.section = sections[i];
+    r.sectionPosition =
+        r.section == SceneSection::horizontal ? (1.2f - g.lowZ) / (g.highZ - g.lowZ) : 0.5f;
     app.radioMap.radioProbe.placing = true;
     frames(app, 3);
-    const glm::vec2 target = targets[section - 1];
+    const glm::vec2 target = targets[i];
     // The interface library floors the mouse position: aim at the nearest whole pixel.
     const glm::vec2 s = glm::round(worldToScreen(app, {target.x, target.y}, 1.2f));
     detailFrame(app, s, true);
@@ -244,7 +247,7 @@ void radioDetailSectionPlacement(App& app) {
     if (std::hypot(p.x - target.x, p.y - target.y) > 0.08f || std::fabs(p.height - 1.2f) > 0.08f)
       throw std::runtime_error("Probe cannot be placed on selected section plane");
   }
-  r.section = 0;
+  r.section = SceneSection::off;
 }
 
 }  // namespace pelk

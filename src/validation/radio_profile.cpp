@@ -80,7 +80,7 @@ struct RadioProfileOptions {
   std::string stage = "baseline";
   bool quick = false, paced = false, stress = false, reverse = false, dense = false;
   bool syncProbe = false;
-  std::int32_t workMode = 1;
+  MapWorkMode workMode = kDefaultMapWorkMode;
   std::int32_t renderStage = 5;
   std::int32_t propagationStage = 0;
 };
@@ -97,9 +97,9 @@ RadioProfileOptions readOptions(const StartupOptions& options, const Renderer& r
   o.dense = hasArgument(options, "--dense-propagation");
   o.syncProbe = hasArgument(options, "--sync-probe");
   if (hasArgument(options, "--legacy-map-work")) {
-    o.workMode = 0;
+    o.workMode = MapWorkMode::smallTiles;
   } else if (hasArgument(options, "--compact-map-work")) {
-    o.workMode = 2;
+    o.workMode = MapWorkMode::compacted;
   }
   o.renderStage = decimalOption(options, "--render-stage=", 5);
   o.propagationStage =
@@ -107,12 +107,13 @@ RadioProfileOptions readOptions(const StartupOptions& options, const Renderer& r
   return o;
 }
 
-const char* mapScheduling(std::int32_t mode) {
+const char* mapScheduling(MapWorkMode mode) {
   switch (mode) {
-    case 0: return "256 cells, direct";
-    case 2: return "1024 cells, compact adaptive";
-    default: return "1024 cells, direct";
+    case MapWorkMode::smallTiles: return "256 cells, direct";
+    case MapWorkMode::compacted: return "1024 cells, compact adaptive";
+    case MapWorkMode::workingTiles: break;
   }
+  return "1024 cells, direct";
 }
 
 // One interface frame as the main loop draws it, inside a frame scope; its CPU time leaves out

@@ -56,20 +56,22 @@ struct SectionFixture {
   int b;
 };
 
-SectionFixture sectionFixture(App& app, int section) {
+SectionFixture sectionFixture(App& app, SceneSection section) {
   switch (section) {
-    case 1:
+    case SceneSection::horizontal:
       return {{4.0f, app.document.project.surfaceHeight / 2.0f, 2.0f}, kPlanY, kX};
-    case 2: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
-    default: return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
+    case SceneSection::verticalX: return {{5.0f, 1.2f, 2.0f}, kHeight, kPlanY};
+    case SceneSection::off:
+    case SceneSection::verticalY: break;
   }
+  return {{4.0f, 1.2f, 4.0f}, kX, kHeight};
 }
 
 }  // namespace
 
 void prepareToolsWindow(App& app) {
   app.viewSettings.architecturalVolume = true;
-  app.viewSettings.rendering.section = 2;
+  app.viewSettings.rendering.section = SceneSection::verticalX;
   app.waveField.fieldTime = kToolsWaveTimeNs;
   ImGuiWindow* window = ImGui::FindWindowByName(translateLabel("3D tools"));
   if (!window) return;
@@ -84,7 +86,7 @@ void setUpInspectionCase(App& app) {
   app.viewTools.viewToolsOpen = false;
   app.viewTools.sectionProbeEnabled = false;
   app.viewTools.sectionProbeValid = false;
-  app.viewSettings.rendering.section = c % 3 + 1;
+  app.viewSettings.rendering.section = SceneSection(c % 3 + 1);
   app.viewSettings.rendering.sectionPosition = 0.5f;
   app.mainWindow.viewMode = (c / 3) % 2 == 0 ? ViewMode::scene : ViewMode::split;
   interfaceLanguage = (c / 6) % 2;

@@ -106,7 +106,7 @@ void checkRenderingFeatures(App& app) {
   view.ambient = true;
   view.architecturalVolume = true;
   for (int axis = 1; axis <= 3; ++axis) {
-    view.rendering.section = axis;
+    view.rendering.section = SceneSection(axis);
     captureRenderExperienceImage(app, fmt::format("section-{}", axis));
     checkSectionSamples(app, axis);
   }
@@ -176,7 +176,7 @@ void renderingPersistenceAndExport(App& app) {
   const std::string before = projectToJson(app.document.project);
   checkRenderingFeatures(app);
   expect(projectToJson(app.document.project) == before, "Rendering changed solver inputs");
-  app.viewSettings.rendering.section = 0;
+  app.viewSettings.rendering.section = SceneSection::off;
   app.viewSettings.architecturalVolume = false;
   checkCameraPersistence(app);
   checkExportTour(app);

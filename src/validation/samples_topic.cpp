@@ -211,7 +211,8 @@ void sampleLoop(App& app, std::int32_t& frame) {
     case 2221: {
       const ViewSettings& view = app.viewSettings;
       dumpUiFailure(app, frame,
-                    !view.rendering.lowerFrontWalls && view.rendering.section == 0 && !view.cutaway &&
+                    !view.rendering.lowerFrontWalls &&
+                        view.rendering.section == SceneSection::off && !view.cutaway &&
                         !view.revealInterior,
                     "Sample must open with full-height walls");
       dumpUiFailure(app, frame,

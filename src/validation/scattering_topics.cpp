@@ -166,7 +166,8 @@ void previewFrame(App& app, std::int32_t& frame) {
       p.linkThroughWalls = true;
       evaluateScatteringLink(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.linkResult.has_value(), "Wall link failed: " + p.linkStatus);
-      dumpUiFailure(app, frame, p.linkResult->background == 1, "UI did not select wall transmission");
+      dumpUiFailure(app, frame, p.linkResult->background == ScatteringBackground::projectWalls,
+                    "UI did not select wall transmission");
       dumpUiFailure(app, frame, p.linkResult->incidence.planar, "Wall illumination unresolved");
       break;
     case 1510:
@@ -325,7 +326,8 @@ void networkFrame(App& app, std::int32_t& frame) {
       p.exteriorWalls = true;
       evaluateScatteringNetwork(app.localVolume, app.document);
       dumpUiFailure(app, frame, p.networkResult.has_value(), p.networkStatus);
-      dumpUiFailure(app, frame, p.networkResult->background == 1, "UI lost network wall selection");
+      dumpUiFailure(app, frame, p.networkResult->background == ScatteringBackground::projectWalls,
+                    "UI lost network wall selection");
       dumpUiFailure(app, frame, p.networkResult->audits.size() == 2,
                     "Wall network omitted local audits");
       for (const ScatteringObjectAudit& audit : p.networkResult->audits)

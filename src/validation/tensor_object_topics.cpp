@@ -59,7 +59,7 @@ FurnitureObject tensorBox() {
 void displayDefaults(App& app) {
   LocalVolumeState& v = app.localVolume;
   v.contrast = 4000.0f;
-  v.displayComponent = 2;
+  v.displayComponent = FieldComponent::ez;
   v.viewYaw = 0.75f;
   v.viewPitch = 0.55f;
 }

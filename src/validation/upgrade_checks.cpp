@@ -197,7 +197,7 @@ void checkScenario(App& app, int k, double& maxDbDifference) {
   expect(visible > 1000, "Calculated radio map is invisible in the rendered image");
 
   ViewSettings section = app.viewSettings;
-  section.rendering.section = 1;
+  section.rendering.section = SceneSection::horizontal;
   section.rendering.sectionPosition = 0.0f;
   SceneRenderInputs inputs;
   inputs.width = kRenderWidth;

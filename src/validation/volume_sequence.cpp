@@ -72,7 +72,7 @@ void setMaterialView(App& app, bool open, float movieEndNs, float contrast) {
   v.movieSeconds = 1;
   v.movieEndNs = movieEndNs;
   if (contrast > 0.0f) v.contrast = contrast;
-  v.displayComponent = 2;
+  v.displayComponent = FieldComponent::ez;
   v.viewYaw = 0.75f;
   v.viewPitch = 0.55f;
 }

@@ -289,11 +289,11 @@ void driveVolumeStudiesChapter(App& app, std::int32_t& frame) {
     case 1126:
       captureValidationImage(app, "volume-receive-ui.bmp");
       v.receiving.incomingWaveView = true;
-      v.receiving.incomingRepresentation = 0;
+      v.receiving.incomingRepresentation = VolumeFieldView::total;
       break;
     case 1128:
       captureValidationImage(app, "volume-receive-total-ui.bmp");
-      v.receiving.incomingRepresentation = 1;
+      v.receiving.incomingRepresentation = VolumeFieldView::scattered;
       break;
     case 1129:
       captureValidationImage(app, "volume-receive-scattered-ui.bmp");

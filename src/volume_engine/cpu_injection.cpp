@@ -20,7 +20,7 @@ std::array<CellRange, 2> injectionRanges(const VolumeCpuEngine& e, int32_t j, in
                      std::min(nx, int32_t(std::ceil(at + reach)) + 1)};
   };
   constexpr float kReach = 2.0f;  // every sample involved lies within 1.5 cells of the cell
-  if (in.mode == 1) {
+  if (in.mode == InjectionShape::sheet) {
     if (in.axis == 0) return {around(in.sheet, kReach), CellRange{}};
     const int32_t at = in.axis == 1 ? j : k;
     if (std::fabs(float(at) - in.sheet) > kReach) return {};
@@ -125,7 +125,7 @@ void tabulateRow(const VolumeCpuEngine& e, VolumeCpuInjectionTable& table, int32
 void buildVolumeCpuInjection(VolumeCpuEngine& e, const VolumeGrid& grid) {
   e.injection = {};
   e.injection.waves = volumeInjection(grid);
-  if (e.injection.waves.mode == 0 || !sharedRamp(grid)) return;
+  if (e.injection.waves.mode == InjectionShape::none || !sharedRamp(grid)) return;
   VolumeCpuInjectionTable& table = e.injection.table;
   const size_t rows = size_t(e.size[1]) * size_t(e.size[2]);
   for (int half = 0; half < 2; ++half) {
@@ -149,7 +149,7 @@ RowInjection injectRow(const VolumeCpuEngine& e, const WaveTimeFactors& time, bo
   RowInjection out;
   if (e.injection.table.present)
     out.corrected = tableCorrections(e, time, electric ? 1 : 0, volumeRow(e, j, k), s);
-  else if (e.injection.waves.mode != 0)
+  else if (e.injection.waves.mode != InjectionShape::none)
     out.corrected = rowCorrections(e, time, electric, j, k, s, out.ranges);
   return out;
 }
@@ -159,7 +159,7 @@ void clearInjectedRow(const VolumeCpuEngine& e, bool electric, size_t row,
   if (e.injection.table.present) {
     for (const VolumeCpuInjectionTerm& term : e.injection.table.rows[electric ? 1 : 0][row])
       s.correction[term.slot][size_t(term.i)] = 0.0f;
-  } else if (e.injection.waves.mode != 0) {
+  } else if (e.injection.waves.mode != InjectionShape::none) {
     clearCorrections(s, injected.ranges);
   }
 }

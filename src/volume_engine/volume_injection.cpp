@@ -25,7 +25,7 @@ VolumeInjection volumeInjection(const VolumeGrid& g) {
   VolumeInjection in;
   if (!g.illuminationEnabled) return in;
   const VolumeIllumination& w = g.illumination;
-  in.mode = w.closed ? 2 : 1;
+  in.mode = w.closed ? InjectionShape::closedBox : InjectionShape::sheet;
   in.axis = w.axis;
   in.sheet = float(w.sheetPosition);
   for (int a = 0; a < 3; ++a) {

@@ -17,15 +17,19 @@ struct VolumeWaveRecord {
   std::array<float, 3> hReal{}, hImag{};  // magnetic phasor in the units of E
 };
 
+// Where the incident waves enter: nowhere, across a sheet normal to `axis`, or on a closed box's
+// faces. The GL kernel's constant block keeps its number.
+enum class InjectionShape : uint32_t { none = 0, sheet = 1, closedBox = 2 };
+
 struct VolumeInjection {
-  uint32_t mode = 0;  // 0 none, 1 sheet, 2 closed box
+  InjectionShape mode = InjectionShape::none;
   int32_t axis = 0;
   float sheet = 0.0f;  // cells
   std::array<float, 3> low{}, high{};  // box, cells
   std::vector<VolumeWaveRecord> waves;  // the primary wave, then the composite ones
 };
 
-// The surface and waves of the grid's illumination; mode 0 without one.
+// The surface and waves of the grid's illumination; shape none without one.
 VolumeInjection volumeInjection(const VolumeGrid& grid);
 
 // cos(2 pi f t) and sin(2 pi f t) of the primary wave's frequency, times each wave's ramp at t.
@@ -40,7 +44,7 @@ inline std::array<float, 3> yeePosition(const std::array<int32_t, 3>& q, bool el
 }
 
 inline bool totalFieldRegion(const VolumeInjection& in, const std::array<float, 3>& p) {
-  if (in.mode == 2) {
+  if (in.mode == InjectionShape::closedBox) {
     for (int a = 0; a < 3; ++a)
       if (!(p[a] > in.low[a] && p[a] < in.high[a])) return false;
     return true;
@@ -63,7 +67,7 @@ inline float waveComponent(const VolumeWaveRecord& w, const std::array<float, 2>
 inline float incidentField(const VolumeInjection& in, const WaveTimeFactors& time,
                            const std::array<float, 3>& spacing, std::array<float, 3> p,
                            bool electric, int comp) {
-  if (in.mode == 1) p[in.axis] -= in.sheet;
+  if (in.mode == InjectionShape::sheet) p[in.axis] -= in.sheet;
   const std::array<float, 3> x{p[0] * spacing[0], p[1] * spacing[1], p[2] * spacing[2]};
   float f = waveComponent(in.waves[0], time[0], x, electric, comp);
   for (size_t j = 1; j < in.waves.size(); ++j)
@@ -80,7 +84,7 @@ inline float injection(const VolumeInjection& in, const WaveTimeFactors& time,
                        const std::array<int32_t, 3>& hi, const std::array<int32_t, 3>& lo,
                        bool& crossed) {
   crossed = false;
-  if (in.mode == 1 && axis != in.axis) return 0.0f;
+  if (in.mode == InjectionShape::sheet && axis != in.axis) return 0.0f;
   const bool inside = totalFieldRegion(in, yeePosition(q, electric, comp));
   const std::array<float, 3> pHi = yeePosition(hi, !electric, other);
   const std::array<float, 3> pLo = yeePosition(lo, !electric, other);

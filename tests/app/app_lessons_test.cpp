@@ -118,7 +118,7 @@ TEST_F(Lessons, EveryExperimentSetsItsSceneUp) {
   EXPECT_TRUE(app.local3DOpen);
   EXPECT_TRUE(local.scrollToTop);
   EXPECT_EQ(local.contrast, 2000.0f);
-  EXPECT_EQ(local.displayComponent, 2);
+  EXPECT_EQ(local.displayComponent, FieldComponent::ez);
   EXPECT_EQ(local.viewYaw, 0.75f);
   EXPECT_EQ(local.viewPitch, 0.55f);
 }

@@ -53,7 +53,7 @@ void holdCoupledResults(App& app, int32_t side = 4) {
   recountExchangeSlice(s);
   lv.slice = s;
   lv.sliceSettings.mode = SliceMode::waveOscillation;
-  lv.sliceSettings.component = 0;
+  lv.sliceSettings.component = FieldComponent::ex;
   lv.sliceSettings.side = 48;
   lv.sliceSettings.width = 3.0f;
   lv.sliceSettings.center = {2.5f, 2.0f};
@@ -92,7 +92,7 @@ TEST_F(LocalRecords, SavedAndOpenedAgainWithEveryRecord) {
   EXPECT_EQ(b.exchangeStudy.sourceId, "primary");
   EXPECT_EQ(b.exchangeStudy.sourceState, "primary 2 2");
   EXPECT_EQ(b.sliceSettings.mode, SliceMode::waveOscillation);
-  EXPECT_EQ(b.sliceSettings.component, 0);
+  EXPECT_EQ(b.sliceSettings.component, FieldComponent::ex);
   EXPECT_EQ(b.sliceSettings.side, 48);
   EXPECT_EQ(b.sliceSettings.center, glm::vec2(2.5f, 2.0f));
   EXPECT_TRUE(b.sliceSettings.active);

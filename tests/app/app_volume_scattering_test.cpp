@@ -69,7 +69,8 @@ TEST(VolumeScatteringEvaluations, LinkIsTheEngineLinkAndScrollsOnlyWhenFirstShow
     evaluateScatteringLink(c.app.localVolume, c.app.document);
     ASSERT_TRUE(c.panel.linkResult) << c.panel.linkStatus;
     const ScatteringLinkResult want =
-        scatteringLink(c.app.document.project, 0, *c.panel.response, kReceiver, walls ? 1 : 0);
+        scatteringLink(c.app.document.project, 0, *c.panel.response, kReceiver,
+                       scatteringBackground(walls));
     EXPECT_EQ(c.panel.linkResult->background, want.background);
     EXPECT_EQ(c.panel.linkResult->total.electric, want.total.electric);
     EXPECT_EQ(c.panel.linkResult->scattered.electric, want.scattered.electric);
@@ -195,7 +196,8 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
   evaluateScatteringNetwork(c.app.localVolume, c.app.document);
   ASSERT_TRUE(c.panel.networkResult) << c.panel.networkStatus;
   const ScatteringNetworkResult want =
-      scatteringNetwork(c.app.document.project, 0, c.panel.objects, kReceiver, 0);
+      scatteringNetwork(c.app.document.project, 0, c.panel.objects, kReceiver,
+                        ScatteringBackground::freeSpace);
   EXPECT_EQ(c.panel.networkResult->total.electric, want.total.electric);
   EXPECT_EQ(c.panel.networkResult->iterations, want.iterations);
   EXPECT_TRUE(c.panel.scrollToObjects);

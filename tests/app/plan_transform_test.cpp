@@ -204,25 +204,29 @@ TEST(PlanPresentationChoice, SectionsOnlyForVerticalStacksOfAHeldSlice) {
     CombinedFieldView combined;
     PlanPresentation shown;
   };
+  using enum SlicePlane;
   const Case cases[] = {
       {"nothing held", false, {}, PlanPresentation::floorPlan},
-      {"vertical XZ stack", false, {true, true, true, 8, 1}, PlanPresentation::fieldSection},
-      {"vertical YZ stack", false, {true, true, true, 8, 2}, PlanPresentation::fieldSection},
+      {"vertical XZ stack", false, {true, true, true, 8, xz}, PlanPresentation::fieldSection},
+      {"vertical YZ stack", false, {true, true, true, 8, yz}, PlanPresentation::fieldSection},
       {"one layer is never a section",
        false,
-       {true, true, true, 1, 1},
+       {true, true, true, 1, xz},
        PlanPresentation::floorPlan},
       {"a horizontal stack stays on the plan",
        false,
-       {true, true, true, 8, 0},
+       {true, true, true, 8, xy},
        PlanPresentation::floorPlan},
-      {"hidden", false, {true, false, false, 8, 1}, PlanPresentation::floorPlan},
+      {"hidden", false, {true, false, false, 8, xz}, PlanPresentation::floorPlan},
       {"switched on without a slice",
        false,
-       {false, true, false, 1, 0},
+       {false, true, false, 1, xy},
        PlanPresentation::combinedUnavailable},
-      {"the guide shows the plan", true, {true, true, true, 8, 1}, PlanPresentation::floorPlan},
-      {"the guide hides the notice", true, {false, true, false, 1, 0}, PlanPresentation::floorPlan},
+      {"the guide shows the plan", true, {true, true, true, 8, xz}, PlanPresentation::floorPlan},
+      {"the guide hides the notice",
+       true,
+       {false, true, false, 1, xy},
+       PlanPresentation::floorPlan},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -291,7 +291,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   showRadiation(v);
   showPorts(v);
   showComposite(v);
-  v.receiving.incomingRepresentation = 1;
+  v.receiving.incomingRepresentation = VolumeFieldView::scattered;
   v.receiving.incomingContrast = 0.25f;
   v.receiving.extraWaves.resize(1);
   v.coupling.sourceVoltage = 0.5f;
@@ -310,7 +310,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   EXPECT_TRUE(v.radiationStudy.checkSurface);
   EXPECT_EQ(v.radiationStudy.cutRadius, 3.0);
   EXPECT_EQ(v.feedbackStudy.auditRadius, 40.0f);
-  EXPECT_EQ(v.receiving.incomingRepresentation, 1);
+  EXPECT_EQ(v.receiving.incomingRepresentation, VolumeFieldView::scattered);
   EXPECT_EQ(v.receiving.incomingContrast, 0.25f);
   EXPECT_EQ(v.receiving.extraWaves.size(), 1u);
 }

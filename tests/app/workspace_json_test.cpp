@@ -124,6 +124,8 @@ TEST(WorkspaceReader, RefusesBrokenRulesWithTheirSentences) {
        "Saved region bounds disagree with its grid."},
       {"local side 1", [](json& w) { w["local"]["side"] = 1; }, "Invalid local view settings."},
       {"local display 3", [](json& w) { w["local"]["mode"] = 3; }, "Invalid local view settings."},
+      {"local component 3", [](json& w) { w["local"]["component"] = 3; },
+       "Invalid local view settings."},
       {"guide quality 3", [](json& w) { w["guide"]["quality"] = 3; },
        "Invalid local view settings."},
       {"65 levels",

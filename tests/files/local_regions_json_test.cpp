@@ -35,7 +35,7 @@ ExchangeSlice sampledSlice() {
   s.high = {1.5, 1.25, 1.2};
   s.side = 2;
   s.selectedColumn = 1;
-  s.plane = 2;
+  s.plane = SlicePlane::yz;
   s.showVolume = false;
   s.volumeOpacity = 0.35f;
   s.smooth = false;
@@ -213,6 +213,7 @@ TEST(SavedLocalRegions, RefusalsOfTheSection) {
          o["field"]["valid"] = std::vector<int>(31, 1);
        }, cache},
       {"no samples", [](json& o) { o["field"].erase("fields"); }, cache},
+      {"a section plane 3", [](json& o) { o["field"]["plane"] = 3; }, cache},
       {"40000 samples", [](json& o) {
          json& fields = o["field"]["fields"];
          while (fields.size() < 40000) fields.push_back(fields[0]);

@@ -31,7 +31,8 @@ Project closedRoom() {
   return p;
 }
 
-SceneRenderView volumeView(int32_t detail, int32_t section = 0, float position = 0.5f) {
+SceneRenderView volumeView(int32_t detail, SceneSection section = SceneSection::off,
+                           float position = 0.5f) {
   SceneRenderView v;
   v.architecturalVolume = true;
   v.architecturalDetail = detail;
@@ -63,14 +64,15 @@ TEST(ArchitecturalParameters, BoxAndCellsOfKnownPlansAndDetails) {
     std::array<float, 3> low, high;
     std::array<std::uint32_t, 3> cells;
   };
+  using enum SceneSection;
   const Project room = closedRoom();
   const Case cases[] = {
       {"medium detail", &room, volumeView(1), {-0.1f, -0.1f, 0.03f}, {10.1f, 8.1f, 2.67f}, {27, 21, 6}},
-      {"horizontal section", &room, volumeView(1, 1), {-0.1f, -0.1f, 1.3495f},
+      {"horizontal section", &room, volumeView(1, horizontal), {-0.1f, -0.1f, 1.3495f},
        {10.1f, 8.1f, 1.3505f}, {71, 57, 1}},
-      {"section across x at a quarter", &room, volumeView(1, 2, 0.25f), {2.4495f, -0.1f, 0.03f},
-       {2.4505f, 8.1f, 2.67f}, {1, 112, 36}},
-      {"section across y", &room, volumeView(2, 3), {-0.1f, 3.9995f, 0.03f},
+      {"section across x at a quarter", &room, volumeView(1, verticalX, 0.25f),
+       {2.4495f, -0.1f, 0.03f}, {2.4505f, 8.1f, 2.67f}, {1, 112, 36}},
+      {"section across y", &room, volumeView(2, verticalY), {-0.1f, 3.9995f, 0.03f},
        {10.1f, 4.0005f, 2.67f}, {177, 1, 46}},
       {"low detail", &room, volumeView(0), {-0.1f, -0.1f, 0.03f}, {10.1f, 8.1f, 2.67f}, {21, 17, 5}},
       {"detail below 0 is low", &room, volumeView(-1), {-0.1f, -0.1f, 0.03f}, {10.1f, 8.1f, 2.67f},
@@ -98,7 +100,9 @@ TEST(ArchitecturalParameters, BoxAndCellsOfKnownPlansAndDetails) {
     EXPECT_LE(architecturalCellCount(p), budget);
   }
   EXPECT_EQ(architecturalCellCount(architecturalParameters(room, volumeView(1), kBounds)), 3402u);
-  EXPECT_EQ(architecturalCellCount(architecturalParameters(room, volumeView(1, 1), kBounds)), 4047u);
+  EXPECT_EQ(architecturalCellCount(architecturalParameters(
+                room, volumeView(1, SceneSection::horizontal), kBounds)),
+            4047u);
 }
 
 TEST(ArchitecturalParameters, WaveSpacingAndOpacityStayInRange) {
@@ -124,7 +128,8 @@ TEST(ArchitecturalParameters, WaveSpacingAndOpacityStayInRange) {
 // and their particles are sized by the plan edges alone.
 TEST(ArchitecturalCells, HorizontalSectionCellsFillThePlaneRowByRow) {
   const Project room = closedRoom();
-  const ArchitecturalParameters p = architecturalParameters(room, volumeView(1, 1), kBounds);
+  const ArchitecturalParameters p =
+      architecturalParameters(room, volumeView(1, SceneSection::horizontal), kBounds);
   ASSERT_EQ(p.cells, (std::array<std::uint32_t, 3>{71, 57, 1}));
   const float ex = 10.2f / 71.0f;
   const float ey = 8.2f / 57.0f;

@@ -25,7 +25,7 @@ float distance3(const std::array<float, 3>& a, const std::array<float, 3>& b) {
 
 class GpuArchitecturalVolume : public SceneFixture {
  protected:
-  SceneRenderInputs volumeInputs(int32_t detail, int32_t section = 0) const {
+  SceneRenderInputs volumeInputs(int32_t detail, SceneSection section = SceneSection::off) const {
     SceneRenderInputs in = inputs();
     in.view.architecturalVolume = true;
     in.view.architecturalDetail = detail;
@@ -64,14 +64,14 @@ class GpuArchitecturalVolume : public SceneFixture {
 TEST_F(GpuArchitecturalVolume, KernelsFillTheSameCacheAndParticlesAsTheCpu) {
   struct Case {
     const char* name;
-    int32_t section;
+    SceneSection section;
     bool reflected;
     bool polarized;
   };
   const Case cases[] = {
-      {"volume", 0, true, false},
-      {"horizontal section", 1, true, false},
-      {"polarized antennas, reflections off", 0, false, true},
+      {"volume", SceneSection::off, true, false},
+      {"horizontal section", SceneSection::horizontal, true, false},
+      {"polarized antennas, reflections off", SceneSection::off, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +189,11 @@ TEST_F(GpuArchitecturalVolume, CacheIsRebuiltOnlyWhenItsInputsChange) {
        [](Project&, SceneRenderInputs& in, Renderer&) { in.view.reflected = false; }, true},
       {"higher detail",
        [](Project&, SceneRenderInputs& in, Renderer&) { in.view.architecturalDetail = 1; }, true},
-      {"a section", [](Project&, SceneRenderInputs& in, Renderer&) { in.view.section = 1; }, true},
+      {"a section",
+       [](Project&, SceneRenderInputs& in, Renderer&) {
+         in.view.section = SceneSection::horizontal;
+       },
+       true},
   };
   for (const ComputeEngine engine : {ComputeEngine::gpu, ComputeEngine::cpu}) {
     SCOPED_TRACE(computeEngineName(engine));
@@ -317,7 +321,7 @@ TEST_F(GpuArchitecturalVolume, ApartmentShowsItsFieldThroughTheBuilding) {
   }
   EXPECT_GT(lighter, 640 * 400 / 20);
 
-  in.view.section = 1;
+  in.view.section = SceneSection::horizontal;
   frame(project, in);
   saveSceneScreenshot(renderer, "architectural-apartment-section");
   EXPECT_EQ(takeGlError(), 0u);

@@ -443,7 +443,7 @@ TEST_F(GpuRadioMap, EveryWorkModeGivesTheSameAdaptiveMap) {
   std::vector<std::array<float, 4>> maps[3];
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(testing::Message() << "work mode " << mode);
-    renderer.setMapWorkMode(mode);
+    renderer.setMapWorkMode(MapWorkMode(mode));
     runBuild(renderer, project, settings);
     ASSERT_EQ(renderer.radioMap.status, "");
     ASSERT_TRUE(renderer.radioMap.complete);
@@ -456,7 +456,7 @@ TEST_F(GpuRadioMap, EveryWorkModeGivesTheSameAdaptiveMap) {
       SCOPED_TRACE(testing::Message() << "work mode " << mode << ", cell " << c);
       for (int k = 1; k < 4; ++k) ASSERT_EQ(maps[mode][c][k], maps[0][c][k]);
       ASSERT_NEAR(maps[mode][c][0], maps[0][c][0], std::fabs(maps[0][c][0]) * 1e-5f);
-      if (mode == 2 && maps[0][c][3] == 1.0f) ++computed;
+      if (MapWorkMode(mode) == MapWorkMode::compacted && maps[0][c][3] == 1.0f) ++computed;
     }
   }
   EXPECT_GT(computed, 50);  // the indirect dispatches did reach the cells they compute

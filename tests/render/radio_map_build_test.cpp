@@ -82,14 +82,21 @@ TEST(RadioMapTile, FollowsTheGpuTimeWithinItsBounds) {
     const char* name;
     uint32_t tile;
     double gpuMs;
-    int32_t workMode, stage;
+    MapWorkMode workMode;
+    int32_t stage;
     uint32_t next;
   };
+  constexpr MapWorkMode working = MapWorkMode::workingTiles;
   const Case cases[] = {
-      {"12 ms halves", 12, 12.0, 1, 4, 6},   {"1 ms doubles", 12, 1.0, 1, 4, 24},
-      {"3 ms keeps", 12, 3.0, 1, 4, 12},     {"4 ms shrinks", 12, 4.0, 1, 4, 9},
-      {"floor 1", 1, 50.0, 1, 4, 1},         {"floor 4 in mode 0", 5, 50.0, 0, 4, 4},
-      {"ceiling 2048", 1500, 0.1, 1, 4, 2048}, {"ceiling 128 at stage 0", 100, 0.1, 1, 0, 128},
+      {"12 ms halves", 12, 12.0, working, 4, 6},
+      {"1 ms doubles", 12, 1.0, working, 4, 24},
+      {"3 ms keeps", 12, 3.0, working, 4, 12},
+      {"4 ms shrinks", 12, 4.0, working, 4, 9},
+      {"floor 1", 1, 50.0, working, 4, 1},
+      {"floor 1 when compacted", 1, 50.0, MapWorkMode::compacted, 4, 1},
+      {"floor 4 with small tiles", 5, 50.0, MapWorkMode::smallTiles, 4, 4},
+      {"ceiling 2048", 1500, 0.1, working, 4, 2048},
+      {"ceiling 128 at stage 0", 100, 0.1, working, 0, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -577,19 +577,21 @@ TEST(SceneSlice, QuadsCoverTheAvailableSamplesOfTheShownSection) {
   // Two samples per side, three layers over x 0..2, y 0..4, height 0..3.
   struct Case {
     const char* name;
-    int32_t plane, layers;
+    SlicePlane plane;
+    int32_t layers;
     bool smooth;
     size_t vertices;
     int fixedAxis;  // scene axis: 0 x, 1 height, 2 plan y
     float fixedValue;
     glm::vec3 low, high;
   };
+  using enum SlicePlane;
   const Case cases[] = {
-      {"horizontal layer", 0, 3, false, 3 * 6, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
-      {"horizontal layer smoothed", 0, 3, true, 3 * 24, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
-      {"row section", 1, 3, false, 5 * 6, 2, 3.0f, {0, 0, 3}, {2, 3, 3}},
-      {"column section", 2, 3, true, 5 * 24, 0, 1.5f, {1.5f, 0, 0}, {1.5f, 3, 4}},
-      {"single layer is horizontal", 1, 1, false, 3 * 6, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
+      {"horizontal layer", xy, 3, false, 3 * 6, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
+      {"horizontal layer smoothed", xy, 3, true, 3 * 24, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
+      {"row section", xz, 3, false, 5 * 6, 2, 3.0f, {0, 0, 3}, {2, 3, 3}},
+      {"column section", yz, 3, true, 5 * 24, 0, 1.5f, {1.5f, 0, 0}, {1.5f, 3, 4}},
+      {"single layer is horizontal", xz, 1, false, 3 * 6, 1, 1.5f, {0, 1.5f, 0}, {2, 1.5f, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -216,7 +216,7 @@ TEST(SliceGuides, MissingSamplesGetCrossesAndTheSectionItsOutline) {
 
 TEST(SliceGuides, EnergyFlowArrowsOnEveryThirdSampleWithAHeadEvenStraightUp) {
   SliceFixture f(7, 4, true);
-  f.slice.shownQuantity = kEnergyFlowQuantity;
+  f.slice.shownQuantity = SliceMode::energyFlow;
   // E along x and H along plan y carry the energy up.
   for (SliceFieldSample& s : f.samples) {
     s.e = {1.0, 0.0, 0.0};
@@ -241,7 +241,7 @@ TEST(SliceGuides, EnergyFlowArrowsOnEveryThirdSampleWithAHeadEvenStraightUp) {
   EXPECT_EQ(list[0].colour, (LineColour{0.92f, 0.97f, 1.0f, kFlatColourCode}));
 
   // Other shown quantities, or no flow, draw no arrows.
-  f.slice.shownQuantity = 0;
+  f.slice.shownQuantity = SliceMode::signalStrength;
   arrows = 0;
   list.clear();
   addSliceGuides(list, f.slice, arrows);

@@ -617,17 +617,19 @@ TEST(WaveSprites, SliceCellsMarkersAndTheWalker) {
     const char* name;
     int32_t layers;
     bool volumetric;
-    int32_t plane, layer, column;
+    SlicePlane plane;
+    int32_t layer, column;
     int32_t available, missing;
     std::size_t cells;
   };
+  using enum SlicePlane;
   const Case cases[] = {
-      {"horizontal section: its layer", 2, false, 0, 0, 0, 8, 1, 0},
-      {"horizontal section of the upper layer", 2, false, 0, 1, 0, 9, 0, 0},
-      {"row section", 2, false, 1, 0, 0, 5, 1, 0},
-      {"column section", 2, false, 2, 0, 1, 5, 1, 0},
-      {"volume of one layer: counted, no cells", 1, true, 0, 0, 0, 8, 1, 0},
-      {"volume of two layers: a cell per available sample", 2, true, 0, 0, 0, 17, 1, 17},
+      {"horizontal section: its layer", 2, false, xy, 0, 0, 8, 1, 0},
+      {"horizontal section of the upper layer", 2, false, xy, 1, 0, 9, 0, 0},
+      {"row section", 2, false, xz, 0, 0, 5, 1, 0},
+      {"column section", 2, false, yz, 0, 1, 5, 1, 0},
+      {"volume of one layer: counted, no cells", 1, true, xy, 0, 0, 8, 1, 0},
+      {"volume of two layers: a cell per available sample", 2, true, xy, 0, 0, 17, 1, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -652,7 +654,7 @@ TEST(WaveSprites, SliceCellsMarkersAndTheWalker) {
 
   // Cell 10 is layer 1, row 0, column 1: centred in its box, sized and faded by the display.
   SliceFixture fixture(2, true);
-  fixture.slice.shownQuantity = kEnergyFlowQuantity;
+  fixture.slice.shownQuantity = SliceMode::energyFlow;
   SceneRenderInputs in = spriteInputs();
   in.slice = &fixture.slice;
   std::vector<ParticleSprite> list = sprites(project, in);

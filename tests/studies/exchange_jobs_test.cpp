@@ -65,7 +65,7 @@ TEST(ExchangeJobs, SliceSamplesCellCentresLayerByLayer) {
     EXPECT_TRUE(s.showVolume);
     EXPECT_TRUE(s.smooth);
     EXPECT_FLOAT_EQ(s.volumeOpacity, 0.065f);
-    EXPECT_EQ(s.plane, 0);
+    EXPECT_EQ(s.plane, SlicePlane::xy);
     EXPECT_EQ(s.wavelength, 0.125);
     EXPECT_EQ(s.resolved, count);
     ASSERT_EQ(s.fields.size(), count);

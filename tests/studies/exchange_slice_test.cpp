@@ -35,16 +35,18 @@ ExchangeSlice linearSlice() {
 TEST(ExchangeSlice, SectionsPlacePointsAndComponents) {
   struct Case {
     const char* name;
-    int32_t plane, selectedLayer, selectedColumn;
+    SlicePlane plane;
+    int32_t selectedLayer, selectedColumn;
     double position;
     glm::dvec3 point;  // of section coordinates (2, 1)
     glm::dvec2 components;  // of (1, 2, 3)
   };
+  using enum SlicePlane;
   const Case cases[] = {
-      {"horizontal layer 1", 0, 1, 0, 0.75, {1.0, 1.0, 0.75}, {1.0, 2.0}},
-      {"XZ at row 3", 1, 0, 3, 3.5, {1.0, 3.5, 0.5}, {1.0, -3.0}},
-      {"YZ at column 0", 2, 0, 0, 0.25, {0.25, 2.0, 0.5}, {2.0, -3.0}},
-      {"column beyond the side is clamped", 2, 0, 9, 1.75, {1.75, 2.0, 0.5}, {2.0, -3.0}},
+      {"horizontal layer 1", xy, 1, 0, 0.75, {1.0, 1.0, 0.75}, {1.0, 2.0}},
+      {"XZ at row 3", xz, 0, 3, 3.5, {1.0, 3.5, 0.5}, {1.0, -3.0}},
+      {"YZ at column 0", yz, 0, 0, 0.25, {0.25, 2.0, 0.5}, {2.0, -3.0}},
+      {"column beyond the side is clamped", yz, 0, 9, 1.75, {1.75, 2.0, 0.5}, {2.0, -3.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +66,7 @@ TEST(ExchangeSlice, OneLayerIsOnlyTheHorizontalPlaneAtItsBaseHeight) {
   s.low = {0.0, 0.0, 1.2};
   s.high = {1.0, 1.0, 1.2};
   s.side = 4;
-  s.plane = 2;  // ignored with one layer
+  s.plane = SlicePlane::yz;  // ignored with one layer
   s.selectedColumn = 3;
   EXPECT_EQ(s.sectionPosition(), 1.2);
   EXPECT_EQ(s.planePoint(0.5, 3.5), glm::dvec3(0.125, 0.875, 1.2));
@@ -74,14 +76,16 @@ TEST(ExchangeSlice, OneLayerIsOnlyTheHorizontalPlaneAtItsBaseHeight) {
 TEST(ExchangeSlice, BilinearSamplingOfEachSection) {
   struct Case {
     const char* name;
-    int32_t plane, selectedLayer, selectedColumn;
+    SlicePlane plane;
+    int32_t selectedLayer, selectedColumn;
     double u, v, ex;
   };
+  using enum SlicePlane;
   const Case cases[] = {
-      {"horizontal between columns", 0, 1, 0, 1.75, 2.5, 1.25 + 20 + 100},
-      {"horizontal clamped below the first sample", 0, 0, 0, -5.0, 0.2, 0.0},
-      {"XZ between columns and layers", 1, 0, 2, 2.0, 1.0, 1.5 + 20 + 50},
-      {"YZ clamped above the last layer", 2, 0, 3, 0.5, 2.0, 3 + 0 + 100},
+      {"horizontal between columns", xy, 1, 0, 1.75, 2.5, 1.25 + 20 + 100},
+      {"horizontal clamped below the first sample", xy, 0, 0, -5.0, 0.2, 0.0},
+      {"XZ between columns and layers", xz, 0, 2, 2.0, 1.0, 1.5 + 20 + 50},
+      {"YZ clamped above the last layer", yz, 0, 3, 0.5, 2.0, 3 + 0 + 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +240,7 @@ TEST(ExchangeSlice, StoredSliceChecks) {
       {"mask shorter than the samples", [](ExchangeSlice& s) { s.valid.pop_back(); }, cache},
       {"layer beyond the stack", [](ExchangeSlice& s) { s.selectedLayer = 2; }, cache},
       {"column beyond the side", [](ExchangeSlice& s) { s.selectedColumn = 4; }, cache},
-      {"plane 3", [](ExchangeSlice& s) { s.plane = 3; }, cache},
+      {"plane 3", [](ExchangeSlice& s) { s.plane = SlicePlane(3); }, cache},
       {"no wavelength", [](ExchangeSlice& s) { s.wavelength = 0.0; }, cache},
       {"negative peak", [](ExchangeSlice& s) { s.peak = -1.0; }, cache},
       {"brightness 0.2", [](ExchangeSlice& s) { s.brightness = 0.2f; }, cache},

@@ -14,6 +14,8 @@ namespace {
 
 using Complex = std::complex<double>;
 using namespace test;
+constexpr ScatteringBackground kFreeSpace = ScatteringBackground::freeSpace;
+constexpr ScatteringBackground kThroughWalls = ScatteringBackground::projectWalls;
 
 const glm::dvec3 kEmitter(0.5, 1.0, 1.5);
 const Complex kA(0.08, 0.03);
@@ -55,7 +57,7 @@ TEST(ScatteringLink, AResponseAtTwoPositionsFollowsTheGeometry) {
     project.furniture.push_back(object);
     const glm::dvec3 c = cubeCentre(object);
     const ScatteringResponse r = scattererResponse(project, object, c - emitterAt(project), kA);
-    const ScatteringLinkResult link = scatteringLink(project, 0, r, receiver, 0);
+    const ScatteringLinkResult link = scatteringLink(project, 0, r, receiver, kFreeSpace);
     EXPECT_TRUE(link.incidence.planar);
     EXPECT_LT(link.incidence.planarity, 0.02);
     const ComplexVector incident =
@@ -101,29 +103,31 @@ TEST(ScatteringLink, Refusals) {
     const char* name;
     const Project* project;
     const ScatteringResponse* response;
-    int32_t emitter, background;
+    int32_t emitter;
+    ScatteringBackground background;
     glm::dvec3 receiver;
     const char* refusal;
   };
   const Case cases[] = {
-      {"background", &project, &r, 0, 2, receiver, "invalid: Unknown scattering background"},
-      {"emitter", &project, &r, 1, 0, receiver, "other: Unknown scattering transmitter"},
-      {"stale", &changed, &r, 0, 0, receiver,
+      {"background", &project, &r, 0, ScatteringBackground(2), receiver,
+       "invalid: Unknown scattering background"},
+      {"emitter", &project, &r, 1, kFreeSpace, receiver, "other: Unknown scattering transmitter"},
+      {"stale", &changed, &r, 0, kFreeSpace, receiver,
        "invalid: Scattering response is stale after a local geometry/material change"},
-      {"floors", &floors, &r, 0, 0, receiver,
+      {"floors", &floors, &r, 0, kFreeSpace, receiver,
        "invalid: Scattering link requires explicit exterior transport for floors or clutter"},
-      {"clutter", &clutter, &r, 0, 0, receiver,
+      {"clutter", &clutter, &r, 0, kFreeSpace, receiver,
        "invalid: Scattering link requires explicit exterior transport for floors or clutter"},
-      {"wall", &walled, &r, 0, 0, receiver,
+      {"wall", &walled, &r, 0, kFreeSpace, receiver,
        "invalid: Scattering link has an exterior wall requiring transport/coupling"},
-      {"object", &crowded, &r, 0, 1, receiver,
+      {"object", &crowded, &r, 0, kThroughWalls, receiver,
        "invalid: Scattering link has an exterior object requiring transport/coupling"},
-      {"carrier", &offCarrier, &r, 0, 0, receiver,
+      {"carrier", &offCarrier, &r, 0, kFreeSpace, receiver,
        "invalid: Transmitter and scattering capture carriers differ"},
-      {"curved wavefront", &near, &towardsNear, 0, 0, receiver,
+      {"curved wavefront", &near, &towardsNear, 0, kFreeSpace, receiver,
        "invalid: Transmitter wavefront is not sufficiently planar across the region; requires "
        "spatially varying incident capture"},
-      {"receiver too near", &project, &r, 0, 0, c + glm::dvec3(0.0, 0.0, 0.2),
+      {"receiver too near", &project, &r, 0, kFreeSpace, c + glm::dvec3(0.0, 0.0, 0.2),
        "invalid: Receiver is inside the scattering far-field limit or out of range"},
   };
   for (const Case& k : cases)
@@ -153,11 +157,11 @@ TEST(ScatteringLink, WallsCarriedByTransmissionOverTheProject) {
   wall.a = {2.2f, 2.5f};
   wall.b = {2.4f, 1.95f};
   walled.walls.push_back(wall);
-  EXPECT_EQ(refusalOf([&] { scatteringLink(walled, 0, r, receiver, 0); }),
+  EXPECT_EQ(refusalOf([&] { scatteringLink(walled, 0, r, receiver, kFreeSpace); }),
             "invalid: Scattering link has an exterior wall requiring transport/coupling");
-  const ScatteringLinkResult free = scatteringLink(open, 0, r, receiver, 0);
-  const ScatteringLinkResult through = scatteringLink(walled, 0, r, receiver, 1);
-  EXPECT_EQ(through.background, 1);
+  const ScatteringLinkResult free = scatteringLink(open, 0, r, receiver, kFreeSpace);
+  const ScatteringLinkResult through = scatteringLink(walled, 0, r, receiver, kThroughWalls);
+  EXPECT_EQ(through.background, kThroughWalls);
   EXPECT_LT(norm(through.direct.electric), 0.9 * norm(free.direct.electric));
   for (int a = 0; a < 3; ++a)
     EXPECT_NEAR(std::abs(through.scattered.electric[a] - free.scattered.electric[a]), 0.0,
@@ -172,7 +176,7 @@ TEST(ScatteringLink, DisabledEmitterGivesNothing) {
   const ScatteringResponse r =
       scattererResponse(project, object, cubeCentre(object) - emitterAt(project), kA);
   project.primarySource.enabled = false;
-  const ScatteringLinkResult link = scatteringLink(project, 0, r, {5.0, 3.5, 1.2}, 0);
+  const ScatteringLinkResult link = scatteringLink(project, 0, r, {5.0, 3.5, 1.2}, kFreeSpace);
   EXPECT_TRUE(link.incidence.planar);
   EXPECT_EQ(link.incidence.planarity, 0.0);
   for (int a = 0; a < 3; ++a) {
@@ -233,7 +237,8 @@ TEST(ScatteringNetwork, TwoBodiesMatchTheAnalyticExchange) {
   const Pair pair;
   const glm::dvec3 receiver(4.0, 5.0, 1.0);
   ASSERT_GT(glm::length(pair.centres[1] - pair.centres[0]), 4.0);
-  const ScatteringNetworkResult net = scatteringNetwork(pair.project, 0, pair.objects, receiver, 0);
+  const ScatteringNetworkResult net =
+      scatteringNetwork(pair.project, 0, pair.objects, receiver, kFreeSpace);
   const auto [own, w] = pairWaves(pair);
   ComplexVector scattered{};
   for (int k = 0; k < 2; ++k) {
@@ -292,7 +297,7 @@ struct LossyPair : Pair {
 TEST(ScatteringNetwork, CoherentLossOfEveryIllumination) {
   const LossyPair pair;
   const ScatteringNetworkResult net =
-      scatteringNetwork(pair.project, 0, pair.objects, {4.0, 5.0, 1.0}, 0);
+      scatteringNetwork(pair.project, 0, pair.objects, {4.0, 5.0, 1.0}, kFreeSpace);
   ASSERT_TRUE(net.coherentLoss.has_value());
   ASSERT_EQ(net.coherentLoss->size(), 2u);
   EXPECT_TRUE(net.audits.empty());
@@ -371,13 +376,13 @@ TEST(ScatteringNetwork, LossAndAuditRefusals) {
   cases.back().objects[0].captures[1].channels->energyPhasors[1].pop_back();
   for (const Case& c : cases)
     EXPECT_EQ(refusalOf([&] {
-                scatteringNetwork(pair.project, 0, c.objects, {4.0, 5.0, 1.0}, 0);
+                scatteringNetwork(pair.project, 0, c.objects, {4.0, 5.0, 1.0}, kFreeSpace);
               }),
               c.refusal)
         << c.name;
   // Dark channel fields: nothing scattered, so the loss alone fails the closure.
   const ScatteringNetworkResult net =
-      scatteringNetwork(pair.project, 0, audited, {4.0, 5.0, 1.0}, 0);
+      scatteringNetwork(pair.project, 0, audited, {4.0, 5.0, 1.0}, kFreeSpace);
   ASSERT_EQ(net.audits.size(), 2u);
   EXPECT_EQ(net.audits[0].scatteredPower, 0.0);
   EXPECT_EQ(net.audits[0].lossPower, (*net.coherentLoss)[0]);
@@ -390,7 +395,7 @@ TEST(ScatteringNetwork, DarkNetworkConvergesAtOnce) {
   Pair pair;
   pair.project.primarySource.enabled = false;
   const ScatteringNetworkResult net =
-      scatteringNetwork(pair.project, 0, pair.objects, {4.0, 5.0, 1.0}, 0);
+      scatteringNetwork(pair.project, 0, pair.objects, {4.0, 5.0, 1.0}, kFreeSpace);
   EXPECT_EQ(net.iterations, 1u);
   EXPECT_EQ(net.errorBound, 0.0);
   EXPECT_EQ(net.scattered.electric[0], Complex(0.0));
@@ -404,15 +409,17 @@ TEST(ScatteringNetwork, Refusals) {
     const char* name;
     Project project;
     std::vector<ScatteringObject> objects;
-    int32_t emitter = 0, background = 0;
+    int32_t emitter = 0;
+    ScatteringBackground background = kFreeSpace;
     const char* refusal;
   };
   std::vector<Case> cases;
   const auto add = [&](const char* name, const char* refusal) -> Case& {
-    cases.push_back({name, pair.project, pair.objects, 0, 0, refusal});
+    cases.push_back({name, pair.project, pair.objects, 0, kFreeSpace, refusal});
     return cases.back();
   };
-  add("background", "invalid: Invalid coupled scattering background").background = -1;
+  add("background", "invalid: Invalid coupled scattering background").background =
+      ScatteringBackground(-1);
   add("one body", "invalid: Scattering network requires 2..8 bodies and a valid source")
       .objects.pop_back();
   add("emitter", "invalid: Scattering network requires 2..8 bodies and a valid source").emitter = 1;
@@ -452,7 +459,7 @@ TEST(ScatteringNetwork, Refusals) {
     Case& c = add("loss set", "invalid: Incomplete scattering loss capture set");
     c.objects[0].captures.resize(1);
   }
-  cases.push_back({"not contractive", strong.project, strong.objects, 0, 0,
+  cases.push_back({"not contractive", strong.project, strong.objects, 0, kFreeSpace,
                    "invalid: Scattering network is not safely contractive; a stronger coupled "
                    "solve is required"});
   for (const Case& c : cases)

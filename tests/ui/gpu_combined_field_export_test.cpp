@@ -110,7 +110,7 @@ TEST_F(GpuCombinedFieldExport, ASliceFrameShowsEachSampleAtTheFramesPhase) {
     ASSERT_EQ(frame.size(), std::size_t(640 * 360 * 4));
     ExchangeSliceSettings view;
     view.mode = SliceMode::waveOscillation;
-    view.component = 2;
+    view.component = FieldComponent::ez;
     view.phase = 0.3 + frameIndex * 3.0 / 30.0;
     for (const auto& [column, row] : {std::pair{0, 7}, {6, 6}, {7, 1}, {2, 5}}) {
       SCOPED_TRACE(::testing::Message() << "column " << column << " row " << row);

@@ -185,7 +185,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
 
   // On a "Vertical X" section a click places the probe in the section's plane; a click beside
   // the map leaves it where it was and placing goes on.
-  app().viewSettings.rendering.section = 2;
+  app().viewSettings.rendering.section = SceneSection::verticalX;
   app().viewSettings.rendering.sectionPosition = 0.25f;
   const RadioMapGrid& g = map().fineGrid;
   const float planeX = g.lowX + 0.25f * (g.highX - g.lowX);
@@ -199,7 +199,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_FLOAT_EQ(p.x, planeX);
   EXPECT_NEAR(p.y, 1.5f, 0.05f);
   EXPECT_NEAR(p.height, 1.0f, 0.05f);
-  app().viewSettings.rendering.section = 0;
+  app().viewSettings.rendering.section = SceneSection::off;
   app().radioMap.radioProbe.x = 2.6f;
   app().radioMap.radioProbe.y = 1.9f;
   app().radioMap.radioProbe.height = 1.2f;

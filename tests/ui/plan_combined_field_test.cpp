@@ -83,7 +83,7 @@ TEST(GpuPlanCombinedField, AVerticalSectionStandsAloneWithHeightUpward) {
   App& app = ui.app();
   app.document.project = apartmentSample();
   ExchangeSlice slice = fixtureSlice(4);
-  slice.plane = 1;  // XZ through row 3
+  slice.plane = SlicePlane::xz;  // through row 3
   slice.selectedColumn = 3;
   installSlice(app, std::move(slice));
   hostPlan(ui, {840.0f, 700.0f});

@@ -248,7 +248,7 @@ TEST_F(ViewTools, ASectionPlaneShowsTheArchitecturalFieldOrTheRadioMapProbe) {
     click("Section plane");
     ui.frame();
     click("Vertical Y", MouseButton::left, {});
-    EXPECT_EQ(view().rendering.section, 3);
+    EXPECT_EQ(view().rendering.section, SceneSection::verticalY);
     EXPECT_EQ(view().architecturalVolume, c.architectural);
     EXPECT_FALSE(view().heightSlice);
     EXPECT_FALSE(app().viewTools.sectionProbeValid);
@@ -283,7 +283,7 @@ class GpuViewTools : public GpuUiTest {
   }
   void horizontalSection(float position) {
     view().architecturalVolume = true;
-    view().rendering.section = 1;
+    view().rendering.section = SceneSection::horizontal;
     view().rendering.sectionPosition = position;
     app().viewTools.sectionProbeEnabled = true;
     ui.frame();

@@ -202,7 +202,7 @@ TEST(GpuVolumeAccuracy, ThePulseSectionComparesObservationTimesOfACroppedStudy) 
             "A structure crosses the pulse comparison domain; enlarge the initial study. "
             "Observation time can assess this fixed crop, but cannot validate its boundaries.");
 
-  a.pulseKind = 2;
+  a.pulseKind = PulseComparisonMode::ObservationTime;
   ui.frames(2);  // the begin scrolled the section into view
   ui.clickItem("Compare pulse boundaries", kWindow);
   ASSERT_TRUE(a.pulseComparison.running) << a.pulseStatus;

@@ -71,7 +71,7 @@ TEST(GpuLocalVolume, TheFieldImageShowsTheStudyThatPreviewsItself) {
   ui.clickItem("Field representation", kWindow);
   ui.clickItem("Scattered field");
   frameAfterStudyBatch(ui);
-  EXPECT_EQ(v.receiving.incomingRepresentation, 1);
+  EXPECT_EQ(v.receiving.incomingRepresentation, VolumeFieldView::scattered);
   EXPECT_NE(r.receive.stepper.imageBgra(), total);  // the incident wave is taken out
 
   // Once measured, playback steps the receiving field and its own step total, not the live

@@ -154,7 +154,8 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ui.clickItem("Evaluate transmitter + scattered field", kWindow);
   ASSERT_TRUE(p.linkResult) << p.linkStatus;
   const ScatteringLinkResult link =
-      scatteringLink(app.document.project, 0, *p.response, receiver, 0);
+      scatteringLink(app.document.project, 0, *p.response, receiver,
+                     ScatteringBackground::freeSpace);
   EXPECT_EQ(p.linkResult->total.electric, link.total.electric);
   EXPECT_GT(std::abs(link.scattered.electric[2]), 0.0);
   ui.frames(2);
