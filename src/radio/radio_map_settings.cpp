@@ -154,7 +154,13 @@ RadioMapGrid radioMapBounds(const Project& project, int32_t quality, bool previe
     box.raise(source.height + kEmitterHeadroomM);
   }
   RadioMapGrid grid = box.grid;
-  if (!box.seen) grid = RadioMapGrid{-1.0f, -1.0f, kMapLowZ, 1.0f, 1.0f, 2.5f, 0, 0, 0};
+  if (!box.seen)
+    grid = RadioMapGrid{.lowX = -1.0f,
+                        .lowY = -1.0f,
+                        .lowZ = kMapLowZ,
+                        .highX = 1.0f,
+                        .highY = 1.0f,
+                        .highZ = 2.5f};
   widen(grid.lowX, grid.highX);
   widen(grid.lowY, grid.highY);
 

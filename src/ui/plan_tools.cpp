@@ -62,8 +62,8 @@ struct OpeningKind {
   float height;
   bool window;
 };
-constexpr OpeningKind kDoor{0.9f, 0.0f, 2.05f, false};
-constexpr OpeningKind kWindow{1.2f, 0.9f, 1.2f, true};
+constexpr OpeningKind kDoor{.width = 0.9f, .sill = 0.0f, .height = 2.05f, .window = false};
+constexpr OpeningKind kWindow{.width = 1.2f, .sill = 0.9f, .height = 1.2f, .window = true};
 
 template <typename List>
 bool validIndex(const List& list, int32_t index) {

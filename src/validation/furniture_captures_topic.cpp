@@ -93,7 +93,7 @@ void show3D(App& app, Project project, float distance) {
   r.plan.showCoverage = false;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;
-  r.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
+  r.renderer.camera = OrbitCamera{.yaw = 0.45f, .pitch = 0.85f, .distance = distance};
 }
 
 const char* languageSuffix() { return interfaceLanguage == 1 ? "en" : "fr"; }

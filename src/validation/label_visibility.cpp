@@ -23,7 +23,7 @@ void startLabelPass(App& app, const Project& fixture, ViewMode viewMode, int lan
   r.viewSettings.clean = false;
   r.viewSettings.revealInterior = false;
   r.viewSettings.cutaway = false;
-  r.renderer.camera = OrbitCamera{0.75f, 1.0f, 14.0f, {0.0f, 0.0f, 0.0f}};
+  r.renderer.camera = OrbitCamera{.yaw = 0.75f, .pitch = 1.0f, .distance = 14.0f};
   simulatedCursor = {5.0f, 5.0f};
 }
 

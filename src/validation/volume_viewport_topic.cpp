@@ -178,7 +178,7 @@ void step(App& app, std::int32_t frame) {
       reopenKeepsSettings(app, frame);
       r.mainWindow.viewMode = ViewMode::plan;
       v.regionEditInPlan = true;
-      r.plan.planFitBox = {1.8f, 1.8f, 2.2f, 2.2f};
+      r.plan.planFitBox = {.minX = 1.8f, .minY = 1.8f, .maxX = 2.2f, .maxY = 2.2f};
       r.plan.planFitBoxPending = true;
       r.plan.fitPlanRequested = true;
       break;
