@@ -1,7 +1,5 @@
 #include "shell/process_entry.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <source_location>
