@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/coverage_report_save.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -82,11 +83,11 @@ void setUp(App& app) {
   addEmitter(app);
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
-  p.applyBrochureFrenchNames();
+  p.applyBrochureFrenchNames(r.brochure.frenchNames);
   r.mainWindow.viewMode = ViewMode::split;
   r.waveField.fieldPlaying = false;
   r.viewSettings.visible = false;  // the wave animation
-  setWallAppearance(r.viewSettings, 1);
+  setWallAppearance(r.viewSettings, WallAppearance::automaticFade);
   showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
   refreshPlanGeometry(r.document.planGeometry, p);
   updateField(app);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -199,7 +200,7 @@ bool lessons(App& app, std::int32_t& frame) {
                         r.document.file->path.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
-      r.document.project.applyBrochureFrenchNames();
+      r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
@@ -208,7 +209,7 @@ bool lessons(App& app, std::int32_t& frame) {
                     "Doorway lesson missing aperture");
       endLessonSandbox(app);
       startLesson(app, 2);
-      r.document.project.applyBrochureFrenchNames();
+      r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
       break;
     case 2025:
       if (holdLessonField(app, frame)) return true;

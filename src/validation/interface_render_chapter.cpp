@@ -71,7 +71,7 @@ void pulseTrains(App& app, std::int32_t frame) {
   }
   if (frame == 2175) {
     view.bands = false;
-    view.density = 3;
+    view.density = ParticleDensity::high;
     view.pulseIntervalNs = 1.0f;
     r.waveField.fieldTime = 60.0f;
     r.mainWindow.viewMode = ViewMode::plan;

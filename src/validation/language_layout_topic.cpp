@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -170,7 +171,7 @@ bool drawnLastFrame(const ImGuiWindow* window) {
   return window && window->LastFrameActive == ImGui::GetFrameCount();
 }
 
-void firstFrame(App& app, const StartupOptions& options) {
+void firstFrame(App& app) {
   const PanelRecords r = panelRecords(app);
   writeResultFile(kLayoutFile, "");
   labelAuditActive = true;
@@ -178,7 +179,7 @@ void firstFrame(App& app, const StartupOptions& options) {
   labelAuditClipped = 0;
   run.preferences = validationPath("preferences-" + newUuid() + ".json");
   checkLanguagePreferences(app, run.preferences);
-  if (options.has("--brochure-fr")) r.document.project.applyBrochureFrenchNames();
+  r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
   r.mainWindow.viewMode = ViewMode::split;
   r.waveField.fieldPlaying = false;
 }
@@ -367,10 +368,10 @@ void footerSweep(App& app, std::int32_t frame) {
 
 }  // namespace
 
-void languageLayoutStep(App& app, const StartupOptions& options, std::int32_t& frame) {
+void languageLayoutStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
   if (frame == 0) {
-    firstFrame(app, options);
+    firstFrame(app);
   } else if (frame < kSweepFirst) {
     languageFrames(app, frame);
   } else if (frame < kSweepEnd) {

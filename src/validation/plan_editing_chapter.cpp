@@ -59,10 +59,10 @@ void checkSnapping(App& app, std::int32_t frame) {
   const Project project = r.document.project;
   const float zoom = r.plan.planZoom;
   const int32_t selected = r.selection.selectedWall;
-  const int32_t drag = r.plan.canvasDrag;
+  const PlanDrag drag = r.plan.canvasDrag;
   Project& p = r.document.project;
   r.selection.selectedWall = -1;
-  r.plan.canvasDrag = 0;
+  r.plan.canvasDrag = PlanDrag::none;
   p.walls = {plainWall("off-grid", {-0.3f, 0.07f}, {3.2f, 0.07f}),
              plainWall("oblique", {-0.4f, -0.2f}, {2.7f, 1.9f})};
   checkGridVertices(app, frame);
@@ -76,14 +76,14 @@ void checkSnapping(App& app, std::int32_t frame) {
            {0.0f, 0.0f}, 1e-6f),
       "Existing grid junction lost magnetic snapping");
   r.selection.selectedWall = 0;
-  r.plan.canvasDrag = kDragWallEndA;
+  r.plan.canvasDrag = PlanDrag::wallEndA;
   dumpUiFailure(
       app, frame,
       near(snapPoint(r.plan, r.selection, r.document.project, r.input, {0.16f, 0.02f}, true),
            {0.2f, 0.0f}, 1e-6f),
       "Moving vertex snapped back to itself");
   r.selection.selectedWall = -1;
-  r.plan.canvasDrag = 0;
+  r.plan.canvasDrag = PlanDrag::none;
   p.grid = 0.5f;
   dumpUiFailure(
       app, frame,

@@ -159,10 +159,10 @@ bool studyCompleted(App& app) {
 void finishStudy(App& app, Campaign& c) {
   const PanelRecords r = panelRecords(app);
   const PresentationScene& scene = c.scenes[c.scene];
-  if (scene.job != 0 && !studyCompleted(app))
+  if (scene.job != PresentationStudy::none && !studyCompleted(app))
     throw std::runtime_error(fmt::format("Presentation study failed: {} {}", scenePath(c).string(),
                                          r.exploration.status));
-  if (scene.job != kComparisonJob) return enter(c, CampaignState::reopen);
+  if (scene.job != PresentationStudy::comparison) return enter(c, CampaignState::reopen);
   r.document.project.primarySource.pos = kComparisonRouter;
   r.coverage.fieldDirty = true;
   startExploration(app, ExplorationStudy::captureAfter);
@@ -177,7 +177,7 @@ void reopenScene(App& app, Campaign& c) {
   saveProjectTo(app, scenePath(c));
   openWorkspace(app, scenePath(c));
   const ExplorationState& s = r.exploration;
-  const ExplorationStudy job = ExplorationStudy(scene.job);  // the manifest's number
+  const auto job = ExplorationStudy(int32_t(scene.job));  // the same numbers
   if (job == ExplorationStudy::roomReport && s.rooms.empty())
     throw std::runtime_error("Missing room result after reload");
   if (job == ExplorationStudy::routeWalk && (s.route.size() < 2 || !s.walk))
@@ -212,9 +212,10 @@ void advance(App& app, Campaign& c) {
       return openScene(app, c);
     case CampaignState::startStudy:
       if (++c.count <= 8) return;
-      if (scene.job != 0)
-        startExploration(app, scene.job == kComparisonJob ? ExplorationStudy::captureBefore
-                                                          : ExplorationStudy(scene.job));
+      if (scene.job != PresentationStudy::none)
+        startExploration(app, scene.job == PresentationStudy::comparison
+                                  ? ExplorationStudy::captureBefore
+                                  : ExplorationStudy(int32_t(scene.job)));
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
       if (++c.count <= 11 || !r.explorationView.jobs.empty()) return;

@@ -290,7 +290,7 @@ void displayModes(App& app, std::vector<float> levels) {
   std::vector<std::uint8_t> images[3];
   for (int j = 0; j < 3; ++j) {
     const std::int32_t cellsDone = r.renderer.radioMap.cellsDone;
-    settings(app).display = j;
+    settings(app).display = RadioMapDisplay(j);
     updateOnce(app);
     expect(r.renderer.radioMap.complete && r.renderer.radioMap.cellsDone == cellsDone,
            "Display mode rebuilt the map");
@@ -315,7 +315,7 @@ void twoEmittersAndProbe(App& app) {
   second.name = "Box du bureau";
   second.pos = {10.0f, 6.0f};
   r.document.project.extraSources.push_back(second);
-  r.document.project.emitterView = 2;
+  r.document.project.emitterView = EmitterView::all;
   waitForMap(app);
   RadioProbeState& p = r.radioMap.radioProbe;
   p.enabled = p.placed = true;
@@ -335,7 +335,7 @@ void twoEmittersAndProbe(App& app) {
   std::set<std::int32_t> sources;
   for (const ProbePath& path : p.paths) sources.insert(path.emitter);
   expect(sources.size() >= 2, "Explanation omitted a contributing source");
-  settings(app).display = 0;
+  settings(app).display = RadioMapDisplay::fullMap;
   settings(app).focusRegion = false;
   waitForMap(app);
 }
@@ -415,7 +415,8 @@ void sectionRenders(App& app) {
   const PanelRecords r = panelRecords(app);
   const PlanGeometry plan = analyzePlan(r.document.project);
   for (std::int32_t section : {1, 2, 3}) {
-    for (std::int32_t display : {0, 1, 2}) {
+    for (const RadioMapDisplay display : {RadioMapDisplay::fullMap, RadioMapDisplay::weakAreas,
+                                          RadioMapDisplay::coverageBoundary}) {
       r.viewSettings.rendering.section = section;
       r.viewSettings.rendering.sectionPosition = 0.5f;
       settings(app).display = display;
@@ -424,7 +425,7 @@ void sectionRenders(App& app) {
     }
   }
   r.viewSettings.rendering.section = 0;
-  settings(app).display = 0;
+  settings(app).display = RadioMapDisplay::fullMap;
   radioDetailSectionPlacement(app);
   write("Wall masks, doorway geometry and all nine section/display combinations passed.");
   write("Probe sampling, source combination, exact-point parity, height handle, horizontal "
@@ -454,7 +455,7 @@ double veryHighDetail(App& app, const Project& snapshot) {
   s.focusRegion = false;
   s.focusLow = {-1.0f, -1.0f};
   s.focusHigh = {1.0f, 1.0f};
-  s.display = 0;
+  s.display = RadioMapDisplay::fullMap;
   s.thresholdDbm = -67.0f;
   const auto start = Clock::now();
   waitForMap(app);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_commands.hpp"
@@ -74,15 +75,15 @@ void buildFixture(App& app) {
   edit(app, [](App& a) {
     Project& p = panelRecords(a).document.project;
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
-    p.emitterView = 1;
+    p.emitterView = EmitterView::allWaves;
   });
   r.mainWindow.viewMode = ViewMode::split;
   r.plan.fitPlanRequested = true;
   r.waveField.fieldTime = 12.0f;
   r.renderer.camera.pitch = 0.5f;
   r.viewSettings.revealInterior = true;
-  r.viewSettings.scenePalette = 1;
-  r.document.project.applyBrochureFrenchNames();
+  r.viewSettings.scenePalette = ScenePalette::warm;
+  r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
   r.reception.receptionOpen = true;
   r.reception.explainReception = true;
   refreshPlanGeometry(r.document.planGeometry, r.document.project);
@@ -125,9 +126,10 @@ void checkBestCurve(App& app, std::int32_t frame) {
 void checkSavedWalk(App& app, std::int32_t frame) {
   const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   dumpUiFailure(app, frame, saved.explore.walkSources.size() == 2, "Walk source results not saved");
-  dumpUiFailure(app, frame,
-                saved.view.style.revealInterior && saved.view.style.scenePalette == 1,
-                "Appearance settings not saved");
+  dumpUiFailure(
+      app, frame,
+      saved.view.style.revealInterior && saved.view.style.scenePalette == ScenePalette::warm,
+      "Appearance settings not saved");
 }
 
 }  // namespace
@@ -195,7 +197,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2927:
       shot(app, "interior-revealed.bmp");
-      r.viewSettings.scenePalette = 2;
+      r.viewSettings.scenePalette = ScenePalette::cool;
       break;
     case kLastCheckedFrame:
       shot(app, "interior-cool.bmp");

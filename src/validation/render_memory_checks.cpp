@@ -41,7 +41,7 @@ void applyFixture(App& app, int i) {
   Project project = validationFixtureProject();
   project.reflections = i == 1;
   if (i == 1) {
-    project.emitterView = 2;
+    project.emitterView = EmitterView::all;
     project.polarizedAntennas = project.coherentPaths = true;
     project.furniture.at(0).yaw = 37.0f;
     project.walls.at(2).rfOpaqueScreen = true;
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> renderOffscreen(App& app, float timeNs) {
 
 std::vector<std::uint8_t> renderMemoryView(App& app, int display, int pose, int variant) {
   const PanelRecords r = panelRecords(app);
-  r.viewSettings.radioMapSettings.display = display;
+  r.viewSettings.radioMapSettings.display = RadioMapDisplay(display);
   r.viewSettings.cutaway = variant == 1;
   r.viewSettings.revealInterior = variant >= 2;
   r.viewSettings.rendering.lowerFrontWalls = variant == 3;
@@ -168,7 +168,7 @@ void applyWaveFixture(App& app, int i) {
   Project project = loadProjectFile("examples/showcase/34-busy-office.pelk");
   project.extraSources.clear();
   project.activeEmitter = 0;
-  project.emitterView = i == 1 ? 1 : 0;
+  project.emitterView = i == 1 ? EmitterView::allWaves : EmitterView::activeOnly;
   if (i == 1)
     for (int k = 1; k <= 7; ++k) {
       Source copy = project.primarySource;
@@ -182,7 +182,7 @@ void applyWaveFixture(App& app, int i) {
   r.renderer.dispatchCoverage(r.document.project, std::nullopt);
   r.viewSettings = ViewSettings{};
   r.viewSettings.visible = true;
-  r.viewSettings.density = 3;
+  r.viewSettings.density = ParticleDensity::high;
   r.viewSettings.pulseIntervalNs = 5.0f;
   r.viewSettings.inspect = i == 0;
   r.viewSettings.architecturalVolume = i >= 2;

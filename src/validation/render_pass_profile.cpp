@@ -154,7 +154,7 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
     c.plan = analyzePlan(r.document.project);
     for (int m = 0; m < modes; ++m) {
       for (int p = 0; p < 3; ++p) {
-        r.viewSettings.radioMapSettings.display = m;
+        r.viewSettings.radioMapSettings.display = RadioMapDisplay(m);
         r.viewSettings.revealInterior = architectureOnly && m == 1;
         renderer.camera = OrbitCamera{};
         renderer.camera.yaw = 0.75f;

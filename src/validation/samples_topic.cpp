@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
 #include "app/exploration_commands.hpp"
@@ -228,7 +229,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
                     "Sample retained edit history");
       dumpUiFailure(app, frame, !r.localVolume.sliceSettings.active,
                     "Sample retained a stale combined field");
-      r.document.project.applyBrochureFrenchNames();
+      r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
       if (wave) {
         r.waveField.fieldTime = 40.0f;
         r.waveField.fieldPlaying = true;

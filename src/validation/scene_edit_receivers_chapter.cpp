@@ -123,7 +123,7 @@ void deleteAndAnimate(App& app, std::int32_t frame) {
   undo(app);
   addEmitter(app);
   Project& q = r.document.project;
-  q.emitterView = 1;
+  q.emitterView = EmitterView::allWaves;
   r.viewSettings.isolate = false;
   const std::vector<int32_t> shown = transmittingEmitters(q, false);
   dumpUiFailure(app, frame,

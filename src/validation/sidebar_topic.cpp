@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
@@ -60,7 +61,7 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame < kAccordionFrame) {
     switch (frame % 20) {
       case 0:
-        r.document.project.applyBrochureFrenchNames();
+        r.document.project.applyBrochureFrenchNames(r.brochure.frenchNames);
         r.inspector.inspectorTab = 0;
         r.plan.visibleLayersPopupOpen = false;
         r.selection.selectedId.clear();

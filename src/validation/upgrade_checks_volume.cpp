@@ -166,8 +166,8 @@ void sampleMapAndVideo(App& app) {
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
   r.video.exportView = ViewMode::scene;
-  r.video.exportResolution = 0;
-  r.video.exportFrameRate = 0;
+  r.video.exportResolution = ExportResolution::hd;
+  r.video.exportFrameRate = ExportFrameRate::fps30;
   r.video.exportSeconds = 1;
   r.video.exportCameraTour = true;
   Viewpoint general;
