@@ -59,7 +59,7 @@ inline Project benchmarkPlan(int objects) {
   second.id = "second";
   second.pos = {12.0f, 9.0f};
   p.extraSources = {second};
-  p.emitterView = 1;
+  p.emitterView = EmitterView::allWaves;
   for (int k = 0; k < 3; ++k) {
     Receiver r;
     r.id = fmt::format("r{}", k);

@@ -442,7 +442,7 @@ Plan bench(std::string name, int32_t material, float thickness) {
   p.wall({5, 0}, {5, 8}, material, thickness);
   p.router({2.0f, 4.0f}, "Emitter 1", 1.2f);
   p.receiver({8.5f, 4.0f}, "Receiver", 1.2f);
-  p.project.emitterView = 1;
+  p.project.emitterView = EmitterView::allWaves;
   return p;
 }
 
@@ -454,7 +454,11 @@ json points(std::initializer_list<PlanPoint> list) {
   return out;
 }
 
-json radioMap(int32_t quality, int32_t display) {
+constexpr RadioMapDisplay kFullMap = RadioMapDisplay::fullMap;
+constexpr RadioMapDisplay kWeakAreas = RadioMapDisplay::weakAreas;
+constexpr RadioMapDisplay kBoundary = RadioMapDisplay::coverageBoundary;
+
+json radioMap(int32_t quality, RadioMapDisplay display) {
   RadioMapSettings settings;
   settings.quality = quality;
   settings.display = display;
@@ -601,7 +605,7 @@ std::vector<Sample> samples() {
          p.router({3.0f, 2.5f}, "Emitter 1", 1.2f);
          p.router({3.0f, 5.5f}, "Emitter 2", 1.2f);
          p.receiver({8.0f, 4.0f}, "Receiver");
-         p.project.emitterView = 1;
+         p.project.emitterView = EmitterView::allWaves;
          return p;
        }},
       {"19-wave-pulse", "A pulse in a corridor", "Waves",
@@ -765,11 +769,11 @@ std::vector<Sample> samples() {
        }},
       {"41-coworking-map", "Coworking radio map", "New in 1.2",
        "A coworking floor with its reception drawn as a 3D map.",
-       "Switch the map to weak areas.", "radio-map", radioMap(1, 0),
+       "Switch the map to weak areas.", "radio-map", radioMap(1, kFullMap),
        [] { return officeFloor("Coworking radio map", glass, 12); }},
       {"42-house-map", "House radio map", "New in 1.2",
        "The family house with its reception as a progressive 3D map.",
-       "Let the map refine, then inspect the garage.", "radio-map", radioMap(1, 1),
+       "Let the map refine, then inspect the garage.", "radio-map", radioMap(1, kWeakAreas),
        [] { return house("House radio map"); }},
       {"43-office-architecture", "Office in 3D", "Features",
        "The office floor with the architectural field in 3D.",
@@ -837,7 +841,7 @@ std::vector<Sample> samples() {
        [] { return hall("Reading room slice", {14, 10}, brick, {"Book-filled bookcase"}); }},
       {"53-warehouse-map", "Warehouse radio map", "New in 1.2",
        "The racking aisles of a warehouse as a 3D radio map.",
-       "Switch the map to the coverage boundary.", "radio-map", radioMap(0, 2),
+       "Switch the map to the coverage boundary.", "radio-map", radioMap(0, kBoundary),
        [] { return warehouse("Warehouse radio map", 3); }},
       {"54-villa-walk", "Garden walk", "Homes",
        "A walk from the house through the garage to the garden door.",
@@ -864,20 +868,20 @@ std::vector<Sample> samples() {
        }},
       {"56-carte-radio-en-hauteur", "Radio map at height", "New in 1.2",
        "A two-level reading of an office: desks and the ceiling access point.",
-       "Let the map refine and look at the upper layers.", "radio-map", radioMap(1, 0),
+       "Let the map refine and look at the upper layers.", "radio-map", radioMap(1, kFullMap),
        [] { return officeFloor("Radio map at height", plaster, 12); }},
       {"57-carte-radio-deux-box", "Radio map with two boxes", "New in 1.2",
        "A flat with two internet boxes and their combined map.",
-       "Switch one box off and watch the map rebuild.", "radio-map", radioMap(1, 1),
+       "Switch one box off and watch the map rebuild.", "radio-map", radioMap(1, kWeakAreas),
        [] {
          Plan p = flat("Radio map with two boxes", brick, plaster);
          p.router({9.5f, 6.0f}, "Second box", 1.0f);
-         p.project.emitterView = 2;  // the map of both boxes
+         p.project.emitterView = EmitterView::all;  // the map of both boxes
          return p;
        }},
       {"58-carte-radio-passages-decales", "Radio map with offset doorways", "New in 1.2",
        "Three rooms in a row whose doorways do not line up.",
-       "Follow the map from room to room.", "radio-map", radioMap(1, 0),
+       "Follow the map from room to room.", "radio-map", radioMap(1, kFullMap),
        [] {
          Plan p("Radio map with offset doorways");
          p.box({0, 0}, {15, 6}, brick, 0.3f);

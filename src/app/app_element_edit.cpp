@@ -214,7 +214,7 @@ bool deleteElement(App& app, ElementKind kind, const std::string& id) {
   }
   clearSelectionIndices(app.selection);
   app.selection.selectedId.clear();
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   app.selection.multiSelection.clear();
   return true;
 }
@@ -234,7 +234,7 @@ void deleteSelection(App& app) {
     app.document.project.furniture.erase(app.document.project.furniture.begin() +
                                          app.selection.selectedFurniture);
     app.selection.selectedFurniture = -1;
-    app.plan.canvasDrag = 0;
+    app.plan.canvasDrag = PlanDrag::none;
   } else if (validIndex(app.document.project.openings, app.selection.selectedOpening)) {
     beginEdit(app.document);
     app.document.project.openings.erase(app.document.project.openings.begin() +
@@ -377,7 +377,7 @@ void placeObject(App& app, PlanPoint q) {
   app.plan.tool = kToolSelect;
   app.plan.wallChainActive = false;
   app.plan.measureStarted = false;
-  app.plan.canvasDrag = kDragNone;
+  app.plan.canvasDrag = PlanDrag::none;
   app.plan.showFurniture = true;
   app.plan.armedObjectKind = -1;
 }

@@ -6,13 +6,6 @@
 
 namespace pelk {
 
-namespace {
-
-constexpr int32_t kFirstFurnitureDrag = 6;  // move; 7 to 10 are its handles
-constexpr int32_t kLastFurnitureDrag = 10;
-
-}  // namespace
-
 void cancelInteraction(PlanViewState& plan, DocumentState& document, SelectionState& selection,
                        SceneSelectorState& selector, CoverageState& coverage) {
   plan.armedObjectKind = -1;
@@ -25,14 +18,14 @@ void cancelInteraction(PlanViewState& plan, DocumentState& document, SelectionSt
   plan.selectionDrag.dragging = false;
   plan.selectionDrag.marquee = false;
   plan.selectionDrag.start.reset();
-  if (plan.canvasDrag == 0) clearSelection(selection, selector);
+  if (plan.canvasDrag == PlanDrag::none) clearSelection(selection, selector);
   // Emitters, receivers, wall ends and openings stay where the drag left them.
-  if (plan.canvasDrag >= kFirstFurnitureDrag && plan.canvasDrag <= kLastFurnitureDrag) {
+  if (isFurnitureDrag(plan.canvasDrag)) {
     if (document.editPending) document.project = std::move(document.editBefore);
     discardEdit(document);
     document.editChanged = false;
     coverage.fieldDirty = true;
-    plan.canvasDrag = 0;
+    plan.canvasDrag = PlanDrag::none;
   }
   plan.wallChainActive = false;
   plan.measureStarted = false;

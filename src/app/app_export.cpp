@@ -127,10 +127,11 @@ void beginExport(App& app, const std::filesystem::path& destination) {
   job.fitPlan = app.video.exportFitPlan;
   job.selectedPath = app.coverage.selectedPath;
 
-  const bool fullHd = app.video.exportResolution == 1;
+  const bool fullHd = app.video.exportResolution == ExportResolution::fullHd;
   app.video.exportSettings.width = fullHd ? 1920 : 1280;
   app.video.exportSettings.height = fullHd ? 1080 : 720;
-  app.video.exportSettings.framesPerSecond = app.video.exportFrameRate == 1 ? 60 : 30;
+  app.video.exportSettings.framesPerSecond =
+      app.video.exportFrameRate == ExportFrameRate::fps60 ? 60 : 30;
   app.video.exportSettings.frameCount =
       app.video.exportSettings.framesPerSecond * app.video.exportSeconds;
   app.video.exportSettings.bitrate = fullHd ? kBitrate1080 : kBitrate720;
@@ -152,7 +153,7 @@ void beginExport(App& app, const std::filesystem::path& destination) {
 
   app.video.resumeFieldClockAfterExport = app.waveField.fieldPlaying;
   app.waveField.fieldPlaying = false;
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   app.plan.wallChainActive = false;
   app.video.exportRunning = true;
   app.video.exportStatus = "Rendering and encoding...";

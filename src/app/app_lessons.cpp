@@ -124,7 +124,7 @@ void loadExperiment(App& app, int32_t scene) {
       leaveWaveField(app);
       view.repeat = true;
       view.periodNs = 60.0f;
-      view.density = 3;
+      view.density = ParticleDensity::high;
       view.cutaway = false;
       app.waveField.fieldPlaying = true;
       text = "RF top-edge diffraction: purple fronts pass over the low opaque screen.";

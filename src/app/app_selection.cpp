@@ -121,38 +121,47 @@ std::optional<ElementAnchor> selectedElementAnchor(const SelectionState& selecti
   };
   const auto distance = [](PlanPoint a, PlanPoint b) { return std::hypot(b.x - a.x, b.y - a.y); };
   for (const Wall& w : project.walls)
-    if (w.id == id) return ElementAnchor{middle(w.a, w.b), w.height / 2.0f, distance(w.a, w.b),
-                                         translate("Wall")};
+    if (w.id == id)
+      return ElementAnchor{.point = middle(w.a, w.b),
+                           .height = w.height / 2.0f,
+                           .size = distance(w.a, w.b),
+                           .label = translate("Wall")};
   for (const Opening& o : project.openings) {
     if (o.id != id) continue;
     const auto host = std::find_if(project.walls.begin(), project.walls.end(),
                                    [&](const Wall& w) { return w.id == o.wall; });
     if (host == project.walls.end()) continue;
-    return ElementAnchor{{host->a.x + (host->b.x - host->a.x) * o.center,
-                          host->a.y + (host->b.y - host->a.y) * o.center},
-                         o.bottom + o.height / 2.0f, o.width,
-                         translate(o.window ? "Window" : "Door")};
+    return ElementAnchor{.point = {host->a.x + (host->b.x - host->a.x) * o.center,
+                                   host->a.y + (host->b.y - host->a.y) * o.center},
+                         .height = o.bottom + o.height / 2.0f,
+                         .size = o.width,
+                         .label = translate(o.window ? "Window" : "Door")};
   }
   for (const FurnitureObject& f : project.furniture)
     if (f.id == id)
-      return ElementAnchor{{f.pos.x + f.size.x / 2.0f, f.pos.y + f.size.y / 2.0f},
-                           f.elevation + f.height / 2.0f, std::max(f.size.x, f.size.y), f.name};
+      return ElementAnchor{.point = {f.pos.x + f.size.x / 2.0f, f.pos.y + f.size.y / 2.0f},
+                           .height = f.elevation + f.height / 2.0f,
+                           .size = std::max(f.size.x, f.size.y),
+                           .label = f.name};
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);
-    if (e.id == id) return ElementAnchor{e.pos, e.height, 2.0f, shownElementName(e.name)};
+    if (e.id == id)
+      return ElementAnchor{.point = e.pos, .height = e.height, .label = shownElementName(e.name)};
   }
   for (int32_t i = 0; i < project.receiverCount(); ++i) {
     const Receiver& r = project.receiver(i);
     if (r.id == id)
-      return ElementAnchor{{r.position.x, r.position.y}, r.position.z, 2.0f,
-                           shownElementName(r.name)};
+      return ElementAnchor{.point = {r.position.x, r.position.y},
+                           .height = r.position.z,
+                           .label = shownElementName(r.name)};
   }
   for (const PlanNote& n : project.notes)
-    if (n.id == id) return ElementAnchor{n.pos, 0.4f, 2.0f, n.text};
+    if (n.id == id) return ElementAnchor{.point = n.pos, .label = n.text};
   for (const PlanDimension& d : project.dimensions)
     if (d.id == id)
-      return ElementAnchor{middle(d.a, d.b), 0.4f, distance(d.a, d.b),
-                           formatLength(document, distance(d.a, d.b))};
+      return ElementAnchor{.point = middle(d.a, d.b),
+                           .size = distance(d.a, d.b),
+                           .label = formatLength(document, distance(d.a, d.b))};
   return std::nullopt;
 }
 

@@ -194,7 +194,7 @@ bool duplicateElement(App& app, ElementKind kind, const std::string& id) {
     }
   }
   app.selection.selectedId = copyId;
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   app.selection.multiSelection = {{kind, copyId}};
   changed(app);
   commitEdit(app.document);

@@ -213,7 +213,7 @@ void resetProject(App& app, Project replacement, bool keepWorkspace) {
   app.sceneView.sceneRefitPending = false;
   app.selector.selectorRows.clear();
   app.sceneView.focusPoints.clear();
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   app.plan.tool = 0;
   app.document.planGeometry = PlanGeometryCache{};
   app.waveField.fieldPlaying = false;

@@ -37,7 +37,6 @@ constexpr ComparisonMap kMaxMapMode = ComparisonMap::after;
 constexpr ScenarioMap kMaxUncertaintyMode = ScenarioMap::spread;
 constexpr int32_t kMinCandidateSide = 2;
 constexpr int32_t kMaxCandidateSide = 7;
-constexpr int32_t kMaxPriority = 2;
 constexpr std::size_t kMaxWalkSources = 8;
 constexpr std::size_t kMaxScenarioMaps = 20;
 constexpr int32_t kRouteSamples = 256;
@@ -169,7 +168,7 @@ void readMembers(const json& o, ExplorationState& s) {
   if (const auto found = o.find("receiverPriority"); found != o.end()) {
     s.receiverPriority.clear();
     for (const auto& [id, priority] : json_members::requireObject(*found).items())
-      s.receiverPriority[id] = json_numbers::readInt32(priority);
+      s.receiverPriority[id] = ReceiverPriority(json_numbers::readInt32(priority));
   }
   readTexts(o, "protectedReceivers", s.protectedReceivers);
   readMember(o, "allowedLoss", s.allowedLoss);
@@ -214,7 +213,8 @@ void checkLimits(const ExplorationState& s) {
     require(std::fabs(p.x) <= kMaxLocationM && std::fabs(p.y) <= kMaxLocationM,
             "Invalid placement location");
   for (const auto& entry : s.receiverPriority)
-    require(entry.second >= 0 && entry.second <= kMaxPriority, "Invalid receiver priority");
+    require(entry.second >= ReceiverPriority::normal && entry.second <= ReceiverPriority::essential,
+            "Invalid receiver priority");
   require(s.route.size() <= kMaxStudyPoints && s.targets.size() <= kMaxStudyPoints &&
               s.scoredTargets.size() <= kMaxStudyPoints &&
               s.candidates.size() <= kMaxCandidates && s.ranking.size() <= kMaxCandidates &&
@@ -257,7 +257,9 @@ json explorationToJson(const ExplorationState& s) {
   json priorities = json::object();
   for (const auto& [id, priority] : s.receiverPriority) {
     if (priorities.size() == kMaxReceiverEntries) break;
-    if (id.size() <= kMaxWorkspaceTextBytes) priorities[id] = std::clamp(priority, 0, kMaxPriority);
+    if (id.size() <= kMaxWorkspaceTextBytes)
+      priorities[id] =
+          write(std::clamp(priority, ReceiverPriority::normal, ReceiverPriority::essential));
   }
   json presets = json::array();
   for (bool p : s.presets) presets.push_back(p);

@@ -63,7 +63,7 @@ struct ExplorationState {
   bool limitRoom = false;
   PlanPoint placementRoomPoint{0.0f, 0.0f};
   std::vector<PlanPoint> installationPoints;
-  std::map<std::string, int32_t> receiverPriority;  // 0 normal, 1 important, 2 essential
+  std::map<std::string, ReceiverPriority> receiverPriority;
   std::vector<std::string> protectedReceivers;
   float allowedLoss = 0.0f;  // dB
   bool drawingSearchArea = false;

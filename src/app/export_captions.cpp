@@ -28,7 +28,7 @@ const char* coverageLine(const VideoExportJob& job) {
   if (!job.coverage) return "Coverage map hidden";
   if (p.coherentPaths && p.polarizedAntennas && !p.rfClutter)
     return "Narrowband coherent path interference";
-  if (p.emitterView == 2) return "Combined RF power: all enabled emitters";
+  if (p.emitterView == EmitterView::all) return "Combined RF power: all enabled emitters";
   if (anyScreen(p) && p.reflections) return "RF coverage includes top diffraction";
   if (p.reflections) return "Average coverage: direct + one reflection";
   return "Average coverage: direct only";

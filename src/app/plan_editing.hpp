@@ -21,15 +21,29 @@ inline constexpr int32_t kToolMeasure = 9;
 inline constexpr int32_t kToolNote = 10;
 inline constexpr int32_t kToolRoomName = 11;
 
-// Values of `App::canvasDrag`: the plan drag in progress.
-inline constexpr int32_t kDragNone = 0;
-inline constexpr int32_t kDragEmitter = 1;
-inline constexpr int32_t kDragReceiver = 2;
-inline constexpr int32_t kDragWallEndA = 3;
-inline constexpr int32_t kDragWallEndB = 4;
-inline constexpr int32_t kDragOpening = 5;
-inline constexpr int32_t kDragFurniture = 6;
-inline constexpr int32_t kDragFurnitureLeft = 7;  // then right, top and bottom: handle + 7
+// The plan drag in progress: a placed object, a wall's end, an opening, or a furniture move or
+// one of its four resize handles.
+enum class PlanDrag : int32_t {
+  none = 0,
+  emitter = 1,
+  receiver = 2,
+  wallEndA = 3,
+  wallEndB = 4,
+  opening = 5,
+  furniture = 6,
+  furnitureLeft = 7,
+  furnitureRight = 8,
+  furnitureTop = 9,
+  furnitureBottom = 10,
+};
+
+// The drag of resize handle `handle`: 0 left, 1 right, 2 top, 3 bottom.
+inline PlanDrag furnitureHandleDrag(int32_t handle) {
+  return PlanDrag(int32_t(PlanDrag::furnitureLeft) + handle);
+}
+inline bool isFurnitureDrag(PlanDrag drag) {
+  return drag >= PlanDrag::furniture && drag <= PlanDrag::furnitureBottom;
+}
 
 // The furniture footprint and cursor point when a resize handle was pressed.
 struct FurnitureResize {

@@ -14,7 +14,7 @@ void abandonTools(PlanViewState& plan) {
   plan.tool = 0;
   plan.wallChainActive = false;
   plan.measureStarted = false;
-  plan.canvasDrag = 0;
+  plan.canvasDrag = PlanDrag::none;
 }
 
 int32_t nearestWall(const PlanViewState& plan, const Project& project, PlanPoint p) {
@@ -25,11 +25,11 @@ PlanPoint snapPoint(const PlanViewState& plan, const SelectionState& selection,
                     const Project& project, const InputFrame& input, PlanPoint p, bool wallMode) {
   if (input.alt) return p;
   const PlanPoint* draggedEnd = nullptr;
-  if ((plan.canvasDrag == kDragWallEndA || plan.canvasDrag == kDragWallEndB) &&
+  if ((plan.canvasDrag == PlanDrag::wallEndA || plan.canvasDrag == PlanDrag::wallEndB) &&
       selection.selectedWall >= 0 &&
       static_cast<size_t>(selection.selectedWall) < project.walls.size()) {
     const Wall& wall = project.walls[selection.selectedWall];
-    draggedEnd = plan.canvasDrag == kDragWallEndA ? &wall.a : &wall.b;
+    draggedEnd = plan.canvasDrag == PlanDrag::wallEndA ? &wall.a : &wall.b;
   }
   return snapPlanPoint(project, p, wallMode, kSnapRadiusPx / plan.planZoom, draggedEnd);
 }

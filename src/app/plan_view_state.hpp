@@ -40,9 +40,7 @@ struct PlanViewState {
   glm::vec2 planPan{55.0f, 65.0f};
   bool fitPlanRequested = true;
   bool wallChainActive = false;
-  // 0 none, 1 emitter, 2 receiver, 3 wall end a, 4 wall end b, 5 opening, 6 furniture move,
-  // 7 to 10 furniture handles.
-  int32_t canvasDrag = 0;
+  PlanDrag canvasDrag = PlanDrag::none;
   bool visibleLayersPopupOpen = false;
   int32_t armedObjectKind = -1;
   bool measureStarted = false;

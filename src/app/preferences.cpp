@@ -217,7 +217,7 @@ bool savePreferences(App& app) {
       createPrivateFolders(app.preferences.preferencesPath.parent_path());
     const bool keepAside = previous.unreadable && !app.preferences.preferencesKeptAside;
     replaceFileSafely(app.preferences.preferencesPath, text,
-                      {.keepBackup = keepAside, .newFileMode = 0600});
+                      {.keepBackup = keepAside, .newFilePermissions = 0600});
     if (keepAside) {
       app.preferences.preferencesKeptAside = true;
       app.mainWindow.status = kPreferencesKeptAside;

@@ -23,11 +23,14 @@ struct ProbePath {
   RadioPath path;
 };
 
+// What the pointer does to the probe: nothing, moving it on the plan, or raising and lowering it.
+enum class ProbeDrag : int32_t { none = 0, move = 1, height = 2 };
+
 struct RadioProbeState {
   bool enabled = false;
   bool placed = false;
   bool placing = false;  // the next click on the map or its section places the probe
-  int32_t drag = 0;      // 0 none, 1 moving the probe, 2 dragging its height
+  ProbeDrag drag = ProbeDrag::none;
   float x = 0.0f;        // plan position, m
   float y = 0.0f;
   float height = 1.2f;  // above the floor, m

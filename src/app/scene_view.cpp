@@ -24,9 +24,9 @@ SceneRenderView sceneRenderView(const ViewSettings& view) {
   s.fieldRelief = view.fieldSettings.relief;
   s.heightSlice = view.heightSlice;
   s.sliceHeight = view.sliceHeight;
-  s.scenePalette = view.scenePalette;
+  s.scenePalette = int32_t(view.scenePalette);
   s.materials = view.rendering.materials;
-  s.style = view.rendering.style;
+  s.style = int32_t(view.rendering.style);
   s.depth = view.rendering.depth;
   s.ambient = view.ambient;
   s.visible = view.visible;
@@ -44,7 +44,7 @@ SceneRenderView sceneRenderView(const ViewSettings& view) {
   s.bands = view.bands;
   s.contacts = view.contacts;
   s.isolate = view.isolate;
-  s.density = view.density;
+  s.density = int32_t(view.density);
   s.particleSize = view.particleSize;
   s.verticalSpacing = view.verticalSpacing;
   s.trailNs = view.trailNs;

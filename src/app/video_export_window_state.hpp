@@ -11,6 +11,11 @@
 
 namespace pelk {
 
+// The video's size: 1280 x 720 or 1920 x 1080, and its frames per second, in the order of their
+// lists in the export window.
+enum class ExportResolution : int32_t { hd = 0, fullHd = 1 };
+enum class ExportFrameRate : int32_t { fps30 = 0, fps60 = 1 };
+
 struct VideoExporter;
 struct VideoExportJob;
 
@@ -36,8 +41,8 @@ struct VideoExportWindowState {
   bool resumeFieldClockAfterExport = false;
   bool closeAfterExport = false;  // the window was asked to close during the export
   ViewMode exportView = ViewMode::plan;  // split for the combined field only
-  int32_t exportResolution = 0;   // 0 1280 x 720, 1 1920 x 1080
-  int32_t exportFrameRate = 0;    // 0 30 fps, 1 60 fps
+  ExportResolution exportResolution = ExportResolution::hd;
+  ExportFrameRate exportFrameRate = ExportFrameRate::fps30;
   int32_t exportSeconds = 4;      // 1..30
   float exportStartNs = 0.0f;
   float exportEndNs = 60.0f;

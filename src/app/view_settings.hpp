@@ -11,11 +11,24 @@
 
 namespace pelk {
 
+// How the waves are drawn; files keep the number.
+enum class WaveStyle : int32_t { clarity = 0, presentation = 1 };
+// The 3D scene's colours; files keep the number.
+enum class ScenePalette : int32_t { neutral = 0, warm = 1, cool = 2 };
+// How many wave particles are drawn; the number is also their multiple, and files keep it.
+enum class ParticleDensity : int32_t { low = 1, medium = 2, high = 3 };
+
+// The particle multiple of `density`, 1 to 3 whatever the value.
+inline int32_t densityFactor(ParticleDensity density) {
+  const auto n = int32_t(density);
+  return n < 1 ? 1 : n > 3 ? 3 : n;
+}
+
 // The 3D cutaway and section.
 struct RenderingSettings {
   bool lowerFrontWalls = false;
   bool materials = true;  // "Detailed materials"
-  int32_t style = 0;      // 0 "Clarity", 1 "Presentation"
+  WaveStyle style = WaveStyle::clarity;
   float depth = 0.65f;    // ambient-occlusion depth, 0..1
   SceneSection section = SceneSection::off;
   float sectionPosition = 0.5f;  // fraction of the scene
@@ -35,7 +48,7 @@ struct ViewSettings {
   bool heightSlice = false;
   float sliceHeight = 1.2f;  // m
   bool revealInterior = false;
-  int32_t scenePalette = 0;  // 0 neutral, 1 warm, 2 cool
+  ScenePalette scenePalette = ScenePalette::neutral;
   bool field = false;
   bool architecturalVolume = false;
   bool radioMap = false;
@@ -66,7 +79,7 @@ struct ViewSettings {
   float fade = 1.0f;  // not saved: set on per-emitter copies
   float periodNs = 60.0f;
   int32_t colorIndex = -1;  // not saved: -1 colours by path type
-  int32_t density = 2;      // 1 low, 2 medium, 3 high
+  ParticleDensity density = ParticleDensity::medium;
   float particleSize = 0.5f;
   float verticalSpacing = 0.15f;  // m
   float trailNs = 3.0f;
@@ -78,7 +91,6 @@ constexpr float kMinParticleSize = 0.25f;
 constexpr float kMaxParticleSize = 3.0f;
 constexpr float kMinSavedSliceHeightM = 0.05f;
 constexpr float kMaxSavedSliceHeightM = 20.0f;
-constexpr int32_t kMaxScenePalette = 2;
 constexpr float kMaxPulseIntervalNs = 120.0f;
 constexpr float kMinWaveSpacingM = 0.5f;
 constexpr float kMaxWaveSpacingM = 6.0f;

@@ -31,7 +31,7 @@ std::array<glm::vec2, 2> readProbePoints(const json& value) {
 
 json renderingSettingsToJson(const RenderingSettings& s) {
   return {{"lowerFrontWalls", s.lowerFrontWalls}, {"materials", s.materials},
-          {"style", s.style},                     {"depth", write(s.depth)},
+          {"style", write(s.style)},              {"depth", write(s.depth)},
           {"section", write(s.section)},          {"sectionPosition", write(s.sectionPosition)}};
 }
 
@@ -52,7 +52,7 @@ json viewSettingsToJson(const ViewSettings& s) {
           {"heightSlice", s.heightSlice},
           {"sliceHeight", write(s.sliceHeight)},
           {"revealInterior", s.revealInterior},
-          {"scenePalette", s.scenePalette},
+          {"scenePalette", write(s.scenePalette)},
           {"field", s.field},
           {"fieldSettings", fieldSettingsToJson(s.fieldSettings)},
           {"probes", s.probes},
@@ -75,7 +75,7 @@ json viewSettingsToJson(const ViewSettings& s) {
           {"coverageHighDbm", write(s.coverageHighDbm)},
           {"minimumPathDbm", write(s.minimumPathDbm)},
           {"periodNs", write(s.periodNs)},
-          {"density", s.density},
+          {"density", write(s.density)},
           {"trailNs", write(s.trailNs)},
           {"pulseIntervalNs", write(s.pulseIntervalNs)},
           {"verticalSpacing", write(s.verticalSpacing)},

@@ -66,7 +66,8 @@ void checkView(const WorkspaceView& v) {
           "Invalid particle size");
   require(s.sliceHeight >= kMinSavedSliceHeightM && s.sliceHeight <= kMaxSavedSliceHeightM,
           "Invalid saved slice height.");
-  require(s.scenePalette >= 0 && s.scenePalette <= kMaxScenePalette, "Invalid scene palette.");
+  require(s.scenePalette >= ScenePalette::neutral && s.scenePalette <= ScenePalette::cool,
+          "Invalid scene palette.");
   require(s.radioMapSettings.isValid(), "Invalid saved radio map settings");
   require(s.pulseIntervalNs >= 0.0f && s.pulseIntervalNs <= kMaxPulseIntervalNs,
           "Invalid pulse interval");
@@ -81,7 +82,8 @@ void checkView(const WorkspaceView& v) {
               f.resolution >= kMinSavedFieldResolution &&
               f.resolution <= kMaxSavedFieldResolution && f.wavelength > 0.0f &&
               f.sourceRadius > 0.0f && f.physicalSpan > 0.0f && f.pmlFraction >= 0.0f &&
-              f.pmlFraction < kMaxPmlFraction && s.coverageLowDbm < s.coverageHighDbm,
+              f.pmlFraction < kMaxPmlFraction && s.coverageLowDbm < s.coverageHighDbm &&
+              s.density >= ParticleDensity::low && s.density <= ParticleDensity::high,
           "Invalid saved view or wave settings.");
 }
 
@@ -186,7 +188,8 @@ bool tourAndCutawayValid(const WorkspaceView& v) {
   for (const Viewpoint& p : v.viewpoints)
     if (!viewpointValid(p)) return false;
   const RenderingSettings& r = v.style.rendering;
-  return finiteWithin(v.tourSeconds, 2.0f, 120.0f) && (r.style == 0 || r.style == 1) &&
+  return finiteWithin(v.tourSeconds, 2.0f, 120.0f) &&
+         (r.style == WaveStyle::clarity || r.style == WaveStyle::presentation) &&
          r.section >= SceneSection::off && r.section <= SceneSection::verticalY &&
          finiteWithin(r.depth, 0.0f, 1.0f) && finiteWithin(r.sectionPosition, 0.0f, 1.0f);
 }

@@ -103,7 +103,7 @@ Project experimentProject(int32_t index) {
   project.primarySource.name = "Emitter 1";
   project.currentReceiver.position.x = 9.0f;
   project.currentReceiver.position.y = 4.0f;
-  project.emitterView = 1;
+  project.emitterView = EmitterView::allWaves;
 
   switch (index) {
     case 0:

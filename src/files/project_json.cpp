@@ -218,7 +218,7 @@ std::string projectToJson(const Project& project) {
   doc["dimensions"] = std::move(dimensions);
 
   doc["activeEmitter"] = project.activeEmitter;
-  doc["emitterView"] = project.emitterView;
+  doc["emitterView"] = int32_t(project.emitterView);
   json emitters = json::array();
   for (int32_t i = 0; i < project.emitterCount(); ++i)
     emitters.push_back(emitterToJson(project.emitter(i)));
@@ -370,7 +370,7 @@ Project projectFromJson(const json& doc) {
         project.extraSources.push_back(std::move(source));
     }
     project.activeEmitter = readInt32(doc.at("activeEmitter"));
-    project.emitterView = readInt32(doc.at("emitterView"));
+    project.emitterView = EmitterView(readInt32(doc.at("emitterView")));
   }
 
   project.walls = wallsFromJson(doc.at("walls"), version >= kFirstVersionWithLayers);

@@ -255,7 +255,7 @@ void applyLaminates(MaterialRaster& raster, InterfaceRecords& records) {
       if (e.fraction > kMixtureFloor) mixture.push_back(e);
     }
     if (sum < kFullSum) {
-      mixture.push_back({1.0, 0.0, 1.0, 1.0 - sum});
+      mixture.push_back({.xx = 1.0, .xy = 0.0, .yy = 1.0, .fraction = 1.0 - sum});
     } else {
       for (MixtureEntry& e : mixture) e.fraction /= sum;
     }

@@ -6,10 +6,8 @@
 
 namespace pelk {
 
-bool brochureFrenchNames = false;
-
-void Project::applyBrochureFrenchNames() {
-  if (!brochureFrenchNames) return;
+void Project::applyBrochureFrenchNames(bool frenchNames) {
+  if (!frenchNames) return;
   if (name == "Apartment study") {
     name = "Appartement de démonstration";
   } else if (name == kUntitledProjectName) {

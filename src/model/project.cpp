@@ -90,8 +90,9 @@ std::vector<int32_t> transmittingEmitters(const Project& project, bool radio) {
   const int32_t count = project.emitterCount();
   for (int32_t i = 0; i < count; ++i) {
     const Source& source = project.emitter(i);
-    const bool takesPart = i == project.activeEmitter ||
-                           (radio ? project.emitterView == 2 : project.emitterView != 0);
+    const bool takesPart =
+        i == project.activeEmitter || (radio ? project.emitterView == EmitterView::all
+                                             : project.emitterView != EmitterView::activeOnly);
     if (takesPart && source.enabled && (radio || source.visible)) listed.push_back(i);
   }
   return listed;
@@ -103,7 +104,7 @@ Project singleEmitterProject(const Project& project, int32_t i) {
   single.primarySource = chosen;
   single.extraSources.clear();
   single.activeEmitter = 0;
-  single.emitterView = 0;
+  single.emitterView = EmitterView::activeOnly;
   return single;
 }
 

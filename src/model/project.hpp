@@ -19,11 +19,13 @@ constexpr int32_t kMaxAnnotations = 1000;  // notes, and separately dimensions
 //
 // Emitters and receivers follow one slot rule: index 0 is the inline slot (`primarySource`,
 // `currentReceiver`), index i > 0 is entry i - 1 of the list.
-// The process was started with "--brochure-fr".
-extern bool brochureFrenchNames;
 
 // The name of a new project, English in the file and translated where it is shown.
 inline constexpr const char* kUntitledProjectName = "Untitled project";
+
+// Which emitters the displays show: the active one only, all of them in the wave displays, or
+// all of them everywhere (the combined coverage too). Files keep the number.
+enum class EmitterView : int32_t { activeOnly = 0, allWaves = 1, all = 2 };
 
 struct Project {
   std::vector<std::string> lockedElements;
@@ -39,7 +41,7 @@ struct Project {
   Source primarySource{};
   std::vector<Source> extraSources;
   int32_t activeEmitter = 0;
-  int32_t emitterView = 0;  // 0 active only; 1 all in the wave displays; 2 all everywhere
+  EmitterView emitterView = EmitterView::activeOnly;
   Receiver currentReceiver{};
   std::vector<Receiver> extraReceivers;
   float grid = 0.5f;
@@ -86,9 +88,10 @@ struct Project {
 
   void refreshAutomaticNames(TranslateFn translate);
 
-  // With `brochureFrenchNames` set, replaces the names shown in the French brochure captures by
-  // French showcase names; otherwise changes nothing. Outside the edit protocol.
-  void applyBrochureFrenchNames();
+  // With `frenchNames` (the brochure's French showcase), replaces the names shown in the French
+  // brochure captures by French showcase names; otherwise changes nothing. Outside the edit
+  // protocol.
+  void applyBrochureFrenchNames(bool frenchNames);
 };
 
 // The project of a fresh start: no emitter, no receiver, the placeholder emitter silent.

@@ -86,7 +86,7 @@ void validateEmitterList(const Project& project) {
   const int32_t count = project.emitterCount();
   if (project.extraSources.size() > static_cast<size_t>(kMaxEmitters - 1) ||
       project.activeEmitter < 0 || project.activeEmitter >= std::max(1, count) ||
-      !atMost(project.emitterView, 2))
+      project.emitterView < EmitterView::activeOnly || project.emitterView > EmitterView::all)
     fail("Invalid emitter list or display mode (maximum eight sources).");
   if (!project.hasEmitter && (!project.extraSources.empty() || project.primarySource.enabled ||
                               project.primarySource.visible))

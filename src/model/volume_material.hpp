@@ -10,7 +10,8 @@ struct PrincipalTensor {
   float angle = 0.0f;
 };
 
-// The material of a wall or object in the local 3D volume (its functions live in src/materials/).
+// The material of a wall or object in the local 3D volume (its functions live in src/materials/;
+// its check beside it).
 struct VolumeMaterial {
   PrincipalTensor epsilon{{2.0f, 2.0f, 2.0f}};
   PrincipalTensor conductivity{};  // S/m

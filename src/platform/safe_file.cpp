@@ -219,7 +219,7 @@ void replaceWith(const std::filesystem::path& target, std::optional<mode_t> mode
   if (target.filename().string().size() > kMaxNameBytes) throw nameTooLong(target);
   const std::optional<mode_t> previous = entry ? std::nullopt : previousMode(target);
   if (!mode) mode = previous;
-  if (!mode && options.newFileMode) mode = mode_t(*options.newFileMode);
+  if (!mode && options.newFilePermissions) mode = mode_t(*options.newFilePermissions);
   removeStaleTemporaries(target);
 
   std::filesystem::path temporary;

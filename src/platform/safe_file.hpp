@@ -15,7 +15,7 @@ struct SafeWriteOptions {
   bool keepBackup = false;
   std::string_view backupSuffix = ".bak";
   // The permissions of a file that did not exist before; none: those the creation mask leaves.
-  std::optional<unsigned> newFileMode = std::nullopt;
+  std::optional<unsigned> newFilePermissions = std::nullopt;
 };
 
 // Why the file system refused a step, where the user acts on it.

@@ -17,7 +17,6 @@ constexpr float kMaxCoordinateM = 100.0f;
 constexpr float kMarkedPointM = 0.001f;
 constexpr float kSamePositionM = 1e-5f;
 constexpr float kLossSlackDb = 0.001f;
-constexpr int32_t kMaxPriority = 2;
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -177,9 +176,11 @@ PlacementScore scorePlacementCandidate(const PlacementRules& rules,
     for (const ReceiverSignal& row : receiversReception(candidate.project, false)) {
       if (!contains(rules.targetReceiverIds, row.id)) continue;
       const auto priority = rules.receiverPriority.find(row.id);
-      const int32_t p =
-          priority == rules.receiverPriority.end() ? 0 : std::clamp(priority->second, 0, kMaxPriority);
-      count(row.available, row.powerDbm, double(1 << p));
+      const ReceiverPriority p =
+          priority == rules.receiverPriority.end()
+              ? ReceiverPriority::normal
+              : std::clamp(priority->second, ReceiverPriority::normal, ReceiverPriority::essential);
+      count(row.available, row.powerDbm, double(1 << int32_t(p)));
     }
   }
   if (weight == 0.0) return {};

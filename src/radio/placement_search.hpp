@@ -9,12 +9,16 @@
 
 namespace pelk {
 
+// How much a target receiver counts in a placement's score: twice as much at each step. Files
+// keep the number.
+enum class ReceiverPriority : int32_t { normal = 0, important = 1, essential = 2 };
+
 // What a router placement search is asked to serve and must respect.
 struct PlacementRules {
   std::vector<PlanPoint> targets;
   std::vector<std::string> targetReceiverIds;
-  std::map<std::string, int32_t> receiverPriority;  // 0 normal, 1 important, 2 essential
-  float threshold = -67.0f;                         // dBm
+  std::map<std::string, ReceiverPriority> receiverPriority;
+  float threshold = -67.0f;  // dBm
   bool limitRoom = false;
   PlanPoint placementRoomPoint{0.0f, 0.0f};         // inside the room the router must stay in
   std::vector<PlanPoint> installationPoints;        // when any, the only allowed positions

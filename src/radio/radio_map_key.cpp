@@ -126,7 +126,7 @@ void feedMaterials(RadioMapLane& lane, const Project& p) {
 void feedEmitters(RadioMapLane& lane, const Project& p) {
   feed(lane, p.hasEmitter);
   feed(lane, p.activeEmitter);
-  feed(lane, p.emitterView == 2);
+  feed(lane, p.emitterView == EmitterView::all);
   feed(lane, p.reflections);
   feed(lane, p.horizontalSurfaces);
   feed(lane, p.polarizedAntennas);

@@ -81,7 +81,9 @@ uint32_t cellCount(float extent, float cellsOnLongest, float longest, uint32_t m
 }  // namespace
 
 bool RadioMapSettings::isValid() const {
-  if (static_cast<uint32_t>(quality) > 3u || static_cast<uint32_t>(display) > 2u) return false;
+  if (static_cast<uint32_t>(quality) > 3u || display < RadioMapDisplay::fullMap ||
+      display > RadioMapDisplay::coverageBoundary)
+    return false;
   if (verticalSamples != 0 && (verticalSamples < 8 || verticalSamples > 128)) return false;
   if (!std::isfinite(opacity) || opacity < 0.0f || opacity > 1.0f) return false;
   for (float level : {minimumDbm, thresholdDbm}) {
@@ -107,7 +109,7 @@ json radioMapSettingsToJson(const RadioMapSettings& s) {
               {"focusRegion", s.focusRegion},
               {"focusLow", writePair(s.focusLow)},
               {"focusHigh", writePair(s.focusHigh)},
-              {"display", s.display},
+              {"display", int32_t(s.display)},
               {"thresholdDbm", double(s.thresholdDbm)}};
 }
 
@@ -154,7 +156,13 @@ RadioMapGrid radioMapBounds(const Project& project, int32_t quality, bool previe
     box.raise(source.height + kEmitterHeadroomM);
   }
   RadioMapGrid grid = box.grid;
-  if (!box.seen) grid = RadioMapGrid{-1.0f, -1.0f, kMapLowZ, 1.0f, 1.0f, 2.5f, 0, 0, 0};
+  if (!box.seen)
+    grid = RadioMapGrid{.lowX = -1.0f,
+                        .lowY = -1.0f,
+                        .lowZ = kMapLowZ,
+                        .highX = 1.0f,
+                        .highY = 1.0f,
+                        .highZ = 2.5f};
   widen(grid.lowX, grid.highX);
   widen(grid.lowY, grid.highY);
 

@@ -7,6 +7,10 @@
 
 namespace pelk {
 
+// What the radio map shows: every cell, the weak areas only, or the coverage boundary. Files
+// keep the number.
+enum class RadioMapDisplay : int32_t { fullMap = 0, weakAreas = 1, coverageBoundary = 2 };
+
 // What the user controls about the 3D radio map. Only quality, adaptive, verticalSamples and the
 // focus region change the computed field; the rest is display.
 struct RadioMapSettings {
@@ -19,7 +23,7 @@ struct RadioMapSettings {
   bool focusRegion = false;
   glm::vec2 focusLow{-1.0f, -1.0f};  // m
   glm::vec2 focusHigh{1.0f, 1.0f};   // m
-  int32_t display = 0;               // 0 full map, 1 weak areas, 2 coverage boundary
+  RadioMapDisplay display = RadioMapDisplay::fullMap;
   float thresholdDbm = -67.0f;
 
   bool isValid() const;

@@ -404,7 +404,9 @@ void addSceneMarkers(SceneMeshContext& c, const Project& project) {
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& emitter = project.emitter(i);
     const bool active = i == project.activeEmitter;
-    if (!view.field && (!emitter.visible || (project.emitterView == 0 && !active))) continue;
+    if (!view.field &&
+        (!emitter.visible || (project.emitterView == EmitterView::activeOnly && !active)))
+      continue;
     const bool grey = !emitter.enabled || (view.field && view.fieldSelectedOnly && !active);
     const std::array<float, 3> rgb =
         grey ? kDisabledEmitterColour : emitterPaletteColour(emitter.color);

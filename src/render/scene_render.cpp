@@ -120,7 +120,7 @@ uint64_t sceneChangeHash(const Project& project, const SceneMeshView& view, cons
     h ^= hashText(f.name);
   }
   h = hashInteger(h, project.activeEmitter);
-  h = hashInteger(h, project.emitterView);
+  h = hashInteger(h, int32_t(project.emitterView));
   h = hashInteger(h, project.emitterCount());
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);

@@ -1,7 +1,5 @@
 #include "shell/process_entry.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <source_location>
@@ -97,6 +95,7 @@ int startAndRun(ShellSession& session) {
   session.context = createMainContext(options, loadApplicationIcons());
   session.app = std::make_unique<App>();
   App& app = *session.app;
+  app.brochure.frenchNames = options.has("--brochure-fr");
   if (hasGlWindow(session.context)) app.shell.mainWindow = &session.context;
   if (!options.testMode) openPerUserFiles(app);
   requireBlankStartProject(app.document.project);
@@ -196,7 +195,6 @@ int runPelk(const std::vector<std::string>& arguments, ValidationHooks hooks) {
   ShellSession session;
   session.options = parseStartupOptions(arguments);
   session.hooks = std::move(hooks);
-  brochureFrenchNames = session.options.has("--brochure-fr");
   if (const auto language = startupLanguageOverride(session.options))
     interfaceLanguage = *language == "en" ? 1 : 0;
   try {

@@ -62,9 +62,30 @@ std::filesystem::path brochureFolder(const BrochureCaptureRecords& r) {
 
 using nlohmann::json;
 
+// The scenes, in the order they are captured; the capture files carry the number.
+enum class BrochureScene : int32_t {
+  apartment = 0,
+  mainWindow = 1,
+  waveInspector = 2,
+  sceneSelector = 3,
+  fullHeightWalls = 4,
+  sceneView = 5,
+  architecturalField = 6,
+  viewpoints = 7,
+  placementConstraints = 8,
+  placementSearch = 9,
+  receptionExplained = 10,
+  roomReport = 11,
+  workspaceLayout = 12,
+  history = 13,
+  tracing = 14,
+  busyOffice = 15,
+  waveDiffraction = 16,
+};
+
 constexpr int32_t kFramesPerStage = 16;
 constexpr int32_t kCaptureStep = 14;
-constexpr int32_t kSectionSteps = 5;  // steps 0..4 set the sections of stages 7 and 8
+constexpr int32_t kSectionSteps = 5;  // the first steps set the sections of two scenes
 constexpr int32_t kRenderWidth = 1800;
 constexpr int32_t kRenderHeight = 1150;
 constexpr float kWaveHoldNs = 40.0f;
@@ -79,10 +100,10 @@ ImGuiWindow* namedWindow(const char* name) { return ImGui::FindWindowByName(tran
 
 void installShowcase(const BrochureCaptureRecords& r, const char* sample, const char* title) {
   r.commands.replaceProject(loadProjectFile(sample));
-  brochureShowcase(r.document, title);
+  brochureShowcase(r.document, r.brochure, title);
 }
 
-// Every stage starts from the same interface.
+// Every scene starts from the same interface.
 void commonSetUp(const BrochureCaptureRecords& r) {
   r.commands.closeWindows();
   r.mainWindow.paletteOpen = false;
@@ -94,7 +115,7 @@ void commonSetUp(const BrochureCaptureRecords& r) {
   r.plan.showCoverage = true;
   r.waveField.fieldTime = 24.0f;
   r.viewSettings.visible = true;
-  setWallAppearance(r.viewSettings, kWallsAutomaticCutaway);
+  setWallAppearance(r.viewSettings, WallAppearance::automaticCutaway);
   r.renderer.camera.yaw = 0.75f;
   r.renderer.camera.pitch = 0.65f;
   r.renderer.camera.distance = 16.0f;
@@ -133,7 +154,7 @@ void preparePlacement(const BrochureCaptureRecords& r) {
     commitEdit(r.document);
   }
   s.targetReceiverIds.push_back(p.extraReceivers.front().id);
-  s.receiverPriority[p.currentReceiver.id] = 2;  // "Essential"
+  s.receiverPriority[p.currentReceiver.id] = ReceiverPriority::essential;
   s.installationPoints = {{2.0f, 2.0f}, {4.0f, 2.0f}, {6.0f, 2.0f},
                           {6.0f, 5.0f}, {4.0f, 4.0f}, {3.0f, 5.0f}};
   s.limitRoom = false;
@@ -143,32 +164,32 @@ void preparePlacement(const BrochureCaptureRecords& r) {
   r.commands.updateField();
 }
 
-void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
-  if (stage == 0) {
+void sceneSetUp(const BrochureCaptureRecords& r, BrochureScene scene) {
+  if (scene == BrochureScene::apartment) {
     installShowcase(r, "examples/showcase/01-apartment.pelk",
                     "Appartement de d\xC3\xA9monstration");
     r.renderer.createCoverageTextures(1024);
     r.commands.updateField();
   }
   commonSetUp(r);
-  switch (stage) {
-    case 2:
+  switch (scene) {
+    case BrochureScene::waveInspector:
       r.inspector.inspectorTab = 1;  // "Waves"
       break;
-    case 3:
+    case BrochureScene::sceneSelector:
       r.selector.sceneSelectorOpen = true;
       r.selection.multiSelection = {{ElementKind::emitter, r.document.project.primarySource.id},
                                     {ElementKind::receiver, r.document.project.currentReceiver.id}};
       resolveSelection(r.selection, r.plan, r.document.project);
       break;
-    case 4:
+    case BrochureScene::fullHeightWalls:
       threeDOnly(r);
-      setWallAppearance(r.viewSettings, kWallsFullHeight);
+      setWallAppearance(r.viewSettings, WallAppearance::fullHeight);
       break;
-    case 5:
+    case BrochureScene::sceneView:
       threeDOnly(r);
       break;
-    case 6:
+    case BrochureScene::architecturalField:
       threeDOnly(r);
       r.viewSettings.visible = true;
       r.viewSettings.architecturalVolume = true;
@@ -176,7 +197,7 @@ void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
       r.viewSettings.architecturalDetail = 3;
       r.waveField.fieldTime = 65.0f;
       break;
-    case 7: {
+    case BrochureScene::viewpoints: {
       Viewpoint overview = viewpointOf(r.renderer.camera);
       overview.name = "Vue d\xE2\x80\x99" "ensemble";
       Viewpoint living = overview;
@@ -185,28 +206,28 @@ void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
       r.viewTools.tourViewpoints = {overview, living};
       break;
     }
-    case 8:
+    case BrochureScene::placementConstraints:
       showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
       preparePlacement(r);
       break;
-    case 9:
+    case BrochureScene::placementSearch:
       showExploration(r.exploration, r.explorationView, ExplorationTab::placement);
       r.commands.startExploration(ExplorationStudy::routerPlacement);
       break;
-    case 10:
+    case BrochureScene::receptionExplained:
       r.reception.receptionOpen = true;
       r.reception.explainReception = true;
       break;
-    case 11:
+    case BrochureScene::roomReport:
       showExploration(r.exploration, r.explorationView, ExplorationTab::rooms);
       r.commands.startExploration(ExplorationStudy::roomReport);
       break;
-    case 12:
+    case BrochureScene::workspaceLayout:
       r.mainWindow.workspaceWindowOpen = true;
       (*r.preferences.workspaceLayouts)["Mon espace d\xE2\x80\x99\xC3\xA9tude"] =
           r.commands.captureLayout();
       break;
-    case 13: {
+    case BrochureScene::history: {
       r.mainWindow.historyWindowOpen = true;
       const std::vector<ElementRef> receiver = {
           {ElementKind::receiver, r.document.project.currentReceiver.id}};
@@ -214,19 +235,19 @@ void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
       r.commands.setElementsLocked(receiver, false);
       break;
     }
-    case 14:
+    case BrochureScene::tracing:
       importTracing(r.tracing, brochureFolder(r) / "assets" / "plan-reference.png", 1);
       r.mainWindow.viewMode = ViewMode::plan;
       break;
-    case 15:
+    case BrochureScene::busyOffice:
       installShowcase(r, "examples/showcase/34-busy-office.pelk", "Bureaux et espaces de travail");
       threeDOnly(r);
-      setWallAppearance(r.viewSettings, kWallsAutomaticCutaway);
+      setWallAppearance(r.viewSettings, WallAppearance::automaticCutaway);
       r.renderer.camera.distance = 20.0f;
       break;
-    case 16:
+    case BrochureScene::waveDiffraction:
       r.commands.replaceProject(experimentProject(2));
-      brochureShowcase(r.document, "Ondes continues et diffraction");
+      brochureShowcase(r.document, r.brochure, "Ondes continues et diffraction");
       r.viewSettings.architecturalVolume = false;
       if (r.viewSettings.heightSlice) {
         r.viewSettings.heightSlice = false;
@@ -249,27 +270,28 @@ void stageSetUp(const BrochureCaptureRecords& r, int32_t stage) {
   }
 }
 
-void placeWindows(int32_t stage) {
+void placeWindows(BrochureScene scene) {
   for (const char* name : kPlacedWindows) {
     ImGuiWindow* window = namedWindow(name);
     if (!window) continue;
     ImVec2 pos(460.0f, 95.0f), size(620.0f, 650.0f);
     if (std::string_view(name) == "Explore and improve") pos = {475.0f, 95.0f}, size = {990.0f, 760.0f};
     if (std::string_view(name) == "Reception dashboard") size = {780.0f, 650.0f};
-    if (stage == 14) pos = {930.0f, 100.0f}, size = {530.0f, 525.0f};
+    if (scene == BrochureScene::tracing) pos = {930.0f, 100.0f}, size = {530.0f, 525.0f};
     ImGui::SetWindowPos(window, pos, ImGuiCond_Always);
     ImGui::SetWindowSize(window, size, ImGuiCond_Always);
   }
 }
 
-void requestSections(int32_t stage, int32_t step) {
+void requestSections(BrochureScene scene, int32_t step) {
   sectionStateRequests.clear();
   if (step >= kSectionSteps) return;
-  if (stage == 7) {
+  if (scene == BrochureScene::viewpoints) {
     sectionStateRequests[translateLabel("Appearance")] = false;
     sectionStateRequests[translateLabel("Viewpoints and tour")] = true;
   }
-  if (stage == 8) sectionStateRequests[translateLabel("Practical constraints")] = true;
+  if (scene == BrochureScene::placementConstraints)
+    sectionStateRequests[translateLabel("Practical constraints")] = true;
 }
 
 void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
@@ -279,14 +301,14 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
 
 json rectangle(glm::vec2 pos, glm::vec2 size) { return json::array({pos.x, pos.y, size.x, size.y}); }
 
-json layoutSidecar(const BrochureCaptureRecords& r, int32_t stage) {
+json layoutSidecar(const BrochureCaptureRecords& r, BrochureScene scene) {
   json windows = json::object();
   for (const char* name : kPlacedWindows) {
     const ImGuiWindow* window = namedWindow(name);
     if (window && window->Active)
       windows[name] = rectangle({window->Pos.x, window->Pos.y}, {window->Size.x, window->Size.y});
   }
-  return {{"stage", stage},
+  return {{"stage", int32_t(scene)},
           {"project", r.document.project.name},
           {"windows", windows},
           {"scene", rectangle(r.sceneView.sceneViewportMin, r.sceneView.sceneViewportSize)}};
@@ -332,15 +354,18 @@ std::string sceneRenderBmp(const BrochureCaptureRecords& r) {
   return encodeScreenshotBmp(kRenderWidth, kRenderHeight, r.renderer.readExportFrame(image));
 }
 
-bool rendersScene(int32_t stage) {
-  return stage == 0 || stage == 4 || stage == 5 || stage == 6 || stage == 15;
+bool rendersScene(BrochureScene scene) {
+  return scene == BrochureScene::apartment || scene == BrochureScene::fullHeightWalls ||
+         scene == BrochureScene::sceneView || scene == BrochureScene::architecturalField ||
+         scene == BrochureScene::busyOffice;
 }
 
 }  // namespace
 
-void brochureShowcase(DocumentState& document, const std::string& title) {
-  brochureFrenchNames = true;
-  document.project.applyBrochureFrenchNames();
+void brochureShowcase(DocumentState& document, BrochureCaptureState& brochure,
+                      const std::string& title) {
+  brochure.frenchNames = true;
+  document.project.applyBrochureFrenchNames(brochure.frenchNames);
   document.project.name = title;
   const PlanGeometry& geometry = refreshPlanGeometry(document.planGeometry, document.project);
   document.project.notes.clear();
@@ -360,13 +385,15 @@ void brochureShowcase(DocumentState& document, const std::string& title) {
 
 void driveBrochureCapture(const BrochureCaptureRecords& r, int32_t& frame) {
   interfaceLanguage = 0;
-  const int32_t stage = frame / kFramesPerStage;
+  const auto scene = BrochureScene(frame / kFramesPerStage);
   const int32_t step = frame % kFramesPerStage;
-  if (step == 0) stageSetUp(r, stage);
-  placeWindows(stage);
-  requestSections(stage, step);
-  if ((stage == 9 || stage == 11) && step == 10 && !r.explorationView.jobs.empty()) --frame;
-  if (stage == 14 && step == 8) {
+  if (step == 0) sceneSetUp(r, scene);
+  placeWindows(scene);
+  requestSections(scene, step);
+  if ((scene == BrochureScene::placementSearch || scene == BrochureScene::roomReport) &&
+      step == 10 && !r.explorationView.jobs.empty())
+    --frame;
+  if (scene == BrochureScene::tracing && step == 8) {
     r.commands.tickTracing();
     r.tracing.tracingLayer.opacity = 0.62f;
     r.tracing.tracingLayer.width = 140.0f / 11.0f;
@@ -375,7 +402,7 @@ void driveBrochureCapture(const BrochureCaptureRecords& r, int32_t& frame) {
     r.plan.planZoom = 55.0f;
     r.plan.planPan = {85.0f, 90.0f};
   }
-  if (stage == 16) {
+  if (scene == BrochureScene::waveDiffraction) {
     r.waveField.fieldTime = 42.0f;
     const double ran = double(r.renderer.field.stepCount) * double(r.renderer.field.study.dt);
     // A field that stopped (its switch goes off) holds nothing.
@@ -385,16 +412,17 @@ void driveBrochureCapture(const BrochureCaptureRecords& r, int32_t& frame) {
 
 void captureBrochureFrame(const BrochureCaptureRecords& r, int32_t frame) {
   if (frame % kFramesPerStage != kCaptureStep) return;
-  const int32_t stage = frame / kFramesPerStage;
+  const auto scene = BrochureScene(frame / kFramesPerStage);
   const std::filesystem::path folder = brochureFolder(r);
-  const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(stage));
+  const std::filesystem::path base = folder / "qa" / ("capture-" + std::to_string(int32_t(scene)));
   std::filesystem::create_directories(base.parent_path());
   captureScreenshot(r.renderer, base.string() + ".bmp");
-  writeBytes(base.string() + ".json", layoutSidecar(r, stage).dump(2));
-  if (stage == 9 && r.exploration.placementMap && !r.exploration.ranking.empty())
+  writeBytes(base.string() + ".json", layoutSidecar(r, scene).dump(2));
+  if (scene == BrochureScene::placementSearch && r.exploration.placementMap &&
+      !r.exploration.ranking.empty())
     writeBytes(folder / "assets" / "placement-results.json",
                placementResults(r.exploration, r.explorationView.studyProject).dump(2));
-  if (rendersScene(stage)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(r));
+  if (rendersScene(scene)) writeBytes(base.string() + "-render.bmp", sceneRenderBmp(r));
 }
 
 }  // namespace pelk

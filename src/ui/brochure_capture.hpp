@@ -76,6 +76,7 @@ BrochureCaptureRecords brochureCaptureRecords(App& app, const BrochureCommands& 
 void driveBrochureCapture(const BrochureCaptureRecords& r, int32_t& frame);
 void captureBrochureFrame(const BrochureCaptureRecords& r, int32_t frame);
 // The current project as a French showcase scene under that title.
-void brochureShowcase(DocumentState& document, const std::string& title);
+void brochureShowcase(DocumentState& document, BrochureCaptureState& brochure,
+                      const std::string& title);
 
 }  // namespace pelk

@@ -412,7 +412,7 @@ void waveAppearanceCard(const DisplaySettingsRecords& r) {
                                                    0.75f, "%.2f m", ImGuiSliderFlags_AlwaysClamp));
     if (workspaceChanged(r.document, toggleSwitch("Clean simulation view", &v.clean))) {
       commitEdit(r.document);
-      r.plan.canvasDrag = 0;
+      r.plan.canvasDrag = PlanDrag::none;
       r.plan.wallChainActive = false;
       r.plan.measureStarted = false;
       r.plan.tool = 0;
@@ -439,7 +439,7 @@ double fieldTextureMiB(int32_t bytesPerCell, int32_t cells) {
   return double(bytesPerCell) * double(cells) * double(cells) / 1048576.0;
 }
 
-bool particleDensityControl(int32_t& density) {
+bool particleDensityControl(ParticleDensity& density) {
   static constexpr const char* kLevels[] = {"Low", "Medium", "High"};
   wrappedText(translate("Density"));
   ui::IdScope scope("particle_density");
@@ -447,9 +447,10 @@ bool particleDensityControl(int32_t& density) {
   const float width =
       (ImGui::GetContentRegionAvail().x - 14.0f - 2.0f * style.ItemSpacing.x) / 3.0f - 1.0f;
   bool changed = false;
-  for (int32_t value = 1; value <= 3; ++value) {
-    if (value > 1) ImGui::SameLine();
-    const char* label = kLevels[value - 1];
+  for (const ParticleDensity value :
+       {ParticleDensity::low, ParticleDensity::medium, ParticleDensity::high}) {
+    if (value != ParticleDensity::low) ImGui::SameLine();
+    const char* label = kLevels[int32_t(value) - 1];
     const ImVec2 size = wrappedButtonSize(label, ImVec2(width, 36.0f), 0.0f);
     bool clicked;
     {
@@ -511,28 +512,29 @@ bool particleSizeControl(float& size) {
   return changed;
 }
 
-int32_t wallAppearance(const ViewSettings& v) {
-  return v.cutaway                                        ? 3
-         : v.revealInterior && v.rendering.lowerFrontWalls ? 2
-         : v.revealInterior                                 ? 1
-                                                            : 0;
+WallAppearance wallAppearance(const ViewSettings& v) {
+  if (v.cutaway) return WallAppearance::allLowered;
+  if (v.revealInterior && v.rendering.lowerFrontWalls) return WallAppearance::automaticCutaway;
+  if (v.revealInterior) return WallAppearance::automaticFade;
+  return WallAppearance::fullHeight;
 }
 
-void setWallAppearance(ViewSettings& v, int32_t mode) {
-  v.cutaway = mode == 3;
-  v.revealInterior = mode == 1 || mode == 2;
-  v.rendering.lowerFrontWalls = mode == 2;
+void setWallAppearance(ViewSettings& v, WallAppearance walls) {
+  v.cutaway = walls == WallAppearance::allLowered;
+  v.revealInterior =
+      walls == WallAppearance::automaticFade || walls == WallAppearance::automaticCutaway;
+  v.rendering.lowerFrontWalls = walls == WallAppearance::automaticCutaway;
 }
 
 bool appearanceControls(ViewSettings& viewSettings) {
   ViewSettings& v = viewSettings;
   RenderingSettings& rendering = v.rendering;
-  int walls = wallAppearance(v);
+  WallAppearance walls = wallAppearance(v);
   bool changed = ui::Combo("Walls##appearance", &walls, kWallModes, 4);
   if (changed) setWallAppearance(v, walls);
-  rendering.style = std::clamp(rendering.style, 0, 1);
+  rendering.style = std::clamp(rendering.style, WaveStyle::clarity, WaveStyle::presentation);
   changed |= ui::Combo("Wave style", &rendering.style, kWaveStyles, 2);
-  v.scenePalette = std::clamp(v.scenePalette, 0, kMaxScenePalette);
+  v.scenePalette = std::clamp(v.scenePalette, ScenePalette::neutral, ScenePalette::cool);
   changed |= ui::Combo("Scene palette", &v.scenePalette, kScenePalettes, 3);
   changed |= toggleSwitch("Detailed materials", &rendering.materials);
   changed |= toggleSwitch("Ambient depth (SSAO)", &v.ambient);

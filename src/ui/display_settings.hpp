@@ -5,19 +5,23 @@
 namespace pelk {
 
 struct ViewSettings;
+enum class ParticleDensity : int32_t;
 
-// The "Walls" choice of the 3D appearance: 0 "Full height", 1 "Automatic fade", 2 "Automatic
-// cutaway", 3 "All walls lowered".
-constexpr int32_t kWallsFullHeight = 0;
-constexpr int32_t kWallsAutomaticCutaway = 2;
-int32_t wallAppearance(const ViewSettings& view);
-void setWallAppearance(ViewSettings& view, int32_t mode);
+// The "Walls" choice of the 3D appearance, in the order of its list.
+enum class WallAppearance : int32_t {
+  fullHeight = 0,
+  automaticFade = 1,
+  automaticCutaway = 2,
+  allLowered = 3,
+};
+WallAppearance wallAppearance(const ViewSettings& view);
+void setWallAppearance(ViewSettings& view, WallAppearance walls);
 // "3D appearance": walls, wave style, palette, materials and ambient depth, in the current window
 // (the Waves tab's `displaySettings` and the view tools). True when it changed one.
 bool appearanceControls(ViewSettings& viewSettings);
 
 // "Low", "Medium", "High" (1, 2, 3) as three buttons in a row. True when it changed.
-bool particleDensityControl(int32_t& density);
+bool particleDensityControl(ParticleDensity& density);
 // A slider drawn as a track with a round grab and a number field beside it; 0.25 .. 3, a value
 // that is not finite becomes 0.5. True when it changed.
 bool particleSizeControl(float& size);

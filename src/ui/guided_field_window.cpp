@@ -62,7 +62,7 @@ void studyAreaControls(const GuidedFieldRecords& r) {
     g.drawing = true;
     g.dragging = false;
     r.mainWindow.viewMode = ViewMode::plan;
-    r.plan.canvasDrag = 0;
+    r.plan.canvasDrag = PlanDrag::none;
     r.plan.wallChainActive = false;
     r.plan.measureStarted = false;
     r.plan.selectionDrag = SelectionDrag{};

@@ -245,7 +245,7 @@ float viewButtonsWidth() {
 }
 
 void radioMapCaption(ImDrawList* drawList, ImVec2 min, const RadioMapSettings& settings) {
-  const bool weak = settings.display == 1;
+  const bool weak = settings.display == RadioMapDisplay::weakAreas;
   char text[160];
   std::snprintf(text, sizeof text,
                 translate(weak ? "Weak areas: below %.0f dBm" : "Coverage boundary: %.0f dBm"),
@@ -486,7 +486,8 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       if (combined.switchOn) combinedFieldPanel(drawList, imMin, image.x, combinedShown);
       if (!combined.switchOn && !localField && r.viewSettings.legend && !r.viewSettings.field)
         drawWaveLegend(drawList, offset(imMin, 12.0f, 12.0f), image.x - 24.0f, &r.document.project);
-      if (r.viewSettings.radioMap && r.viewSettings.radioMapSettings.display != 0)
+      if (r.viewSettings.radioMap &&
+          r.viewSettings.radioMapSettings.display != RadioMapDisplay::fullMap)
         radioMapCaption(drawList, imMin, r.viewSettings.radioMapSettings);
       receptionObstructionOverlay(r.reception, r.document, r.viewSettings,
                                   r.liveFieldDisplay.volumetric,

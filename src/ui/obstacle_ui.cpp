@@ -188,7 +188,7 @@ void obstacleEditor(const FurnitureEditorRecords& r) {
     r.document.project.furniture.erase(r.document.project.furniture.begin() +
                                          std::ptrdiff_t(index));
     r.selection.selectedFurniture = -1;
-    r.plan.canvasDrag = 0;
+    r.plan.canvasDrag = PlanDrag::none;
     changed(r.document, r.mainWindow, r.coverage);
     commitEdit(r.document);
   }

@@ -110,7 +110,10 @@ void placementConstraints(const ExplorationTabContext& tab) {
     ImGui::TextUnformatted(shownElementName(receiver.name).c_str());
     ImGui::SameLine();
     const auto found = s.receiverPriority.find(receiver.id);
-    int priority = found == s.receiverPriority.end() ? 0 : std::clamp(found->second, 0, 2);
+    ReceiverPriority priority =
+        found == s.receiverPriority.end()
+            ? ReceiverPriority::normal
+            : std::clamp(found->second, ReceiverPriority::normal, ReceiverPriority::essential);
     ImGui::SetNextItemWidth(130.0f);
     if (ui::Combo("Priority", &priority, kPriorities, int(std::size(kPriorities)))) {
       if (!holds(s.targetReceiverIds, receiver.id)) s.targetReceiverIds.push_back(receiver.id);

@@ -131,7 +131,7 @@ void drawDirectRing(ImDrawList* drawList, const Project& single,
   const float dz = receiverZ - source.height;
   if (!(r > std::fabs(dz))) return;
   const float radius = std::sqrt(r * r - dz * dz);
-  const int count = std::clamp(view.density, 1, 3) * 360;
+  const int count = densityFactor(view.density) * 360;
   const Rgb8 c = view.colorIndex < 0 ? kDirectDot : paletteColour(view.colorIndex);
   for (int k = 0; k < count; ++k) {
     const float angle = float(k) * kTwoPiF / float(count);
@@ -214,7 +214,8 @@ void drawMarkers(const PlanWaveScene& scene, ImDrawList* drawList, const PlanScr
   for (int32_t i = 0; i < project.emitterCount(); ++i) {
     const Source& e = project.emitter(i);
     const bool active = i == project.activeEmitter;
-    if (!view.field && !(e.visible && (project.emitterView != 0 || active))) continue;
+    if (!view.field && !(e.visible && (project.emitterView != EmitterView::activeOnly || active)))
+      continue;
     const bool grey = !e.enabled || (view.field && view.fieldSettings.selectedOnly && !active);
     const ImU32 c = colour(grey ? kDisabledEmitter : paletteColour(e.color));
     const ImVec2 at = screenOf(transform, e.pos);
@@ -279,7 +280,7 @@ void drawPlanPulseFronts(ImDrawList* drawList, const Project& single,
   const float e = *circle;
 
   const int32_t wallCount = int32_t(single.walls.size());
-  const int density = std::clamp(view.density, 1, 3);
+  const int density = densityFactor(view.density);
   const int perCircumference =
       int(std::min(100000.0f, transform.scale * kTwoPiF * e / 3.0f));
   const int budget = std::min(std::max(12000 / std::max(1, wallCount), 180), 720 * density);
@@ -410,10 +411,11 @@ void drawPlanWaves(ImDrawList* drawList, const PlanWaveScene& scene, const PlanS
         drawPlanPulseFronts(drawList, single, coverage, age, copy, transform);
       } else {
         if (copy.visible && copy.reflected) {
-          drawRayParticles(drawList, transform,
-                           reflectedRayParticles(single, {coverage[0], coverage[1]},
-                                                 {coverage[2], coverage[3]}, age, copy.density),
-                           copy.colorIndex, copy.fade);
+          drawRayParticles(
+              drawList, transform,
+              reflectedRayParticles(single, {coverage[0], coverage[1]}, {coverage[2], coverage[3]},
+                                    age, densityFactor(copy.density)),
+              copy.colorIndex, copy.fade);
         }
         if (copy.visible && copy.direct)
           drawDirectRing(drawList, single, coverage, age, copy, transform);

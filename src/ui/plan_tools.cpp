@@ -62,8 +62,8 @@ struct OpeningKind {
   float height;
   bool window;
 };
-constexpr OpeningKind kDoor{0.9f, 0.0f, 2.05f, false};
-constexpr OpeningKind kWindow{1.2f, 0.9f, 1.2f, true};
+constexpr OpeningKind kDoor{.width = 0.9f, .sill = 0.0f, .height = 2.05f, .window = false};
+constexpr OpeningKind kWindow{.width = 1.2f, .sill = 0.9f, .height = 1.2f, .window = true};
 
 template <typename List>
 bool validIndex(const List& list, int32_t index) {
@@ -259,7 +259,7 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
       project.activeEmitter = e;
       changed(panel.app);
     }
-    panel.plan.canvasDrag = kDragEmitter;
+    panel.plan.canvasDrag = PlanDrag::emitter;
     return;
   }
   if (r >= 0) {
@@ -270,14 +270,15 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
       project.activateReceiver(r);
       changed(panel.app);
     }
-    panel.plan.canvasDrag = kDragReceiver;
+    panel.plan.canvasDrag = PlanDrag::receiver;
     return;
   }
   if (o < 0) {
     // A wall's end is dragged once the wall is selected.
     if (validIndex(project.walls, panel.selection.selectedWall)) {
       const Wall& wall = project.walls[panel.selection.selectedWall];
-      for (const auto& [end, drag] : {std::pair{wall.a, kDragWallEndA}, {wall.b, kDragWallEndB}}) {
+      for (const auto& [end, drag] :
+           {std::pair{wall.a, PlanDrag::wallEndA}, {wall.b, PlanDrag::wallEndB}}) {
         if (glm::length(p - end) < kWallEndGrabPx / s) {
           beginEdit(panel.document);
           panel.plan.canvasDrag = drag;
@@ -294,7 +295,7 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
     panel.plan.openingGrabOffset =
         host >= 0 ? p - openingCentre(project.walls[host], opening) : glm::vec2(0.0f);
     beginEdit(panel.document);
-    panel.plan.canvasDrag = kDragOpening;
+    panel.plan.canvasDrag = PlanDrag::opening;
     return;
   }
   if (panel.plan.tool == kToolSelect && panel.plan.showFurniture) {
@@ -304,7 +305,7 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
       panel.plan.furnitureGrabOffset = p - project.furniture[f].pos;
       panel.inspector.openFurnitureSection = true;
       beginEdit(panel.document);
-      panel.plan.canvasDrag = kDragFurniture;
+      panel.plan.canvasDrag = PlanDrag::furniture;
       return;
     }
   }
@@ -334,7 +335,7 @@ void clickDispatch(const PanelRecords& panel, PlanPoint p, PlanPoint q, bool edi
     const FurnitureObject& object =
         panel.document.project.furniture[panel.selection.selectedFurniture];
     beginEdit(panel.document);
-    panel.plan.canvasDrag = kDragFurnitureLeft + handle;
+    panel.plan.canvasDrag = furnitureHandleDrag(handle);
     panel.plan.resizeStart = {object.pos, object.size, p};
     return;
   }
@@ -368,21 +369,21 @@ void resizeFurniture(const PanelRecords& panel, FurnitureObject& object, PlanPoi
   const float right = start.corner.x + start.size.x;
   const float bottom = start.corner.y + start.size.y;
   const auto side = [](float v) { return std::clamp(v, kMinFurnitureSideM, kMaxFurnitureSideM); };
-  switch (panel.plan.canvasDrag - kDragFurnitureLeft) {
-    case 0: {
+  switch (panel.plan.canvasDrag) {
+    case PlanDrag::furnitureLeft: {
       const PlanPoint n = snapPoint(panel.plan, panel.selection, panel.document.project,
                                     panel.input, {start.corner.x + d.x, start.corner.y}, false);
       object.size.x = side(right - n.x);
       object.pos.x = right - object.size.x;
       break;
     }
-    case 1:
+    case PlanDrag::furnitureRight:
       object.size.x = side(snapPoint(panel.plan, panel.selection, panel.document.project,
                                      panel.input, {right + d.x, bottom}, false)
                                .x -
                            start.corner.x);
       break;
-    case 2: {
+    case PlanDrag::furnitureTop: {
       const PlanPoint n = snapPoint(panel.plan, panel.selection, panel.document.project,
                                     panel.input, {start.corner.x, start.corner.y + d.y}, false);
       object.size.y = side(bottom - n.y);
@@ -408,18 +409,18 @@ void resizeFurniture(const PanelRecords& panel, FurnitureObject& object, PlanPoi
 bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
   Project& project = panel.document.project;
   switch (panel.plan.canvasDrag) {
-    case kDragEmitter:
+    case PlanDrag::emitter:
       project.selectedEmitter().pos = q;
       return true;
-    case kDragReceiver:
+    case PlanDrag::receiver:
       project.currentReceiver.position.x = q.x;
       project.currentReceiver.position.y = q.y;
       return true;
-    case kDragWallEndA:
-    case kDragWallEndB: {
+    case PlanDrag::wallEndA:
+    case PlanDrag::wallEndB: {
       if (!validIndex(project.walls, panel.selection.selectedWall)) return false;
       const Wall& wall = project.walls[panel.selection.selectedWall];
-      const PlanPoint end = panel.plan.canvasDrag == kDragWallEndA ? wall.a : wall.b;
+      const PlanPoint end = panel.plan.canvasDrag == PlanDrag::wallEndA ? wall.a : wall.b;
       const PlanPoint n =
           snapPoint(panel.plan, panel.selection, panel.document.project, panel.input, p, true);
       // Joined walls stay joined.
@@ -429,7 +430,7 @@ bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
       }
       return true;
     }
-    case kDragOpening: {
+    case PlanDrag::opening: {
       if (!validIndex(project.openings, panel.selection.selectedOpening)) return false;
       Opening& opening = project.openings[panel.selection.selectedOpening];
       const int32_t host = hostWallIndex(project, opening);
@@ -444,7 +445,7 @@ bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
           segmentParameter(p - panel.plan.openingGrabOffset, wall.a, wall.b), half, 1.0f - half);
       return true;
     }
-    case kDragFurniture:
+    case PlanDrag::furniture:
       if (!validIndex(project.furniture, panel.selection.selectedFurniture)) return false;
       project.furniture[panel.selection.selectedFurniture].pos =
           snapPoint(panel.plan, panel.selection, panel.document.project, panel.input,
@@ -460,22 +461,23 @@ bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
 void dragUpdateAndEnd(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
   const ImGuiIO& io = ImGui::GetIO();
   // The drag goes on outside the canvas: it does not depend on hovering.
-  if (panel.plan.canvasDrag != kDragNone && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+  if (panel.plan.canvasDrag != PlanDrag::none && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(panel, p, q)) {
     changed(panel.app);
     if (!panel.document.editPending)
-      panel.plan.canvasDrag = kDragNone;  // refused: back at the snapshot
+      panel.plan.canvasDrag = PlanDrag::none;  // refused: back at the snapshot
   }
-  if (panel.plan.canvasDrag != kDragNone && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+  if (panel.plan.canvasDrag != PlanDrag::none && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     commitEdit(panel.document);
-    panel.plan.canvasDrag = kDragNone;
+    panel.plan.canvasDrag = PlanDrag::none;
   }
 }
 
 }  // namespace
 
 bool emitterOnPlan(const Project& project, int32_t i) {
-  return project.emitter(i).visible && (project.emitterView != 0 || i == project.activeEmitter);
+  return project.emitter(i).visible &&
+         (project.emitterView != EmitterView::activeOnly || i == project.activeEmitter);
 }
 
 ImVec2 noteTextSize(const PlanNote& note) {

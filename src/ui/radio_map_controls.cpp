@@ -206,12 +206,12 @@ void radioMapControls(const RadioMapPanelRecords& panel) {
   // Which of its maps is shown is a way of looking at it; the others are its saved settings.
   const bool mapChosen = ui::Combo("Map view", &s.display, kMapViews, 3);
   bool edited = false;
-  if (s.display != 0)
+  if (s.display != RadioMapDisplay::fullMap)
     edited |= ui::SliderFloat("Reception threshold / dBm", &s.thresholdDbm, -100.0f, -35.0f, "%.0f",
                               ImGuiSliderFlags_AlwaysClamp);
   edited |= ui::Combo("Map detail", &s.quality, kMapDetails, 4);
   edited |= ui::SliderFloat("Map opacity", &s.opacity, 0.05f, 0.95f, "%.2f");
-  if (s.display == 0)
+  if (s.display == RadioMapDisplay::fullMap)
     edited |= ui::SliderFloat("Hide below / dBm", &s.minimumDbm, -110.0f, -30.0f, "%.0f");
   if (ui::CollapsingHeader("Detail and study area")) edited |= detailSection(panel, s);
   if (ui::CollapsingHeader("Coverage contrast")) coverageContrast(panel);

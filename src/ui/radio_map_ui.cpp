@@ -287,7 +287,7 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
                           bool mayClick) {
   RadioProbeState& p = panel.radioMap.radioProbe;
   if (!panel.viewSettings.radioMap || panel.video.exportRunning) {
-    p.drag = 0;
+    p.drag = ProbeDrag::none;
     return false;
   }
   ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -302,7 +302,7 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
     if (settings.adaptive && settings.focusRegion)
       studyBox(drawList, image, settings, radioProbeGrid(panel.document.project, settings));
     if (!p.enabled) {
-      p.drag = 0;
+      p.drag = ProbeDrag::none;
       return false;
     }
     const glm::vec2 s = image.screen(p.x, p.height, p.y);
@@ -326,15 +326,15 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
 
     const ImGuiIO& io = ImGui::GetIO();
     const glm::vec2 mouse(io.MousePos.x, io.MousePos.y);
-    const bool wasDragging = p.drag != 0;
+    const bool wasDragging = p.drag != ProbeDrag::none;
     if (mayClick && !modifierHeld() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
       if (p.placed && glm::distance(mouse, p.handlePoint) <= kHandleGrabPx) {
-        p.drag = 2;
+        p.drag = ProbeDrag::height;
       } else if (p.placing || (p.placed && glm::distance(mouse, p.screenPoint) <= kProbeGrabPx)) {
-        p.drag = 1;
+        p.drag = ProbeDrag::move;
       }
     }
-    if (p.drag == 0) return false;
+    if (p.drag == ProbeDrag::none) return false;
     if (!wasDragging) {
       p.dragFromX = p.x;
       p.dragFromY = p.y;
@@ -342,7 +342,7 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
       p.dragFromPlaced = p.placed;
     }
     if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
-      p.drag = 0;
+      p.drag = ProbeDrag::none;
       p.placing = false;
       p.x = p.dragFromX;
       p.y = p.dragFromY;
@@ -353,7 +353,7 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
       return true;
     }
     const RadioMapGrid grid = radioProbeGrid(panel.document.project, settings);
-    if (p.drag == 2) {
+    if (p.drag == ProbeDrag::height) {
       const glm::vec2 m(io.MouseDelta.x, io.MouseDelta.y);
       const glm::vec2 up = s1 - s;
       p.height += glm::dot(m, up) / std::max(glm::dot(up, up), 1.0f);
@@ -371,12 +371,12 @@ bool radioMapProbeOverlay(const RadioMapPanelRecords& panel, glm::vec2 min, glm:
       // A placing click that missed the map leaves placing on.
       const bool moved = p.x != p.dragFromX || p.y != p.dragFromY ||
                          p.height != p.dragFromHeight || p.placed != p.dragFromPlaced;
-      p.drag = 0;
+      p.drag = ProbeDrag::none;
       p.placing = !p.placed || (p.placing && !moved);
     }
     return true;
   } catch (const std::exception& failure) {
-    p.drag = 0;
+    p.drag = ProbeDrag::none;
     reportFailure(panel, failure, std::source_location::current());
     return false;
   }

@@ -165,7 +165,8 @@ float openingTop(const PanelRecords& r, const Wall& host, const Opening& o) {
 }
 
 bool emitterShown(const Project& project, int32_t i) {
-  return project.emitter(i).visible && (project.emitterView != 0 || i == project.activeEmitter);
+  return project.emitter(i).visible &&
+         (project.emitterView != EmitterView::activeOnly || i == project.activeEmitter);
 }
 
 // The dimension's drawn line is offset along this unit normal.

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ constexpr int32_t kOutsideRooms = -1;
 
 // Requests collected while the tree is drawn, carried out after it.
 struct SceneSelectorActions {
-  int32_t selectionAction = -1;  // 1 duplicate the multi-selection, 2 delete it
+  std::optional<SelectionEditMode> selectionAction;  // on the multi-selection
   int32_t duplicateKind = -1;
   std::string duplicateId;
   int32_t deleteKind = -1;
@@ -150,8 +151,8 @@ void sceneElementRow(SceneTree& tree, ElementKind kind, int32_t index, const std
   if (menuItem(locked ? "Unlock position" : "Lock position"))
     r.commands.setLocked(worked, !locked);
   if (group) {
-    if (menuItem("Duplicate selection")) actions.selectionAction = 1;
-    if (menuItem("Delete selection")) actions.selectionAction = 2;
+    if (menuItem("Duplicate selection")) actions.selectionAction = SelectionEditMode::duplicate;
+    if (menuItem("Delete selection")) actions.selectionAction = SelectionEditMode::remove;
   } else {
     if (nameable(kind) && menuItem("Rename")) requestElementRename(r, actions, kind, id);
     if (menuItem("Duplicate", canAddElement(r.document.project, kind))) {
@@ -340,10 +341,8 @@ void renamePopup(const SceneSelectorRecords& r, const PlanGeometry& geometry) {
 
 void carryOut(const SceneSelectorRecords& r, const SceneSelectorActions& actions) {
   if (actions.duplicateRoom >= 0) r.commands.duplicateRoom(actions.duplicateRoom);
-  if (actions.selectionAction == 1)
-    r.commands.duplicateSelection();
-  if (actions.selectionAction == 2)
-    r.commands.removeSelection();
+  if (actions.selectionAction == SelectionEditMode::duplicate) r.commands.duplicateSelection();
+  if (actions.selectionAction == SelectionEditMode::remove) r.commands.removeSelection();
   if (actions.duplicateKind >= 0)
     r.commands.duplicateElement(ElementKind(actions.duplicateKind), actions.duplicateId);
   if (actions.deleteKind >= 0)
@@ -413,8 +412,9 @@ void sceneSelector(const SceneSelectorRecords& r) {
 
   if (r.selection.multiSelection.size() > 1) {
     ImGui::Separator();
-    if (actionButton("Duplicate selection")) tree.actions.selectionAction = 1;
-    if (actionButton("Delete selection")) tree.actions.selectionAction = 2;
+    if (actionButton("Duplicate selection"))
+      tree.actions.selectionAction = SelectionEditMode::duplicate;
+    if (actionButton("Delete selection")) tree.actions.selectionAction = SelectionEditMode::remove;
   }
 
   if (tree.actions.deleteRoomDialog) r.selector.deleteRoomRequested = true;

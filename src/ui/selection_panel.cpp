@@ -133,11 +133,11 @@ void emitterPanel(const SelectionPanelRecords& r) {
     ui::Disabled field(r.viewSettings.field);
     wrappedText(translate("Source view"));
     ImGui::SetNextItemWidth(-1.0f);
-    int32_t view = r.document.project.emitterView;
+    int32_t view = int32_t(r.document.project.emitterView);
     if (choiceCombo("##sourceView", view, kSourceViews)) {
       beginEdit(r.document);
-      r.document.project.emitterView = view;
-      if (view != 0) r.viewSettings.isolate = false;
+      r.document.project.emitterView = EmitterView(view);
+      if (EmitterView(view) != EmitterView::activeOnly) r.viewSettings.isolate = false;
       changed(r.document, r.mainWindow, r.coverage);
       commitEdit(r.document);
     }
@@ -210,7 +210,7 @@ void emitterPanel(const SelectionPanelRecords& r) {
     helpNote("Colours: signed amplitude",
              "Continuous field uses enabled emitters, or Selected emitter only in LAYERS. Colors "
              "show signed amplitude.");
-  } else if (r.document.project.emitterView == 2) {
+  } else if (r.document.project.emitterView == EmitterView::all) {
     helpNote("Combined average RF power",
              "Sum of enabled sources across their frequencies; not throughput or SINR.");
   } else {

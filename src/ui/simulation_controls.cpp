@@ -149,9 +149,9 @@ void radioMapRow(const PanelRecords& r) {
   radioMapFeedback(radioMapPanelRecords(r));
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
   const RadioMapSettings& map = r.viewSettings.radioMapSettings;
-  if (map.display == 1) {
+  if (map.display == RadioMapDisplay::weakAreas) {
     textTranslated("Weak areas: below %.0f dBm", map.thresholdDbm);
-  } else if (map.display != 0) {
+  } else if (map.display != RadioMapDisplay::fullMap) {
     textTranslated("Coverage boundary: %.0f dBm", map.thresholdDbm);
   } else {
     const float low = r.viewSettings.coverageLowDbm;

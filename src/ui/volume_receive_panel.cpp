@@ -94,7 +94,7 @@ bool extraWavesControls(std::vector<IncidentWaveSettings>& waves) {
   }
   ui::Disabled full(waves.size() >= kMaxExtraIncidentWaves);
   if (actionButton("Add incoming wave")) {
-    waves.push_back({90.0f, 0.0f, 90.0f, 0.5f, 0.0f, 0.0f});
+    waves.push_back({.azimuthDeg = 90.0f, .polarizationDeg = 90.0f, .strength = 0.5f});
     changed = true;
   }
   return changed;

@@ -158,7 +158,7 @@ void checkEmitters(App& app, std::int32_t frame, VideoExportJob job, std::uint32
   second.id = "architectural-test-source";
   second.pos.x += 1.0f;
   p.extraSources.push_back(second);
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
   const auto dispatchAndRender = [&] {
     app.renderer.dispatchCoverage(p, std::nullopt, false);
     renderCheckFrame(app, job);

@@ -67,7 +67,7 @@ std::vector<Entry> physical() {
       {"source enabled", [](Project& p) { toggle(emitter0(p).enabled); }},
       {"second source", [](Project& p) { p.extraSources[0].power += 1.0f; }},
       {"active source", [](Project& p) { p.activeEmitter = 1; }},
-      {"combined coverage", [](Project& p) { p.emitterView = 2; }},
+      {"combined coverage", [](Project& p) { p.emitterView = EmitterView::all; }},
       {"source antenna azimuth", [](Project& p) { emitter0(p).antennaAzimuth += 5.0f; }},
       {"source antenna elevation", [](Project& p) { emitter0(p).antennaElevation -= 5.0f; }},
       {"source dipole", [](Project& p) { toggle(emitter0(p).halfWaveDipole); }},
@@ -141,7 +141,7 @@ std::vector<Entry> presentation() {
          emitter0(p).fieldPhase += 20.0f;
        }},
       {"source current for local solver", [](Project& p) { emitter0(p).lineCurrentAmp += 0.01f; }},
-      {"all source waves", [](Project& p) { p.emitterView = 1; }},
+      {"all source waves", [](Project& p) { p.emitterView = EmitterView::allWaves; }},
       {"receiver location",
        [](Project& p) {
          receiver0(p).position.x += 0.1f;

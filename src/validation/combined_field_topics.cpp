@@ -330,8 +330,8 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       e.exportSeconds = 1;
       e.exportPhaseSpeed = 2.0f;
       e.exportView = ViewMode::plan;
-      e.exportResolution = 0;
-      e.exportFrameRate = 0;
+      e.exportResolution = ExportResolution::hd;
+      e.exportFrameRate = ExportFrameRate::fps30;
       e.exportFitPlan = true;
       break;
     case 1802:
@@ -356,8 +356,8 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
       live.contrast = 1.0f;
       live.brightness = 1.0f;
       e.exportView = ViewMode::scene;
-      e.exportResolution = 1;
-      e.exportFrameRate = 1;
+      e.exportResolution = ExportResolution::fullHd;
+      e.exportFrameRate = ExportFrameRate::fps60;
       beginExport(app, validationPath("combined-export-3d.mp4"));
       check3DExportFrames(app, frame);
       break;
@@ -365,8 +365,8 @@ void combinedExportFrame(App& app, std::int32_t& frame) {
     case 1804: {
       if (holdExport(app, frame)) return;
       e.exportView = ViewMode::split;
-      e.exportResolution = 0;
-      e.exportFrameRate = 0;
+      e.exportResolution = ExportResolution::hd;
+      e.exportFrameRate = ExportFrameRate::fps30;
       ExchangeSlice& live = slice(app);
       live.plane = SlicePlane::xz;
       live.selectedColumn = 4;

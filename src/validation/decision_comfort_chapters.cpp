@@ -224,7 +224,7 @@ void startPracticalPlacement(App& app) {
   CoverageSnapshot b;
   b.project = p;
   b.project.primarySource.pos = {7.0f, 2.0f};
-  e.receiverPriority[office] = 2;
+  e.receiverPriority[office] = ReceiverPriority::essential;
   expect(scoreOf(e, b) > scoreOf(e, a), "Priority failed to favor important receiver");
 
   e.protectedReceivers = {p.currentReceiver.id};

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/coverage_report_save.hpp"
 #include "app/coverage_state.hpp"
@@ -81,11 +82,11 @@ void setUp(App& app) {
   addEmitter(app);
   p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
   p.activeEmitter = 0;
-  p.applyBrochureFrenchNames();
+  p.applyBrochureFrenchNames(app.brochure.frenchNames);
   app.mainWindow.viewMode = ViewMode::split;
   app.waveField.fieldPlaying = false;
   app.viewSettings.visible = false;  // the wave animation
-  setWallAppearance(app.viewSettings, 1);
+  setWallAppearance(app.viewSettings, WallAppearance::automaticFade);
   showExploration(app.exploration, app.explorationView, ExplorationTab::rooms);
   refreshPlanGeometry(app.document.planGeometry, p);
   updateField(app);

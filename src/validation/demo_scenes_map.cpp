@@ -72,7 +72,7 @@ void firstSceneSteps(DemoRun& run, const std::string& base) {
   scrollActivityContent(0.0f);
 
   for (int view = 0; view < 3; ++view) {
-    settings.display = view;
+    settings.display = RadioMapDisplay(view);
     settings.thresholdDbm = -50.0f;
     run.frames(base + "-vue-" + std::to_string(view));
   }
@@ -104,7 +104,7 @@ void firstSceneSteps(DemoRun& run, const std::string& base) {
 void secondSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& measure) {
   App& app = run.app;
   Project& project = app.document.project;
-  project.emitterView = 0;
+  project.emitterView = EmitterView::activeOnly;
   updateAndWaitForDemoMap(app);
   run.frames(base + "-une-box");
   if (measure.contains("recepteurs")) {
@@ -114,7 +114,7 @@ void secondSceneSteps(DemoRun& run, const std::string& base, nlohmann::json& mea
           combinedReceivedPower(project, {r.position.x, r.position.y}, r.position.z);
     }
   }
-  project.emitterView = 2;
+  project.emitterView = EmitterView::all;
   updateAndWaitForDemoMap(app);
 }
 

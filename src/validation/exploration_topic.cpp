@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
@@ -194,7 +195,7 @@ bool lessons(App& app, std::int32_t& frame) {
                         app.document.file->path.filename() == "original-project.pelk",
                     "Lesson did not restore original project");
       startLesson(app, 1);
-      app.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
       break;
     case 2024:
       if (holdLessonField(app, frame)) return true;
@@ -203,7 +204,7 @@ bool lessons(App& app, std::int32_t& frame) {
                     "Doorway lesson missing aperture");
       endLessonSandbox(app);
       startLesson(app, 2);
-      app.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
       break;
     case 2025:
       if (holdLessonField(app, frame)) return true;

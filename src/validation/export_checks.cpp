@@ -37,6 +37,10 @@ constexpr std::int32_t kFirstExportFrame = 5;
 constexpr std::int32_t kDialogCaptureFrame = 12;
 constexpr int32_t kLowScreenExperiment = 4;
 
+// The two exports, in the order they run: the plan at 720p30, then the 3D view at 1080p60.
+enum class ExportRun : int32_t { plan = 0, scene = 1 };
+constexpr int32_t kExportRuns = 2;
+
 // What each of the two exports must hold.
 struct ExportShape {
   int32_t width, height, frames;
@@ -55,8 +59,8 @@ std::string exportStem(const StartupOptions& options) {
   return "export";
 }
 
-std::string exportName(const StartupOptions& options, int stage) {
-  return exportStem(options) + (stage == 0 ? "-2d.mp4" : "-3d.mp4");
+std::string exportName(const StartupOptions& options, ExportRun run) {
+  return exportStem(options) + (run == ExportRun::plan ? "-2d.mp4" : "-3d.mp4");
 }
 
 // One edit through the edit protocol; a refusal (the status says why) fails the run, so that no
@@ -85,7 +89,7 @@ void prepareProject(App& app, const StartupOptions& options) {
   Source second = accessPoint2(app.document.project);
   second.frequency = 5.0f;
   app.document.project.extraSources.push_back(second);
-  app.document.project.emitterView = 2;
+  app.document.project.emitterView = EmitterView::all;
   discardEdit(app.document);
   updateField(app);
   if (!options.screenExport) return;
@@ -111,45 +115,47 @@ void makeTensorWall(App& app) {
   });
 }
 
-// The wave-field view and the field options of the variant, for export `stage`.
-void setFieldDisplay(App& app, const StartupOptions& options, int stage) {
+// The wave-field view and the field options of the variant, for export `run`.
+void setFieldDisplay(App& app, const StartupOptions& options, ExportRun run) {
   app.viewSettings.field = true;
   FieldSettings& field = app.viewSettings.fieldSettings;
   field.electromagnetic = options.electromagneticExport;
   field.transverseElectric = options.transverseElectricExport;
-  if (options.electromagneticExport) field.resolution = stage == 0 ? 256 : 768;
+  if (options.electromagneticExport) field.resolution = run == ExportRun::plan ? 256 : 768;
   if (options.has("--extended-cpml-export-test")) {
     field.convolutionPml = field.extendedCpml = true;
     field.pmlFraction = 1.0f / 8.0f;
   }
   if (options.has("--tensor-export-test")) {
     makeTensorWall(app);
-    field.resolution = stage == 0 ? 128 : 192;
+    field.resolution = run == ExportRun::plan ? 128 : 192;
   }
 }
 
-void setExportDisplay(App& app, const StartupOptions& options, int stage) {
+void setExportDisplay(App& app, const StartupOptions& options, ExportRun run) {
   app.video.exportWindowOpen = true;
   app.viewSettings.visible = true;
   app.viewSettings.coverageLowDbm = -150.0f;
-  app.viewSettings.cutaway = stage == 1 && !options.screenExport;
-  app.plan.showCoverage = stage == 0;
-  if (stage == 1) {
+  app.viewSettings.cutaway = run == ExportRun::scene && !options.screenExport;
+  app.plan.showCoverage = run == ExportRun::plan;
+  if (run == ExportRun::scene) {
     app.viewSettings.rendering.section = SceneSection::verticalY;
     app.viewSettings.rendering.sectionPosition = 1.0f;
   }
-  if (options.fieldExport) setFieldDisplay(app, options, stage);
-  app.video.exportView = stage == 0 ? ViewMode::plan : ViewMode::scene;
-  app.video.exportResolution = stage;
-  app.video.exportFrameRate = stage;
-  app.video.exportSeconds = stage + 1;
+  if (options.fieldExport) setFieldDisplay(app, options, run);
+  app.video.exportView = run == ExportRun::plan ? ViewMode::plan : ViewMode::scene;
+  app.video.exportResolution =
+      run == ExportRun::plan ? ExportResolution::hd : ExportResolution::fullHd;
+  app.video.exportFrameRate =
+      run == ExportRun::plan ? ExportFrameRate::fps30 : ExportFrameRate::fps60;
+  app.video.exportSeconds = run == ExportRun::plan ? 1 : 2;
 }
 
-// What a player finds in the file the export `stage` wrote.
-void checkWrittenVideo(const StartupOptions& options, int stage) {
-  const std::string name = exportName(options, stage);
+// What a player finds in the file the export `run` wrote.
+void checkWrittenVideo(const StartupOptions& options, ExportRun run) {
+  const std::string name = exportName(options, run);
   const VideoFacts facts = readVideoFacts(validationPath(name));
-  const ExportShape& want = kShapes[stage];
+  const ExportShape& want = kShapes[int32_t(run)];
   if (facts.codec != "h264" || facts.width != want.width || facts.height != want.height ||
       facts.frames != want.frames)
     throw std::runtime_error(fmt::format("{} holds {} frames of {} x {} {}, not {} frames of {} x "
@@ -161,11 +167,13 @@ void checkWrittenVideo(const StartupOptions& options, int stage) {
 }
 
 // The field the running export steps is the one the variant asked for.
-void checkShownField(App& app, const StartupOptions& options, int stage) {
+void checkShownField(App& app, const StartupOptions& options, ExportRun run) {
   const FieldStepper& field = app.renderer.field;
   const FieldStudy& study = field.study;
   const bool tensor = options.has("--tensor-export-test");
-  const int32_t cells = tensor ? (stage == 0 ? 128 : 192) : stage == 0 ? 256 : 768;
+  const int32_t cells = tensor                   ? (run == ExportRun::plan ? 128 : 192)
+                        : run == ExportRun::plan ? 256
+                                                 : 768;
   const bool absorber = !options.has("--extended-cpml-export-test") ||
                         (study.convolutionPml && !study.cpml.empty() &&
                          study.cpml.front().r[0] == 1.0f && float(study.cells) * study.pmlFraction >= 24.0f);
@@ -176,7 +184,7 @@ void checkShownField(App& app, const StartupOptions& options, int stage) {
   if (!shown)
     throw std::runtime_error(fmt::format(
         "{} shows another field: {} steps, {}, {}, {} cells, tensor coupling {}, absorber {}",
-        exportName(options, stage), field.stepCount,
+        exportName(options, run), field.stepCount,
         field.electromagnetic ? "electromagnetic" : "scalar",
         study.transverseElectric ? "transverse-electric" : "transverse-magnetic", study.cells,
         study.tensorCoupling, study.convolutionPml ? "convolutional" : "plain"));
@@ -185,35 +193,37 @@ void checkShownField(App& app, const StartupOptions& options, int stage) {
 }  // namespace
 
 void exportChecksAfterFrame(App& app, const StartupOptions& options, std::int32_t frame) {
-  static int stage = 0;
+  static int32_t begun = 0;  // exports begun; the last one begun is running or done
   static bool fieldSeen = false;  // the running export's field, while it steps it
   if (frame == kDialogCaptureFrame)
     captureScreenshot(app.renderer, validationPath("export-dialog.bmp"));
   if (frame < kFirstExportFrame) return;
   if (app.video.exportRunning) {
     if (options.fieldExport && !fieldSeen && app.video.videoExporter->status().submittedFrames > 1) {
-      checkShownField(app, options, stage - 1);
+      checkShownField(app, options, ExportRun(begun - 1));
       fieldSeen = true;
     }
     return;
   }
-  if (stage > 0) {
+  if (begun > 0) {
+    const ExportRun last = ExportRun(begun - 1);
     const VideoExportStatus status = app.video.videoExporter->status();
     if (status.state != VideoExportState::Done) throw std::runtime_error(app.video.exportStatus);
-    checkWrittenVideo(options, stage - 1);
+    checkWrittenVideo(options, last);
     if (options.fieldExport && !fieldSeen)
-      throw std::runtime_error(exportName(options, stage - 1) + " ended before its field was seen");
+      throw std::runtime_error(exportName(options, last) + " ended before its field was seen");
     fieldSeen = false;
   }
-  if (stage == 2) {
+  if (begun == kExportRuns) {
     writeSummaryFile("export-test.txt", "Passed: 720p30 2D and 1080p60 3D exports.\n");
     app.shell.loopQuitRequested = true;
     return;
   }
-  if (stage == 0) prepareProject(app, options);
-  setExportDisplay(app, options, stage);
-  beginExport(app, validationPath(exportName(options, stage)));
-  ++stage;
+  if (begun == 0) prepareProject(app, options);
+  const ExportRun next = ExportRun(begun);
+  setExportDisplay(app, options, next);
+  beginExport(app, validationPath(exportName(options, next)));
+  ++begun;
 }
 
 }  // namespace pelk

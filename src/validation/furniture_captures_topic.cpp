@@ -92,7 +92,7 @@ void show3D(App& app, Project project, float distance) {
   app.plan.showCoverage = false;
   app.waveField.fieldPlaying = false;
   app.viewSettings.visible = false;
-  app.renderer.camera = OrbitCamera{0.45f, 0.85f, distance, {0.0f, 0.0f, 0.0f}};
+  app.renderer.camera = OrbitCamera{.yaw = 0.45f, .pitch = 0.85f, .distance = distance};
 }
 
 const char* languageSuffix() { return interfaceLanguage == 1 ? "en" : "fr"; }

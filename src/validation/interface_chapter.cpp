@@ -37,7 +37,6 @@ namespace {
 // clicked switch and back with the arrow keys, and Space then activates it.
 constexpr int32_t kScancodeDown = 81;
 constexpr int32_t kScancodeUp = 82;
-constexpr int32_t kFurnitureDrag = 6;
 
 ImGuiID toolIdentifier = 0;  // the Build activity's emitter tool, read at frame 2101
 
@@ -159,7 +158,7 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       break;
     case 2123:
       dumpUiFailure(app, frame,
-                    app.selection.selectedFurniture == 0 && app.plan.canvasDrag == kFurnitureDrag,
+                    app.selection.selectedFurniture == 0 && app.plan.canvasDrag == PlanDrag::furniture,
                     "Obstacle mouse selection failed");
       dumpUiFailure(app, frame, distance(boxCorner(app), {4.03f, 3.02f}) < 0.001f,
                     "Clicking an off-grid obstacle moved it before dragging");
@@ -196,7 +195,8 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       app.plan.showFurniture = false;
       break;
     case 2134:
-      dumpUiFailure(app, frame, app.selection.selectedFurniture == -1 && app.plan.canvasDrag == 0,
+      dumpUiFailure(app, frame,
+                    app.selection.selectedFurniture == -1 && app.plan.canvasDrag == PlanDrag::none,
                     "Hidden furniture captured mouse");
       app.plan.showFurniture = true;
       break;
@@ -209,9 +209,10 @@ void obstacleMouseEditing(App& app, std::int32_t frame) {
       releaseMouse(app);
       break;
     case 2139:
-      dumpUiFailure(app, frame,
-                    distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && app.plan.canvasDrag == 0,
-                    "Escape failed to cancel obstacle drag");
+      dumpUiFailure(
+          app, frame,
+          distance(boxCorner(app), {5.0f, 4.0f}) < 0.01f && app.plan.canvasDrag == PlanDrag::none,
+          "Escape failed to cancel obstacle drag");
       writeSummaryFile("obstacle-mouse.txt",
                        "PASS: mouse selection, offset-preserving drag, one-step undo/redo, "
                        "Delete, hidden-layer picking, Escape cancellation.\n");

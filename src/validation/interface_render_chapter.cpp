@@ -70,7 +70,7 @@ void pulseTrains(App& app, std::int32_t frame) {
   }
   if (frame == 2175) {
     view.bands = false;
-    view.density = 3;
+    view.density = ParticleDensity::high;
     view.pulseIntervalNs = 1.0f;
     app.waveField.fieldTime = 60.0f;
     app.mainWindow.viewMode = ViewMode::plan;

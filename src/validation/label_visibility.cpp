@@ -22,7 +22,7 @@ void startLabelPass(App& app, const Project& fixture, ViewMode viewMode, int lan
   app.viewSettings.clean = false;
   app.viewSettings.revealInterior = false;
   app.viewSettings.cutaway = false;
-  app.renderer.camera = OrbitCamera{0.75f, 1.0f, 14.0f, {0.0f, 0.0f, 0.0f}};
+  app.renderer.camera = OrbitCamera{.yaw = 0.75f, .pitch = 1.0f, .distance = 14.0f};
   simulatedCursor = {5.0f, 5.0f};
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
@@ -166,14 +167,14 @@ bool drawnLastFrame(const ImGuiWindow* window) {
   return window && window->LastFrameActive == ImGui::GetFrameCount();
 }
 
-void firstFrame(App& app, const StartupOptions& options) {
+void firstFrame(App& app) {
   writeResultFile(kLayoutFile, "");
   labelAuditActive = true;
   labelAuditChecked = 0;
   labelAuditClipped = 0;
   run.preferences = validationPath("preferences-" + newUuid() + ".json");
   checkLanguagePreferences(app, run.preferences);
-  if (options.has("--brochure-fr")) app.document.project.applyBrochureFrenchNames();
+  app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
   app.mainWindow.viewMode = ViewMode::split;
   app.waveField.fieldPlaying = false;
 }
@@ -357,10 +358,10 @@ void footerSweep(App& app, std::int32_t frame) {
 
 }  // namespace
 
-void languageLayoutStep(App& app, const StartupOptions& options, std::int32_t& frame) {
+void languageLayoutStep(App& app, const StartupOptions&, std::int32_t& frame) {
   beginInputStep(app);
   if (frame == 0) {
-    firstFrame(app, options);
+    firstFrame(app);
   } else if (frame < kSweepFirst) {
     languageFrames(app, frame);
   } else if (frame < kSweepEnd) {

@@ -85,7 +85,7 @@ Project parityCase(const Project& project, int k) {
     second.id = "imported-secondary";
     second.pos = {7.0f, 3.0f};
     copy.extraSources.push_back(second);
-    copy.emitterView = 2;
+    copy.emitterView = EmitterView::all;
   }
   return copy;
 }

@@ -57,10 +57,10 @@ void checkSnapping(App& app, std::int32_t frame) {
   const Project project = app.document.project;
   const float zoom = app.plan.planZoom;
   const int32_t selected = app.selection.selectedWall;
-  const int32_t drag = app.plan.canvasDrag;
+  const PlanDrag drag = app.plan.canvasDrag;
   Project& p = app.document.project;
   app.selection.selectedWall = -1;
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   p.walls = {plainWall("off-grid", {-0.3f, 0.07f}, {3.2f, 0.07f}),
              plainWall("oblique", {-0.4f, -0.2f}, {2.7f, 1.9f})};
   checkGridVertices(app, frame);
@@ -74,14 +74,14 @@ void checkSnapping(App& app, std::int32_t frame) {
            {0.0f, 0.0f}, 1e-6f),
       "Existing grid junction lost magnetic snapping");
   app.selection.selectedWall = 0;
-  app.plan.canvasDrag = kDragWallEndA;
+  app.plan.canvasDrag = PlanDrag::wallEndA;
   dumpUiFailure(
       app, frame,
       near(snapPoint(app.plan, app.selection, app.document.project, app.input, {0.16f, 0.02f}, true),
            {0.2f, 0.0f}, 1e-6f),
       "Moving vertex snapped back to itself");
   app.selection.selectedWall = -1;
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   p.grid = 0.5f;
   dumpUiFailure(
       app, frame,

@@ -20,7 +20,12 @@ constexpr std::array<std::string_view, 5> kSelections = {"door", "wall", "furnit
                                                          "receiver"};
 constexpr std::array<std::string_view, 5> kWindows = {"scene", "library", "paths", "render",
                                                       "tracing"};
-constexpr std::array<int32_t, 6> kJobs = {0, 3, 4, 5, 6, kComparisonJob};
+constexpr std::array<PresentationStudy, 6> kJobs = {PresentationStudy::none,
+                                                    PresentationStudy::routeWalk,
+                                                    PresentationStudy::materialScenarios,
+                                                    PresentationStudy::routerPlacement,
+                                                    PresentationStudy::roomReport,
+                                                    PresentationStudy::comparison};
 
 template <typename T, std::size_t N>
 bool oneOf(const std::array<T, N>& values, const T& value) {
@@ -40,7 +45,7 @@ PresentationScene sceneFrom(const json& entry) {
   scene.select = entry.value("select", std::string());
   scene.ui = entry.value("ui", std::string());
   scene.field = entry.value("field", false);
-  scene.job = entry.value("job", 0);
+  scene.job = PresentationStudy(entry.value("job", 0));
   if (!plainProjectName(scene.file))
     throw std::runtime_error(fmt::format("Invalid presentation scene file \"{}\"", scene.file));
   if (!scene.select.empty() && !oneOf(kSelections, std::string_view(scene.select)))
@@ -48,7 +53,7 @@ PresentationScene sceneFrom(const json& entry) {
   if (!scene.ui.empty() && !oneOf(kWindows, std::string_view(scene.ui)))
     throw std::runtime_error(fmt::format("Unknown presentation window \"{}\"", scene.ui));
   if (!oneOf(kJobs, scene.job))
-    throw std::runtime_error(fmt::format("Unknown presentation study {}", scene.job));
+    throw std::runtime_error(fmt::format("Unknown presentation study {}", int32_t(scene.job)));
   return scene;
 }
 

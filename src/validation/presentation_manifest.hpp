@@ -11,15 +11,23 @@
 
 namespace pelk {
 
-// 12 is the before-and-after comparison: the "before" capture, then the "after" one.
-inline constexpr int32_t kComparisonJob = 12;
+// The exploration study a scene runs, by the manifest's number: the studies keep the numbers of
+// their kinds, and the comparison runs the "before" capture, then the "after" one.
+enum class PresentationStudy : int32_t {
+  none = 0,
+  routeWalk = 3,
+  materialScenarios = 4,
+  routerPlacement = 5,
+  roomReport = 6,
+  comparison = 12,
+};
 
 struct PresentationScene {
   std::string file;    // a file name inside the campaign's "scenes" folder
   std::string select;  // "", "door", "wall", "furniture", "emitter" or "receiver"
   std::string ui;      // "", "scene", "library", "paths", "render" or "tracing"
   bool field = false;
-  int32_t job = 0;  // 0 none, an exploration study kind 3 to 6, or kComparisonJob
+  PresentationStudy job = PresentationStudy::none;
 };
 
 // Missing members take their defaults; a member of the wrong type is the JSON library's error;

@@ -155,10 +155,10 @@ bool studyCompleted(App& app) {
 
 void finishStudy(App& app, Campaign& c) {
   const PresentationScene& scene = c.scenes[c.scene];
-  if (scene.job != 0 && !studyCompleted(app))
+  if (scene.job != PresentationStudy::none && !studyCompleted(app))
     throw std::runtime_error(fmt::format("Presentation study failed: {} {}", scenePath(c).string(),
                                          app.exploration.status));
-  if (scene.job != kComparisonJob) return enter(c, CampaignState::reopen);
+  if (scene.job != PresentationStudy::comparison) return enter(c, CampaignState::reopen);
   app.document.project.primarySource.pos = kComparisonRouter;
   app.coverage.fieldDirty = true;
   startExploration(app, ExplorationStudy::captureAfter);
@@ -172,7 +172,7 @@ void reopenScene(App& app, Campaign& c) {
   saveProjectTo(app, scenePath(c));
   openWorkspace(app, scenePath(c));
   const ExplorationState& s = app.exploration;
-  const ExplorationStudy job = ExplorationStudy(scene.job);  // the manifest's number
+  const auto job = ExplorationStudy(int32_t(scene.job));  // the same numbers
   if (job == ExplorationStudy::roomReport && s.rooms.empty())
     throw std::runtime_error("Missing room result after reload");
   if (job == ExplorationStudy::routeWalk && (s.route.size() < 2 || !s.walk))
@@ -206,9 +206,10 @@ void advance(App& app, Campaign& c) {
       return openScene(app, c);
     case CampaignState::startStudy:
       if (++c.count <= 8) return;
-      if (scene.job != 0)
-        startExploration(app, scene.job == kComparisonJob ? ExplorationStudy::captureBefore
-                                                          : ExplorationStudy(scene.job));
+      if (scene.job != PresentationStudy::none)
+        startExploration(app, scene.job == PresentationStudy::comparison
+                                  ? ExplorationStudy::captureBefore
+                                  : ExplorationStudy(int32_t(scene.job)));
       return enter(c, CampaignState::studyDone);
     case CampaignState::studyDone:
       if (++c.count <= 11 || !app.explorationView.jobs.empty()) return;

@@ -50,12 +50,12 @@ Project comparisonFixture(int i) {
   project.reflections = i != 0;
   project.horizontalSurfaces = i % 2 == 1;
   project.polarizedAntennas = project.coherentPaths = i % 3 == 1;
-  project.emitterView = i % 2 == 1 ? 2 : 0;
+  project.emitterView = i % 2 == 1 ? EmitterView::all : EmitterView::activeOnly;
   project.furniture.at(0).yaw = 37.0f;
   if (i == 2 || i == 4) project.walls.at(2).rfOpaqueScreen = true;
   if (i == 4) {
     project.polarizedAntennas = project.coherentPaths = true;
-    project.emitterView = 2;
+    project.emitterView = EmitterView::all;
     project.primarySource.radiationPattern = analyticPattern(project.primarySource);
   }
   if (i >= 5) {

@@ -280,7 +280,7 @@ void displayModes(App& app, std::vector<float> levels) {
   std::vector<std::uint8_t> images[3];
   for (int j = 0; j < 3; ++j) {
     const std::int32_t cellsDone = app.renderer.radioMap.cellsDone;
-    settings(app).display = j;
+    settings(app).display = RadioMapDisplay(j);
     updateOnce(app);
     expect(app.renderer.radioMap.complete && app.renderer.radioMap.cellsDone == cellsDone,
            "Display mode rebuilt the map");
@@ -304,7 +304,7 @@ void twoEmittersAndProbe(App& app) {
   second.name = "Box du bureau";
   second.pos = {10.0f, 6.0f};
   app.document.project.extraSources.push_back(second);
-  app.document.project.emitterView = 2;
+  app.document.project.emitterView = EmitterView::all;
   waitForMap(app);
   RadioProbeState& p = app.radioMap.radioProbe;
   p.enabled = p.placed = true;
@@ -324,7 +324,7 @@ void twoEmittersAndProbe(App& app) {
   std::set<std::int32_t> sources;
   for (const ProbePath& path : p.paths) sources.insert(path.emitter);
   expect(sources.size() >= 2, "Explanation omitted a contributing source");
-  settings(app).display = 0;
+  settings(app).display = RadioMapDisplay::fullMap;
   settings(app).focusRegion = false;
   waitForMap(app);
 }
@@ -403,7 +403,8 @@ void sectionRenders(App& app) {
   const PlanGeometry plan = analyzePlan(app.document.project);
   for (SceneSection section :
        {SceneSection::horizontal, SceneSection::verticalX, SceneSection::verticalY}) {
-    for (std::int32_t display : {0, 1, 2}) {
+    for (const RadioMapDisplay display : {RadioMapDisplay::fullMap, RadioMapDisplay::weakAreas,
+                                          RadioMapDisplay::coverageBoundary}) {
       app.viewSettings.rendering.section = section;
       app.viewSettings.rendering.sectionPosition = 0.5f;
       settings(app).display = display;
@@ -412,7 +413,7 @@ void sectionRenders(App& app) {
     }
   }
   app.viewSettings.rendering.section = SceneSection::off;
-  settings(app).display = 0;
+  settings(app).display = RadioMapDisplay::fullMap;
   radioDetailSectionPlacement(app);
   write("Wall masks, doorway geometry and all nine section/display combinations passed.");
   write("Probe sampling, source combination, exact-point parity, height handle, horizontal "
@@ -440,7 +441,7 @@ double veryHighDetail(App& app, const Project& snapshot) {
   s.focusRegion = false;
   s.focusLow = {-1.0f, -1.0f};
   s.focusHigh = {1.0f, 1.0f};
-  s.display = 0;
+  s.display = RadioMapDisplay::fullMap;
   s.thresholdDbm = -67.0f;
   const auto start = Clock::now();
   waitForMap(app);

@@ -135,10 +135,10 @@ void probeHandleIn3d(App& app) {
   const PlanPoint before{p.x, p.y};
   detailFrame(app, s, true, "probe-down");
   const ImGuiIO& io = ImGui::GetIO();
-  write(fmt::format("After down: {} IO={:g},{:g} clicked={}", p.drag, io.MousePos.x, io.MousePos.y,
-                    int(io.MouseClicked[0])));
+  write(fmt::format("After down: {} IO={:g},{:g} clicked={}", int32_t(p.drag), io.MousePos.x,
+                    io.MousePos.y, int(io.MouseClicked[0])));
   detailFrame(app, s + glm::vec2(30.0f, 0.0f), true, "probe-drag");
-  write(fmt::format("After drag: {} point={:g},{:g}", p.drag, p.x, p.y));
+  write(fmt::format("After drag: {} point={:g},{:g}", int32_t(p.drag), p.x, p.y));
   detailFrame(app, s + glm::vec2(30.0f, 0.0f), false);
   expect(std::hypot(p.x - before.x, p.y - before.y) > 0.05f, "Probe cannot be dragged in 3D");
   expect(std::fabs(app.renderer.camera.yaw - yaw) < 1e-5f, "Dragging the probe orbited the camera");

@@ -439,7 +439,7 @@ Project radioProfileDenseProject(int variant) {
   project.reflections = variant != 0;
   project.horizontalSurfaces = variant != 0;
   project.polarizedAntennas = project.coherentPaths = variant == 2;
-  project.emitterView = variant == 2 ? 2 : 0;
+  project.emitterView = variant == 2 ? EmitterView::all : EmitterView::activeOnly;
   if (variant == 2) project.walls.at(2).rfOpaqueScreen = true;
   const int count = variant == 0 ? 88 : 40;
   const FurnitureObject model = project.furniture.at(0);

@@ -67,7 +67,7 @@ void emitterEdits(App& app, std::int32_t frame) {
   undo(app);
   dumpUiFailure(app, frame, emitters(app) == 1, "Undo add emitter failed");
   redo(app);
-  edit(app, [](Project& p) { p.emitterView = 1; });
+  edit(app, [](Project& p) { p.emitterView = EmitterView::allWaves; });
   dumpUiFailure(app, frame, emitters(app) == 2, "Redo add emitter failed");
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -72,15 +73,15 @@ void buildFixture(App& app) {
   edit(app, [](App& a) {
     Project& p = a.document.project;
     p.emitter(p.activeEmitter).pos = {8.0f, 2.0f};
-    p.emitterView = 1;
+    p.emitterView = EmitterView::allWaves;
   });
   app.mainWindow.viewMode = ViewMode::split;
   app.plan.fitPlanRequested = true;
   app.waveField.fieldTime = 12.0f;
   app.renderer.camera.pitch = 0.5f;
   app.viewSettings.revealInterior = true;
-  app.viewSettings.scenePalette = 1;
-  app.document.project.applyBrochureFrenchNames();
+  app.viewSettings.scenePalette = ScenePalette::warm;
+  app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
   refreshPlanGeometry(app.document.planGeometry, app.document.project);
@@ -122,9 +123,10 @@ void checkBestCurve(App& app, std::int32_t frame) {
 void checkSavedWalk(App& app, std::int32_t frame) {
   const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   dumpUiFailure(app, frame, saved.explore.walkSources.size() == 2, "Walk source results not saved");
-  dumpUiFailure(app, frame,
-                saved.view.style.revealInterior && saved.view.style.scenePalette == 1,
-                "Appearance settings not saved");
+  dumpUiFailure(
+      app, frame,
+      saved.view.style.revealInterior && saved.view.style.scenePalette == ScenePalette::warm,
+      "Appearance settings not saved");
 }
 
 }  // namespace
@@ -191,7 +193,7 @@ void receptionStep(App& app, const StartupOptions&, std::int32_t& frame) {
       break;
     case 2927:
       shot(app, "interior-revealed.bmp");
-      app.viewSettings.scenePalette = 2;
+      app.viewSettings.scenePalette = ScenePalette::cool;
       break;
     case kLastCheckedFrame:
       shot(app, "interior-cool.bmp");

@@ -99,7 +99,7 @@ void checkRenderingFeatures(App& app) {
   view.rendering.materials = false;
   expectChanged(app, "plain", cutaway, "Detailed materials had no effect");
   view.rendering.materials = true;
-  view.rendering.style = 1;
+  view.rendering.style = WaveStyle::presentation;
   expectChanged(app, "presentation", cutaway, "Wave styles produced identical images", &previous);
   view.ambient = false;
   expectChanged(app, "no-ambient", previous, "Ambient depth had no effect");
@@ -124,7 +124,7 @@ void checkCameraPersistence(App& app) {
   const WorkspaceState saved = workspaceFromJson(workspaceToJson(app));
   expect(saved.view.viewpoints.size() == 2 && saved.view.viewpoints[1].name == "Cuisine",
          "Viewpoints were not saved");
-  expect(saved.view.style.rendering.style == 1, "Appearance was not saved");
+  expect(saved.view.style.rendering.style == WaveStyle::presentation, "Appearance was not saved");
 
   nlohmann::json corrupt = workspaceToJson(app);
   corrupt["view"]["viewpoints"][0]["zoom"] = 0;

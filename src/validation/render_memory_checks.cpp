@@ -40,7 +40,7 @@ void applyFixture(App& app, int i) {
   Project project = validationFixtureProject();
   project.reflections = i == 1;
   if (i == 1) {
-    project.emitterView = 2;
+    project.emitterView = EmitterView::all;
     project.polarizedAntennas = project.coherentPaths = true;
     project.furniture.at(0).yaw = 37.0f;
     project.walls.at(2).rfOpaqueScreen = true;
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> renderOffscreen(App& app, float timeNs) {
 }
 
 std::vector<std::uint8_t> renderMemoryView(App& app, int display, int pose, int variant) {
-  app.viewSettings.radioMapSettings.display = display;
+  app.viewSettings.radioMapSettings.display = RadioMapDisplay(display);
   app.viewSettings.cutaway = variant == 1;
   app.viewSettings.revealInterior = variant >= 2;
   app.viewSettings.rendering.lowerFrontWalls = variant == 3;
@@ -164,7 +164,7 @@ void applyWaveFixture(App& app, int i) {
   Project project = loadProjectFile("examples/showcase/34-busy-office.pelk");
   project.extraSources.clear();
   project.activeEmitter = 0;
-  project.emitterView = i == 1 ? 1 : 0;
+  project.emitterView = i == 1 ? EmitterView::allWaves : EmitterView::activeOnly;
   if (i == 1)
     for (int k = 1; k <= 7; ++k) {
       Source copy = project.primarySource;
@@ -178,7 +178,7 @@ void applyWaveFixture(App& app, int i) {
   app.renderer.dispatchCoverage(app.document.project, std::nullopt);
   app.viewSettings = ViewSettings{};
   app.viewSettings.visible = true;
-  app.viewSettings.density = 3;
+  app.viewSettings.density = ParticleDensity::high;
   app.viewSettings.pulseIntervalNs = 5.0f;
   app.viewSettings.inspect = i == 0;
   app.viewSettings.architecturalVolume = i >= 2;

@@ -150,7 +150,7 @@ void runRenderPassProfile(App& app, const StartupOptions& options) {
     c.plan = analyzePlan(app.document.project);
     for (int m = 0; m < modes; ++m) {
       for (int p = 0; p < 3; ++p) {
-        app.viewSettings.radioMapSettings.display = m;
+        app.viewSettings.radioMapSettings.display = RadioMapDisplay(m);
         app.viewSettings.revealInterior = architectureOnly && m == 1;
         renderer.camera = OrbitCamera{};
         renderer.camera.yaw = 0.75f;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/document_file.hpp"
 #include "app/document_state.hpp"
@@ -223,7 +224,7 @@ void sampleLoop(App& app, std::int32_t& frame) {
                     "Sample retained edit history");
       dumpUiFailure(app, frame, !app.localVolume.sliceSettings.active,
                     "Sample retained a stale combined field");
-      app.document.project.applyBrochureFrenchNames();
+      app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
       if (wave) {
         app.waveField.fieldTime = 40.0f;
         app.waveField.fieldPlaying = true;

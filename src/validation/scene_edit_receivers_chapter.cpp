@@ -119,7 +119,7 @@ void deleteAndAnimate(App& app, std::int32_t frame) {
   undo(app);
   addEmitter(app);
   Project& q = app.document.project;
-  q.emitterView = 1;
+  q.emitterView = EmitterView::allWaves;
   app.viewSettings.isolate = false;
   const std::vector<int32_t> shown = transmittingEmitters(q, false);
   dumpUiFailure(app, frame,

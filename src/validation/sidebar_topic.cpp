@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -58,7 +59,7 @@ void sidebarStep(App& app, const StartupOptions&, std::int32_t& frame) {
   if (frame < kAccordionFrame) {
     switch (frame % 20) {
       case 0:
-        app.document.project.applyBrochureFrenchNames();
+        app.document.project.applyBrochureFrenchNames(app.brochure.frenchNames);
         app.inspector.inspectorTab = 0;
         app.plan.visibleLayersPopupOpen = false;
         app.selection.selectedId.clear();

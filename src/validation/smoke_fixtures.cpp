@@ -97,7 +97,7 @@ void addEmitters(Project& p, int count) {
     s.antennaAzimuth = 110.0f;
     p.extraSources.push_back(s);
   }
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
 }
 
 void openAll(Project& p, bool open) {
@@ -201,7 +201,7 @@ Project complexPatternCase(const Project& base, int k) {
     Source second = copyOf(p.primarySource, "pattern-secondary", {8.0f, 2.0f});
     second.radiationPattern = measuredStylePattern(second, 0.5);
     p.extraSources.push_back(second);
-    p.emitterView = 2;
+    p.emitterView = EmitterView::all;
   }
   if (region)
     p.primarySource.localRegion =

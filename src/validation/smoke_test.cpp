@@ -179,7 +179,7 @@ void eightEmitters(App& app, float& worst) {
     source.height = i % 2 == 0 ? 2.4f : 5.0f;
     base.extraSources.push_back(source);
   }
-  for (const int32_t view : {0, 1, 2})
+  for (const EmitterView view : {EmitterView::activeOnly, EmitterView::allWaves, EmitterView::all})
     for (int combination = 0; combination < 3; ++combination) {
       Project p = base;
       p.emitterView = view;
@@ -195,7 +195,7 @@ void eightEmitters(App& app, float& worst) {
     }
   // Each emitter's fronts in its own block of the storage.
   Project all = base;
-  all.emitterView = 2;
+  all.emitterView = EmitterView::all;
   app.renderer.dispatchCoverage(all, std::nullopt);
   checkEmitterFronts(app, all);
 }

@@ -140,8 +140,8 @@ void checkBlockedExport(App& app, std::int32_t frame) {
                 "Underresolved export started encoding");
 }
 
-void beginStructureExport(App& app, ViewMode view, int resolution, int frameRate,
-                          const char* name) {
+void beginStructureExport(App& app, ViewMode view, ExportResolution resolution,
+                          ExportFrameRate frameRate, const char* name) {
   VideoExportWindowState& e = app.video;
   e.exportView = view;
   e.exportResolution = resolution;
@@ -194,7 +194,8 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
       e.exportPlanViewSize = {600.0f, 600.0f};
       app.plan.planZoom = 1000.0f;
       app.plan.planPan = {-4700.0f, -3700.0f};
-      beginStructureExport(app, ViewMode::plan, 0, 0, "field-structure-2d.mp4");
+      beginStructureExport(app, ViewMode::plan, ExportResolution::hd, ExportFrameRate::fps30,
+                           "field-structure-2d.mp4");
       break;
     }
     case 1274:
@@ -202,7 +203,8 @@ void fieldStructureFrame(App& app, std::int32_t& frame) {
                     "The refined 2D movie did not finish"))
         return;
       dumpUiFailure(app, frame, exportDone(app), "Refined 2D movie failed");
-      beginStructureExport(app, ViewMode::scene, 1, 1, "field-structure-3d.mp4");
+      beginStructureExport(app, ViewMode::scene, ExportResolution::fullHd, ExportFrameRate::fps60,
+                           "field-structure-3d.mp4");
       break;
     case 1275:
       if (holdFrame(fieldHold, frame, app.video.exportRunning, kDefaultHoldLimitSeconds,

@@ -87,7 +87,7 @@ Project upgradeScenario(int k) {
     second.pos = {2.6f, 1.7f};
     second.frequency = 5.0f;
     p.extraSources.push_back(second);
-    p.emitterView = 2;
+    p.emitterView = EmitterView::all;
   }
   if (k == 3) {
     p.coherentPaths = true;

@@ -164,8 +164,8 @@ void sampleMapAndVideo(App& app) {
   bilingualFrames(app, "upgrade12-fr.bmp", "upgrade12-en.bmp");
 
   app.video.exportView = ViewMode::scene;
-  app.video.exportResolution = 0;
-  app.video.exportFrameRate = 0;
+  app.video.exportResolution = ExportResolution::hd;
+  app.video.exportFrameRate = ExportFrameRate::fps30;
   app.video.exportSeconds = 1;
   app.video.exportCameraTour = true;
   Viewpoint general;

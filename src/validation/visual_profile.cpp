@@ -149,7 +149,7 @@ Project visualProfileScene(std::int32_t walls) {
 ViewSettings visualProfileView() {
   ViewSettings view;
   view.clean = true;
-  view.density = 3;
+  view.density = ParticleDensity::high;
   return view;
 }
 

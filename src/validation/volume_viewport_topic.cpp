@@ -172,7 +172,7 @@ void step(App& app, std::int32_t frame) {
       reopenKeepsSettings(app, frame);
       app.mainWindow.viewMode = ViewMode::plan;
       v.regionEditInPlan = true;
-      app.plan.planFitBox = {1.8f, 1.8f, 2.2f, 2.2f};
+      app.plan.planFitBox = {.minX = 1.8f, .minY = 1.8f, .maxX = 2.2f, .maxY = 2.2f};
       app.plan.planFitBoxPending = true;
       app.plan.fitPlanRequested = true;
       break;

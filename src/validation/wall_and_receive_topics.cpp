@@ -122,7 +122,12 @@ void ellipticalFrame(App& app, std::int32_t& frame) {
     case 1365:
       dumpUiFailure(app, frame, r.incidentWave.ellipticityDeg == 45.0f,
                     "Circular preset input failed");
-      r.extraWaves = {IncidentWaveSettings{90.0f, 0.0f, 90.0f, 0.3f, -65.0f, -22.5f}};
+      r.extraWaves = {IncidentWaveSettings{.azimuthDeg = 90.0f,
+                                           .elevationDeg = 0.0f,
+                                           .polarizationDeg = 90.0f,
+                                           .strength = 0.3f,
+                                           .phaseDeg = -65.0f,
+                                           .ellipticityDeg = -22.5f}};
       beginVolumeReceive(app);
       break;
     case 1366:

@@ -25,7 +25,7 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTourFrames = 36;
-const OrbitCamera kFixtureCamera{0.75f, 0.5f, 18.0f, {0.0f, 0.0f, 0.0f}};
+const OrbitCamera kFixtureCamera{.yaw = 0.75f, .pitch = 0.5f, .distance = 18.0f};
 
 struct FadeFixture {
   explicit FadeFixture(Renderer& owner) : renderer(owner) {}

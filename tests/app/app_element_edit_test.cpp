@@ -232,11 +232,11 @@ TEST(DeleteSelection, SingleSelectionByKind) {
   App app;
   loadTestPlan(app);
   app.selection.selectedFurniture = 0;
-  app.plan.canvasDrag = 6;
+  app.plan.canvasDrag = PlanDrag::furniture;
   deleteSelection(app);
   EXPECT_TRUE(app.document.project.furniture.empty());
   EXPECT_EQ(app.selection.selectedFurniture, -1);
-  EXPECT_EQ(app.plan.canvasDrag, 0);
+  EXPECT_EQ(app.plan.canvasDrag, PlanDrag::none);
 
   app.selection.selectedWall = 0;
   deleteSelection(app);

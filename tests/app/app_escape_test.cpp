@@ -42,12 +42,14 @@ TEST(Escape, EndsTheToolTheChainAndThePlacement) {
 // where the drag left them.
 TEST(Escape, TakesBackAFurnitureDragOnly) {
   struct Case {
-    int32_t drag;
+    PlanDrag drag;
     bool takenBack;
   };
-  const Case cases[] = {{1, false}, {3, false}, {5, false}, {6, true}, {8, true}, {10, true}};
+  const Case cases[] = {{PlanDrag::emitter, false},       {PlanDrag::wallEndA, false},
+                        {PlanDrag::opening, false},       {PlanDrag::furniture, true},
+                        {PlanDrag::furnitureRight, true}, {PlanDrag::furnitureBottom, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.drag);
+    SCOPED_TRACE(int32_t(c.drag));
     App app;
     loadTestPlan(app);
     dragUnderWay(app);
@@ -57,7 +59,7 @@ TEST(Escape, TakesBackAFurnitureDragOnly) {
     EXPECT_EQ(app.document.project.walls[0].a.y, c.takenBack ? 0.0f : 1.0f);
     EXPECT_EQ(app.document.editPending, !c.takenBack);
     EXPECT_EQ(app.coverage.fieldDirty, c.takenBack);
-    EXPECT_EQ(app.plan.canvasDrag, c.takenBack ? 0 : c.drag);
+    EXPECT_EQ(app.plan.canvasDrag, c.takenBack ? PlanDrag::none : c.drag);
   }
 }
 

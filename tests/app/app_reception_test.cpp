@@ -187,7 +187,7 @@ TEST_F(AppReception, NoExplanationWithoutAUsableEmitterOrReceiver) {
 }
 
 TEST_F(AppReception, ProbeObstaclesOfEveryTransmittingEmitter) {
-  app.document.project.emitterView = 2;
+  app.document.project.emitterView = EmitterView::all;
   tickProbeObstacles(app.radioMap, app.document.project);
   EXPECT_TRUE(app.radioMap.obstacleKey.empty());  // no valid probe value yet
 

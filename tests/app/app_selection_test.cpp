@@ -54,13 +54,13 @@ TEST(AppSelection, SelectingResetsToolsAndAsksForTheInspectorSection) {
   app.plan.tool = 2;
   app.plan.wallChainActive = true;
   app.plan.measureStarted = true;
-  app.plan.canvasDrag = 6;
+  app.plan.canvasDrag = PlanDrag::furniture;
   app.selection.multiSelection = {wallRef("w1"), wallRef("w3")};
   select(app, ElementKind::furniture, 0, "f1");
   EXPECT_EQ(app.plan.tool, 0);
   EXPECT_FALSE(app.plan.wallChainActive);
   EXPECT_FALSE(app.plan.measureStarted);
-  EXPECT_EQ(app.plan.canvasDrag, 0);
+  EXPECT_EQ(app.plan.canvasDrag, PlanDrag::none);
   EXPECT_TRUE(app.selection.multiSelection.empty());
   EXPECT_EQ(app.selection.selectedFurniture, 0);
   EXPECT_EQ(app.selection.selectedId, "f1");
@@ -267,11 +267,11 @@ TEST(AppPicking, DraggedWallEndIsNotItsOwnSnapTarget) {
   loadTestPlan(app);
   app.plan.planZoom = 10.0f;       // 1 m snap radius
   app.selection.selectedWall = 1;  // w2, (6, 0) - (6, 4)
-  app.plan.canvasDrag = 4;         // dragging end b
+  app.plan.canvasDrag = PlanDrag::wallEndB;  // dragging end b
   // The end of w3 at (6, 4) is skipped with it: the grid point wins.
   EXPECT_EQ(snapPoint(app.plan, app.selection, app.document.project, app.input, {6.3f, 4.3f}, true),
             PlanPoint(6.5f, 4.5f));
-  app.plan.canvasDrag = 0;
+  app.plan.canvasDrag = PlanDrag::none;
   EXPECT_EQ(snapPoint(app.plan, app.selection, app.document.project, app.input, {6.3f, 4.3f}, true),
             PlanPoint(6.0f, 4.0f));
 }

@@ -50,7 +50,7 @@ ExplorationState everything() {
   s.limitRoom = true;
   s.placementRoomPoint = {1.5f, 2.5f};
   s.installationPoints = {{1.0f, 1.0f}, {-99.5f, 100.0f}};
-  s.receiverPriority = {{"r1", 2}, {"r2", 0}};
+  s.receiverPriority = {{"r1", ReceiverPriority::essential}, {"r2", ReceiverPriority::normal}};
   s.protectedReceivers = {"r1"};
   s.allowedLoss = 6.0f;
   s.roomThreshold = -40.0f;
@@ -118,7 +118,7 @@ TEST(ExplorationJson, EveryMemberAndMapReadsBackAndTheDerivedResultsAreRecompute
   const std::string first = written(s);
   const ExplorationState read = explorationFromJson(json::parse(first));
   EXPECT_EQ(written(read), first);
-  EXPECT_EQ(read.receiverPriority.at("r1"), 2);
+  EXPECT_EQ(read.receiverPriority.at("r1"), ReceiverPriority::essential);
   EXPECT_EQ(read.beforeReceivers[1].powerDbm, -300.0f);
   EXPECT_FALSE(read.beforeReceivers[1].available);
 
@@ -239,7 +239,7 @@ TEST(ExplorationJson, WhatIsWrittenIsAlwaysReadBack) {
   s.candidates.assign(70, {1.0f, 1.0f});
   s.installationPoints = {{500.0f, 1.0f}, {2.0f, 2.0f}};
   s.targetReceiverIds.assign(300, "r");
-  for (int i = 0; i < 300; ++i) s.receiverPriority["r" + std::to_string(i)] = 7;
+  for (int i = 0; i < 300; ++i) s.receiverPriority["r" + std::to_string(i)] = ReceiverPriority(7);
   s.afterReceivers.assign(300, receiverLevel("r", std::numeric_limits<float>::quiet_NaN(), true));
   s.allowedLoss = 9.0f;
   s.threshold = std::numeric_limits<float>::infinity();
@@ -266,7 +266,7 @@ TEST(ExplorationJson, WhatIsWrittenIsAlwaysReadBack) {
   ASSERT_EQ(read.installationPoints.size(), 1u);
   EXPECT_EQ(read.installationPoints[0], PlanPoint(2.0f, 2.0f));
   EXPECT_EQ(read.receiverPriority.size(), 256u);
-  EXPECT_EQ(read.receiverPriority.begin()->second, 2);
+  EXPECT_EQ(read.receiverPriority.begin()->second, ReceiverPriority::essential);
   EXPECT_EQ(read.afterReceivers.size(), 256u);
   EXPECT_FALSE(read.afterReceivers[0].available);
   EXPECT_EQ(read.walkSources.size(), 8u);

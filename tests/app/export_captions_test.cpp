@@ -109,7 +109,7 @@ TEST(ExportCaptions, BottomBandFollowsTheDisplayAndTheProject) {
        "Single-bounce fronts + receiver trails | Approximate model"},
       {"all emitters everywhere, direct only",
        [](VideoExportJob& j) {
-         j.project.emitterView = 2;
+         j.project.emitterView = EmitterView::all;
          j.project.reflections = false;
        },
        ExportLegend::coverageBar, "", "-95                 -62                  -30 dBm",

@@ -92,7 +92,7 @@ TEST(RadioProbeKey, ChangesWithThePointTheMapContentAndTheBuildSettingsOnly) {
   EXPECT_NE(key, radioProbeKey(project, detail, 1.000001f, 2.0f, 1.2f));
   RadioMapSettings look = settings;
   look.opacity = 0.8f;
-  look.display = 1;
+  look.display = RadioMapDisplay::weakAreas;
   EXPECT_EQ(key, radioProbeKey(project, look, 1.000001f, 2.0f, 1.2f));
   Project moved = project;
   moved.primarySource.pos.x += 0.5f;

@@ -60,7 +60,7 @@ TEST(BuiltinProjects, ExperimentsAreValidAndShowTheirEffect) {
     SCOPED_TRACE(index);
     const Project p = experimentProject(index);
     EXPECT_NO_THROW(validateProject(p));
-    EXPECT_EQ(p.emitterView, 1);
+    EXPECT_EQ(p.emitterView, EmitterView::allWaves);
   }
   const Project layered = experimentProject(3);
   float sum = 0.0f;

@@ -164,7 +164,7 @@ inline Project richProject() {
     p.extraSources.push_back(extra);
   }
   p.activeEmitter = 3;
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
 
   p.currentReceiver.id = "rx-main";
   p.currentReceiver.name = "Bureau";

@@ -245,6 +245,11 @@ TEST(ProjectJson, ProjectRulesGuardBothDirections) {
   json doc = documentOf(test::richProjectWithoutRegions());
   doc["walls"][1]["id"] = doc["walls"][0]["id"];
   EXPECT_EQ(readFailure(doc), "Missing or duplicate entity ID.");
+
+  json unknownView = documentOf(test::richProjectWithoutRegions());
+  unknownView["emitterView"] = 3;
+  EXPECT_EQ(readFailure(unknownView),
+            "Invalid emitter list or display mode (maximum eight sources).");
 }
 
 TEST(ProjectJson, WriterRefusesWhatTheReaderWouldRefuse) {
@@ -294,7 +299,7 @@ TEST(ProjectJson, NumbersOutsideTheirFieldsAreRefusedNotWrapped) {
   }
   json truncated = defaultDocument();
   truncated["emitterView"] = 1.9;  // fractional values truncate toward zero
-  EXPECT_EQ(projectFromJson(truncated.dump()).emitterView, 1);
+  EXPECT_EQ(projectFromJson(truncated.dump()).emitterView, EmitterView::allWaves);
 }
 
 }  // namespace

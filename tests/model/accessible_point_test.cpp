@@ -109,7 +109,7 @@ TEST(AccessiblePoint, OnlyTransmittingEmittersKeepReceiversAway) {
   extra.pos = {1.0f, 8.0f};
   p.extraSources = {extra};
   EXPECT_TRUE(p.isAccessiblePoint({1.3f, 8.0f}, 1.2f));
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
   EXPECT_FALSE(p.isAccessiblePoint({1.3f, 8.0f}, 1.2f));
 
   // Inside a local region's box (bounds included) the region's model holds.

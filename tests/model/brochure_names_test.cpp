@@ -6,12 +6,6 @@
 namespace pelk {
 namespace {
 
-struct BrochureFlag {
-  explicit BrochureFlag(bool on) : previous(brochureFrenchNames) { brochureFrenchNames = on; }
-  ~BrochureFlag() { brochureFrenchNames = previous; }
-  bool previous;
-};
-
 Project showcase() {
   Project p;
   p.name = "Untitled project";
@@ -35,16 +29,14 @@ Project showcase() {
 
 TEST(BrochureNames, FrenchShowcaseNamesOnlyWithTheOption) {
   {
-    BrochureFlag off(false);
     Project p = showcase();
-    p.applyBrochureFrenchNames();
+    p.applyBrochureFrenchNames(false);
     EXPECT_EQ(p.name, "Untitled project");
     EXPECT_EQ(p.furniture[0].name, "Sofa");
   }
-  BrochureFlag on(true);
   Project p = showcase();
   const int32_t sofaKind = inferKind(p.furniture[0]);
-  p.applyBrochureFrenchNames();
+  p.applyBrochureFrenchNames(true);
   EXPECT_EQ(p.name, "Étude du champ local");
   EXPECT_EQ(p.emitter(0).name, "Émetteur 1");
   EXPECT_EQ(p.emitter(1).name, "Émetteur 2");
@@ -59,7 +51,7 @@ TEST(BrochureNames, FrenchShowcaseNamesOnlyWithTheOption) {
 
   Project apartment;
   apartment.name = "Apartment study";
-  apartment.applyBrochureFrenchNames();
+  apartment.applyBrochureFrenchNames(true);
   EXPECT_EQ(apartment.name, "Appartement de démonstration");
 }
 

@@ -73,18 +73,18 @@ TEST(ProjectSlots, ActivatingAReceiverSwapsItIntoTheSlot) {
 TEST(ProjectSlots, TransmittingEmittersFollowTheViewMode) {
   struct Case {
     const char* name;
-    int32_t view;
+    EmitterView view;
     int32_t active;
     std::vector<int32_t> radio;
     std::vector<int32_t> waves;
   };
   // Emitters: 0 on, 1 on but invisible, 2 disabled, 3 on.
   const Case cases[] = {
-      {"active only", 0, 0, {0}, {0}},
-      {"all waves, active radio", 1, 0, {0}, {0, 3}},
-      {"all everywhere", 2, 0, {0, 1, 3}, {0, 3}},
-      {"invisible active emitter", 0, 1, {1}, {}},
-      {"disabled active emitter", 1, 2, {}, {0, 3}},
+      {"active only", EmitterView::activeOnly, 0, {0}, {0}},
+      {"all waves, active radio", EmitterView::allWaves, 0, {0}, {0, 3}},
+      {"all everywhere", EmitterView::all, 0, {0, 1, 3}, {0, 3}},
+      {"invisible active emitter", EmitterView::activeOnly, 1, {1}, {}},
+      {"disabled active emitter", EmitterView::allWaves, 2, {}, {0, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,12 +104,12 @@ TEST(ProjectSlots, SingleEmitterProjectHoldsOneEmitterInThePrimarySlot) {
   Project p;
   p.extraSources = {namedSource("s1"), namedSource("s2")};
   p.activeEmitter = 1;
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
   const Project single = singleEmitterProject(p, 2);
   EXPECT_EQ(single.primarySource.id, "s2");
   EXPECT_TRUE(single.extraSources.empty());
   EXPECT_EQ(single.activeEmitter, 0);
-  EXPECT_EQ(single.emitterView, 0);
+  EXPECT_EQ(single.emitterView, EmitterView::activeOnly);
   EXPECT_TRUE(single.hasEmitter);
   EXPECT_THROW(singleEmitterProject(p, 3), std::out_of_range);
   EXPECT_THROW(singleEmitterProject(p, -1), std::out_of_range);

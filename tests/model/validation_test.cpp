@@ -179,13 +179,13 @@ TEST(ProjectValidation, EachRuleAtItsBoundaries) {
            p.extraSources.push_back(s);
          }
          p.activeEmitter = 7;
-         p.emitterView = 2;
+         p.emitterView = EmitterView::all;
        }, ""},
       {"nine emitters", [](Project& p) { p.extraSources.resize(8); }, emitterList},
       {"active emitter beyond the list", [](Project& p) { p.activeEmitter = 2; }, emitterList},
       {"negative active emitter", [](Project& p) { p.activeEmitter = -1; }, emitterList},
-      {"emitter view 3", [](Project& p) { p.emitterView = 3; }, emitterList},
-      {"negative emitter view", [](Project& p) { p.emitterView = -1; }, emitterList},
+      {"emitter view 3", [](Project& p) { p.emitterView = EmitterView(3); }, emitterList},
+      {"negative emitter view", [](Project& p) { p.emitterView = EmitterView(-1); }, emitterList},
       {"no emitter, active emitter 1", [](Project& p) {
          p = blankProject();
          p.activeEmitter = 1;

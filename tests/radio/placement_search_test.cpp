@@ -191,11 +191,11 @@ TEST(PlacementSearch, TargetReceiversCountWithTheirOwnLevelsAndPriorities) {
   const CoverageSnapshot both = mapOf(p, -40.0f);
   PlacementScore s = scorePlacementCandidate(rules, both);
   EXPECT_FLOAT_EQ(s.covered, 0.5f);
-  rules.receiverPriority = {{"far", 2}};
+  rules.receiverPriority = {{"far", ReceiverPriority::essential}};
   s = scorePlacementCandidate(rules, both);
   EXPECT_FLOAT_EQ(s.covered, 0.2f);
   EXPECT_NEAR(s.meanDbm, (near + 4.0f * far) / 5.0f, 1e-3f);
-  rules.receiverPriority = {{"far", 7}};  // clamped to essential
+  rules.receiverPriority = {{"far", ReceiverPriority(7)}};  // clamped to essential
   EXPECT_FLOAT_EQ(scorePlacementCandidate(rules, both).covered, 0.2f);
   EXPECT_EQ(scorePlacementCandidate(PlacementRules{}, both).meanDbm, -300.0f);
 }

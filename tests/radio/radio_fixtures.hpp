@@ -108,7 +108,7 @@ inline std::vector<Fixture> fixtures() {
   second.power = 14.0f;
   second.frequency = 5.2f;
   two.extraSources.push_back(second);
-  two.emitterView = 2;
+  two.emitterView = EmitterView::all;
   out.push_back({"two emitters", two});
   Project polarized = walledRoom();
   polarized.polarizedAntennas = true;

@@ -59,7 +59,7 @@ TEST(RadioMapKey, SignedZeroAndFocusCorners) {
   display.opacity = 0.9f;
   display.minimumDbm = -60.0f;
   display.paused = true;
-  display.display = 1;
+  display.display = RadioMapDisplay::weakAreas;
   display.thresholdDbm = -50.0f;
   EXPECT_EQ(projectRadioMapKey(p, display), base);
   RadioMapSettings adaptiveOff;

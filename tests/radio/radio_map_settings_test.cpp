@@ -22,8 +22,9 @@ TEST(RadioMapSettings, ValidityRules) {
       {"quality 3", [](RadioMapSettings& s) { s.quality = 3; }, true},
       {"quality 4", [](RadioMapSettings& s) { s.quality = 4; }, false},
       {"quality -1", [](RadioMapSettings& s) { s.quality = -1; }, false},
-      {"display 2", [](RadioMapSettings& s) { s.display = 2; }, true},
-      {"display 3", [](RadioMapSettings& s) { s.display = 3; }, false},
+      {"display 2", [](RadioMapSettings& s) { s.display = RadioMapDisplay::coverageBoundary; },
+       true},
+      {"display 3", [](RadioMapSettings& s) { s.display = RadioMapDisplay(3); }, false},
       {"layers 0", [](RadioMapSettings& s) { s.verticalSamples = 0; }, true},
       {"layers 4", [](RadioMapSettings& s) { s.verticalSamples = 4; }, false},
       {"layers 8", [](RadioMapSettings& s) { s.verticalSamples = 8; }, true},
@@ -72,7 +73,7 @@ TEST(RadioMapSettings, JsonRoundTripAndDefaults) {
   s.focusRegion = true;
   s.focusLow = {1.25f, -2.0f};
   s.focusHigh = {4.0f, 3.5f};
-  s.display = 2;
+  s.display = RadioMapDisplay::coverageBoundary;
   s.thresholdDbm = -70.0f;
   const json written = radioMapSettingsToJson(s);
   EXPECT_EQ(written.size(), 11u);

@@ -118,7 +118,7 @@ TEST(CombinedReceivedPower, SumsTheTransmittingEmitters) {
   p.extraSources[0].pos = {9.0f, 5.0f};  // both 4 m from the point
   const float one = combinedReceivedPower(p, {5.0f, 5.0f}, 1.2f);
   EXPECT_FLOAT_EQ(one, receivedPower(p, {5.0f, 5.0f}, 1.2f));  // only the active one transmits
-  p.emitterView = 2;
+  p.emitterView = EmitterView::all;
   EXPECT_NEAR(combinedReceivedPower(p, {5.0f, 5.0f}, 1.2f) - one, 10.0 * std::log10(2.0), 1e-3);
 
   p.primarySource.enabled = false;

@@ -486,7 +486,7 @@ TEST_F(GpuRadioMap, BusyTicksLeaveTheBatchAndKeyChangesRestart) {
     const uint64_t resets = m.statistics.resets;
 
     settings.opacity = 0.9f;  // display only: the finished map stays
-    settings.display = 2;
+    settings.display = RadioMapDisplay::coverageBoundary;
     renderer.updateRadioMap(project, settings);
     EXPECT_TRUE(m.complete);
     EXPECT_EQ(m.statistics.resets, resets);
@@ -917,13 +917,14 @@ TEST_F(GpuRadioMap, WeakAreasShowOnlyCellsBelowTheThreshold) {
   const GlFramebuffer target = createGlFramebuffer(&colour, nullptr);
   struct Case {
     const char* name;
-    int32_t display;
+    RadioMapDisplay display;
     float threshold, minimum;
     bool drawn;
   };
-  const Case cases[] = {{"weak, level below threshold", 1, -50.0f, -95.0f, true},
-                        {"weak, level above threshold", 1, -67.0f, -95.0f, false},
-                        {"full map, below minimum", 0, -67.0f, -55.0f, false}};
+  const Case cases[] = {
+      {"weak, level below threshold", RadioMapDisplay::weakAreas, -50.0f, -95.0f, true},
+      {"weak, level above threshold", RadioMapDisplay::weakAreas, -67.0f, -95.0f, false},
+      {"full map, below minimum", RadioMapDisplay::fullMap, -67.0f, -55.0f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bindGlFramebuffer(target);

@@ -512,7 +512,7 @@ TEST(SceneMarkers, EmittersReceiversAndProbesFollowTheDisplay) {
     SCOPED_TRACE(c.name);
     Project p;
     p.hasReceiver = c.receivers;
-    p.emitterView = c.emitterView;
+    p.emitterView = EmitterView(c.emitterView);
     Source disabled;
     disabled.enabled = false;
     disabled.color = 9;

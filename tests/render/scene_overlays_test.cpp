@@ -90,7 +90,7 @@ TEST(AntennaMarkers, AxesOfTransmittingEmittersAndTheReceiverWithPolarizedAntenn
   // Elevation 90: upright.
   EXPECT_NEAR(list[3].position[1] - list[2].position[1], 0.6f, 1e-5f);
 
-  project.emitterView = 1;
+  project.emitterView = EmitterView::allWaves;
   list.clear();
   addAntennaMarkers(list, project);
   ASSERT_EQ(list.size(), 6u);

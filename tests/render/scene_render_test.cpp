@@ -99,7 +99,7 @@ TEST(SceneChangeHash, EveryInputOfTheStaticGeometryChangesIt) {
       {"emitter colour", [](HashInputs& h) { h.project.primarySource.color = 3; }},
       {"emitter disabled", [](HashInputs& h) { h.project.primarySource.enabled = false; }},
       {"emitter hidden", [](HashInputs& h) { h.project.primarySource.visible = false; }},
-      {"emitter view mode", [](HashInputs& h) { h.project.emitterView = 1; }},
+      {"emitter view mode", [](HashInputs& h) { h.project.emitterView = EmitterView::allWaves; }},
       {"receiver lowered", [](HashInputs& h) { h.project.currentReceiver.position.z = 1.0f; }},
       {"receiver added", [](HashInputs& h) { h.project.extraReceivers.emplace_back(); }},
       {"no receiver", [](HashInputs& h) { h.project.hasReceiver = false; }},

@@ -55,7 +55,7 @@ inline Project twoEmitterRoom() {
   second.height = 1.47f;
   second.color = 3;
   p.extraSources.push_back(second);
-  p.emitterView = 1;
+  p.emitterView = EmitterView::allWaves;
   p.currentReceiver.position = {7.0f, 2.0f, 1.2f};
   return p;
 }

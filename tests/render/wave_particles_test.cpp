@@ -179,7 +179,7 @@ TEST(ParticleConstants, KeepsViewValuesInRangeAndColoursByEmitter) {
 TEST(ParticleLayout, SlotsOfEmittersAndAgesAndTheSpriteBase) {
   // Emitters 0 and 2 transmit in the wave displays; emitter 1 is hidden.
   Project project;
-  project.emitterView = 1;
+  project.emitterView = EmitterView::allWaves;
   project.extraSources.resize(2);
   project.extraSources[0].visible = false;
 
@@ -557,7 +557,7 @@ TEST(WaveSprites, WallContactsOfEveryEmitterAndAge) {
   Source second = project.primarySource;
   second.pos = {6.0f, 2.5f};
   project.extraSources.push_back(second);
-  project.emitterView = 1;
+  project.emitterView = EmitterView::allWaves;
   SceneRenderInputs in = spriteInputs();
   in.view.contacts = true;
   in.view.isolate = true;

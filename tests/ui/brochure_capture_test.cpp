@@ -67,13 +67,7 @@ class GpuBrochureCapture : public testing::InTemporaryFolder {
     InTemporaryFolder::SetUp();
     // The run opens the showcase samples from the program's folder.
     fs::create_directory_symlink(fs::path(PELK_SOURCE_DIR) / "examples", "examples");
-    previousNames_ = brochureFrenchNames;
   }
-  void TearDown() override {
-    brochureFrenchNames = previousNames_;
-    InTemporaryFolder::TearDown();
-  }
-  bool previousNames_ = false;
 };
 
 TEST_F(GpuBrochureCapture, TheFirstStagesShowTheFrenchShowcaseAndWriteTheirFiles) {

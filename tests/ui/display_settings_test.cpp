@@ -124,10 +124,11 @@ TEST_F(DisplaySettings, SwitchesAndCombosWriteTheirMembers) {
       {"3D appearance", "Ambient depth (SSAO)", nullptr,
        [](const App& a) { return !a.viewSettings.ambient; }},
       {"3D appearance", "Wave style", "Presentation",
-       [](const App& a) { return a.viewSettings.rendering.style == 1; }},
+       [](const App& a) { return a.viewSettings.rendering.style == WaveStyle::presentation; }},
       {"3D appearance", "Scene palette", "Cool",
-       [](const App& a) { return a.viewSettings.scenePalette == 2; }},
-      {nullptr, "High", nullptr, [](const App& a) { return a.viewSettings.density == 3; }},
+       [](const App& a) { return a.viewSettings.scenePalette == ScenePalette::cool; }},
+      {nullptr, "High", nullptr,
+       [](const App& a) { return a.viewSettings.density == ParticleDensity::high; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

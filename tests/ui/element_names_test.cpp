@@ -24,7 +24,7 @@ namespace {
 // French, and one of each that the user named.
 Project namedDevices() {
   Project p = testPlan();
-  p.emitterView = 1;  // every emitter on the plan
+  p.emitterView = EmitterView::allWaves;  // every emitter on the plan
   Source french = p.primarySource;
   french.id = "french";
   french.name = "\xC3\x89metteur 2";  // "Émetteur 2"

@@ -212,7 +212,8 @@ TEST_F(ExplorationTabs, PlacementInputsDiscardTheRankingAndPriorityMakesATarget)
   ui.clickItem("Practical constraints", kTitle);
   ui.clickItem("Priority", kTitle);
   ui.clickItem("Important");
-  EXPECT_EQ(s().receiverPriority[a.document.project.currentReceiver.id], 1);
+  EXPECT_EQ(s().receiverPriority[a.document.project.currentReceiver.id],
+            ReceiverPriority::important);
   EXPECT_EQ(s().targetReceiverIds, std::vector<std::string>{a.document.project.currentReceiver.id});
   EXPECT_FALSE(rankingKept());
   ui.clickItem("Protect current reception", kTitle);

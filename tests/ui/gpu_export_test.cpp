@@ -180,8 +180,8 @@ TEST_F(GpuExport, WaveFieldFramesWaitUntilTheFieldReachesTheirTime) {
 
 TEST_F(GpuExport, TheStartFreezesItsSettingsAndAFailedFrameEndsTheExport) {
   // 60 fps for 30 s is the longest video; the large size gets the higher bitrate.
-  app.video.exportResolution = 1;
-  app.video.exportFrameRate = 1;
+  app.video.exportResolution = ExportResolution::fullHd;
+  app.video.exportFrameRate = ExportFrameRate::fps60;
   app.video.exportSeconds = 30;
   app.waveField.fieldPlaying = true;
   beginExport(app, folder.path / "long.mp4");

@@ -181,7 +181,7 @@ TEST_F(GpuRadioMapPanels, TheProbeReadsTheMapWhereTheRayModelIsComputedAndAnEdit
   EXPECT_NEAR(p.x, 2.6f, 0.05f);
   EXPECT_NEAR(p.y, 1.9f, 0.05f);
   EXPECT_FALSE(p.placing);
-  EXPECT_EQ(p.drag, 0);
+  EXPECT_EQ(p.drag, ProbeDrag::none);
 
   // On a "Vertical X" section a click places the probe in the section's plane; a click beside
   // the map leaves it where it was and placing goes on.

@@ -195,11 +195,11 @@ TEST_F(ObstacleEditor, ANewNameIsNoLongerAutomatic) {
 }
 
 TEST_F(ObstacleEditor, DeleteObstacleIsOneUndoStepAndEndsTheSelection) {
-  app().plan.canvasDrag = 6;
+  app().plan.canvasDrag = PlanDrag::furniture;
   ui.clickItem("Delete obstacle");
   EXPECT_TRUE(app().document.project.furniture.empty());
   EXPECT_EQ(app().selection.selectedFurniture, -1);
-  EXPECT_EQ(app().plan.canvasDrag, 0);
+  EXPECT_EQ(app().plan.canvasDrag, PlanDrag::none);
   EXPECT_EQ(app().document.undoStack.size(), 1u);
   ui.frame();
   EXPECT_EQ(ui.findItem("Delete obstacle"), nullptr);

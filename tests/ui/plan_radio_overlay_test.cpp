@@ -407,7 +407,7 @@ TEST_F(OverlayFrame, AnOpaqueScreenHasAnEdgeFront) {
 TEST_F(OverlayFrame, TwoEmittersDrawInTheirOwnColoursAndIsolationDimsTheOther) {
   Project p = wallPlan();
   p.extraSources = {secondEmitter({2.0f, 6.0f}, 1)};
-  p.emitterView = 1;
+  p.emitterView = EmitterView::allWaves;
   p.hasReceiver = false;  // no paths: the emitters' colours are their fronts and markers
   app().document.project = p;
   app().waveField.fieldTime = 6.0f;
@@ -502,7 +502,7 @@ TEST_F(OverlayFrame, MarkersShowStateSelectionAndNames) {
   Source beyond = secondEmitter({3.0f, 1.0f}, 9);
   beyond.id = "beyond";
   p.extraSources = {off, hidden, beyond};
-  p.emitterView = 1;
+  p.emitterView = EmitterView::allWaves;
   Receiver second;
   second.id = "r2";
   second.name = "Kitchen";

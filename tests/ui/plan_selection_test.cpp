@@ -72,7 +72,7 @@ TEST_F(PlanEditing, TheRectangleSelectsWhatLiesWhollyInside) {
        {6.5f, 4.5f},
        {"primary", "receiver", "n1", "m1"}},
       {"every emitter shown",
-       [](App& a) { a.document.project.emitterView = 2; },
+       [](App& a) { a.document.project.emitterView = EmitterView::all; },
        {1.5f, 2.5f},
        {3.5f, 3.2f},
        {"primary", "e2"}},

@@ -239,7 +239,7 @@ TEST_F(PlanEditing, EachDragMovesOneElementAsOneUndoStep) {
     const Project before = app().document.project;
     drag(c.from, c.to);
     c.check(app().document.project);
-    EXPECT_EQ(app().plan.canvasDrag, kDragNone);
+    EXPECT_EQ(app().plan.canvasDrag, PlanDrag::none);
     EXPECT_EQ(undoCount(), 1u);
     undo(app());
     EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
@@ -282,7 +282,7 @@ TEST_F(PlanEditing, EscapeTakesBackAFurnitureDragButNotAnEmitterDrag) {
     ui.press();
     ui.moveMouse(at(c.from + PlanPoint(1.0f, 2.0f)));
     escape();
-    EXPECT_EQ(app().plan.canvasDrag, c.takenBack ? kDragNone : kDragEmitter);
+    EXPECT_EQ(app().plan.canvasDrag, c.takenBack ? PlanDrag::none : PlanDrag::emitter);
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 2.0f)));
     ui.release();
     const bool same = elementGeometryMap(app().document.project) == elementGeometryMap(before);
@@ -315,7 +315,7 @@ TEST_F(PlanEditing, ALockedElementRefusesTheDragWithItsStatus) {
     ui.press();
     ui.moveMouse(at(c.from + PlanPoint(1.0f, 1.0f)));
     EXPECT_EQ(app().mainWindow.status, kLockedElementStatus);
-    EXPECT_EQ(app().plan.canvasDrag, kDragNone);  // the drag stops at once
+    EXPECT_EQ(app().plan.canvasDrag, PlanDrag::none);  // the drag stops at once
     ui.moveMouse(at(c.from + PlanPoint(2.0f, 1.0f)));
     ui.release();
     EXPECT_EQ(elementGeometryMap(app().document.project), elementGeometryMap(before));
@@ -374,7 +374,7 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
       {"the higher emitter with every emitter shown",
        [&](App& a) {
          second(a);
-         a.document.project.emitterView = 2;
+         a.document.project.emitterView = EmitterView::all;
        },
        {2.0f, 2.0f},
        ElementRef{ElementKind::emitter, "second"}},

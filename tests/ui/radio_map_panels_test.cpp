@@ -62,11 +62,12 @@ class RadioMapPanels : public UiTest {
 
 TEST_F(RadioMapPanels, TheMapViewChoosesWhichLevelSliderIsShown) {
   struct Case {
-    int32_t display;
+    RadioMapDisplay display;
     bool threshold;
   };
-  for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
-    SCOPED_TRACE(c.display);
+  for (const Case c : {Case{RadioMapDisplay::fullMap, false}, Case{RadioMapDisplay::weakAreas, true},
+                       Case{RadioMapDisplay::coverageBoundary, true}}) {
+    SCOPED_TRACE(int32_t(c.display));
     settings().display = c.display;
     ui.frame();
     EXPECT_EQ(ui.findItem("Reception threshold / dBm") != nullptr, c.threshold);

@@ -220,7 +220,9 @@ TEST_F(UnsavedChanges, LookingAtAFreshSampleLeavesItSaved) {
          ui.frames(2);
          t.choose("Map view", "Weak areas");
        },
-       [](const App& a) { return a.viewSettings.radioMapSettings.display == 1; }},
+       [](const App& a) {
+         return a.viewSettings.radioMapSettings.display == RadioMapDisplay::weakAreas;
+       }},
       {"the height slice", [](auto&, UiHarness& ui, App&) { ui.clickItem("Height slice"); },
        [](const App& a) { return a.viewSettings.heightSlice; }},
       {"the continuous field",

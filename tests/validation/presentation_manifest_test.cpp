@@ -20,11 +20,11 @@ TEST(PresentationManifest, MissingMembersTakeTheirDefaults) {
   EXPECT_EQ(scenes[0].select, "");
   EXPECT_EQ(scenes[0].ui, "");
   EXPECT_FALSE(scenes[0].field);
-  EXPECT_EQ(scenes[0].job, 0);
+  EXPECT_EQ(scenes[0].job, PresentationStudy::none);
   EXPECT_EQ(scenes[1].select, "receiver");
   EXPECT_EQ(scenes[1].ui, "tracing");
   EXPECT_TRUE(scenes[1].field);
-  EXPECT_EQ(scenes[1].job, kComparisonJob);
+  EXPECT_EQ(scenes[1].job, PresentationStudy::comparison);
   EXPECT_TRUE(presentationScenes(json::array()).empty());
 }
 

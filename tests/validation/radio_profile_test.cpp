@@ -14,11 +14,11 @@ TEST(RadioProfileProjects, DenseBenchmarkVariantsAddRowsOfThinWallsAndFurniture)
     int variant;
     std::size_t added;
     bool reflections, coherent, screen;
-    std::int32_t emitterView;
+    EmitterView emitterView;
   };
-  const Case cases[] = {{0, 88, false, false, false, 0},
-                        {1, 40, true, false, false, 0},
-                        {2, 40, true, true, true, 2}};
+  const Case cases[] = {{0, 88, false, false, false, EmitterView::activeOnly},
+                        {1, 40, true, false, false, EmitterView::activeOnly},
+                        {2, 40, true, true, true, EmitterView::all}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variant);
     const Project p = radioProfileDenseProject(c.variant);

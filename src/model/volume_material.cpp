@@ -16,13 +16,15 @@ void validateTensor(const PrincipalTensor& t, float lowest, float highest) {
   }
   for (int i = 0; i < 3; ++i) {
     if (!within(t.axis[i], -1.0f, 1.0f)) {
-      throw std::runtime_error("Material rotation axis must have finite components between -1 and 1");
+      throw std::runtime_error(
+          "Material rotation axis must have finite components between -1 and 1");
     }
   }
   if (t.angle != 0.0f) {
     const bool zeroAxis = t.axis.x == 0.0f && t.axis.y == 0.0f && t.axis.z == 0.0f;
     if (zeroAxis || !within(t.angle, -180.0f, 180.0f)) {
-      throw std::runtime_error("Material rotation requires a nonzero axis and angle between -180 and 180");
+      throw std::runtime_error(
+          "Material rotation requires a nonzero axis and angle between -180 and 180");
     }
   }
 }
