@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_exchange_slice.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_volume_exchange.hpp"
 #include "app/study_table.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/full_field_exchange.hpp"

@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/app_convergence.hpp"
+#include "app/app_scattering.hpp"
+#include "app/app_selection.hpp"
+#include "app/document_state.hpp"
 #include "bench_timing.hpp"
 
 #include "app/app.hpp"
-#include "app/edit_commands.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/elements.hpp"
 #include "platform/gl/gl_context.hpp"
 #include "render/coverage_slice.hpp"
 

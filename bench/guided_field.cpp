@@ -23,8 +23,12 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_exchange_slice.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_samples.hpp"
+#include "app/app_volume_exchange.hpp"
+#include "app/app_workspace.hpp"
+#include "app/guided_field_commands.hpp"
 #include "app/save_question.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"

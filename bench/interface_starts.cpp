@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_live_field.hpp"
+#include "app/app_wave_field.hpp"
 #include "bench_timing.hpp"
 #include "window_session.hpp"
 

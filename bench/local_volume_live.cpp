@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_live_field.hpp"
 #include "bench_timing.hpp"
 #include "window_session.hpp"
 
 #include "app/live_field_batch.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/gpu_profiler.hpp"

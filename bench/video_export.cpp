@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/view_commands.hpp"
+#include "app/app_coverage.hpp"
+#include "app/app_export.hpp"
+#include "app/document_state.hpp"
 #include "bench_timing.hpp"
 #include "export/video_frames.hpp"
 #include "files/builtin_projects.hpp"

@@ -23,10 +23,14 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_volume_accuracy.hpp"
+#include "app/app_volume_ports.hpp"
+#include "app/app_volume_radiation.hpp"
+#include "app/app_volume_scattering.hpp"
+#include "app/app_volume_wavefront.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_figures.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/antenna_pattern.hpp"
 #include "platform/gl/gl_context.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_wave_field.hpp"
 #include "bench_timing.hpp"
 #include "window_session.hpp"
 

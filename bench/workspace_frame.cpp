@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"

@@ -25,8 +25,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_workspace.hpp"
 #include "bench_timing.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/nested_json.hpp"

@@ -1,3 +1,5 @@
+#include "app/app_project_commands.hpp"
+#include "app/app_samples.hpp"
 #include "presentation_campaign.hpp"
 
 #include <nlohmann/json.hpp>
@@ -9,8 +11,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
 #include "files/sample_catalog.hpp"
 
 namespace pelk {

@@ -50,16 +50,9 @@
 #include "app/sample_recipe.hpp"
 #include "app/plan_transform.hpp"
 #include "app/radio_map_status.hpp"
-#include "app/radio_probe.hpp"
 #include "app/workspace_state.hpp"
 #include "app/local_records.hpp"
-#include "app/local_volume_commands.hpp"
-#include "app/busy_rules.hpp"
 #include "app/edit_commands.hpp"
-#include "app/export_commands.hpp"
-#include "app/exploration_commands.hpp"
-#include "app/guided_field_commands.hpp"
-#include "app/wave_field_commands.hpp"
 #include "export/video_exporter.hpp"
 #include "field2d/convergence_study.hpp"
 #include "field2d/diagnostic_tile.hpp"
@@ -77,6 +70,7 @@
 #include "render/renderer.hpp"
 #include "interface/input_frame.hpp"
 #include "app/wave_probes.hpp"
+#include "volume/volume_study_settings.hpp"
 
 struct ImDrawList;
 struct ImVec2;
@@ -95,8 +89,8 @@ inline constexpr const char* kCannotPlaceSelectionStatus =
 
 // The one application object, used from the interface thread only. Its state lives in topic
 // records, each in its own header beside the commands that change it. The commands and panels
-// that cross records are free functions over the App in topic headers (app/*_commands.hpp,
-// ui/main_views.hpp, ui/sidebar_panels.hpp, ui/view_panels.hpp, ui/floating_windows.hpp); the
+// that cross records are free functions over the App in topic headers (app/app_*.hpp,
+// app/*_commands.hpp, ui/main_views.hpp, ui/sidebar_panels.hpp, ui/view_panels.hpp, ui/floating_windows.hpp); the
 // methods left here are the frame, the busy rules and the activities that run over many frames.
 //
 // A default `Renderer` holds no GPU object, so an App is constructed and driven headless without
@@ -153,7 +147,7 @@ struct App {
   bool volumetricOpen = false;
 
   // Busy rules: which running activities refuse which operation (the others, with the guided
-  // field's and the coupled regions', are in app/busy_rules.hpp). The studies count in them by
+  // field's and the coupled regions', are in app/app_busy.hpp). The studies count in them by
   // their rows of the study table (app/study_table.hpp).
   // What studyRunningBesideBuild counts but the grid and pulse comparisons and the animation
   // export: the field studies an export must wait for.
@@ -172,7 +166,7 @@ struct App {
   void settleLocalRecords() const;
   void dropLocalRecordsLater();
   // The guided field's sampling (src/app/app_guided_field.cpp; its other commands are in
-  // app/guided_field_commands.hpp); interface thread only.
+  // app/app_guided_field.hpp); interface thread only.
   void sampleGuidedField();
 
   // The main window (src/ui/app_frame.cpp): runs once per interface frame between the interface
@@ -192,7 +186,7 @@ struct App {
   void exportScatteredFieldDialog();
 
   // The local volume: build and study reset (src/app/app_local_volume.cpp), the live field
-  // (src/app/app_live_field.cpp); the studies' commands are in app/local_volume_commands.hpp.
+  // (src/app/app_live_field.cpp); the studies' commands are in app/app_volume_*.hpp.
   void installVolumeScene(VolumeScene scene);
   // The install's parts: the CPU engine's set-up runs off the frame and finishes in a later poll.
   bool volumeBuildStale() const;
@@ -204,12 +198,12 @@ struct App {
   void activateLiveField();
 
   // The "Explore and improve" studies (src/app/app_exploration.cpp; start and cancel are in
-  // app/exploration_commands.hpp). Once per frame, dt the frame time in s: the walkthrough
+  // app/app_exploration.hpp). Once per frame, dt the frame time in s: the walkthrough
   // playback and at most one map.
   void tickExploration(float dt);
 
   // The scattering capture's results (src/app/app_volume_scattering*.cpp; its tick is in
-  // app/local_volume_commands.hpp).
+  // app/app_volume_scattering.hpp).
   void processScatteringCaptures(int32_t order);
   // The building feedback's pattern (src/app/app_volume_feedback.cpp); throws before a settled
   // study.

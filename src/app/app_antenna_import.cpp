@@ -1,6 +1,8 @@
+#include "app/app_antenna_import.hpp"
+
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/import_commands.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "i18n/translation.hpp"

@@ -1,3 +1,5 @@
+#include "app/app_busy.hpp"
+
 #include "app/app.hpp"
 #include "app/study_table.hpp"
 #include "studies/exchange_jobs.hpp"

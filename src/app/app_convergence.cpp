@@ -1,5 +1,7 @@
 // The sampled-field grid comparison: a frozen snapshot of the project run on the comparison field
 // at 256 and then 768 cells per side, sampled at fixed interior locations in its late periods.
+#include "app/app_convergence.hpp"
+
 #include <exception>
 #include <source_location>
 

@@ -1,5 +1,6 @@
+#include "app/app_coupled_regions.hpp"
+
 #include "app/document_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "studies/exchange_regions.hpp"
 

@@ -1,3 +1,5 @@
+#include "app/app_coverage.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "app/app.hpp"
 #include "app/error_report.hpp"
-#include "app/view_commands.hpp"
 #include "files/workspace_limits.hpp"
 #include "model/physical_constants.hpp"
 

@@ -1,3 +1,5 @@
+#include "app/app_edit.hpp"
+
 #include <exception>
 #include <source_location>
 

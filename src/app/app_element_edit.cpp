@@ -1,3 +1,5 @@
+#include "app/app_element_edit.hpp"
+
 #include <fmt/format.h>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -8,8 +10,13 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_plan_edit.hpp"
+#include "app/app_selection_edit.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/selection_state.hpp"
 #include "i18n/translation.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/identifiers.hpp"

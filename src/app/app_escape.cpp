@@ -1,8 +1,9 @@
+#include "app/app_escape.hpp"
+
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/selection_state.hpp"
-#include "app/view_commands.hpp"
 
 namespace pelk {
 

@@ -1,6 +1,8 @@
 // The App around the combined field: starting the slice job on the converged coupled regions,
 // installing its result once per frame and clearing it. Interface thread only; the sampling runs
 // on the job's own worker.
+#include "app/app_exchange_slice.hpp"
+
 #include <imgui.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/app_coupled_regions.hpp"
 #include "app/error_report.hpp"
 #include "app/local_records.hpp"
 #include "app/view_commands.hpp"

@@ -1,5 +1,7 @@
 // The engine of the "Explore and improve" studies: a study is a queue of project variants, one
 // frozen coverage map is computed per frame, and the last map turns the maps into results.
+#include "app/app_exploration.hpp"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_placement.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/lesson_commands.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/study_table.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"

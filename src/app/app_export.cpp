@@ -1,10 +1,15 @@
 // The start of an animation export: the refusals, the frozen job and the exporter's settings.
+#include "app/app_export.hpp"
+
 #include <cmath>
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_coupled_regions.hpp"
+#include "app/app_coverage.hpp"
 #include "app/combined_field_state.hpp"
-#include "app/view_commands.hpp"
+#include "app/document_state.hpp"
 #include "i18n/translation.hpp"
 #include "studies/exchange_jobs.hpp"
 

@@ -1,9 +1,10 @@
+#include "app/app_field_clock.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/view_commands.hpp"
 #include "app/wave_field_state.hpp"
 #include "field2d/pulse_time.hpp"
 #include "render/field_stepper.hpp"

@@ -1,6 +1,8 @@
 // The guided field's run: open, start, one step a frame through its stages (object volumes built
 // on the worker, the coupled exchange, the combined-field slice), and cancel. Interface thread
 // only; every heavy step runs on a worker or in the exchange's bounded batches.
+#include "app/app_guided_field.hpp"
+
 #include <fmt/format.h>
 
 #include <complex>
@@ -9,7 +11,13 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_coupled_regions.hpp"
+#include "app/app_exchange_slice.hpp"
+#include "app/app_volume_exchange.hpp"
 #include "app/error_report.hpp"
+#include "app/guided_field_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/count_forms.hpp"

@@ -1,17 +1,22 @@
+#include "app/app_lessons.hpp"
+
 #include <array>
 #include <exception>
 #include <source_location>
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
-#include "app/edit_commands.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/lesson_change.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/lesson_sandbox.hpp"
-#include "app/project_commands.hpp"
 #include "files/builtin_projects.hpp"
+#include "model/elements.hpp"
 #include "studies/project_validation.hpp"
 
 namespace pelk {

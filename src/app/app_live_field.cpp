@@ -1,5 +1,7 @@
 // The live local field of the 3D view: its build, its per-frame step batch with the staleness
 // test, the region centre and the region edits that make it out of date.
+#include "app/app_live_field.hpp"
+
 #include <imgui.h>
 
 #include <chrono>
@@ -8,11 +10,15 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_local_volume.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_batch.hpp"
 #include "app/live_field_pace.hpp"
 #include "app/live_field_sprites.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "app/view_commands.hpp"
 #include "files/project_json.hpp"

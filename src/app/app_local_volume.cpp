@@ -1,13 +1,18 @@
 // The App around the local volume's build: start, poll, install, the rebuild variants, and the
 // reset of every study that a new build or a replaced workspace makes obsolete.
+#include "app/app_local_volume.hpp"
+
 #include <exception>
 #include <memory>
 #include <source_location>
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_live_field.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_batch.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_editing.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"

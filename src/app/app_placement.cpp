@@ -1,14 +1,20 @@
 // The exploration's results: the preview of a ranked position, moving the router there, and
 // "Export PDF" of the rooms panel.
+#include "app/app_placement.hpp"
+
 #include <glm/geometric.hpp>
 
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/coverage_report_save.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_report.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
+#include "app/exploration_view_state.hpp"
 #include "files/project_json.hpp"
 
 namespace pelk {

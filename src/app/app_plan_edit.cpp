@@ -1,9 +1,10 @@
+#include "app/app_plan_edit.hpp"
+
 #include <glm/geometric.hpp>
 
 #include <cmath>
 
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/tracing_state.hpp"

@@ -1,11 +1,14 @@
+#include "app/app_project_commands.hpp"
+
 #include <source_location>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/app.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/project_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "app/workspace_json.hpp"
 #include "files/project_document.hpp"

@@ -1,5 +1,7 @@
 // The inspection probe's values: the ray model at the point, its strongest paths and the map read
 // there.
+#include "app/app_radio_probe.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>

@@ -1,3 +1,5 @@
+#include "app/app_recovery.hpp"
+
 #include <imgui.h>
 
 #include <chrono>
@@ -5,11 +7,10 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "app/recovery_texts.hpp"
-#include "app/workspace_json.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "files/workspace_limits.hpp"

@@ -1,8 +1,9 @@
 // The coverage report of the rooms study as a PDF.
+#include "app/app_report.hpp"
+
 #include <source_location>
 #include <stdexcept>
 
-#include "app/coverage_report_save.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"
 #include "export/coverage_report.hpp"

@@ -1,3 +1,5 @@
+#include "app/app_samples.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -6,9 +8,13 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_wave_field.hpp"
+#include "app/app_workspace.hpp"
 #include "app/error_report.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/sample_recipe.hpp"
 #include "app/view_commands.hpp"
 #include "files/project_file.hpp"

@@ -1,5 +1,7 @@
 // The 2D scattering measurement on the comparison field: the reference run without the measured
 // structures, the run with them, and the outgoing pattern of the difference with its CSV file.
+#include "app/app_scattering.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <source_location>
@@ -7,10 +9,9 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/field_measurement_steps.hpp"
-#include "app/project_commands.hpp"
-#include "app/scattered_field_csv.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "i18n/translation.hpp"
 #include "platform/safe_file.hpp"

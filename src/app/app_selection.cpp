@@ -1,9 +1,15 @@
+#include "app/app_selection.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/combined_field_state.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/selection_state.hpp"
 #include "app/view_commands.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"

@@ -1,3 +1,5 @@
+#include "app/app_selection_edit.hpp"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -8,9 +10,12 @@
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_selection.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
-#include "app/view_commands.hpp"
+#include "app/selection_state.hpp"
 #include "files/project_json.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"

@@ -1,6 +1,7 @@
+#include "app/app_study_csv.hpp"
+
 #include <stdexcept>
 
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "files/study_csv.hpp"
 

@@ -1,11 +1,13 @@
+#include "app/app_tracing.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/app_antenna_import.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/error_report.hpp"
-#include "app/import_commands.hpp"
-#include "app/project_commands.hpp"
 #include "files/tracing_layer.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

@@ -1,3 +1,5 @@
+#include "app/app_undo.hpp"
+
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"

@@ -1,6 +1,8 @@
 // The App around the local volume's accuracy studies: the grid comparison of the radiation
 // result and the pulse comparison of the boundaries, under the study protocol, and the save of
 // the pulse report.
+#include "app/app_volume_accuracy.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <source_location>
@@ -8,9 +10,11 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_busy.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_figures.hpp"
 #include "solver/pulse_comparison_report.hpp"
 
 namespace pelk {

@@ -1,6 +1,8 @@
 // The App around the coupled regions: saving the built local volume as a region, solving the
 // saved regions together with their exchange, the coupled receiver and the background energy
 // audit. Interface thread only; the exchange and the audit join their own threads.
+#include "app/app_volume_exchange.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <glm/common.hpp>
@@ -8,14 +10,19 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_coupled_regions.hpp"
+#include "app/app_exchange_slice.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "app/error_report.hpp"
-#include "app/volume_exchange.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/radiation_results.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "studies/radiation_settings.hpp"
+#include "volume/volume_grid.hpp"
 
 namespace pelk {
 namespace {

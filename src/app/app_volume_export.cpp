@@ -1,6 +1,8 @@
 // The local volume's movie: a stepper of its own starts from a cleared field and is stepped, a
 // bounded batch per interface frame, to the time of each movie frame, which is then drawn with
 // the view held at the start and handed to the encoder.
+#include "app/app_volume_export.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -8,6 +10,8 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_live_field.hpp"
 #include "app/error_report.hpp"
 #include "app/volume_movie_job.hpp"
 #include "export/volume_movie.hpp"

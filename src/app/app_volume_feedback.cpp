@@ -1,6 +1,8 @@
 // The App around the building feedback study of the local volume: begin and tick under the study
 // protocol, the converged field's preview, its pattern with the transfer to the project, the
 // exterior power audit on its worker, and the convergence table.
+#include "app/app_volume_feedback.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,8 +13,13 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_live_field.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
 #include "files/feedback_csv.hpp"

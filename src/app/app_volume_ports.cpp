@@ -1,14 +1,19 @@
 // The App around the current-mode matrix of the local volume's sources: begin and tick under the
 // study protocol, the steady-state coupled currents applied to the live field, and the CSV table.
+#include "app/app_volume_ports.hpp"
+
 #include <complex>
 #include <exception>
 #include <source_location>
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_live_field.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_figures.hpp"
 #include "app/study_table.hpp"
 #include "files/mode_csv.hpp"
 #include "solver/settling_schedule.hpp"

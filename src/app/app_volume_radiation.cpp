@@ -1,6 +1,8 @@
 // The App around the local volume's radiation measurement: begin and tick under the study
 // protocol, the two finite-distance cuts, the full-sphere pattern and its transfer to the emitter,
 // and the three CSV tables.
+#include "app/app_volume_radiation.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -9,8 +11,12 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
 #include "solver/far_field_projector.hpp"

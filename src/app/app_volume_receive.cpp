@@ -1,6 +1,8 @@
 // The App around the receiving measurement of the local volume: the incoming waves on a copy of
 // the built grid, begin and tick under the study protocol, the passive loads closing the modes,
 // and the CSV table.
+#include "app/app_volume_receive.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,8 +11,10 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_volume_ports.hpp"
 #include "app/error_report.hpp"
-#include "app/receive_progress.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
 #include "solver/settling_schedule.hpp"

@@ -1,6 +1,8 @@
 // The App around the local volume's two-polarization scattering capture: begin and tick under
 // the study protocol, the pattern set, response and preview of a finished capture, the angular
 // refinement and the objects kept from captures.
+#include "app/app_volume_scattering.hpp"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -14,9 +16,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_figures.hpp"
 #include "model/physical_constants.hpp"
 #include "solver/far_field_projector.hpp"
 #include "solver/radiation_results.hpp"

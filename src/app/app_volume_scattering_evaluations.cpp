@@ -1,6 +1,8 @@
 // The kept scattering captures against the current project: the link from one emitter through
 // the current capture, the scattered field of the preview's polarization at the receiver, and
 // the coupled objects. Each replaces its result and reports a failure in its own text.
+#include "app/app_volume_scattering_evaluations.hpp"
+
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -9,7 +11,6 @@
 
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/volume_scattering_state.hpp"
 #include "studies/scattering_study.hpp"

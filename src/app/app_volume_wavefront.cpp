@@ -1,6 +1,8 @@
 // The App around curved illumination of the local volume: a capture fits the chosen emitter's
 // dipole field over the volume's material and solves the frozen material under it; the receiver
 // evaluation reads the material's scattered field at the current receiver.
+#include "app/app_volume_wavefront.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_batch.hpp"
+#include "app/study_figures.hpp"
 #include "solver/radiation_results.hpp"
 #include "solver/settling_schedule.hpp"
 #include "studies/building_feedback.hpp"

@@ -1,4 +1,7 @@
 // What the wall layer editor asks of the document beyond single field edits.
+#include "app/app_wall_materials.hpp"
+
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "materials/wall_materials.hpp"

@@ -1,12 +1,16 @@
 // The App around the main 2D wave field: the frame's field step with its failure handling, the
 // probe trace, the diagnostics history, and the commands that switch the field and refine it.
+#include "app/app_wave_field.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <source_location>
 
 #include "app/app.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/field_step_callback.hpp"
+#include "app/wave_field_state.hpp"
 #include "field2d/field_stepping.hpp"
 #include "model/physical_constants.hpp"
 #include "profiling/profile_counters.hpp"

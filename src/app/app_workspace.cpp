@@ -1,3 +1,5 @@
+#include "app/app_workspace.hpp"
+
 #include <imgui.h>
 
 #include <memory>
@@ -6,16 +8,22 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_tracing.hpp"
 #include "app/close_request.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
+#include "app/exploration_view_state.hpp"
 #include "app/guide_workspace.hpp"
 #include "app/lesson_sandbox.hpp"
 #include "app/local_records.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "app/save_question.hpp"
+#include "app/selection_state.hpp"
 #include "app/study_table.hpp"
 #include "app/workspace_json.hpp"
 #include "files/json_members.hpp"

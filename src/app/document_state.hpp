@@ -14,7 +14,6 @@ constexpr size_t kMaxUndoEntries = 150;
 
 struct SaveQuestion;       // app/save_question.hpp
 struct DocumentFile;       // app/document_file.hpp
-struct FileDialogRequest;  // platform/dialog.hpp
 
 // The document: the project with its file, its edit protocol and history (src/app/app_edit.cpp,
 // app_undo.cpp), the save question and the per-frame project text.
@@ -47,7 +46,7 @@ struct DocumentState {
   Project lastValidProject = project;
 };
 
-// The edit protocol (src/app/document_edit.cpp; `changed` in app/edit_commands.hpp checks the
+// The edit protocol (src/app/document_edit.cpp; `changed` in app/app_edit.hpp checks the
 // change): beginEdit, change the project in place, changed, commitEdit when the gesture ends.
 void beginEdit(DocumentState& document);
 void commitEdit(DocumentState& document);
@@ -67,10 +66,6 @@ inline bool workspaceChanged(DocumentState& document, bool changed = true) {
   if (changed) document.modified = true;
   return changed;
 }
-
-// The file dialog's request for opening (or saving) a project, named after the current file
-// (src/app/app_project_commands.cpp).
-FileDialogRequest projectFileRequest(const DocumentState& document, bool save);
 
 // One short line, in the interface language, for the change from before to after.
 std::string describeEdit(const Project& before, const Project& after);

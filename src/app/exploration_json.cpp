@@ -9,6 +9,7 @@
 #include "files/coverage_snapshot_json.hpp"
 #include "files/json_members.hpp"
 #include "files/workspace_limits.hpp"
+#include "radio/material_scenarios.hpp"
 #include "radio/room_coverage.hpp"
 
 namespace pelk {

@@ -2,23 +2,18 @@
 #include <glm/vec2.hpp>
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "model/project.hpp"
 #include "model/rooms.hpp"
 #include "radio/coverage_snapshot.hpp"
-#include "radio/material_scenarios.hpp"
 #include "radio/placement_search.hpp"
 #include "radio/reception.hpp"
 
 namespace pelk {
-
-enum class ComputeEngine;
 
 // The studies of the "Explore and improve" window, as `startExploration` takes them.
 enum class ExplorationStudy : int32_t {
@@ -115,12 +110,5 @@ struct ExplorationState {
   // walker meter's corner and size, the walk graph's corner, "Play walk", the distance slider.
   std::array<glm::vec2, 8> uiAnchors{};
 };
-
-// The placement search's targets and constraints as the state holds them.
-PlacementRules placementRules(const ExplorationState& state);
-
-// A text that names the GPU engine, or its twin naming the CPU while `engine` is the CPU engine
-// (src/app/app_exploration.cpp).
-const char* engineText(ComputeEngine engine, const char* gpuText);
 
 }  // namespace pelk

@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +41,6 @@ struct ExplorationViewState {
   std::optional<std::array<float, 4>> explorationPlacement;
 };
 
-// A study is queued or computing (src/app/app_busy.cpp).
-bool explorationRunning(const ExplorationViewState& explorationView);
 // Drops the running study and what the last one left, as a replaced workspace does; the images
 // and the window's placement stay.
 void forgetStudies(ExplorationViewState& explorationView);

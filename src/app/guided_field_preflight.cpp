@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "app/app_coupled_regions.hpp"
+#include "app/guided_field_commands.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/physical_constants.hpp"
 #include "radio/link_budget.hpp"

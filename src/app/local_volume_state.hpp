@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,18 +23,11 @@
 #include "app/step_pacer.hpp"
 #include "app/volume_accuracy_state.hpp"
 #include "app/volume_scattering_state.hpp"
-#include "model/elements.hpp"
 #include "model/project.hpp"
 #include "render/gpu_profiler.hpp"
 #include "solver/far_field_transform.hpp"
-#include "solver/radiation_measurement.hpp"
 #include "solver/volume_stepper.hpp"
-#include "studies/exchange_domain.hpp"
 #include "studies/exchange_slice.hpp"
-#include "studies/global_energy.hpp"
-#include "studies/pattern_capture_result.hpp"
-#include "studies/surface_quadrature.hpp"
-#include "studies/wavefront_fit_result.hpp"
 #include "volume/field_component.hpp"
 #include "volume/volume_grid_budget.hpp"
 #include "volume/volume_scene.hpp"
@@ -76,13 +68,6 @@ uint32_t studySteps(const StepPacer& pacer, uint32_t limit, double budgetSeconds
 // skips its test.
 void checkVolumeBuildMemory(const VolumeGridPlan& plan, uint64_t availableHost,
                             const VideoMemoryInfo& video);
-
-// How the radiation panel measures: the tolerance tightens and the audits run with the energy
-// check; the surface check runs with either switch.
-RadiationSettings volumeRadiationSettings(bool checkSurface, bool checkEnergy);
-// How the scattering, curved and coupled studies measure on their own: 32 warm-up periods,
-// checks every 4 up to 128, settled to 0.02 %, no extra audits.
-RadiationSettings studyMeasurementSettings(int32_t surfaceSubdivisions);
 
 // What the local volume's movie shows of its stepper: the orbit, the colour scale and the field
 // component of the window's image when the export began.

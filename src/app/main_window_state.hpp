@@ -9,8 +9,6 @@
 
 namespace pelk {
 
-struct InputFrame;
-
 // Screen points the top bar records for the validation scripts.
 struct TopBarAnchors {
   glm::vec2 exploreButton{0.0f, 0.0f};
@@ -55,11 +53,5 @@ struct MainWindowState {
   glm::vec2 zoomSensitivityPoint{0.0f, 0.0f};  // the zoom slider's left edge + 20, centre
   ControlsBarAnchors barAnchors;
 };
-
-// The vertical mouse movement (px, downward positive) of a middle-button drag held by this
-// canvas (0 plan, 1 3D); a movie export, a lost focus, Escape or another button ends the capture
-// (src/app/app_selection.cpp).
-float canvasMiddleDrag(MainWindowState& mainWindow, const InputFrame& input, bool exporting,
-                       int32_t canvas, bool hovered);
 
 }  // namespace pelk

@@ -66,8 +66,4 @@ struct PlanViewState {
 // (src/app/plan_picking.cpp).
 void abandonTools(PlanViewState& plan);
 
-// A catalogue kind (1..42) waits to be placed; every other value of `plan.armedObjectKind` is
-// none (src/app/app_plan_edit.cpp).
-bool catalogObjectPending(const PlanViewState& plan);
-
 }  // namespace pelk

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/project.hpp"
-#include "radio/radio_map_settings.hpp"
 #include "radio/ray_paths.hpp"
 
 namespace pelk {
@@ -52,14 +50,5 @@ struct RadioProbeState {
   std::vector<ProbePath> paths;
   bool obstaclesOpen = false;  // the "Direct-path obstacles" section is open
 };
-
-// The map's cache key of the project and settings, then "|x|y|height", each printed with six
-// decimals: it changes with the radio content, the settings that restart the map and the point.
-std::string radioProbeKey(const Project& project, const RadioMapSettings& settings, float x,
-                          float y, float height);
-
-// The map grid at the settings' detail (not the preview); throws std::invalid_argument
-// "Invalid saved radio map settings" for settings that fail their validity test.
-RadioMapGrid radioProbeGrid(const Project& project, const RadioMapSettings& settings);
 
 }  // namespace pelk

@@ -1,5 +1,9 @@
 // The record commands over the App's records, for callers that hold the App.
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_radio_probe.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_wall_materials.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/view_commands.hpp"

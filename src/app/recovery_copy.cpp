@@ -6,8 +6,9 @@
 #include <chrono>
 #include <exception>
 
+#include "app/app_workspace.hpp"
 #include "app/local_records.hpp"
-#include "app/workspace_json.hpp"
+#include "files/project_file.hpp"
 #include "files/project_json.hpp"
 #include "model/validation.hpp"
 #include "platform/crypto.hpp"

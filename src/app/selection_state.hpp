@@ -2,7 +2,6 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 
 namespace pelk {
 
-struct DocumentState;
 struct PlanViewState;
 struct Project;
 struct SceneSelectorState;
@@ -56,8 +54,5 @@ struct ElementAnchor {
   float size = 2.0f;    // m
   std::string label;
 };
-// Nothing without a selected identifier or an element that has it.
-std::optional<ElementAnchor> selectedElementAnchor(const SelectionState& selection,
-                                                   const DocumentState& document);
 
 }  // namespace pelk

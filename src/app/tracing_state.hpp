@@ -34,12 +34,4 @@ struct TracingState {
   glm::vec2 tracingGrabOffset{0.0f, 0.0f};  // cursor - image origin, at the grab
 };
 
-// Starts decoding a floor plan (src/app/app_tracing.cpp); at most one decode runs, and
-// `tickTracing` collects it once per frame.
-void importTracing(TracingState& tracing, const std::filesystem::path& path, int page);
-// Waits for a pending import or restore and throws its image (or its failure) away.
-void dropTracingImport(TracingState& tracing);
-// Decodes the workspace's saved image again.
-void restoreTracing(TracingState& tracing);
-
 }  // namespace pelk

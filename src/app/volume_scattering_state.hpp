@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "solver/radiation_measurement.hpp"
-#include "volume/volume_grid.hpp"
 #include "studies/scattering_network.hpp"
 #include "studies/scattering_response.hpp"
 
@@ -70,23 +69,5 @@ struct VolumeScatteringPanel {
   bool shell = true;  // false: the horizontal slice
   bool openSection = false;
 };
-
-// Drops the current capture's pattern set, response, preview and readings with their texts.
-void dropScatteringCapture(VolumeScatteringPanel& panel);
-
-// Drops what a new build makes obsolete: the capture's products, evaluations, texts and requests.
-// The kept objects and the controls stay.
-void clearScatteringCapture(VolumeScatteringPanel& panel);
-
-// Whether a capture can run on the built grid: it needs CPML absorbers at least 4 cells thick.
-bool scatteringGridUsable(const VolumeGrid& grid);
-
-// The plane wave that the preview's controls describe on the captured response: amplitude A,
-// mix angle chi and relative phase delta (degrees) over the two channel polarizations,
-// A (cos chi e0 + sin chi exp(i delta) e1), made transverse to `direction`.
-ScatteringIncidence scatteringPreviewIncidence(const ScatteringResponse& response,
-                                               const glm::dvec3& direction,
-                                               const std::array<ComplexVector, 2>& polarizations,
-                                               float mixDeg, float phaseDeg, float amplitude);
 
 }  // namespace pelk

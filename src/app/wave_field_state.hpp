@@ -13,7 +13,6 @@
 namespace pelk {
 
 struct FieldStepper;
-struct Renderer;
 struct ViewSettings;
 
 // The main 2D wave field around its solver, `renderer.field` (src/app/app_wave_field.cpp): the
@@ -56,12 +55,5 @@ void recordProbeTrace(WaveFieldState& waveField, const ViewSettings& viewSetting
                       FieldStepper& field, bool exportRunning, bool reset);
 void recordEnergyHistory(WaveFieldState& waveField, const ViewSettings& viewSettings,
                          FieldStepper& field, bool reset);
-
-// The 2D scattering measurement's far pattern from its monitor (src/app/app_scattering.cpp);
-// its CSV in app/scattered_field_csv.hpp.
-void projectScatteringPattern(WaveFieldState& waveField);
-
-// The share of a running 2D scattering measurement done, 0..1 (src/app/app_scattering.cpp).
-double scatteringProgress(const WaveFieldState& waveField, const Renderer& renderer);
 
 }  // namespace pelk

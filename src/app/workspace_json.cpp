@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/app_workspace.hpp"
 #include "files/json_members.hpp"
 #include "files/settings_json.hpp"
 #include "files/workspace_limits.hpp"

@@ -2,7 +2,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/workspace_state.hpp"
-#include "files/project_file.hpp"
 #include "platform/json_input.hpp"
 
 namespace pelk {
@@ -22,12 +21,6 @@ WorkspaceView viewStateFromJson(const nlohmann::json& value);
 // wrong type.
 WorkspaceState workspaceFromJson(const nlohmann::json& value, JsonCaptures kept = {});
 
-// The compact text of the workspace of these records, as `workspaceToJson` would dump it:
-// the kept members go in as read (their defaults when nothing was read). Refuses with the
-// workspace reader's sentence what that reader would refuse, so that every file opens again.
-WorkspaceText workspaceText(const WorkspaceView& view, const ExplorationState& explore,
-                            const VolumeStudySettings& volumeSettings, const TracingLayer& tracing,
-                            const KeptJson& guide, const KeptJson& local);
 // The kept member's value: its text parsed, or the default when nothing was read.
 nlohmann::json keptValue(const KeptJson& kept, nlohmann::json (*makeDefault)());
 

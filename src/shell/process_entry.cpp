@@ -1,3 +1,6 @@
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/document_state.hpp"
 #include "shell/process_entry.hpp"
 
 #include <cstdio>
@@ -10,8 +13,6 @@
 #include "app/command_line.hpp"
 #include "app/error_report.hpp"
 #include "app/preference_commands.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "app/shell_state.hpp"
 #include "app/top_level_failure.hpp"
 #include "app/validation_hooks.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_tracing.hpp"
 #include "app/brochure_capture_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
@@ -27,15 +28,20 @@
 #include "app/scene_view_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/tracing_state.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
+#include "model/elements.hpp"
 #include "model/identifiers.hpp"
+#include "model/project.hpp"
+#include "platform/gl/gl_objects.hpp"
 #include "platform/safe_file.hpp"
 #include "radio/reception.hpp"
 #include "render/frame_pixels.hpp"

@@ -2,12 +2,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/app_coverage.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_element_edit.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_tracing.hpp"
+#include "app/app_workspace.hpp"
 #include "app/edit_commands.hpp"
-#include "app/exploration_commands.hpp"
-#include "app/import_commands.hpp"
 #include "app/preference_commands.hpp"
-#include "app/save_and_replace_commands.hpp"
-#include "app/view_commands.hpp"
 #include "model/project.hpp"
 #include "ui/brochure_capture.hpp"
 

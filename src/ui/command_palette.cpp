@@ -1,4 +1,11 @@
 // The "Command search", "Undo history" and "Workspace & accessibility" windows.
+#include "app/app_undo.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/tracing_state.hpp"
+#include "app/view_mode.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "ui/command_palette.hpp"
 
 #include <nlohmann/json.hpp>
@@ -15,13 +22,10 @@
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/inspector_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/preferences_state.hpp"
 #include "app/reception_state.hpp"
 #include "app/recovery_state.hpp"
 #include "app/scene_selector_state.hpp"
-#include "app/tracing_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
 #include "i18n/labels.hpp"

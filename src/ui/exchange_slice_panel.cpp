@@ -9,16 +9,19 @@
 #include <map>
 #include <string>
 
+#include "app/app_exchange_slice.hpp"
 #include "app/document_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_mode.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
+#include "model/project.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
 #include "ui/panel_records.hpp"

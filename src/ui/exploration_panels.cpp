@@ -1,3 +1,9 @@
+#include "app/main_window_state.hpp"
+#include "app/plan_editing.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/view_mode.hpp"
+#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "ui/exploration_panels.hpp"
 
 #include <cstdarg>
@@ -7,10 +13,7 @@
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/widgets/labels.hpp"

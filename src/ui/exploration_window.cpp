@@ -5,7 +5,8 @@
 #include <source_location>
 #include <string_view>
 
-#include "app/document_state.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_exploration.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"

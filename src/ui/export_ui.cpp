@@ -7,7 +7,6 @@
 
 #include "app/combined_field_state.hpp"
 #include "app/error_report.hpp"
-#include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"

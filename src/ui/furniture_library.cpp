@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
@@ -12,6 +13,7 @@
 #include "app/selection_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
 #include "model/fold_accents.hpp"
 #include "model/physical_constants.hpp"
 #include "ui/floating_windows.hpp"

@@ -14,6 +14,7 @@
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/video_export_window_state.hpp"
+#include "app/view_mode.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "model/physical_constants.hpp"

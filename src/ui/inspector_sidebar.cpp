@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_state.hpp"
@@ -22,12 +23,16 @@
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/project_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
 #include "interface/skin.hpp"
+#include "model/elements.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
+#include "radio/coverage_snapshot.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/cards.hpp"

@@ -10,6 +10,8 @@
 #include <source_location>
 #include <string>
 
+#include "app/app_edit.hpp"
+#include "app/app_wall_materials.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"

@@ -4,19 +4,22 @@
 #include <exception>
 #include <source_location>
 
+#include "app/app_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"
 #include "app/lessons_state.hpp"
-#include "app/main_window_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "materials/wall_materials.hpp"
+#include "model/project.hpp"
+#include "radio/coverage_snapshot.hpp"
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/widgets/controls.hpp"

@@ -6,18 +6,21 @@
 #include <exception>
 #include <source_location>
 
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/live_field_batch.hpp"
 #include "app/live_field_sprites.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "app/workspace_state.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
 #include "render/renderer.hpp"
 #include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"

@@ -10,12 +10,14 @@
 #include <optional>
 #include <source_location>
 
+#include "app/app_exchange_slice.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_selection.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_view_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -32,6 +34,7 @@
 #include "app/view_tools_state.hpp"
 #include "app/wave_field_state.hpp"
 #include "app/workspace_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"

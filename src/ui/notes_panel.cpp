@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_view_state.hpp"

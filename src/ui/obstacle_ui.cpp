@@ -6,14 +6,17 @@
 #include <source_location>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/furniture_editing_state.hpp"
+#include "app/plan_editing.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/selection_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
 #include "ui/furniture_fields.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"

@@ -36,7 +36,7 @@ struct VolumeStudySettings;
 struct WaveFieldState;
 
 // The topic records the panels read and change, and the App their cross-record commands run on
-// (app/*_commands.hpp). A panel file includes the headers of the records it reads, not the App;
+// (app/app_*.hpp, app/*_commands.hpp). A panel file includes the headers of the records it reads, not the App;
 // its caller sets this up for the frame with `panelRecords` (src/ui/app_frame.cpp).
 struct PanelRecords {
   App& app;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_busy.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
+#include "app/plan_editing.hpp"
+#include "app/plan_transform.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/view_settings.hpp"
+#include "model/elements.hpp"
 #include "model/identifiers.hpp"
+#include "model/project.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"

@@ -1,3 +1,13 @@
+#include "app/document_state.hpp"
+#include "app/plan_transform.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/tracing_state.hpp"
+#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
+#include "files/tracing_layer.hpp"
+#include "model/elements.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "ui/plan_layers.hpp"
 
 #include <fmt/printf.h>
@@ -8,12 +18,8 @@
 #include <string>
 
 #include "app/coverage_state.hpp"
-#include "app/document_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/selection_state.hpp"
-#include "app/tracing_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
 #include "field2d/wall_openings.hpp"
 #include "i18n/translation.hpp"
 #include "model/antenna_pattern.hpp"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <exception>
 
+#include "app/app_live_field.hpp"
 #include "app/document_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/plan_transform.hpp"
 #include "app/video_export_window_state.hpp"

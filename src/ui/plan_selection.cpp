@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/app_edit.hpp"
+#include "app/app_selection_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_picking.hpp"

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 
+#include "app/app_coverage.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_element_edit.hpp"
+#include "app/app_plan_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
@@ -16,12 +20,12 @@
 #include "app/main_window_state.hpp"
 #include "app/plan_picking.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/selection_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
+#include "model/elements.hpp"
 #include "model/furniture_catalogue.hpp"
 #include "model/furniture_geometry.hpp"
 #include "model/identifiers.hpp"

@@ -13,6 +13,7 @@
 #include <source_location>
 #include <string>
 
+#include "app/app_radio_probe.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
@@ -21,10 +22,13 @@
 #include "app/radio_map_view_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "model/rooms.hpp"
 #include "render/renderer.hpp"
 #include "ui/radio_map_ui.hpp"

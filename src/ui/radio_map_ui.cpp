@@ -11,6 +11,7 @@
 #include <source_location>
 #include <string>
 
+#include "app/app_radio_probe.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/main_window_state.hpp"
@@ -21,6 +22,7 @@
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
+#include "model/project.hpp"
 #include "render/orbit_camera.hpp"
 #include "render/renderer.hpp"
 #include "ui/radio_map_ui.hpp"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_view_state.hpp"
@@ -16,6 +17,8 @@
 #include "app/selection_state.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/main_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

@@ -1,5 +1,8 @@
 // The "Reception dashboard" window: one row per receiver, and on request the explanation of the
 // current receiver's signal.
+#include "app/document_state.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "ui/reception_dashboard.hpp"
 
 #include <fmt/format.h>
@@ -10,7 +13,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/document_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/reception_state.hpp"

@@ -6,14 +6,16 @@
 #include <array>
 #include <string>
 
+#include "app/app_busy.hpp"
 #include "app/document_state.hpp"
-#include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/sample_library_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "model/furniture_geometry.hpp"
+#include "model/project.hpp"
+#include "radio/coverage_snapshot.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/sample_library.hpp"
 #include "ui/widgets/controls.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_selection.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
@@ -17,6 +17,9 @@
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
+#include "model/selection_edit.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"

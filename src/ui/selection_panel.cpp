@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_edit.hpp"
+#include "app/app_plan_edit.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
@@ -21,6 +23,7 @@
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "model/antenna_pattern.hpp"
+#include "model/elements.hpp"
 #include "model/physical_constants.hpp"
 #include "model/project.hpp"
 #include "radio/link_budget.hpp"

@@ -3,7 +3,8 @@
 #include <cfloat>
 #include <string>
 
-#include "app/busy_rules.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_undo.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_view_state.hpp"
@@ -14,6 +15,7 @@
 #include "app/sample_library_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/view_commands.hpp"
+#include "app/view_mode.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"

@@ -1,5 +1,12 @@
 // The tools that inspect the 3D view beyond orbiting it: the "3D tools" window, the height slice
 // with its toolbar controls and the handle in the view, and the section probe.
+#include "app/local_volume_state.hpp"
+#include "app/main_window_state.hpp"
+#include "app/plan_view_state.hpp"
+#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "ui/view_tools.hpp"
 
 #include <glm/geometric.hpp>
@@ -18,14 +25,10 @@
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/error_report.hpp"
-#include "app/local_volume_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/radio_map_view_state.hpp"
 #include "app/video_export_window_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
-#include "app/wave_field_state.hpp"
 #include "app/workspace_state.hpp"
 #include "files/workspace_limits.hpp"
 #include "i18n/element_name.hpp"

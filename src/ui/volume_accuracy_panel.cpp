@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/batched_studies.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_study_csv.hpp"
+#include "app/app_volume_accuracy.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_figures.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

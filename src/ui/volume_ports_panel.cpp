@@ -7,9 +7,10 @@
 #include <exception>
 #include <source_location>
 
-#include "app/batched_studies.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_volume_ports.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
+#include "app/study_figures.hpp"
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"

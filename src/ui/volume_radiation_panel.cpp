@@ -7,8 +7,9 @@
 #include <functional>
 #include <source_location>
 
-#include "app/local_volume_commands.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "app/error_report.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_figures.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

@@ -6,8 +6,8 @@
 #include <exception>
 #include <source_location>
 
-#include "app/local_volume_commands.hpp"
-#include "app/receive_progress.hpp"
+#include "app/app_volume_receive.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/error_report.hpp"
 #include "app/study_figures.hpp"
 #include "i18n/translation.hpp"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/batched_studies.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_volume_scattering.hpp"
+#include "app/app_volume_scattering_evaluations.hpp"
+#include "app/local_volume_state.hpp"
 #include "i18n/element_name.hpp"
 #include "model/physical_constants.hpp"
 #include "app/error_report.hpp"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/batched_studies.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_volume_wavefront.hpp"
+#include "app/local_volume_state.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_local_volume.hpp"
 #include "app/edit_commands.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_exchange_slice.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/project_commands.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "studies/exchange_jobs.hpp"

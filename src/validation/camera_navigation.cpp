@@ -1,3 +1,8 @@
+#include "app/app_workspace.hpp"
+#include "app/view_mode.hpp"
+#include "field2d/convergence_study.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "validation/camera_navigation.hpp"
 
 #include <fmt/format.h>
@@ -5,13 +10,9 @@
 #include <glm/matrix.hpp>
 
 #include "app/app.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
-#include "app/project_commands.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_coverage.hpp"
 #include "app/scene_view.hpp"
-#include "app/view_commands.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "render/renderer.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/failure_capture.hpp"

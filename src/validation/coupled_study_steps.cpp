@@ -1,3 +1,5 @@
+#include "app/app_workspace.hpp"
+#include "model/project.hpp"
 #include "validation/coupled_study_steps.hpp"
 
 #include <nlohmann/json.hpp>
@@ -6,9 +8,7 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/project_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "volume/volume_study_settings.hpp"

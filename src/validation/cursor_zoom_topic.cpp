@@ -8,12 +8,11 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_selection.hpp"
 #include "app/edit_commands.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_view_state.hpp"
-#include "app/view_commands.hpp"
 #include "files/project_json.hpp"
+#include "model/elements.hpp"
 #include "render/renderer.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/workspace_json.hpp"
+#include "app/workspace_state.hpp"
+
 
 namespace pelk {
 

@@ -2,7 +2,11 @@
 // through the library, drawn, captured in French, measured, saved, reopened and compared with its
 // native file. The scene-specific steps are in demo_scenes_map.cpp and demo_scenes_field.cpp.
 #include "app/app.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_samples.hpp"
 #include "app/shell_state.hpp"
+#include "field2d/convergence_study.hpp"
+#include "model/project.hpp"
 #include "validation/demo_scenes.hpp"
 
 #include <fmt/format.h>
@@ -15,17 +19,12 @@
 #include <cstring>
 #include <thread>
 
-#include "app/document_state.hpp"
 #include "app/error_report.hpp"
 #include "app/inspector_state.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/main_window_state.hpp"
-#include "app/project_commands.hpp"
 #include "app/sample_library_state.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
 #include "app/workspace_state.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"

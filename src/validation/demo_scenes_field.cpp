@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/workspace_state.hpp"
 #include "files/settings_json.hpp"

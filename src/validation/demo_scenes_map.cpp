@@ -3,11 +3,12 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_radio_probe.hpp"
 #include "app/radio_map_view_state.hpp"
 #include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
+#include "model/project.hpp"
 #include "radio/reception.hpp"
 #include "render/radio_map_build.hpp"
 #include "render/renderer.hpp"

@@ -4,7 +4,6 @@
 
 #include "app/app.hpp"
 #include "app/coverage_state.hpp"
-#include "app/document_state.hpp"
 #include "app/view_settings.hpp"
 #include "model/plan_analysis.hpp"
 #include "render/renderer.hpp"

@@ -6,9 +6,6 @@
 
 #include "app/app.hpp"
 #include "app/coverage_state.hpp"
-#include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/wave_field_state.hpp"
 #include "platform/safe_file.hpp"
 #include "render/frame_pixels.hpp"
 #include "render/renderer.hpp"

@@ -13,12 +13,13 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_volume_feedback.hpp"
 #include "app/coverage_state.hpp"
-#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/main_window_state.hpp"
+#include "app/view_mode.hpp"
 #include "files/project_file.hpp"
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"

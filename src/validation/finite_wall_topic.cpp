@@ -4,8 +4,7 @@
 #include <exception>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/lesson_commands.hpp"
+#include "app/app_lessons.hpp"
 #include "app/local_volume_state.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_selection_edit.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
-#include "app/project_commands.hpp"
 #include "app/selection_state.hpp"
 #include "files/project_json.hpp"
 #include "model/plan_math.hpp"

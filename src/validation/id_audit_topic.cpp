@@ -4,14 +4,15 @@
 #include <fmt/format.h>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
+#include "app/app_selection.hpp"
 #include "app/inspector_state.hpp"
-#include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_mode.hpp"
 #include "i18n/translation.hpp"
 #include "interface/remembered_sections.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/ui_id_audit.hpp"
 #include "validation/validation_run.hpp"

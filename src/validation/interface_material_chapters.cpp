@@ -2,6 +2,7 @@
 // a rotated lossy layer (frames 1132 to 1137), the extended 2D absorber left by it (1139), a
 // conductive furniture object (1140 to 1144), a single-Debye layer (1145 to 1150), two layers
 // with two relaxation times (1160 to 1165) and two walls sharing a bounded palette (1170 to 1175).
+#include "app/app_wave_field.hpp"
 #include "validation/interface_material_chapters.hpp"
 
 #include <iterator>
@@ -10,10 +11,8 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_commands.hpp"
 #include "render/renderer.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"

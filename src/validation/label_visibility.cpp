@@ -1,3 +1,4 @@
+#include "model/project.hpp"
 #include "validation/label_visibility.hpp"
 
 #include <imgui.h>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/view_settings.hpp"
 #include "i18n/translation.hpp"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/main_window_state.hpp"
 #include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
 #include "app/scene_view_state.hpp"

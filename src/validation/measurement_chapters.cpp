@@ -3,6 +3,10 @@
 // 1180 to 1187), a receiving measurement under two incoming waves with its composite preview
 // (1190 to 1197), and the closed-surface radiation measurement with both audit switches on
 // (1200 to 1205).
+#include "app/app_live_field.hpp"
+#include "app/app_volume_ports.hpp"
+#include "app/app_volume_radiation.hpp"
+#include "app/app_volume_receive.hpp"
 #include "validation/measurement_chapters.hpp"
 
 #include <cmath>
@@ -11,7 +15,6 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"

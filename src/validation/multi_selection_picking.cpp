@@ -7,12 +7,12 @@
 #include <cfloat>
 
 #include "app/app.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/selection_state.hpp"
+#include "app/view_mode.hpp"
 #include "interface/input_frame.hpp"
+#include "model/elements.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/renderer.hpp"
 #include "validation/camera_navigation.hpp"

@@ -7,12 +7,13 @@
 #include <algorithm>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
+#include "model/project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/validation_run.hpp"

@@ -1,5 +1,12 @@
 // The multi-selection run: its per-frame entry, the group fixture, the failure capture, and its
 // first frames, where the whole fixture is moved, copied and deleted as one group.
+#include "app/app_selection_edit.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_workspace.hpp"
+#include "app/view_mode.hpp"
+#include "field2d/convergence_study.hpp"
+#include "model/elements.hpp"
+#include "model/project.hpp"
 #include "validation/multi_selection_run.hpp"
 
 #include <glm/geometric.hpp>
@@ -9,17 +16,12 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/preference_commands.hpp"
-#include "app/project_commands.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
-#include "app/wave_field_state.hpp"
 #include "files/project_json.hpp"
 #include "model/identifiers.hpp"
 #include "render/renderer.hpp"

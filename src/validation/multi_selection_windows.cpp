@@ -8,16 +8,16 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/import_commands.hpp"
-#include "app/local_volume_state.hpp"
-#include "app/main_window_state.hpp"
+#include "app/app_tracing.hpp"
+#include "app/app_workspace.hpp"
 #include "app/preference_commands.hpp"
-#include "app/project_commands.hpp"
-#include "app/tracing_state.hpp"
 #include "app/video_export_window_state.hpp"
-#include "app/wave_field_state.hpp"
+#include "app/view_mode.hpp"
 #include "app/workspace_json.hpp"
+#include "field2d/convergence_study.hpp"
+#include "files/tracing_image.hpp"
 #include "files/tracing_layer.hpp"
+#include "model/project.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/validation_run.hpp"
 

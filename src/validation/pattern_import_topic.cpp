@@ -8,12 +8,13 @@
 #include <sstream>
 
 #include "app/app.hpp"
+#include "app/app_antenna_import.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_workspace.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/import_commands.hpp"
-#include "app/main_window_state.hpp"
-#include "app/project_commands.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"

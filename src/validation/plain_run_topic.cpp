@@ -9,8 +9,7 @@
 #include <utility>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "files/project_file.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"

@@ -10,15 +10,16 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
+#include "app/app_edit.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "app/plan_picking.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_selector_state.hpp"
 #include "app/selection_state.hpp"
 #include "interface/input_frame.hpp"
+#include "model/elements.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/fixture_project.hpp"
 #include "validation/plain_run.hpp"

@@ -14,10 +14,10 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/view_settings.hpp"
 #include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"
+#include "model/project.hpp"
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"

@@ -10,14 +10,13 @@
 #include <filesystem>
 
 #include "app/app.hpp"
-#include "app/batched_studies.hpp"
-#include "app/document_state.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_volume_accuracy.hpp"
 #include "app/edit_commands.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/main_window_state.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "solver/pulse_comparison_report.hpp"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_radio_probe.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/radio_map_view_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_commands.hpp"
@@ -25,6 +25,7 @@
 #include "files/project_json.hpp"
 #include "model/physical_constants.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "radio/reception.hpp"
 #include "render/compute_engine.hpp"

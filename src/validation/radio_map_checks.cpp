@@ -12,7 +12,6 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/view_settings.hpp"
 #include "render/renderer.hpp"
 

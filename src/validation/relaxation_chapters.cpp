@@ -10,10 +10,7 @@
 #include <string_view>
 
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"
 #include "validation/volume_chapter_steps.hpp"

@@ -12,12 +12,10 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
 #include "app/plan_transform.hpp"
+#include "app/view_mode.hpp"
 #include "app/view_settings.hpp"
 #include "app/view_tools_state.hpp"
-#include "app/wave_field_state.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"

@@ -12,11 +12,11 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_settings.hpp"
 #include "files/project_file.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "render/compute_engine.hpp"
 #include "render/renderer.hpp"
 #include "validation/fixture_project.hpp"

@@ -13,11 +13,11 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_settings.hpp"
 #include "files/project_file.hpp"
 #include "model/physical_constants.hpp"
+#include "model/plan_analysis.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "profiling/profile_counters.hpp"
 #include "render/compute_engine.hpp"

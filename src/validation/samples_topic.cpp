@@ -10,30 +10,29 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/app_busy.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_samples.hpp"
 #include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
 #include "app/document_file.hpp"
-#include "app/document_state.hpp"
-#include "app/exploration_commands.hpp"
 #include "app/exploration_state.hpp"
-#include "app/exploration_view_state.hpp"
 #include "app/guided_field_commands.hpp"
 #include "app/guided_field_state.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/local_volume_state.hpp"
-#include "app/main_window_state.hpp"
 #include "app/sample_library_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_settings.hpp"
-#include "app/wave_field_state.hpp"
+#include "field2d/convergence_study.hpp"
 #include "files/sample_catalog.hpp"
 #include "model/plan_analysis.hpp"
+#include "radio/coverage_snapshot.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/simulated_input.hpp"
 #include "validation/topic_steps.hpp"
 #include "validation/validation_run.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {

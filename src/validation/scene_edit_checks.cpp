@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_element_edit.hpp"
+#include "app/app_selection_edit.hpp"
+#include "app/app_undo.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/selection_state.hpp"

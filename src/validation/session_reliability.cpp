@@ -1,6 +1,13 @@
 // "--ui-test-session-reliability": a failure phase (GPU creations that fail once, the emergency
 // save in its three forms), then a soak over the showcase scenes that watches the process for
 // growth (session_soak.cpp).
+#include "app/app_coverage.hpp"
+#include "app/app_export.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_workspace.hpp"
+#include "app/view_mode.hpp"
 #include "validation/session_reliability.hpp"
 
 #include <fmt/format.h>
@@ -14,16 +21,10 @@
 #include "app/command_line.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/export_commands.hpp"
-#include "app/local_volume_commands.hpp"
-#include "app/main_window_state.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "app/recovery_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/video_export_window_state.hpp"
-#include "app/view_commands.hpp"
 #include "app/view_settings.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"

@@ -6,20 +6,17 @@
 
 #include <array>
 
+#include "app/app_selection.hpp"
 #include "app/brochure_capture_state.hpp"
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/inspector_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_selector_state.hpp"
-#include "app/selection_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/view_settings.hpp"
 #include "i18n/translation.hpp"
 #include "interface/input_frame.hpp"
 #include "interface/remembered_sections.hpp"
+#include "model/elements.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "ui/widgets/cards.hpp"

@@ -1,10 +1,10 @@
+#include "model/elements.hpp"
 #include "validation/simulated_input.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/scene_view_state.hpp"
 #include "interface/input_frame.hpp"
 #include "render/renderer.hpp"

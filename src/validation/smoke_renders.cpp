@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_file.hpp"
+#include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/renderer.hpp"
 #include "validation/failure_capture.hpp"

@@ -11,6 +11,10 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_element_edit.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_undo.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"

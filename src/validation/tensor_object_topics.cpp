@@ -11,13 +11,15 @@
 #include <fstream>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_undo.hpp"
 #include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/furniture_editing_state.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/selection_state.hpp"
 #include "files/project_file.hpp"
 #include "interface/input_frame.hpp"
+#include "model/elements.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
 #include "validation/failure_capture.hpp"

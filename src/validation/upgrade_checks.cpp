@@ -1,6 +1,7 @@
 // "--ui-test-upgrade12": the progressive 3D radio map against the independent point solver in
 // seven small scenes, with presentation changes that must keep it and renders that must show it,
 // then pause and invalidation; the volume half is in upgrade_checks_volume.cpp.
+#include "model/project.hpp"
 #include "validation/upgrade_checks.hpp"
 
 #include <fmt/format.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/view_settings.hpp"
 #include "files/builtin_projects.hpp"

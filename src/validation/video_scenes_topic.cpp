@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/shell_state.hpp"
-#include "app/wave_field_state.hpp"
+#include "app/view_mode.hpp"
+#include "field2d/convergence_study.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
+#include "app/view_mode.hpp"
 #include "files/project_json.hpp"
 #include "validation/camera_navigation.hpp"
 #include "validation/simulated_input.hpp"

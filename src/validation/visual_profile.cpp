@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
 #include "app/scene_view.hpp"
 #include "app/shell_state.hpp"
 #include "app/view_settings.hpp"
 #include "model/identifiers.hpp"
 #include "model/plan_analysis.hpp"
+#include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
 #include "render/compute_engine.hpp"
 #include "render/gpu_profiler.hpp"

@@ -1,3 +1,8 @@
+#include "app/app_edit.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_export.hpp"
+#include "app/app_workspace.hpp"
 #include "validation/volume_chapter_steps.hpp"
 
 #include <fmt/format.h>
@@ -11,9 +16,7 @@
 
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/volume_construction.hpp"
 #include "app/volume_movie_job.hpp"

@@ -1,14 +1,14 @@
 #include "app/app.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_workspace.hpp"
+#include "model/project.hpp"
 #include "validation/volume_sequence.hpp"
 
 #include <string>
 #include <tuple>
 #include <utility>
 
-#include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
-#include "app/project_commands.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/multi_selection_run.hpp"
 #include "validation/volume_chapter_steps.hpp"

@@ -1,3 +1,6 @@
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_export.hpp"
 #include "validation/volume_topic_fixtures.hpp"
 
 #include <fmt/format.h>
@@ -9,11 +12,9 @@
 
 #include "app/app.hpp"
 #include "app/document_state.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/view_settings.hpp"
 #include "app/volume_movie_job.hpp"
-#include "app/wave_field_state.hpp"
 #include "render/renderer.hpp"
 #include "validation/failure_capture.hpp"
 #include "validation/validation_run.hpp"

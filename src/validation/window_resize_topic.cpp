@@ -9,10 +9,8 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/document_state.hpp"
-#include "app/main_window_state.hpp"
-#include "app/plan_view_state.hpp"
 #include "app/shell_state.hpp"
+#include "app/view_mode.hpp"
 #include "files/project_json.hpp"
 #include "interface/input_frame.hpp"
 #include "platform/window/window_events.hpp"

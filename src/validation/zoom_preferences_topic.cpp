@@ -15,10 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
-#include "app/main_window_state.hpp"
+#include "app/app_workspace.hpp"
 #include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
-#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"
 #include "render/renderer.hpp"

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "app/app_antenna_import.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/import_commands.hpp"
 #include "temp_folder.hpp"
 
 namespace pelk {

@@ -3,9 +3,13 @@
 #include <memory>
 
 #include "app/app.hpp"
-#include "app/edit_commands.hpp"
+#include "app/app_element_edit.hpp"
+#include "app/app_selection_edit.hpp"
+#include "app/document_state.hpp"
 #include "builders.hpp"
 #include "files/project_fixture.hpp"
+#include "model/elements.hpp"
+#include "model/selection_edit.hpp"
 #include "studies/building_feedback.hpp"
 #include "studies/project_validation.hpp"
 

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_coverage.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/view_commands.hpp"
 #include "interface/skin.hpp"
 #include "render/gpu_context.hpp"
 

@@ -6,7 +6,11 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
 #include "app/error_report.hpp"

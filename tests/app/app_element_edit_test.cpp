@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/app_element_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "export/coverage_report.hpp"

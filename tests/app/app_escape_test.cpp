@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_escape.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_selection.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
-#include "app/view_commands.hpp"
 
 namespace pelk {
 namespace {

@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_exploration.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_placement.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/lesson_commands.hpp"
+#include "app/exploration_view_state.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"

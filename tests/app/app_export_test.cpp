@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "app/app_export.hpp"
 #include "app/app_fixtures.hpp"
 #include "message_of.hpp"
 #include "studies/curved_illumination.hpp"

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "app/app.hpp"
-#include "app/view_commands.hpp"
+#include "app/app_field_clock.hpp"
 
 namespace pelk {
 namespace {

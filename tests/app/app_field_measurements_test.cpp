@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "app/app.hpp"
-#include "app/scattered_field_csv.hpp"
+#include "app/app_convergence.hpp"
+#include "app/app_scattering.hpp"
 #include "field2d/scattering_pattern.hpp"
 #include "message_of.hpp"
 #include "platform/safe_file.hpp"

@@ -6,10 +6,12 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/project_commands.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"
 

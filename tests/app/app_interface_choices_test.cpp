@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/preference_commands.hpp"
 #include "i18n/labels.hpp"

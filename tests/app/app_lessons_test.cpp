@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_lessons.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/lesson_change.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/project_commands.hpp"
 #include "app_fixtures.hpp"
 #include "message_of.hpp"
 #include "studies/project_validation.hpp"

@@ -4,10 +4,12 @@
 #include <iterator>
 
 #include "app/app.hpp"
+#include "app/app_coupled_regions.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_workspace.hpp"
 #include "app/local_records.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/project_json.hpp"
 #include "message_of.hpp"

@@ -12,11 +12,17 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_radiation.hpp"
+#include "app/app_volume_receive.hpp"
+#include "app/app_workspace.hpp"
 #include "app/live_field_batch.hpp"
 #include "app/live_field_pace.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/plan_editing.hpp"
-#include "app/project_commands.hpp"
 #include "app/study_batch.hpp"
 #include "app/study_table.hpp"
 #include "app/volume_construction.hpp"

@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/app_element_edit.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/edit_commands.hpp"
+#include "app/app_plan_edit.hpp"
+#include "app/document_state.hpp"
+#include "model/elements.hpp"
 #include "model/furniture_catalogue.hpp"
 
 namespace pelk {

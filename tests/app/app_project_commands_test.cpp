@@ -8,13 +8,16 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_json.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
 #include "files/project_document.hpp"
 #include "files/project_file.hpp"
 #include "files/project_json.hpp"

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "files/project_json.hpp"
 #include "profiling/profile_counters.hpp"

@@ -10,10 +10,12 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_recovery.hpp"
+#include "app/app_workspace.hpp"
 #include "app/command_line.hpp"
 #include "app/document_file.hpp"
-#include "app/project_commands.hpp"
-#include "app/recovery_commands.hpp"
+#include "app/document_state.hpp"
 #include "app/recovery_texts.hpp"
 #include "app/top_level_failure.hpp"
 #include "app_fixtures.hpp"

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/app_samples.hpp"
 #include "app/document_file.hpp"
-#include "app/lesson_commands.hpp"
+#include "app/guided_field_commands.hpp"
 #include "app_fixtures.hpp"
 #include "files/sample_catalog.hpp"
 #include "temp_folder.hpp"

@@ -4,7 +4,13 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_element_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_selection_edit.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
 #include "app/error_report.hpp"

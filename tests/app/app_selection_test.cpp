@@ -2,8 +2,11 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
-#include "app/view_commands.hpp"
+#include "app/selection_state.hpp"
 
 namespace pelk {
 namespace {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_study_csv.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "message_of.hpp"
 #include "temp_folder.hpp"
 

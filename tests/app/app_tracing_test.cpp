@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/import_commands.hpp"
-#include "app/save_and_replace_commands.hpp"
+#include "app/app_tracing.hpp"
+#include "app/app_workspace.hpp"
 #include "files/image_fixtures.hpp"
 #include "files/tracing_layer.hpp"
 #include "held_workers.hpp"

@@ -4,7 +4,10 @@
 #include <functional>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
 #include "i18n/translation.hpp"

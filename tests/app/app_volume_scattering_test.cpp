@@ -9,6 +9,9 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_scattering.hpp"
+#include "app/app_volume_scattering_evaluations.hpp"
 #include "studies/scattering_fixtures.hpp"
 #include "studies/scattering_study.hpp"
 #include "volume/material_signature.hpp"

@@ -2,6 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_wall_materials.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "builders.hpp"
 

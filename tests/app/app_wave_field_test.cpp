@@ -5,9 +5,13 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
+#include "app/app_wave_field.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "app/preference_commands.hpp"
+#include "app/wave_field_state.hpp"
 #include "app/wave_probes.hpp"
 
 namespace pelk {

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_workspace.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/lesson_sandbox.hpp"
-#include "app/project_commands.hpp"
 #include "app/save_question.hpp"
 #include "app/workspace_json.hpp"
 #include "files/local_regions_fixture.hpp"

@@ -1,4 +1,8 @@
+#include "app/app_edit.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_workspace.hpp"
 #include "app/close_request.hpp"
+#include "app/document_state.hpp"
 #include "ui/close_question.hpp"
 
 #include <gtest/gtest.h>
@@ -6,7 +10,6 @@
 
 #include "app/app.hpp"
 #include "app/edit_commands.hpp"
-#include "app/project_commands.hpp"
 #include "i18n/labels.hpp"
 #include "platform/window/window_events.hpp"
 #include "temp_folder.hpp"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/edit_commands.hpp"
 
 namespace pelk::testing {

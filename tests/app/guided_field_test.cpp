@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/guided_field_commands.hpp"
 #include "message_of.hpp"
 #include "model/physical_constants.hpp"
 #include "studies/dipole_fields.hpp"

@@ -11,8 +11,9 @@
 
 #include "app/app.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_workspace.hpp"
 #include "app/error_report.hpp"
-#include "app/project_commands.hpp"
 #include "files/local_regions_fixture.hpp"
 #include "files/local_regions_json.hpp"
 #include "files/project_fixture.hpp"

@@ -1,3 +1,4 @@
+#include "app/document_state.hpp"
 #include "app/plan_transform.hpp"
 
 #include <gtest/gtest.h>

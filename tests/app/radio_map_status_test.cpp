@@ -1,3 +1,4 @@
+#include "app/app_radio_probe.hpp"
 #include "app/radio_map_status.hpp"
 
 #include <gtest/gtest.h>

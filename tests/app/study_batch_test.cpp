@@ -1,3 +1,7 @@
+#include "app/app_volume_accuracy.hpp"
+#include "app/app_volume_ports.hpp"
+#include "app/app_volume_scattering.hpp"
+#include "app/app_volume_wavefront.hpp"
 #include "app/study_batch.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +20,7 @@
 #include "../render/gpu_context.hpp"
 #include "../studies/curved_fixtures.hpp"
 #include "../volume_engine/volume_engine_fixtures.hpp"
-#include "app/batched_studies.hpp"
+#include "app/study_figures.hpp"
 #include "message_of.hpp"
 #include "model/antenna_pattern.hpp"
 #include "model/physical_constants.hpp"

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/app_busy.hpp"
+#include "app/app_exploration.hpp"
+#include "app/app_export.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/exploration_commands.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_workspace.hpp"
 #include "app/study_table.hpp"
 #include "app/volume_field_shown.hpp"
 #include "message_of.hpp"

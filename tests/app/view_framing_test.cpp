@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_selection.hpp"
 #include "app/plan_transform.hpp"
 #include "app/view_commands.hpp"
 #include "render/orbit_camera.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_workspace.hpp"
 #include "app/view_settings_json.hpp"
 #include "app/workspace_json.hpp"
 #include "files/local_regions_fixture.hpp"

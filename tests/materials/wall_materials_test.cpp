@@ -1,3 +1,4 @@
+#include "app/app_wall_materials.hpp"
 #include "materials/wall_materials.hpp"
 
 #include <gtest/gtest.h>

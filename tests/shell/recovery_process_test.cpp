@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/document_file.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/recovery_texts.hpp"
 #include "child_modes.hpp"

@@ -1,3 +1,4 @@
+#include "app/app_coupled_regions.hpp"
 #include "studies/exchange_regions.hpp"
 
 #include <gtest/gtest.h>

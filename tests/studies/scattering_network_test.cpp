@@ -1,3 +1,4 @@
+#include "app/app_edit.hpp"
 #include "studies/scattering_network.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "app/app_edit.hpp"
 #include "studies/wavefront_fit.hpp"
 
 #include <gtest/gtest.h>

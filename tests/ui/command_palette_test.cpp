@@ -1,4 +1,5 @@
 // The command search, the undo history and the workspace window.
+#include "app/app_edit.hpp"
 #include "ui/command_palette.hpp"
 
 #include <nlohmann/json.hpp>

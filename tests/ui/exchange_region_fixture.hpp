@@ -4,10 +4,10 @@
 #include <glm/vec3.hpp>
 
 #include "app/app.hpp"
-#include "app/volume_exchange.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "volume/volume_grid.hpp"
 
 namespace pelk::testing {
 

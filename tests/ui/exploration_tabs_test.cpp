@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_exploration.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_placement.hpp"
+#include "app/app_samples.hpp"
 #include "app/exploration_fixtures.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/study_map_image.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/project_json.hpp"

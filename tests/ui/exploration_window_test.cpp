@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_exploration.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/error_report.hpp"
 #include "app/exploration_fixtures.hpp"

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
-#include "app/edit_commands.hpp"
+#include "app/app_scattering.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_wave_field.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"
+#include "model/elements.hpp"
 #include "platform/safe_file.hpp"
 #include "temp_folder.hpp"
 #include "ui/logged_text.hpp"

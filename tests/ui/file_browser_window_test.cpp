@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_project_commands.hpp"
 #include "app/document_file.hpp"
 #include "app/file_browser.hpp"
-#include "app/project_commands.hpp"
 #include "platform/window/window_events.hpp"
 #include "scoped_environment.hpp"
 #include "temp_folder.hpp"

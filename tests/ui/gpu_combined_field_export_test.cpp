@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_export.hpp"
 #include "app/app_fixtures.hpp"
 #include "combined_field_fixture.hpp"
 #include "message_of.hpp"

@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_coverage.hpp"
+#include "app/app_export.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/lesson_commands.hpp"
-#include "app/view_commands.hpp"
+#include "app/app_samples.hpp"
 #include "export/decoded_video.hpp"
 #include "export/video_frames.hpp"
 #include "files/builtin_projects.hpp"

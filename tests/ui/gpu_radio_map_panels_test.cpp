@@ -9,7 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_radio_probe.hpp"
 #include "app/edit_commands.hpp"
 #include "app/view_commands.hpp"
 #include "interface/input_frame.hpp"

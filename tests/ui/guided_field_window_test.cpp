@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_samples.hpp"
+#include "app/app_volume_exchange.hpp"
 #include "app/edit_commands.hpp"
-#include "app/lesson_commands.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
 #include "studies/exchange_jobs.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "builders.hpp"

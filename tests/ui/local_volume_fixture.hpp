@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_local_volume.hpp"
 #include "app/study_batch.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"

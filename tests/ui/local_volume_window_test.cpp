@@ -12,11 +12,17 @@
 #include <thread>
 #include <utility>
 
+#include "app/app_busy.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_samples.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_volume_radiation.hpp"
 #include "app/edit_commands.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/live_field_batch.hpp"
-#include "app/local_volume_commands.hpp"
+#include "app/local_volume_state.hpp"
 #include "app/study_table.hpp"
 #include "files/builtin_projects.hpp"
 #include "files/sample_catalog.hpp"

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_coverage.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/view_commands.hpp"
+#include "app/app_selection.hpp"
+#include "app/app_wave_field.hpp"
 #include "field2d/field_stepping.hpp"
 #include "files/builtin_projects.hpp"
 #include "i18n/translation.hpp"

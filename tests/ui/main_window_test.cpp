@@ -1,5 +1,6 @@
 // The main window driven through whole App frames: the top bar, the middle band and the
 // simulation controls bar, with the mouse and keys a user would use.
+#include "app/app_edit.hpp"
 #include "platform/dialog.hpp"
 #include "ui/main_window.hpp"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
-#include "app/close_request.hpp"
 #include "app/edit_commands.hpp"
 #include "i18n/labels.hpp"
 #include "i18n/translation.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"
 #include "ui/sidebar_panels.hpp"

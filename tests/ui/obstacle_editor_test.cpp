@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/error_report.hpp"
 #include "i18n/translation.hpp"

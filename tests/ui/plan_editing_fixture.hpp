@@ -7,9 +7,9 @@
 
 #include <glm/common.hpp>
 
+#include "app/app_escape.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/plan_transform.hpp"
-#include "app/view_commands.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {

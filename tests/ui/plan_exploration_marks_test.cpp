@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_exploration.hpp"
 #include "app/app_fixtures.hpp"
 #include "i18n/labels.hpp"
 #include "ui/plan_editing_fixture.hpp"

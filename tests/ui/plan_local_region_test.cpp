@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "app/app_live_field.hpp"
 #include "interface/input_frame.hpp"
 #include "ui/plan_editing_fixture.hpp"
 

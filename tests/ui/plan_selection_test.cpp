@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
 #include "ui/plan_editing_fixture.hpp"

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/element_geometry.hpp"
 #include "i18n/translation.hpp"

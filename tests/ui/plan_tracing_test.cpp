@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_commands.hpp"
-#include "app/project_commands.hpp"
-#include "app/view_commands.hpp"
+#include "app/app_escape.hpp"
+#include "app/app_plan_edit.hpp"
+#include "app/app_workspace.hpp"
+#include "model/elements.hpp"
 #include "render/gpu_context.hpp"
 #include "render/imgui_renderer.hpp"
 #include "ui/plan_editing_fixture.hpp"

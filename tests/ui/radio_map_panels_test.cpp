@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_radio_probe.hpp"
 #include "app/view_commands.hpp"
 #include "interface/input_frame.hpp"
 #include "radio/radio_map_key.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "ui/reception_fixture.hpp"

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_coverage.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_undo.hpp"
 #include "app/edit_commands.hpp"
-#include "app/view_commands.hpp"
 #include "radio/ray_paths.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"

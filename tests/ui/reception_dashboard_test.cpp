@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
 #include "files/builtin_projects.hpp"

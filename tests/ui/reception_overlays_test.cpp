@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/app_coverage.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
 #include "app/edit_commands.hpp"
 #include "app/plan_transform.hpp"
-#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "model/furniture_geometry.hpp"
 #include "render/orbit_camera.hpp"

@@ -1,5 +1,6 @@
 // Picking in the 3D scene: the pick segment, the box test, and whole App frames that pick and
 // drag at known pixels.
+#include "app/app_undo.hpp"
 #include "ui/scene_picking.hpp"
 
 #include <glm/geometric.hpp>

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_element_edit.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/edit_commands.hpp"
+#include "model/elements.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/ui_harness.hpp"
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_selection.hpp"
 #include "app/document_file.hpp"
 #include "app/edit_commands.hpp"
 #include "i18n/translation.hpp"

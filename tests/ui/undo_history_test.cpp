@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/edit_commands.hpp"
+#include "app/app_element_edit.hpp"
+#include "model/elements.hpp"
 #include "ui/plan_editing_fixture.hpp"
 
 namespace pelk::testing {

@@ -11,20 +11,21 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/app_edit.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_guided_field.hpp"
+#include "app/app_samples.hpp"
+#include "app/app_volume_exchange.hpp"
+#include "app/document_state.hpp"
 #include "app/edit_commands.hpp"
 #include "app/exploration_view_state.hpp"
-#include "app/guided_field_commands.hpp"
-#include "app/lesson_commands.hpp"
 #include "app/local_records.hpp"
-#include "app/local_volume_commands.hpp"
 #include "app/preference_commands.hpp"
-#include "app/project_commands.hpp"
-#include "app/save_and_replace_commands.hpp"
 #include "files/project_json.hpp"
 #include "files/sample_catalog.hpp"
 #include "i18n/labels.hpp"
 #include "interface/input_frame.hpp"
+#include "model/elements.hpp"
 #include "platform/dialog.hpp"
 #include "app/plan_transform.hpp"
 #include "radio/coverage_snapshot.hpp"
@@ -32,6 +33,7 @@
 #include "radio/ray_paths.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
+#include "volume/volume_study_settings.hpp"
 
 namespace pelk {
 namespace {

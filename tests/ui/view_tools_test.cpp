@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_coverage.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/view_commands.hpp"
 #include "files/builtin_projects.hpp"
 #include "radio/ray_paths.hpp"
 #include "render/orbit_camera.hpp"

@@ -9,8 +9,11 @@
 #include <vector>
 #include <thread>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_study_csv.hpp"
+#include "app/app_volume_accuracy.hpp"
 #include "local_volume_fixture.hpp"
 #include "logged_text.hpp"
 #include "materials/wall_materials.hpp"

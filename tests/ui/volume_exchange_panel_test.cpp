@@ -6,19 +6,23 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app_busy.hpp"
+#include "app/app_exchange_slice.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/project_commands.hpp"
-#include "app/volume_exchange.hpp"
+#include "app/app_volume_exchange.hpp"
+#include "app/app_workspace.hpp"
 #include "held_workers.hpp"
 #include "studies/exchange_fixtures.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/exchange_regions.hpp"
 #include "studies/full_field_exchange.hpp"
+#include "studies/radiation_settings.hpp"
 #include "ui/exchange_region_fixture.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/volume_panels.hpp"
+#include "volume/volume_grid.hpp"
 
 namespace pelk::testing {
 namespace {

@@ -11,7 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_undo.hpp"
+#include "app/app_volume_feedback.hpp"
 #include "app/edit_commands.hpp"
 #include "files/feedback_csv.hpp"
 #include "files/project_file.hpp"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/app_fixtures.hpp"
+#include "app/app_volume_ports.hpp"
+#include "app/app_volume_receive.hpp"
 #include "app/study_batch.hpp"
 #include "local_volume_fixture.hpp"
 #include "ui/ui_harness.hpp"

@@ -9,8 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_live_field.hpp"
+#include "app/app_volume_export.hpp"
+#include "app/app_workspace.hpp"
 #include "export/decoded_video.hpp"
 #include "export/volume_movie.hpp"
 #include "local_volume_fixture.hpp"

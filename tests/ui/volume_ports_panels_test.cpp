@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
+#include "app/app_volume_ports.hpp"
+#include "app/app_volume_receive.hpp"
 #include "interface/input_frame.hpp"
 #include "local_volume_fixture.hpp"
 #include "message_of.hpp"

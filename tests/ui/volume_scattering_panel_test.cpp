@@ -9,8 +9,12 @@
 #include <string>
 #include <thread>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_scattering.hpp"
+#include "app/app_volume_scattering_evaluations.hpp"
+#include "app/study_figures.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "studies/scattering_network.hpp"
 #include "local_volume_fixture.hpp"

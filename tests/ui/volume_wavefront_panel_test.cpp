@@ -7,8 +7,11 @@
 #include <vector>
 #include <thread>
 
+#include "app/app_busy.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/batched_studies.hpp"
+#include "app/app_local_volume.hpp"
+#include "app/app_volume_wavefront.hpp"
+#include "app/study_figures.hpp"
 #include "local_volume_fixture.hpp"
 #include "studies/curved_fixtures.hpp"
 #include "studies/curved_illumination.hpp"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/app_wave_field.hpp"
 #include "app/scene_view.hpp"
 #include "field2d/field_readout.hpp"
 #include "files/builtin_projects.hpp"

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/app_exchange_slice.hpp"
 #include "app/app_fixtures.hpp"
-#include "app/project_commands.hpp"
+#include "app/app_project_commands.hpp"
+#include "app/app_volume_exchange.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "temp_folder.hpp"
 #include "ui/exchange_region_fixture.hpp"

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "app/app_volume_exchange.hpp"
 #include "message_of.hpp"
 #include "platform/sysinfo.hpp"
 #include "volume/local_relaxation.hpp"

@@ -3,7 +3,6 @@
 
 namespace pelk {
 
-struct App;
 struct CoverageState;
 struct DocumentState;
 struct MainWindowState;
@@ -13,10 +12,5 @@ struct PlanViewState;
 // reading and attaching throw, before any record has changed.
 void importPatternFile(DocumentState& document, PlanViewState& plan, MainWindowState& mainWindow,
                        CoverageState& coverage, const std::filesystem::path& path);
-// The open dialog for antenna files; failures become the status line.
-void importPatternDialog(App& app);
-// Floor-plan import: at most one decode runs; tickTracing collects it once per frame.
-void tickTracing(App& app);
-void floorPlanDialog(App& app);
 
 }  // namespace pelk

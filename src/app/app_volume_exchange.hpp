@@ -1,12 +1,28 @@
 #pragma once
-// What the coupled-region commands of the App share with their tests: the measurement settings
-// of a region solve and the memory check before region grids are copied.
 #include <cstdint>
 
+#include "app/app_exchange_slice.hpp"
 #include "studies/radiation_settings.hpp"
-#include "volume/volume_grid.hpp"
 
 namespace pelk {
+
+struct App;
+struct LocalVolumeState;
+struct VolumeGrid;
+
+// One frame of the running study; it reports in the study's status.
+void tickVolumeExchange(LocalVolumeState& localVolume);
+
+// The coupled regions; refusals and failures go to `exchangeStudy.status`.
+void keepExchangeRegion(App& app);
+void clearExchangeRegions(App& app, ShownField shown = ShownField::drop);
+void beginVolumeExchange(App& app, ShownField shown = ShownField::drop);
+void beginExchangeAudit(App& app);
+void evaluateExchangeReceiver(App& app);
+void cancelExchangeStudies(App& app);
+
+// Opens the Local 3D window with its coupled-region section open and scrolled into view.
+void openExchangeControls(App& app);
 
 // Bytes a copy of the grid's cells, sources, tensors and relaxation cells takes.
 uint64_t volumeGridHostBytes(const VolumeGrid& grid);
