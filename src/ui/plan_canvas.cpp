@@ -151,13 +151,7 @@ void planView(const PlanViewRecords& r, glm::vec2 size) {
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
   const PlanTransform transform{origin, r.plan};
-  const PlanLayerRecords layerRecords{.document = r.document,
-                                      .selection = r.selection,
-                                      .plan = r.plan,
-                                      .viewSettings = r.viewSettings,
-                                      .coverage = r.coverage,
-                                      .waveField = r.waveField,
-                                      .renderer = r.renderer};
+  const PlanLayerRecords layerRecords = planLayerRecords(r);
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(r.waveField, r.renderer.field);

@@ -13,10 +13,12 @@
 
 namespace pelk {
 
+struct App;
 struct CoverageState;
 struct DocumentState;
 struct FieldStepper;
 struct LabelLayer;
+struct PlanViewRecords;
 struct PlanViewState;
 struct Renderer;
 struct SelectionState;
@@ -66,6 +68,8 @@ struct PlanLayerRecords {
   const WaveFieldState& waveField;
   Renderer& renderer;  // its sampler goes to the draw list
 };
+PlanLayerRecords planLayerRecords(App& app);
+PlanLayerRecords planLayerRecords(const PlanViewRecords& r);
 
 // The base image: the 2D field's picture while it is shown, else the coverage when its layer is
 // on; drawn first of all, so that the imported floor plan lies over it.

@@ -12,9 +12,28 @@
 #include "app/guided_field_commands.hpp"
 #include "app/tracing_state.hpp"
 #include "ui/main_views.hpp"
+#include "ui/plan_layers.hpp"
 #include "ui/tracing_window.hpp"
 
 namespace pelk {
+namespace {
+
+// From the App or from the plan's records: both name them alike.
+template <typename Holder>
+PlanLayerRecords planLayerRecordsOf(Holder& holder) {
+  return {.document = holder.document,
+          .selection = holder.selection,
+          .plan = holder.plan,
+          .viewSettings = holder.viewSettings,
+          .coverage = holder.coverage,
+          .waveField = holder.waveField,
+          .renderer = holder.renderer};
+}
+
+}  // namespace
+
+PlanLayerRecords planLayerRecords(App& app) { return planLayerRecordsOf(app); }
+PlanLayerRecords planLayerRecords(const PlanViewRecords& r) { return planLayerRecordsOf(r); }
 
 PlanViewRecords planViewRecords(App& app) {
   PlanViewCommands c;

@@ -70,13 +70,7 @@ struct LayerFrame {
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
       const PlanTransform t{kOrigin, app.plan};
-      const PlanLayerRecords records{.document = app.document,
-                                     .selection = app.selection,
-                                     .plan = app.plan,
-                                     .viewSettings = app.viewSettings,
-                                     .coverage = app.coverage,
-                                     .waveField = app.waveField,
-                                     .renderer = app.renderer};
+      const PlanLayerRecords records = planLayerRecords(app);
       drawPlanBaseImage(records, ImGui::GetWindowDrawList(), t, inputs);
       drawPlanLayers(records, ImGui::GetWindowDrawList(), t, labels, inputs);
       drawFurnitureHandles(records, ImGui::GetWindowDrawList(), t);
