@@ -116,22 +116,6 @@ void drawMainWindow(App& app) {
   simulationControls(panelRecords(app));
 }
 
-}  // namespace
-
-void drawTracingWindow(App& app) {
-  const TracingWindowCommands commands{
-      [&app] { floorPlanDialog(app); },
-      [&app](const std::filesystem::path& path, int32_t page) {
-        importTracing(app.tracing, path, page);
-      },
-      [&app](float knownMetres) {
-        return applyTracingScale(app.tracing, app.document, app.mainWindow, knownMetres);
-      }};
-  tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, commands);
-}
-
-namespace {
-
 // The comparison field's time, ns.
 double comparisonTimeNs(const App& app) {
   const FieldStepper& field = app.renderer.comparisonField;
@@ -167,7 +151,7 @@ void drawFloatingWindows(App& app) {
   exportDialog(exportDialogRecords(app));
   explorationWindow(explorationWindowRecords(app));
   sampleWindow(app.sampleLibrary, app.explorationView, sampleWindowCommands(app));
-  drawTracingWindow(app);
+  tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, tracingWindowCommands(app));
   commandPalette(commandPaletteRecords(app));
   furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);
   activityChooser(app.mainWindow, app.document, app.sampleLibrary, activityChooserCommands(app));
@@ -283,7 +267,7 @@ void views(App& app, float height) {
   const float width = ImGui::GetContentRegionAvail().x;
   switch (app.mainWindow.viewMode) {
     case ViewMode::plan:
-      planView(panelRecords(app), glm::vec2(width, height));
+      planView(planViewRecords(app), glm::vec2(width, height));
       break;
     case ViewMode::scene:
       scene(panelRecords(app), glm::vec2(width, height));
@@ -292,7 +276,7 @@ void views(App& app, float height) {
       // Side by side, both views frame what either was asked to frame.
       if (app.plan.planRefitPending || app.sceneView.sceneRefitPending)
         app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;
-      planView(panelRecords(app), glm::vec2(0.51f * width - 4.0f, height));
+      planView(planViewRecords(app), glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
       scene(panelRecords(app), glm::vec2(0.49f * width - 4.0f, height));
       break;

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/elements.hpp"
+#include "model/selection_edit.hpp"
 #include "ui/panel_records.hpp"
 
 struct ImDrawList;
@@ -17,17 +19,90 @@ struct ImVec2;
 namespace pelk {
 
 struct App;
+struct CoverageState;
+struct DocumentState;
+struct ExplorationState;
+struct ExplorationViewState;
+struct GuidedFieldState;
+struct InputFrame;
+struct InspectorState;
+struct LessonsState;
+struct LocalVolumeState;
 struct MainWindowState;
 struct PlanTransform;
 struct PlanViewState;
 struct PreferencesState;
 struct Project;
+struct RadioMapViewState;
+struct ReceptionState;
+struct Renderer;
 struct SceneHit;
+struct SceneSelectorState;
+struct SceneViewState;
+struct SelectionState;
+struct TracingState;
+struct VideoExportWindowState;
+struct ViewSettings;
+struct VolumeFieldDisplay;
+struct VolumeStudySettings;
+struct WaveFieldState;
 
 // The main window's parts (src/ui): the top bar, the sidebar, the two views and the simulation
 // controls, drawn by `App::frame` in this order.
+// The plan (src/ui/plan_canvas.cpp, its records bound by plan_view_wiring.cpp).
+// What the plan's editing tools ask of the program beyond the records they hold.
+struct PlanEditCommands {
+  std::function<void()> updateField;  // the paths and field at the moved receiver
+  std::function<void(PlanPoint)> placeReceiver;  // inside the caller's edit
+  std::function<void(PlanPoint)> placeObject;    // the catalogue object waiting to be placed
+  // The multi-selection moved, copied or deleted from `source` into `result`; false when refused.
+  std::function<bool(const Project& source, Project& result, PlanPoint offset,
+                     SelectionEditMode mode, std::vector<ElementRef>& created)>
+      applySelectionEdit;
+  std::function<void(SelectionEditMode)> editSelection;  // one undo step
+};
+// What the local volume's region on the plan asks of the program.
+struct LocalRegionCommands {
+  std::function<void()> tickLocalVolume;
+  std::function<void()> regionChanged;  // the region's centre or span was dragged
+};
+struct PlanViewCommands {
+  PlanEditCommands edit;
+  LocalRegionCommands localRegion;
+  std::function<void()> tickExchangeSlice;
+  // The guide's object regions before a run; throws with the sentence of a refusal.
+  std::function<std::vector<HybridRegion>()> studyAreaPreflight;
+};
+struct PlanViewRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  ViewSettings& viewSettings;
+  VideoExportWindowState& video;
+  Renderer& renderer;
+  const InputFrame& input;
+  CoverageState& coverage;
+  WaveFieldState& waveField;
+  InspectorState& inspector;
+  TracingState& tracing;
+  SceneSelectorState& selector;
+  const SceneViewState& sceneView;
+  RadioMapViewState& radioMap;
+  ReceptionState& reception;
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  LessonsState& lessons;
+  GuidedFieldState& guidedField;
+  LocalVolumeState& localVolume;
+  const VolumeFieldDisplay& liveFieldDisplay;
+  VolumeStudySettings& volumeSettings;
+  const PreferencesState& preferences;
+  PlanViewCommands commands;
+};
+PlanViewRecords planViewRecords(App& app);
 // The "Plan" child window of the main window, of the given size.
-void planView(const PanelRecords& r, glm::vec2 size);
+void planView(const PlanViewRecords& r, glm::vec2 size);
 // The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp).
 // Picks, selects and drags in the scene image; true when it used the left button.
 bool sceneInteraction(const PanelRecords& r, glm::vec2 imageMin, glm::vec2 imageSize,
@@ -47,7 +122,15 @@ void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageS
 void renderLocalVolume(const PanelRecords& r);
 void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 origin, ImVec2 size);
 void localVolumePlayback(const PanelRecords& r, bool inWindow);
-void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
+struct PlanLocalRegionRecords {
+  const VolumeFieldDisplay& liveFieldDisplay;
+  LocalVolumeState& localVolume;
+  DocumentState& document;
+  VolumeStudySettings& volumeSettings;
+  const VideoExportWindowState& video;
+  const LocalRegionCommands& commands;
+};
+void planLocalVolumeRegion(const PlanLocalRegionRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool& input);
 // The "3D" child window of the main window, of the given size.
 void scene(const PanelRecords& r, glm::vec2 size);
@@ -77,7 +160,16 @@ std::optional<ElementRef> planHitTest(const PlanViewState& plan, const Project& 
                                       PlanPoint p);
 // Draws the notes and dimensions and runs their three tools; clears `interactive` when it
 // takes the click.
-void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
-                     PlanPoint cursor, PlanPoint snapped, bool& interactive);
+struct PlanAnnotationRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  const ViewSettings& viewSettings;
+};
+void planAnnotations(const PlanAnnotationRecords& r, ImDrawList* drawList,
+                     const PlanTransform& transform, PlanPoint cursor, PlanPoint snapped,
+                     bool& interactive);
 
 }  // namespace pelk

@@ -6,7 +6,6 @@
 
 namespace pelk {
 
-struct App;
 struct DocumentState;
 
 inline constexpr const char* kVersionText = "1.2.0";
@@ -33,8 +32,5 @@ bool languageFlagButton();
 // or redo.
 std::string undoDescription(const DocumentState& document);
 std::string redoDescription(const DocumentState& document);
-
-// The tracing window with the App's commands behind its buttons (src/ui/app_frame.cpp).
-void drawTracingWindow(App& app);
 
 }  // namespace pelk

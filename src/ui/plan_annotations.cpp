@@ -7,7 +7,6 @@
 
 #include "app/app_edit.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/plan_editing.hpp"
 #include "app/plan_transform.hpp"
 #include "app/plan_view_state.hpp"
@@ -18,7 +17,6 @@
 #include "model/project.hpp"
 #include "render/orbit_camera.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/label_layer.hpp"
@@ -76,7 +74,7 @@ void drawDimension(const DocumentState& document, ImDrawList* drawList, const Pl
   addText(drawList, text, kDimensionColour, label);
 }
 
-void selectNote(const PanelRecords& r, int32_t index) {
+void selectNote(const PlanAnnotationRecords& r, int32_t index) {
   r.selection.multiSelection.clear();
   clearSelectionIndices(r.selection);
   r.selection.selectedId.clear();
@@ -85,17 +83,17 @@ void selectNote(const PanelRecords& r, int32_t index) {
 }
 
 // Appends a note as one undoable edit and selects it unless the project rules refused it.
-void addNote(const PanelRecords& r, const char* text, PlanPoint pos, bool room) {
+void addNote(const PlanAnnotationRecords& r, const char* text, PlanPoint pos, bool room) {
   beginEdit(r.document);
   r.document.project.notes.push_back({newUuid(), text, pos, room});
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   const bool accepted = r.document.editPending;
   commitEdit(r.document);
   if (accepted) selectNote(r, int32_t(r.document.project.notes.size()) - 1);
   r.plan.tool = kToolSelect;
 }
 
-void measureClick(const PanelRecords& r, PlanPoint snapped) {
+void measureClick(const PlanAnnotationRecords& r, PlanPoint snapped) {
   if (!r.plan.measureStarted) {
     r.plan.dimensionStart = snapped;
     r.plan.measureStarted = true;
@@ -105,12 +103,12 @@ void measureClick(const PanelRecords& r, PlanPoint snapped) {
   beginEdit(r.document);
   r.document.project.dimensions.push_back(
       {newUuid(), r.plan.dimensionStart, snapped, kNewDimensionOffsetM});
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   commitEdit(r.document);
   r.plan.measureStarted = false;
 }
 
-void nameRoomClick(const PanelRecords& r, PlanPoint cursor) {
+void nameRoomClick(const PlanAnnotationRecords& r, PlanPoint cursor) {
   const std::vector<PlanRoom>& rooms = r.document.planGeometry.geometry.rooms;
   const auto room = std::find_if(rooms.begin(), rooms.end(),
                                  [&](const PlanRoom& r) { return r.contains(cursor); });
@@ -127,7 +125,7 @@ void nameRoomClick(const PanelRecords& r, PlanPoint cursor) {
   addNote(r, "Room", room->label, true);
 }
 
-void annotationTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+void annotationTools(const PlanAnnotationRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                      PlanPoint cursor, PlanPoint snapped) {
   if (r.plan.tool == kToolMeasure && r.plan.measureStarted)
     drawList->AddLine(toImVec2(transform.planToScreen(r.plan.dimensionStart)),
@@ -148,8 +146,9 @@ void annotationTools(const PanelRecords& r, ImDrawList* drawList, const PlanTran
 
 }  // namespace
 
-void planAnnotations(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
-                     PlanPoint cursor, PlanPoint snapped, bool& interactive) {
+void planAnnotations(const PlanAnnotationRecords& r, ImDrawList* drawList,
+                     const PlanTransform& transform, PlanPoint cursor, PlanPoint snapped,
+                     bool& interactive) {
   if (r.viewSettings.clean) return;
   for (const PlanDimension& dimension : r.document.project.dimensions)
     drawDimension(r.document, drawList, transform, dimension);

@@ -5,12 +5,10 @@
 #include <array>
 #include <optional>
 
-#include "app/app_exchange_slice.hpp"
 #include "app/app_selection.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/guided_field_commands.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/lessons_state.hpp"
 #include "app/local_volume_state.hpp"
@@ -33,7 +31,6 @@
 #include "render/renderer.hpp"
 #include "ui/combined_field_drawing.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
 #include "ui/plan_layers.hpp"
@@ -74,7 +71,7 @@ class CanvasClip {
 ImVec2 at(glm::vec2 origin, float dx, float dy) { return ImVec2(origin.x + dx, origin.y + dy); }
 
 // The horizontal extent of the built live local field while the finite-wall experiment runs.
-std::optional<PlanRect> finiteWallFieldExtent(const PanelRecords& r) {
+std::optional<PlanRect> finiteWallFieldExtent(const PlanViewRecords& r) {
   const LocalVolumeState& v = r.localVolume;
   if (r.lessons.activeExperiment != kFiniteWallExperiment || !v.ready) return std::nullopt;
   const VolumeGrid& grid = v.scene.grid;
@@ -84,7 +81,7 @@ std::optional<PlanRect> finiteWallFieldExtent(const PanelRecords& r) {
 }
 
 // The rectangle a fit frames: each rule that applies replaces the ones before it.
-PlanRect fitRectangle(const PanelRecords& r, const PlanCombinedField& combined,
+PlanRect fitRectangle(const PlanViewRecords& r, const PlanCombinedField& combined,
                       const PlanFieldProducts& field) {
   const std::array<float, 4> coverage = coverageBounds(r.document.project, std::nullopt);
   PlanRect rect{coverage[0], coverage[1], coverage[2], coverage[3]};
@@ -115,7 +112,7 @@ void combinedFieldNotice(ImDrawList* drawList, glm::vec2 origin, glm::vec2 canva
 
 }  // namespace
 
-void planView(const PanelRecords& r, glm::vec2 size) {
+void planView(const PlanViewRecords& r, glm::vec2 size) {
   refreshPlanGeometry(r.document.planGeometry, r.document.project);
   const PlanCombinedField combined = planCombinedField(r.localVolume);
   const PlanPresentation presentation = planPresentation(r.guidedField.open, combined.view);
@@ -154,6 +151,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   const CanvasClip clip(drawList, origin, origin + canvas);
   drawList->AddRectFilled(toImVec2(origin), toImVec2(origin + canvas), kCanvasBackground);
   const PlanTransform transform{origin, r.plan};
+  const PlanLayerRecords layerRecords = planLayerRecords(r);
   PlanLayerInputs layers;
   layers.canvasSize = canvas;
   layers.field = planFieldProducts(r.waveField, r.renderer.field);
@@ -189,11 +187,12 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   bool interactive = hovered && !captured;
   const PlanPoint cursor = transform.screenToPlan(toVec2(io.MousePos));
   // The floor plan being traced lies over the coverage, which stays on after an import.
-  drawPlanBaseImage(r, drawList, transform, layers);
-  if (drawTracingImage(r, drawList, transform, cursor, interactive)) interactive = false;
+  drawPlanBaseImage(layerRecords, drawList, transform, layers);
+  if (drawTracingImage(r.tracing, r.plan, r.document, drawList, transform, cursor, interactive))
+    interactive = false;
 
   if (!r.guidedField.open) {
-    tickExchangeSlice(r.app);
+    r.commands.tickExchangeSlice();
     // The tick may have dropped the slice this frame.
     if (combined.view.visible && combined.view.held && r.localVolume.slice)
       drawPlanCombinedField(drawList, *r.localVolume.slice, r.localVolume.sliceSettings, transform,
@@ -214,7 +213,7 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   LabelLayer labels;
   labels.viewMin = toImVec2(origin);
   labels.viewMax = toImVec2(origin + canvas);
-  drawPlanLayers(r, drawList, transform, labels, layers);
+  drawPlanLayers(layerRecords, drawList, transform, labels, layers);
   r.viewSettings.selectedId = selectedElementId(r.selection, r.document.project);
 
   if (layers.radioProducts)
@@ -223,27 +222,51 @@ void planView(const PanelRecords& r, glm::vec2 size) {
   labels.draw(drawList);
   if (layers.radioProducts && r.viewSettings.legend && !r.viewSettings.field)
     drawWaveLegend(drawList, at(origin, 12.0f, 12.0f), canvas.x - 24.0f, &r.document.project);
-  drawFurnitureHandles(r, drawList, transform);
+  drawFurnitureHandles(layerRecords, drawList, transform);
 
   const PlanPoint snapped = snapPoint(r.plan, r.selection, r.document.project, r.input, cursor,
                                       r.plan.tool == kToolWalls);
   if (planRadioMapArea(r.viewSettings, r.radioMap, r.document, drawList, transform, cursor,
                        interactive))
     interactive = false;
-  planLocalVolumeRegion(r, drawList, transform, cursor, interactive);
-  planAnnotations(r, drawList, transform, cursor, snapped, interactive);
+  planLocalVolumeRegion({.liveFieldDisplay = r.liveFieldDisplay,
+                         .localVolume = r.localVolume,
+                         .document = r.document,
+                         .volumeSettings = r.volumeSettings,
+                         .video = r.video,
+                         .commands = r.commands.localRegion},
+                        drawList, transform, cursor, interactive);
+  planAnnotations({.document = r.document,
+                   .selection = r.selection,
+                   .plan = r.plan,
+                   .mainWindow = r.mainWindow,
+                   .coverage = r.coverage,
+                   .viewSettings = r.viewSettings},
+                  drawList, transform, cursor, snapped, interactive);
   planExplorationMarks(r.exploration, r.explorationView, r.document, r.lessons, drawList, transform,
                        cursor, interactive && !r.video.exportRunning);
   planObstructionHighlights(r.reception, r.document, drawList, transform);
   const bool studyAreaInteractive = interactive;
-  planTools(r, drawList, transform, cursor, snapped, interactive);
+  planTools({.document = r.document,
+             .selection = r.selection,
+             .plan = r.plan,
+             .mainWindow = r.mainWindow,
+             .viewSettings = r.viewSettings,
+             .coverage = r.coverage,
+             .waveField = r.waveField,
+             .inspector = r.inspector,
+             .selector = r.selector,
+             .renderer = r.renderer,
+             .input = r.input,
+             .exploration = r.exploration,
+             .lessons = r.lessons,
+             .guidedField = r.guidedField,
+             .commands = r.commands.edit},
+            drawList, transform, cursor, snapped, interactive);
 
-  const auto preflight = [&app = r.app] {
-    std::vector<VolumeStudySettings> settings;
-    return guidedFieldPreflight(app, settings);
-  };
-  workspaceChanged(r.document, planStudyArea(r.guidedField, r.document.project, preflight, drawList,
-                                             transform, studyAreaInteractive, cursor));
+  workspaceChanged(r.document,
+                   planStudyArea(r.guidedField, r.document.project, r.commands.studyAreaPreflight,
+                                 drawList, transform, studyAreaInteractive, cursor));
   drawViewportCaption(drawList, toImVec2(origin), toImVec2(canvas),
                       r.document.project.imperial ? "Wheel / Middle: zoom | Right: pan | Feet"
                                                   : "Wheel / Middle: zoom | Right: pan | Metres");

@@ -4,22 +4,33 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/plan_transform.hpp"
+#include "model/selection_edit.hpp"
 
 namespace pelk {
 
-struct PanelRecords;
-
-struct App;
+struct CoverageState;
 struct DocumentState;
+struct ExplorationState;
+struct GuidedFieldState;
+struct InputFrame;
+struct InspectorState;
+struct LessonsState;
+struct MainWindowState;
+struct PlanEditCommands;
 struct PlanNote;
 struct PlanViewState;
 struct Project;
+struct Renderer;
 struct SceneHit;
+struct SceneSelectorState;
 struct SelectionState;
 struct TracingState;
+struct ViewSettings;
+struct WaveFieldState;
 
 // Emitter i is shown and picked on the plan: visible, and the active one unless the emitter view
 // shows them all.
@@ -30,19 +41,38 @@ ImVec2 noteTextSize(const PlanNote& note);
 // The plan's editing tools, clicks and drags, after the overlays: `interactive` is what the
 // overlays left of the canvas's hover. Runs the multi-selection gestures first unless a
 // catalogue object waits to be placed.
-void planTools(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
+struct PlanToolsRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  ViewSettings& viewSettings;
+  CoverageState& coverage;
+  WaveFieldState& waveField;
+  InspectorState& inspector;
+  SceneSelectorState& selector;
+  const Renderer& renderer;
+  const InputFrame& input;
+  const ExplorationState& exploration;
+  const LessonsState& lessons;
+  const GuidedFieldState& guidedField;
+  const PlanEditCommands& commands;
+};
+void planTools(const PlanToolsRecords& r, ImDrawList* drawList, const PlanTransform& transform,
                PlanPoint cursor, PlanPoint snapped, bool interactive);
 
 // The multi-selection gestures: Ctrl-click, the selection rectangle, the group drag, the
 // highlight and the "Selection actions" popup. `handle` is the hovered furniture handle or -1.
 // True when they used the mouse.
-bool planSelectionGestures(const PanelRecords& r, ImDrawList* drawList,
+bool planSelectionGestures(const PlanToolsRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool editingPermitted,
                            int32_t handle);
 
 // Opens the "Selection actions" popup (duplicate, delete) on a right click that did not drag
 // while `mayOpen` and more than one element is selected, and draws it while it is open.
-void selectionActionsPopup(const PanelRecords& r, bool mayOpen);
+void selectionActionsPopup(const SelectionState& selection,
+                           const std::function<void(SelectionEditMode)>& editSelection,
+                           bool mayOpen);
 
 // The tracing image's grab and drag and its two-point scale clicks, after the image is drawn;
 // true when it used the mouse.

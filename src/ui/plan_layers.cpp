@@ -27,7 +27,6 @@
 #include "model/rooms.hpp"
 #include "render/imgui_renderer.hpp"
 #include "render/renderer.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/widgets/label_layer.hpp"
 #include "ui/widgets/labels.hpp"
@@ -84,7 +83,7 @@ void drawText(ImDrawList* drawList, ImVec2 at, ImU32 colour, const std::string& 
   drawTranslatedText(drawList, at, colour, text.c_str(), text.c_str() + text.size());
 }
 
-void baseImage(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+void baseImage(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen,
                const PlanFieldProducts& field) {
   if (panel.viewSettings.field && field.image && *field.image) {
     drawList->AddImage(imguiTextureId(*field.image), screen(field.grid.regionMin),
@@ -100,7 +99,7 @@ void baseImage(const PanelRecords& panel, ImDrawList* drawList, const Screen& sc
   drawList->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-void nearFieldBoundary(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+void nearFieldBoundary(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen,
                        LabelLayer& labels) {
   const Project& project = panel.document.project;
   if (panel.viewSettings.field || !project.hasEmitter) return;
@@ -139,7 +138,7 @@ void nearFieldBoundary(const PanelRecords& panel, ImDrawList* drawList, const Sc
   labels.add(place, kNearFieldText, note, kLabelPriorityNearField);
 }
 
-void grid(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
+void grid(const PlanLayerRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
           glm::vec2 canvasSize) {
   const double step = planGridStep(panel.document.project.grid, panel.plan.planZoom);
   if (step <= 0.0) return;
@@ -159,7 +158,7 @@ void grid(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& 
   }
 }
 
-void furniture(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+void furniture(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen,
                LabelLayer& labels, const std::string& selectedId) {
   drawFurnitureFootprints(drawList, panel.document.project, screen.transform,
                           panel.viewSettings.clean ? -1 : panel.selection.selectedFurniture);
@@ -170,7 +169,7 @@ void furniture(const PanelRecords& panel, ImDrawList* drawList, const Screen& sc
   }
 }
 
-void energyFlowArrows(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+void energyFlowArrows(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen,
                       const PlanFieldProducts& field) {
   if (!panel.viewSettings.field || !field.energyFlow || panel.viewSettings.clean) return;
   const int32_t n = field.grid.cells;
@@ -234,7 +233,7 @@ bool unresolved(const Project& project, const Wall& wall, const ThinStructureGri
   return flagged;
 }
 
-void resolutionOverlay(const PanelRecords& panel, ImDrawList* drawList,
+void resolutionOverlay(const PlanLayerRecords& panel, ImDrawList* drawList,
                        const PlanTransform& transform, const PlanFieldProducts& field) {
   if (!panel.viewSettings.field || !panel.waveField.resolutionOverlay ||
       !panel.plan.showStructure || panel.viewSettings.clean || field.grid.cells <= 0)
@@ -262,7 +261,7 @@ void resolutionOverlay(const PanelRecords& panel, ImDrawList* drawList,
   }
 }
 
-void scatteringFlux(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen,
+void scatteringFlux(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen,
                     const PlanFieldProducts& field) {
   if (!field.scatteringOpen || panel.viewSettings.clean || !field.measuredWall) return;
   const Wall& measured = *field.measuredWall;
@@ -294,7 +293,7 @@ void scatteringFlux(const PanelRecords& panel, ImDrawList* drawList, const Scree
   }
 }
 
-void selectedOpening(const PanelRecords& panel, ImDrawList* drawList, const Screen& screen) {
+void selectedOpening(const PlanLayerRecords& panel, ImDrawList* drawList, const Screen& screen) {
   const Project& project = panel.document.project;
   if (panel.viewSettings.clean || panel.selection.selectedOpening < 0 ||
       std::size_t(panel.selection.selectedOpening) >= project.openings.size())
@@ -308,7 +307,7 @@ void selectedOpening(const PanelRecords& panel, ImDrawList* drawList, const Scre
   }
 }
 
-void roomLabels(const PanelRecords& panel, const Screen& screen, LabelLayer& labels) {
+void roomLabels(const PlanLayerRecords& panel, const Screen& screen, LabelLayer& labels) {
   const std::vector<PlanRoom>& rooms = panel.document.planGeometry.geometry.rooms;
   for (std::size_t i = 0; i < rooms.size(); ++i) {
     std::string text = roomLabel(panel.document.project, rooms[i], int32_t(i), translate);
@@ -387,13 +386,14 @@ void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanG
   }
 }
 
-void drawPlanBaseImage(const PanelRecords& panel, ImDrawList* drawList,
+void drawPlanBaseImage(const PlanLayerRecords& panel, ImDrawList* drawList,
                        const PlanTransform& transform, const PlanLayerInputs& inputs) {
   if (inputs.radioProducts) baseImage(panel, drawList, Screen{transform}, inputs.field);
 }
 
-void drawPlanLayers(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
-                    LabelLayer& labels, const PlanLayerInputs& inputs) {
+void drawPlanLayers(const PlanLayerRecords& panel, ImDrawList* drawList,
+                    const PlanTransform& transform, LabelLayer& labels,
+                    const PlanLayerInputs& inputs) {
   const Screen screen{transform};
   const std::string selectedId = selectedElementId(panel.selection, panel.document.project);
   if (inputs.radioProducts) nearFieldBoundary(panel, drawList, screen, labels);
@@ -410,7 +410,7 @@ void drawPlanLayers(const PanelRecords& panel, ImDrawList* drawList, const PlanT
   if (panel.plan.showRoomLabels) roomLabels(panel, screen, labels);
 }
 
-void drawFurnitureHandles(const PanelRecords& panel, ImDrawList* drawList,
+void drawFurnitureHandles(const PlanLayerRecords& panel, ImDrawList* drawList,
                           const PlanTransform& transform) {
   const std::vector<FurnitureObject>& objects = panel.document.project.furniture;
   if (panel.plan.tool != 0 || !panel.plan.showFurniture || panel.viewSettings.clean ||
@@ -431,18 +431,18 @@ float tracingImageHeight(const TracingLayer& layer) {
   return layer.width * float(layer.pixelsY) / float(std::max(layer.pixelsX, 1u));
 }
 
-bool drawTracingImage(const PanelRecords& panel, ImDrawList* drawList,
-                      const PlanTransform& transform, PlanPoint cursor, bool interactive) {
-  const TracingLayer& layer = panel.tracing.tracingLayer;
-  if (!panel.tracing.tracingTexture || !layer.visible) return false;
+bool drawTracingImage(TracingState& tracing, const PlanViewState& plan, DocumentState& document,
+                      ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                      bool interactive) {
+  const TracingLayer& layer = tracing.tracingLayer;
+  if (!tracing.tracingTexture || !layer.visible) return false;
   const Screen screen{transform};
   const float height = tracingImageHeight(layer);
   const int alpha = int(std::clamp(layer.opacity, 0.0f, 1.0f) * 255.0f);
-  drawList->AddImage(imguiTextureId(panel.tracing.tracingTexture), screen(layer.origin),
+  drawList->AddImage(imguiTextureId(tracing.tracingTexture), screen(layer.origin),
                      screen(layer.origin + glm::vec2(layer.width, height)), ImVec2(0, 0),
                      ImVec2(1, 1), IM_COL32(255, 255, 255, alpha));
-  return tracingImageMouse(panel.tracing, panel.plan, panel.document, drawList, transform, cursor,
-                           interactive);
+  return tracingImageMouse(tracing, plan, document, drawList, transform, cursor, interactive);
 }
 
 }  // namespace pelk

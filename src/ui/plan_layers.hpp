@@ -10,14 +10,22 @@
 #include "model/plan_analysis.hpp"
 #include "model/project.hpp"
 #include "platform/gl/gl_objects.hpp"
-#include "ui/panel_records.hpp"
 
 namespace pelk {
 
+struct App;
+struct CoverageState;
+struct DocumentState;
 struct FieldStepper;
-struct WaveFieldState;
 struct LabelLayer;
+struct PlanViewRecords;
+struct PlanViewState;
+struct Renderer;
+struct SelectionState;
 struct TracingLayer;
+struct TracingState;
+struct ViewSettings;
+struct WaveFieldState;
 
 // What the plan draws of the main 2D field, filled by the field's topic every frame.
 struct PlanFieldProducts {
@@ -50,14 +58,28 @@ struct PlanLayerInputs {
 inline ImVec2 toImVec2(glm::vec2 v) { return ImVec2(v.x, v.y); }
 inline glm::vec2 toVec2(ImVec2 v) { return {v.x, v.y}; }
 
+// What the plan's layers read.
+struct PlanLayerRecords {
+  const DocumentState& document;
+  const SelectionState& selection;
+  const PlanViewState& plan;
+  const ViewSettings& viewSettings;
+  const CoverageState& coverage;
+  const WaveFieldState& waveField;
+  Renderer& renderer;  // its sampler goes to the draw list
+};
+PlanLayerRecords planLayerRecords(App& app);
+PlanLayerRecords planLayerRecords(const PlanViewRecords& r);
+
 // The base image: the 2D field's picture while it is shown, else the coverage when its layer is
 // on; drawn first of all, so that the imported floor plan lies over it.
-void drawPlanBaseImage(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
-                       const PlanLayerInputs& inputs);
+void drawPlanBaseImage(const PlanLayerRecords& r, ImDrawList* drawList,
+                       const PlanTransform& transform, const PlanLayerInputs& inputs);
 // The plan's own layers in their fixed order, from the near-field boundary to the room labels;
 // labels go into the frame's label layer.
-void drawPlanLayers(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
-                    LabelLayer& labels, const PlanLayerInputs& inputs);
+void drawPlanLayers(const PlanLayerRecords& r, ImDrawList* drawList,
+                    const PlanTransform& transform, LabelLayer& labels,
+                    const PlanLayerInputs& inputs);
 // The furniture footprints, filled and outlined; `selected` (-1: none) outlined in the
 // selection colour.
 void drawFurnitureFootprints(ImDrawList* drawList, const Project& project,
@@ -69,13 +91,14 @@ ImVec2 furnitureLabelPoint(const FurnitureObject& object, const PlanScreen& tran
 void drawPlanStructure(ImDrawList* drawList, const Project& project, const PlanGeometry& plan,
                        const PlanScreen& transform, int32_t selectedWall);
 // The resize handles of the selected furniture object, drawn above the labels.
-void drawFurnitureHandles(const PanelRecords& r, ImDrawList* drawList,
+void drawFurnitureHandles(const PlanLayerRecords& r, ImDrawList* drawList,
                           const PlanTransform& transform);
 // The tracing image's height on the plan, m: its pixels stay square.
 float tracingImageHeight(const TracingLayer& layer);
 // The imported floor plan over the base image and under everything else; true when it used the
 // mouse.
-bool drawTracingImage(const PanelRecords& r, ImDrawList* drawList, const PlanTransform& transform,
-                      PlanPoint cursor, bool interactive);
+bool drawTracingImage(TracingState& tracing, const PlanViewState& plan, DocumentState& document,
+                      ImDrawList* drawList, const PlanTransform& transform, PlanPoint cursor,
+                      bool interactive);
 
 }  // namespace pelk

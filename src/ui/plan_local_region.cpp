@@ -16,7 +16,6 @@
 #include "app/workspace_state.hpp"
 #include "interface/input_frame.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/labels.hpp"
 #include "volume/volume_study_settings.hpp"
 
@@ -39,10 +38,10 @@ float roundCentimetre(float value) { return std::round(value * 100.0f) / 100.0f;
 
 }  // namespace
 
-void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
+void planLocalVolumeRegion(const PlanLocalRegionRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool& input) {
   if (!r.liveFieldDisplay.volumetric) return;
-  tickLocalVolume(r.app);
+  r.commands.tickLocalVolume();
   LocalVolumeState& v = r.localVolume;
   glm::vec3 centre;
   glm::vec2 half;
@@ -116,7 +115,7 @@ void planLocalVolumeRegion(const PanelRecords& r, ImDrawList* drawList,
         if (!exact) span = roundCentimetre(span);
         r.volumeSettings.span = std::clamp(span, kMinSpanM, kMaxDragSpanM);
       }
-      regionChanged(r.app);
+      r.commands.regionChanged();
     }
   }
   input = false;  // the canvas neither selects nor edits while the handles are shown

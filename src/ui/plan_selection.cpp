@@ -7,9 +7,7 @@
 #include <array>
 
 #include "app/app_edit.hpp"
-#include "app/app_selection_edit.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/plan_picking.hpp"
 #include "app/plan_view_state.hpp"
 #include "app/scene_selector_state.hpp"
@@ -20,7 +18,6 @@
 #include "model/furniture_geometry.hpp"
 #include "model/picking.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -40,7 +37,7 @@ struct Screen {
   ImVec2 operator()(PlanPoint p) const { return toImVec2(transform.planToScreen(p)); }
 };
 
-void addToSelection(const PanelRecords& r, ElementKind kind, const std::string& id) {
+void addToSelection(const PlanToolsRecords& r, ElementKind kind, const std::string& id) {
   if (!isSelected(r.selection, id)) r.selection.multiSelection.push_back({kind, id});
 }
 
@@ -61,19 +58,19 @@ std::optional<std::array<PlanPoint, 2>> openingSpan(const Project& project, cons
                                   wall.a + along * (opening.center - half)};
 }
 
-PlanPoint dragPoint(const PanelRecords& r, PlanPoint p) {
+PlanPoint dragPoint(const PlanToolsRecords& r, PlanPoint p) {
   return selectionHasWall(r.selection)
              ? p
              : snapPoint(r.plan, r.selection, r.document.project, r.input, p, false);
 }
 
-void startRectangle(const PanelRecords& r, PlanPoint p) {
+void startRectangle(const PlanToolsRecords& r, PlanPoint p) {
   r.plan.selectionDrag.marquee = true;
   r.plan.selectionDrag.grab = p;
 }
 
 // The click of this frame; true when it belongs to the gestures.
-bool click(const PanelRecords& r, PlanPoint p, int32_t handle) {
+bool click(const PlanToolsRecords& r, PlanPoint p, int32_t handle) {
   const std::optional<ElementRef> hit = planHitTest(r.plan, r.document.project, p);
   const bool ctrl = ImGui::GetIO().KeyCtrl;
   if (ctrl && hit) {
@@ -108,22 +105,22 @@ bool click(const PanelRecords& r, PlanPoint p, int32_t handle) {
   return false;
 }
 
-void groupDragStep(const PanelRecords& r, PlanPoint p) {
+void groupDragStep(const PlanToolsRecords& r, PlanPoint p) {
   SelectionDrag& drag = r.plan.selectionDrag;
   if (!drag.dragging || !drag.start || !ImGui::IsMouseDragging(ImGuiMouseButton_Left)) return;
   // Every step starts from the project at the press, so a refused step leaves the last
   // accepted position and a later one may succeed again.
   Project result;
   std::vector<ElementRef> created;
-  if (!applySelectionEdit(r.app, *drag.start, result, dragPoint(r, p) - drag.grab,
-                          SelectionEditMode::move, created))
+  if (!r.commands.applySelectionEdit(*drag.start, result, dragPoint(r, p) - drag.grab,
+                                     SelectionEditMode::move, created))
     return;
   beginEdit(r.document);
   r.document.project = std::move(result);
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
 }
 
-void addRectangleContents(const PanelRecords& r, PlanPoint lo, PlanPoint hi) {
+void addRectangleContents(const PlanToolsRecords& r, PlanPoint lo, PlanPoint hi) {
   const Project& project = r.document.project;
   const auto inside = [&](PlanPoint p) { return rectContains(p, lo, hi); };
   if (r.plan.showStructure) {
@@ -159,7 +156,7 @@ void addRectangleContents(const PanelRecords& r, PlanPoint lo, PlanPoint hi) {
   resolveSelection(r.selection, r.plan, r.document.project);
 }
 
-void rectangle(const PanelRecords& r, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
+void rectangle(const PlanToolsRecords& r, ImDrawList* drawList, const Screen& screen, PlanPoint p) {
   if (!r.plan.selectionDrag.marquee) return;
   const PlanPoint lo = glm::min(r.plan.selectionDrag.grab, p);
   const PlanPoint hi = glm::max(r.plan.selectionDrag.grab, p);
@@ -170,7 +167,7 @@ void rectangle(const PanelRecords& r, ImDrawList* drawList, const Screen& screen
     addRectangleContents(r, lo, hi);
 }
 
-void highlight(const PanelRecords& r, ImDrawList* drawList, const Screen& screen) {
+void highlight(const PlanToolsRecords& r, ImDrawList* drawList, const Screen& screen) {
   const Project& project = r.document.project;
   for (const ElementRef& ref : r.selection.multiSelection) {
     const auto sameId = [&](const auto& element) { return element.id == ref.id; };
@@ -232,7 +229,7 @@ void highlight(const PanelRecords& r, ImDrawList* drawList, const Screen& screen
 
 }  // namespace
 
-bool planSelectionGestures(const PanelRecords& r, ImDrawList* drawList,
+bool planSelectionGestures(const PlanToolsRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool editingPermitted,
                            int32_t handle) {
   const Screen screen{transform};
@@ -257,12 +254,14 @@ bool planSelectionGestures(const PanelRecords& r, ImDrawList* drawList,
     drag.start.reset();
   }
   highlight(r, drawList, screen);
-  selectionActionsPopup(r, editingPermitted);
+  selectionActionsPopup(r.selection, r.commands.editSelection, editingPermitted);
   return used;
 }
 
-void selectionActionsPopup(const PanelRecords& r, bool mayOpen) {
-  if (mayOpen && r.selection.multiSelection.size() > 1 &&
+void selectionActionsPopup(const SelectionState& selection,
+                           const std::function<void(SelectionEditMode)>& editSelection,
+                           bool mayOpen) {
+  if (mayOpen && selection.multiSelection.size() > 1 &&
       ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
       !mouseDragPastThreshold(ImGuiMouseButton_Right))
     ImGui::OpenPopup(translateLabel(kSelectionPopup));
@@ -273,7 +272,7 @@ void selectionActionsPopup(const PanelRecords& r, bool mayOpen) {
     const char* shown = translateLabel(label);
     const bool chosen = ImGui::MenuItem(shown);
     recordItem(label, shown);
-    if (chosen) editSelection(r.app, mode, {0.0f, 0.0f});
+    if (chosen) editSelection(mode);
   }
   ImGui::EndPopup();
 }

@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app_coverage.hpp"
 #include "app/app_edit.hpp"
-#include "app/app_element_edit.hpp"
 #include "app/app_plan_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/inspector_state.hpp"
 #include "app/lessons_state.hpp"
@@ -33,7 +30,6 @@
 #include "model/plan_math.hpp"
 #include "render/renderer.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/plan_exploration_marks.hpp"
 #include "ui/plan_layers.hpp"
@@ -114,7 +110,7 @@ PlanPoint openingCentre(const Wall& wall, const Opening& opening) {
 }
 
 // The hovered resize handle of the selected object (0 left, 1 right, 2 top, 3 bottom), or -1.
-int32_t hoveredHandle(const PanelRecords& panel, PlanPoint p, bool interactive) {
+int32_t hoveredHandle(const PlanToolsRecords& panel, PlanPoint p, bool interactive) {
   if (panel.plan.tool != kToolSelect || !panel.plan.showFurniture || panel.viewSettings.clean ||
       !interactive ||
       !validIndex(panel.document.project.furniture, panel.selection.selectedFurniture))
@@ -129,7 +125,7 @@ int32_t hoveredHandle(const PanelRecords& panel, PlanPoint p, bool interactive) 
   return handle;
 }
 
-void previews(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
+void previews(const PlanToolsRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
               PlanPoint snapped, bool editing) {
   if (panel.plan.tool == kToolWalls && !panel.viewSettings.clean && editing) {
     const ImVec2 at = toImVec2(transform.planToScreen(snapped));
@@ -153,15 +149,15 @@ void previews(const PanelRecords& panel, ImDrawList* drawList, const PlanTransfo
   }
 }
 
-void inspectReception(const PanelRecords& panel, PlanPoint p) {
+void inspectReception(const PlanToolsRecords& panel, PlanPoint p) {
   beginEdit(panel.document);
   panel.document.project.hasReceiver = true;
   panel.document.project.currentReceiver.position.x = p.x;
   panel.document.project.currentReceiver.position.y = p.y;
-  changed(panel.app);
+  changed(panel.document, panel.mainWindow, panel.coverage);
   commitEdit(panel.document);
   // Without a graphics device the paths wait for the frame that has one.
-  if (panel.renderer.context) updateField(panel.app);
+  if (panel.renderer.context) panel.commands.updateField();
   ViewSettings& view = panel.viewSettings;
   const std::vector<int32_t> strongest = displayedPaths(panel.coverage.receiverPaths, view);
   if (!strongest.empty()) panel.coverage.selectedPath = strongest.front();
@@ -171,7 +167,7 @@ void inspectReception(const PanelRecords& panel, PlanPoint p) {
   panel.waveField.fieldPlaying = false;
 }
 
-void addWallPoint(const PanelRecords& panel, PlanPoint q) {
+void addWallPoint(const PlanToolsRecords& panel, PlanPoint q) {
   if (!panel.plan.wallChainActive) {
     panel.plan.wallChainPoint = q;
     panel.plan.wallChainActive = true;
@@ -186,12 +182,12 @@ void addWallPoint(const PanelRecords& panel, PlanPoint q) {
   wall.height = kNewWallHeightM;
   beginEdit(panel.document);
   panel.document.project.walls.push_back(std::move(wall));
-  changed(panel.app);
+  changed(panel.document, panel.mainWindow, panel.coverage);
   commitEdit(panel.document);
   panel.plan.wallChainPoint = q;
 }
 
-void addOpening(const PanelRecords& panel, PlanPoint p, const OpeningKind& kind) {
+void addOpening(const PlanToolsRecords& panel, PlanPoint p, const OpeningKind& kind) {
   const int32_t i = nearestWall(panel.plan, panel.document.project, p);
   if (i < 0) return;
   const Wall& wall = panel.document.project.walls[i];
@@ -212,11 +208,11 @@ void addOpening(const PanelRecords& panel, PlanPoint p, const OpeningKind& kind)
   opening.open = !kind.window;
   beginEdit(panel.document);
   panel.document.project.openings.push_back(std::move(opening));
-  changed(panel.app);
+  changed(panel.document, panel.mainWindow, panel.coverage);
   commitEdit(panel.document);
 }
 
-void placeEmitter(const PanelRecords& panel, PlanPoint q) {
+void placeEmitter(const PlanToolsRecords& panel, PlanPoint q) {
   beginEdit(panel.document);
   Project& project = panel.document.project;
   if (!project.hasEmitter) {
@@ -229,24 +225,24 @@ void placeEmitter(const PanelRecords& panel, PlanPoint q) {
     project.hasEmitter = true;
   }
   project.selectedEmitter().pos = q;
-  changed(panel.app);
+  changed(panel.document, panel.mainWindow, panel.coverage);
   commitEdit(panel.document);
 }
 
-void placeReceiverTool(const PanelRecords& panel, PlanPoint q) {
+void placeReceiverTool(const PlanToolsRecords& panel, PlanPoint q) {
   beginEdit(panel.document);
   const std::string before = panel.document.project.currentReceiver.id;
   const bool had = panel.document.project.hasReceiver;
-  placeReceiver(panel.app, q);
+  panel.commands.placeReceiver(q);
   // At the receiver limit nothing was placed and nothing enters the history.
   if (panel.document.project.hasReceiver != had ||
       panel.document.project.currentReceiver.id != before)
-    changed(panel.app);
+    changed(panel.document, panel.mainWindow, panel.coverage);
   commitEdit(panel.document);
 }
 
 // The select tool's press: picks what to select and which drag starts.
-void selectAt(const PanelRecords& panel, PlanPoint p) {
+void selectAt(const PlanToolsRecords& panel, PlanPoint p) {
   Project& project = panel.document.project;
   const float s = panel.plan.planZoom;
   panel.selection.selectedFurniture = -1;
@@ -261,7 +257,7 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
     beginEdit(panel.document);
     if (e != project.activeEmitter) {
       project.activeEmitter = e;
-      changed(panel.app);
+      changed(panel.document, panel.mainWindow, panel.coverage);
     }
     panel.plan.canvasDrag = PlanDrag::emitter;
     return;
@@ -272,7 +268,7 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
     beginEdit(panel.document);
     if (r > 0) {
       project.activateReceiver(r);
-      changed(panel.app);
+      changed(panel.document, panel.mainWindow, panel.coverage);
     }
     panel.plan.canvasDrag = PlanDrag::receiver;
     return;
@@ -316,11 +312,11 @@ void selectAt(const PanelRecords& panel, PlanPoint p) {
   panel.selection.selectedWall = nearestWall(panel.plan, panel.document.project, p);
 }
 
-void clickDispatch(const PanelRecords& panel, PlanPoint p, PlanPoint q, bool editing,
+void clickDispatch(const PlanToolsRecords& panel, PlanPoint p, PlanPoint q, bool editing,
                    int32_t handle) {
   if (!editing || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
   if (catalogObjectPending(panel.plan)) {
-    placeObject(panel.app, q);
+    panel.commands.placeObject(q);
     return;
   }
   if (panel.viewSettings.field &&
@@ -365,7 +361,7 @@ void clickDispatch(const PanelRecords& panel, PlanPoint p, PlanPoint q, bool edi
   }
 }
 
-void resizeFurniture(const PanelRecords& panel, FurnitureObject& object, PlanPoint p) {
+void resizeFurniture(const PlanToolsRecords& panel, FurnitureObject& object, PlanPoint p) {
   const FurnitureResize& start = panel.plan.resizeStart;
   const glm::vec2 d = rotateVector(p - start.point, -object.yaw);  // in the object's frame
   object.pos = start.corner;
@@ -410,7 +406,7 @@ void resizeFurniture(const PanelRecords& panel, FurnitureObject& object, PlanPoi
 }
 
 // One step of the drag in progress; false when nothing could be moved.
-bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
+bool dragStep(const PlanToolsRecords& panel, PlanPoint p, PlanPoint q) {
   Project& project = panel.document.project;
   switch (panel.plan.canvasDrag) {
     case PlanDrag::emitter:
@@ -462,12 +458,12 @@ bool dragStep(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
   }
 }
 
-void dragUpdateAndEnd(const PanelRecords& panel, PlanPoint p, PlanPoint q) {
+void dragUpdateAndEnd(const PlanToolsRecords& panel, PlanPoint p, PlanPoint q) {
   const ImGuiIO& io = ImGui::GetIO();
   // The drag goes on outside the canvas: it does not depend on hovering.
   if (panel.plan.canvasDrag != PlanDrag::none && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f) && dragStep(panel, p, q)) {
-    changed(panel.app);
+    changed(panel.document, panel.mainWindow, panel.coverage);
     if (!panel.document.editPending)
       panel.plan.canvasDrag = PlanDrag::none;  // refused: back at the snapshot
   }
@@ -511,7 +507,7 @@ std::optional<ElementRef> planHitTest(const PlanViewState& plan, const Project& 
   return std::nullopt;
 }
 
-void planTools(const PanelRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
+void planTools(const PlanToolsRecords& panel, ImDrawList* drawList, const PlanTransform& transform,
                PlanPoint cursor, PlanPoint snapped, bool interactive) {
   if (panel.plan.armedObjectKind != -1 && !catalogObjectPending(panel.plan))
     panel.plan.armedObjectKind = -1;

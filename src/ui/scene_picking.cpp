@@ -273,7 +273,10 @@ bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool
   const bool rectangle = sceneRectangleStep(r, imageMin, imageSize, interactive);
   drawList->PopClipRect();
   if (rectangle) return true;
-  selectionActionsPopup(r, interactive);
+  selectionActionsPopup(
+      r.selection,
+      [&app = r.app](SelectionEditMode mode) { editSelection(app, mode, {0.0f, 0.0f}); },
+      interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
   if (interactive && r.sceneView.sceneDrag.kind < 0 &&

@@ -10,6 +10,8 @@
 
 namespace pelk {
 
+struct App;
+
 // What the tracing window's buttons ask of the program.
 struct TracingWindowCommands {
   std::function<void()> chooseFile;                                   // "Import image or PDF"
@@ -21,5 +23,7 @@ struct TracingWindowCommands {
 // "Trace a floor plan", drawn every frame while `tracing.tracingLayer.windowOpen` is set.
 void tracingWindow(TracingState& tracing, DocumentState& document, PlanViewState& plan,
                    MainWindowState& mainWindow, const TracingWindowCommands& commands);
+// The App's commands behind its buttons (src/ui/plan_view_wiring.cpp).
+TracingWindowCommands tracingWindowCommands(App& app);
 
 }  // namespace pelk

@@ -48,7 +48,7 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
   ui.draw = [plan, scene](App& app) {
     TestWindow window("Main", ImVec2(plan.x + scene.x + 40.0f, std::max(plan.y, scene.y) + 40.0f),
                       ImVec2(0, 0), kHostFlags);
-    planView(panelRecords(app), plan);
+    planView(planViewRecords(app), plan);
     ImGui::SameLine();
     pelk::scene(panelRecords(app), scene);
   };

@@ -12,7 +12,7 @@ inline void hostPlan(UiHarness& ui, glm::vec2 size = {700.0f, 600.0f}) {
   ui.draw = [size](App& app) {
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0),
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    planView(panelRecords(app), size);
+    planView(planViewRecords(app), size);
   };
 }
 

@@ -70,9 +70,10 @@ struct LayerFrame {
       labels.viewMin = ImVec2(kOrigin.x, kOrigin.y);
       labels.viewMax = ImVec2(kOrigin.x + kCanvas.x, kOrigin.y + kCanvas.y);
       const PlanTransform t{kOrigin, app.plan};
-      drawPlanBaseImage(panelRecords(app), ImGui::GetWindowDrawList(), t, inputs);
-      drawPlanLayers(panelRecords(app), ImGui::GetWindowDrawList(), t, labels, inputs);
-      drawFurnitureHandles(panelRecords(app), ImGui::GetWindowDrawList(), t);
+      const PlanLayerRecords records = planLayerRecords(app);
+      drawPlanBaseImage(records, ImGui::GetWindowDrawList(), t, inputs);
+      drawPlanLayers(records, ImGui::GetWindowDrawList(), t, labels, inputs);
+      drawFurnitureHandles(records, ImGui::GetWindowDrawList(), t);
       if (drawLabels) labels.draw(ImGui::GetWindowDrawList());
     };
     ui.frame();
@@ -482,7 +483,7 @@ TEST(GpuPlanLayers, OpeningsInTheOrderOfTheirCentresAndDoorLeavesOnTheirSide) {
   app.plan.planPan = {60.0f, 40.0f};
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    planView(panelRecords(a), {660.0f, 360.0f});
+    planView(planViewRecords(a), {660.0f, 360.0f});
   };
   struct Case {
     const char* name;
@@ -563,7 +564,7 @@ TEST(GpuPlanLayers, TheTracingImageLiesUnderThePlanAtItsOpacity) {
   app.tracing.tracingLayer.pixelsY = 2;
   ui.draw = [](App& a) {
     TestWindow window("Main", ImVec2(700, 400), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    planView(panelRecords(a), {660.0f, 360.0f});
+    planView(planViewRecords(a), {660.0f, 360.0f});
   };
   struct Case {
     const char* name;

@@ -426,7 +426,7 @@ TEST_F(PlanEditing, TheHitTestFindsTheTopmostElement) {
 void hostCanvasAlone(UiHarness& ui) {
   ui.draw = [](App& app) {
     TestWindow window("Main", ImVec2(700, 500), ImVec2(0, 0), ImGuiWindowFlags_NoScrollbar);
-    planView(panelRecords(app), {660.0f, 460.0f});
+    planView(planViewRecords(app), {660.0f, 460.0f});
   };
   ui.frame();
 }

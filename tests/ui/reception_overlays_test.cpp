@@ -62,7 +62,7 @@ class PlanObstructions : public UiTest {
       ++a.document.frameSerial;
       if (tick) tickReceiverReception(a.reception, a.document, /*paused=*/false);
       TestWindow window("Main", ImVec2(740, 640), ImVec2(0, 0), kHostFlags);
-      planView(panelRecords(a), {700.0f, 600.0f});
+      planView(planViewRecords(a), {700.0f, 600.0f});
     };
     ui.frames(4);
     ASSERT_EQ(app().reception.explanationNext, 3u);
@@ -213,7 +213,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
     tickReceiverReception(a.reception, a.document, /*paused=*/false);
     {
       TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
-      planView(panelRecords(a), {480.0f, 560.0f});
+      planView(planViewRecords(a), {480.0f, 560.0f});
       ImGui::SameLine();
       scene(panelRecords(a), {480.0f, 560.0f});
     }

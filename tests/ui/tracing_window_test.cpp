@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixtures.hpp"
-#include "ui/main_window.hpp"
+#include "ui/tracing_window.hpp"
 #include "ui/ui_harness.hpp"
 
 namespace pelk::testing {
@@ -12,7 +12,9 @@ constexpr const char* kTitle = "Trace a floor plan";
 struct TracingWindowTest : UiTest {
   App& app = ui.app();
   TracingWindowTest() {
-    ui.draw = drawTracingWindow;
+    ui.draw = [](App& a) {
+      tracingWindow(a.tracing, a.document, a.plan, a.mainWindow, tracingWindowCommands(a));
+    };
     app.tracing.tracingLayer.windowOpen = true;
   }
   // A layer holding an image, as an import leaves it.
