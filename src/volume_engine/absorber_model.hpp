@@ -88,7 +88,6 @@ template <bool kElectric, bool kAdiabatic>
 }
 
 // Reference step.
-using ReferenceCell = std::array<int32_t, 3>;
 // The absorbers (reference_absorber.cpp): the CPML, split-field and adiabatic profiles of every
 // index along each axis at the integer (0) and half (1) positions.
 struct ReferenceAbsorber {
