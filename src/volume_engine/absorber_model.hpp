@@ -18,6 +18,9 @@
 
 namespace pelk {
 
+// Whether the grid runs the adiabatic absorber, which has update kernels of its own.
+inline bool adiabaticAbsorberPresent(const VolumeGrid& grid) { return grid.adiabatic != 0.0f; }
+
 // The GL kernels' absorber terms (shaders/), included by both halves.
 constexpr std::string_view kAbsorberKernelInclude = "volume_absorber.glsl";
 
