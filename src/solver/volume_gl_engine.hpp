@@ -106,6 +106,21 @@ enum class VolumeKernel {
 // The material-class cache's kernels.
 enum class VolumeCacheKernel { buildMaterials, stepE, mixedStepE, planeStepE };
 
+// What an update kernel is compiled with beyond the plain halves (shaders/shader_table.txt); the
+// units present in a grid name the ones they need.
+namespace volume_kernel_feature {
+constexpr uint32_t kPeriodic = 1;
+constexpr uint32_t kInjection = 2;
+constexpr uint32_t kAdiabatic = 4;
+}  // namespace volume_kernel_feature
+
+// The kernel of each half (stepE, planeStepE... and the one after it): the compiled pair with the
+// fewest features that has every feature the grid needs. The material-class cache's electric
+// halves have the same features. Throws std::logic_error where no kernel has them (a grid its
+// validation refuses).
+VolumeKernel volumeKernelPair(const VolumeGrid& grid);
+VolumeCacheKernel volumeCacheKernel(const VolumeGrid& grid);
+
 struct VolumeGlEngine {
   std::array<GlTexture, 4> fieldTextures;  // electric A, B, magnetic A, B
   std::array<GlTexture, 2> materialTextures;

@@ -40,8 +40,6 @@ constexpr std::array<std::string_view, 8> kKernelEntries = {
 constexpr std::array<std::string_view, 4> kCacheEntries = {"BuildMaterials", "StepE",
                                                            "MixedStepE", "PlaneStepE"};
 
-bool periodicGrid(const VolumeGrid& g) { return g.periodic || g.periodicAxes != 0; }
-
 GlProgram loadVolumeKernel(std::string_view file, std::string_view entry) {
   const std::vector<uint8_t> spirv = loadEmbeddedShader(file, entry, kComputeProfile);
   const GlShaderCode code[] = {{GlStage::compute, spirv}};
@@ -85,9 +83,7 @@ void loadKernels(VolumeGlEngine& e, const VolumeStepper& s) {
     s.check();
   };
   load(VolumeKernel::stepE);
-  if (grid.illuminationEnabled) load(VolumeKernel::planeStepE);
-  if (periodicGrid(grid) && !grid.illuminationEnabled) load(VolumeKernel::mixedStepE);
-  if (grid.adiabatic != 0.0f) load(VolumeKernel::adiabaticStepE);
+  load(volumeKernelPair(grid));
 }
 
 void createTextures(VolumeGlEngine& e, const VolumeStepper& s) {
@@ -172,8 +168,7 @@ void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
   };
   load(VolumeCacheKernel::buildMaterials);
   load(VolumeCacheKernel::stepE);
-  if (grid.illuminationEnabled) load(VolumeCacheKernel::planeStepE);
-  if (periodicGrid(grid)) load(VolumeCacheKernel::mixedStepE);
+  load(volumeCacheKernel(grid));
   const size_t bytes = e.materialClassRecords.size() * sizeof(VolumeRegister);
   const GlBuffer records = createGlBuffer(bytes, e.materialClassRecords.data());
   e.materialCache = createGlBuffer(bytes);

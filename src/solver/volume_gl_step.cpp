@@ -5,6 +5,8 @@
 #include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "volume/volume_sources.hpp"
+#include "volume_engine/absorber_model.hpp"
+#include "volume_engine/injection_model.hpp"
 
 namespace pelk {
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr unsigned kHalfBarrier = gl_barrier::kImageAccess | gl_barrier::kTextureFetch;
 
 unsigned groups(int32_t n) { return unsigned((n + kVolumeGroupSize - 1) / kVolumeGroupSize); }
-
-bool periodicGrid(const VolumeGrid& g) { return g.periodic || g.periodicAxes != 0; }
 
 void bindTexture(unsigned unit, const GlTexture& t) {
   if (t)
@@ -30,7 +30,64 @@ void bindImage(unsigned unit, const GlTexture& t) {
     unbindGlImage(unit);
 }
 
+bool periodicGrid(const VolumeGrid& g) { return g.periodic || g.periodicAxes != 0; }
+
+// What needs more than the plain halves, and the feature it needs.
+struct KernelUnit {
+  uint32_t feature = 0;
+  bool (*present)(const VolumeGrid&) = nullptr;
+};
+const KernelUnit kKernelUnits[] = {
+    {volume_kernel_feature::kPeriodic, periodicGrid},
+    {volume_kernel_feature::kInjection, injectionModelPresent},
+    {volume_kernel_feature::kAdiabatic, adiabaticAbsorberPresent},
+};
+
+// The compiled kernels with their features, fewest first.
+template <typename Kernel>
+struct KernelVariant {
+  uint32_t features = 0;
+  Kernel kernel;
+};
+constexpr uint32_t kPlaneWaveFeatures =
+    volume_kernel_feature::kPeriodic | volume_kernel_feature::kInjection;
+constexpr KernelVariant<VolumeKernel> kKernelPairs[] = {
+    {0, VolumeKernel::stepE},
+    {volume_kernel_feature::kPeriodic, VolumeKernel::mixedStepE},
+    {kPlaneWaveFeatures, VolumeKernel::planeStepE},
+    {volume_kernel_feature::kPeriodic | volume_kernel_feature::kAdiabatic,
+     VolumeKernel::adiabaticStepE},
+};
+constexpr KernelVariant<VolumeCacheKernel> kCacheKernels[] = {
+    {0, VolumeCacheKernel::stepE},
+    {volume_kernel_feature::kPeriodic, VolumeCacheKernel::mixedStepE},
+    {kPlaneWaveFeatures, VolumeCacheKernel::planeStepE},
+};
+
+template <typename Kernel, size_t N>
+Kernel firstHolding(const KernelVariant<Kernel> (&variants)[N], uint32_t needed) {
+  for (const KernelVariant<Kernel>& v : variants)
+    if ((v.features & needed) == needed) return v.kernel;
+  throw std::logic_error("No volume kernel holds the grid's units");
+}
+
+// The features the grid's lattice and units need.
+uint32_t volumeKernelFeatures(const VolumeGrid& grid) {
+  uint32_t features = 0;
+  for (const KernelUnit& unit : kKernelUnits)
+    if (unit.present(grid)) features |= unit.feature;
+  return features;
+}
+
 }  // namespace
+
+VolumeKernel volumeKernelPair(const VolumeGrid& grid) {
+  return firstHolding(kKernelPairs, volumeKernelFeatures(grid));
+}
+
+VolumeCacheKernel volumeCacheKernel(const VolumeGrid& grid) {
+  return firstHolding(kCacheKernels, volumeKernelFeatures(grid));
+}
 
 void writeGridRegisters(VolumeConstants& c, const VolumeGrid& grid) {
   const uint32_t mask = grid.periodic ? 7u : grid.periodicAxes;
@@ -127,25 +184,12 @@ void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric
   bindImage(kCpmlOutA, e.cpmlTextures[out]);
   bindImage(kCpmlOutB, e.cpmlTextures[out + 1]);
   bindImage(kPoleState, e.poleState);
-  const GlProgram* kernel = nullptr;
-  auto pick = [&](VolumeKernel forE, VolumeKernel forH) {
-    kernel = &e.kernels[size_t(electric ? forE : forH)];
-  };
-  if (electric && e.materialCache) {
-    const VolumeCacheKernel k = grid.illuminationEnabled ? VolumeCacheKernel::planeStepE
-                                : periodicGrid(grid)     ? VolumeCacheKernel::mixedStepE
-                                                         : VolumeCacheKernel::stepE;
-    kernel = &e.cacheKernels[size_t(k)];
-  } else if (grid.adiabatic != 0.0f) {
-    pick(VolumeKernel::adiabaticStepE, VolumeKernel::adiabaticStepH);
-  } else if (grid.illuminationEnabled) {
-    pick(VolumeKernel::planeStepE, VolumeKernel::planeStepH);
-  } else if (periodicGrid(grid)) {
-    pick(VolumeKernel::mixedStepE, VolumeKernel::mixedStepH);
-  } else {
-    pick(VolumeKernel::stepE, VolumeKernel::stepH);
-  }
-  useGlProgram(*kernel);
+  // The material-class cache has electric halves of its own.
+  const GlProgram& kernel =
+      electric && e.materialCache
+          ? e.cacheKernels[size_t(volumeCacheKernel(grid))]
+          : e.kernels[size_t(volumeKernelPair(grid)) + (electric ? 0 : 1)];
+  useGlProgram(kernel);
   dispatchGlCompute(groups(grid.size[0]), groups(grid.size[1]), groups(grid.size[2]));
   glBarrier(kHalfBarrier);
   for (unsigned unit : {kFieldInA, kFieldInB, kMaterialA, kMaterialB, kCpmlProfile,

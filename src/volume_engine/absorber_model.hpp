@@ -18,6 +18,9 @@
 
 namespace pelk {
 
+// Whether the grid runs the adiabatic absorber, which has update kernels of its own.
+inline bool adiabaticAbsorberPresent(const VolumeGrid& grid) { return grid.adiabatic != 0.0f; }
+
 // The GL kernels' absorber terms (shaders/), included by both halves.
 constexpr std::string_view kAbsorberKernelInclude = "volume_absorber.glsl";
 
@@ -88,7 +91,6 @@ template <bool kElectric, bool kAdiabatic>
 }
 
 // Reference step.
-using ReferenceCell = std::array<int32_t, 3>;
 // The absorbers (reference_absorber.cpp): the CPML, split-field and adiabatic profiles of every
 // index along each axis at the integer (0) and half (1) positions.
 struct ReferenceAbsorber {

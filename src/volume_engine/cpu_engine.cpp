@@ -7,6 +7,7 @@
 
 #include "volume/construction_stop.hpp"
 #include "volume_engine/cpu_rows.hpp"
+#include "volume_engine/volume_units.hpp"
 
 namespace pelk {
 namespace {
@@ -58,7 +59,7 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
   e.pool = pool;
   e.poles = makeVolumeCpuPoles(g);
   e.singleElectric = e.poles.count > 0;
-  e.merge = g.poles == 0 && g.tensors.empty() && !g.illuminationEnabled && g.adiabatic == 0.0f;
+  e.merge = volumeGridMergesParts(g);
   e.materials = makeVolumeCpuMaterials(g);
   e.conductors = makeVolumeCpuConductors(g);
   pollSolveSetUpStop(stop);

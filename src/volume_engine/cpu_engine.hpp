@@ -8,9 +8,9 @@
 //
 // One unit per physical feature holds its coefficients (set up once per build) and its step on a
 // row of cells: the materials (cpu_materials), the absorbers (absorber_model.hpp), the plane-wave
-// injection (cpu_injection), the current sources (cpu_currents), the Debye poles (debye_model.hpp), the
-// conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local poles
-// (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
+// injection (injection_model.hpp), the current sources (cpu_currents), the Debye poles
+// (debye_model.hpp), the conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local
+// poles (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
 #include <array>
 #include <cstdint>
 #include <stop_token>
@@ -22,9 +22,9 @@
 #include "volume_engine/cpu_conductors.hpp"
 #include "volume_engine/cpu_currents.hpp"
 #include "volume_engine/cpu_field.hpp"
-#include "volume_engine/cpu_injection.hpp"
 #include "volume_engine/cpu_materials.hpp"
 #include "volume_engine/debye_model.hpp"
+#include "volume_engine/injection_model.hpp"
 #include "volume_engine/cpu_tensor.hpp"
 
 namespace pelk {

@@ -100,12 +100,6 @@ template <typename F>
   }
 }
 
-// Cells [begin, end) of a row; empty where the row is clear of something.
-struct CellRange {
-  int32_t begin = 0;
-  int32_t end = 0;
-};
-
 // The curl update with the absorbers and the materials (cpu_yee.cpp). An electric component of a
 // row between the phases of its half: its parts, its storage and its span; `computed` is false
 // on a row the component never leaves zero.
@@ -181,18 +175,6 @@ void magneticCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
 const ElectricRow& electricCurlRow(const VolumeCpuEngine& engine, int32_t j, int32_t k,
                                    const std::array<bool, 3>& corrected,
                                    const RowCurrents& currents, VolumeCpuScratch& scratch);
-
-// The plane-wave injection (cpu_injection.cpp): the corrections of one half on a row into the
-// scratch's correction buffers, and their removal once the row is done.
-struct RowInjection {
-  std::array<bool, 3> corrected{};
-  std::array<CellRange, 2> ranges{};
-};
-RowInjection injectRow(const VolumeCpuEngine& engine, const WaveTimeFactors& time, bool electric,
-                       int32_t j, int32_t k, VolumeCpuScratch& scratch);
-void clearInjectedRow(const VolumeCpuEngine& engine, bool electric, size_t row,
-                      const RowInjection& injected, VolumeCpuScratch& scratch);
-
 
 // The conductors (cpu_conductors.cpp): the row's perfectly conducting edges back to zero.
 void applyConductors(const VolumeCpuEngine& engine, size_t row);

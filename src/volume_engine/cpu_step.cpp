@@ -1,9 +1,10 @@
 // The CPU engine's time step, in the leapfrog's order. On the rows of one plane the magnetic half
-// adds the injection to the curl update with the absorbers; the electric half sums the source
-// currents, adds the injection to the curl update with the absorbers and materials, then runs
-// the units present from one table: the currents, the Debye poles, the injection's clearing and
-// the conductors. Over the whole grid the tensor solve, with its
-// local poles, completes the electric half. Each phase runs inside a profiling scope.
+// adds the injection to the curl update with the absorbers, then runs the units present from its
+// table: the injection's clearing. The electric half sums the source currents, adds the
+// injection to the curl update with the absorbers and materials, then runs the units present
+// from its table: the currents, the Debye poles, the injection's clearing and the conductors.
+// Over the whole grid the tensor solve, with its local poles, completes the electric half. Each
+// phase runs inside a profiling scope.
 #include "platform/worker_pool.hpp"
 #include "profiling/profile_counters.hpp"
 #include "volume/volume_sources.hpp"
@@ -29,27 +30,36 @@ VolumeCpuStepInputs volumeCpuStepInputs(const VolumeGrid& grid, uint64_t step) {
   return in;
 }
 
-void magneticHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
-                      int32_t j0, int32_t j1, VolumeCpuScratch& s) {
-  for (int32_t j = j0; j < j1; ++j) {
-    RowInjection injected;
-    {
-      ProfileScope scope(kProfileVolumeInjection);
-      injected = injectRow(e, in.magneticWaves, false, j, k, s);
-    }
-    {
-      ProfileScope scope(kProfileVolumeMagneticCurl);
-      magneticCurlRow(e, j, k, injected.corrected, s);
-    }
-    ProfileScope scope(kProfileVolumeInjection);
-    clearInjectedRow(e, false, volumeRow(e, j, k), injected, s);
-  }
-}
-
 namespace {
+
+// A half's table of units: each has its profiling scope, whether it acts on the row, and its
+// step on the row after the curl update; the half's fields name what they work on.
+template <typename Fields, typename... Units>
+struct RowUnitTable {
+  // Each unit present on the row, in the table's order. The table is a list of types so that
+  // the row loop calls the units directly.
+  static void run(const Fields& f) {
+    auto one = [&f]<typename Unit>() {
+      if (!Unit::present(f)) return;
+      ProfileScope scope(Unit::scope);
+      Unit::run(f);
+    };
+    (one.template operator()<Units>(), ...);
+  }
+};
+
+// What the units after the magnetic curl update work on, for one row.
+struct MagneticRowFields {
+  static constexpr bool electric = false;
+  const VolumeCpuEngine& engine;
+  size_t row;
+  const RowInjection& injected;
+  VolumeCpuScratch& scratch;
+};
 
 // What the units after the electric curl update work on, for one row.
 struct ElectricRowFields {
+  static constexpr bool electric = true;
   const VolumeCpuEngine& engine;
   size_t row;
   const ElectricRow& updated;
@@ -58,7 +68,6 @@ struct ElectricRowFields {
   VolumeCpuScratch& scratch;
 };
 
-// A unit of the table: its profiling scope, whether it acts on the row, and its step.
 struct CurrentsRowUnit {
   static constexpr ProfileCategory scope = kProfileVolumeCurrents;
   static bool present(const ElectricRowFields& f) { return f.currents.present; }
@@ -71,11 +80,14 @@ struct DebyeRowUnit {
   static bool present(const ElectricRowFields& f) { return f.engine.singleElectric; }
   static void run(const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }
 };
+// Either half: the row's injection terms back to zero.
 struct InjectionRowUnit {
   static constexpr ProfileCategory scope = kProfileVolumeInjection;
-  static bool present(const ElectricRowFields&) { return true; }
-  static void run(const ElectricRowFields& f) {
-    clearInjectedRow(f.engine, true, f.row, f.injected, f.scratch);
+  template <typename Fields>
+  static bool present(const Fields&) { return true; }
+  template <typename Fields>
+  static void run(const Fields& f) {
+    clearInjectedRow(f.engine, Fields::electric, f.row, f.injected, f.scratch);
   }
 };
 struct ConductorsRowUnit {
@@ -84,25 +96,29 @@ struct ConductorsRowUnit {
   static void run(const ElectricRowFields& f) { applyConductors(f.engine, f.row); }
 };
 
-template <typename... Units>
-struct RowUnitTable {
-  // Each unit present on the row, in the table's order. The table is a list of types so that
-  // the row loop calls the units directly.
-  static void run(const ElectricRowFields& f) {
-    auto one = [&f]<typename Unit>() {
-      if (!Unit::present(f)) return;
-      ProfileScope scope(Unit::scope);
-      Unit::run(f);
-    };
-    (one.template operator()<Units>(), ...);
-  }
-};
-
-// The units that complete a row's electric half, in the leapfrog's order.
-using ElectricRowUnits =
-    RowUnitTable<CurrentsRowUnit, DebyeRowUnit, InjectionRowUnit, ConductorsRowUnit>;
+// The units that complete a row's half, in the leapfrog's order.
+using MagneticRowUnits = RowUnitTable<MagneticRowFields, InjectionRowUnit>;
+using ElectricRowUnits = RowUnitTable<ElectricRowFields, CurrentsRowUnit, DebyeRowUnit,
+                                      InjectionRowUnit, ConductorsRowUnit>;
 
 }  // namespace
+
+void magneticHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
+                      int32_t j0, int32_t j1, VolumeCpuScratch& s) {
+  for (int32_t j = j0; j < j1; ++j) {
+    RowInjection injected;
+    {
+      ProfileScope scope(kProfileVolumeInjection);
+      injected = injectRow(e, in.magneticWaves, false, j, k, s);
+    }
+    {
+      ProfileScope scope(kProfileVolumeMagneticCurl);
+      magneticCurlRow(e, j, k, injected.corrected, s);
+    }
+    const MagneticRowFields fields{e, volumeRow(e, j, k), injected, s};
+    MagneticRowUnits::run(fields);
+  }
+}
 
 void electricHalfRows(const VolumeCpuEngine& e, const VolumeCpuStepInputs& in, int32_t k,
                       int32_t j0, int32_t j1, VolumeCpuScratch& s) {

@@ -11,6 +11,7 @@
 #include "volume/volume_value.hpp"
 #include "volume_engine/absorber_model.hpp"
 #include "volume_engine/debye_model.hpp"
+#include "volume_engine/injection_model.hpp"
 #include "volume_engine/reference_step.hpp"
 
 namespace pelk {
@@ -72,11 +73,6 @@ struct ReferenceContext {
 // The electric loss L of part u of component c of a cell: material and split absorber.
 float referenceElectricLoss(const ReferenceContext& s, const VolumeCellMaterial& m,
                             const ReferenceCell& q, int c, int u);
-
-// The plane-wave injection (reference_injection.cpp): difference d of a part with the incident
-// field across the total-field surface at `time`.
-float referenceInjection(const VolumeGrid& grid, const ReferenceCell& q, bool electric, int c,
-                         int u, int w, double time, float d);
 
 // The curl updates (reference_yee.cpp): the magnetic half with its zero rule and the plain-grid
 // merge; the electric half's parts before currents, zero rule and merge.

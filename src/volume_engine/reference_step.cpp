@@ -10,14 +10,10 @@
 
 #include "profiling/profile_counters.hpp"
 #include "volume_engine/reference_rows.hpp"
+#include "volume_engine/volume_units.hpp"
 
 namespace pelk {
 namespace {
-
-bool plainGrid(const VolumeGrid& g) {
-  return g.poles == 0 && g.local.empty() && g.tensors.empty() && !g.illuminationEnabled &&
-         g.adiabatic == 0.0f;
-}
 
 // What the units of one step work on.
 struct ReferenceStepFields {
@@ -71,7 +67,7 @@ std::vector<VolumeValue> stepVolumeCpu(const VolumeGrid& grid, const std::vector
 
   const ReferenceContext context{grid,  ReferenceLattice{grid.size, periodicFlags(grid)},
                                  referenceAbsorber(grid), grid.cpml ? &psi : nullptr,
-                                 grid.dt, plainGrid(grid), step};
+                                 grid.dt, volumeGridMergesParts(grid), step};
   std::vector<VolumeValue> out = state;
   const ReferenceStepFields fields{context, state, out, debyeMemory};
   for (const ReferenceUnit& unit : kReferenceUnits) {

@@ -11,6 +11,9 @@
 
 namespace pelk {
 
+// A cell's coordinates, x first.
+using ReferenceCell = std::array<int32_t, 3>;
+
 // The convolutional absorber's recursion values of one cell, per field and part (x, y, z).
 struct VolumeCpmlMemory {
   std::array<float, 3> electric1{};

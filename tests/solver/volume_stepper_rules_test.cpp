@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 #include "message_of.hpp"
 #include "solver/volume_gl_engine.hpp"
 #include "solver/volume_stepper.hpp"
@@ -185,6 +188,51 @@ TEST(VolumeStepperGrid, TheCpuEngineKeepsItsGridWithoutTheCellLists) {
       EXPECT_EQ(unequalCells(s->read(), expected), 0u);
     }
   }
+}
+
+TEST(VolumeKernelChoice, EachGridRunsTheKernelWithTheFewestFeaturesItNeeds) {
+  struct Case {
+    const char* name;
+    VolumeGrid (*grid)();
+    VolumeKernel pair;
+    std::optional<VolumeCacheKernel> cache;  // none: the cache has no such kernel
+  };
+  const Case cases[] = {
+      {"closed vacuum box", [] { return cubeGrid(16, 0); }, VolumeKernel::stepE,
+       VolumeCacheKernel::stepE},
+      {"periodic x",
+       [] {
+         VolumeGrid g = cubeGrid(16, 4);
+         g.periodicAxes = 1;
+         return g;
+       },
+       VolumeKernel::mixedStepE, VolumeCacheKernel::mixedStepE},
+      {"periodic on every axis", [] { return cubeGrid(16, 0, true); }, VolumeKernel::mixedStepE,
+       VolumeCacheKernel::mixedStepE},
+      {"closed plane-wave box", litScatterer, VolumeKernel::planeStepE,
+       VolumeCacheKernel::planeStepE},
+      {"plane-wave sheet on a periodic grid", [] { return sheetLit({8, 8, 30}, 2, 6.5); },
+       VolumeKernel::planeStepE, VolumeCacheKernel::planeStepE},
+      {"adiabatic absorber",
+       [] {
+         VolumeGrid g = cubeGrid(18, 4);
+         g.adiabatic = 1.0f;
+         return g;
+       },
+       VolumeKernel::adiabaticStepE, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VolumeGrid g = c.grid();
+    EXPECT_EQ(volumeKernelPair(g), c.pair);
+    if (c.cache)
+      EXPECT_EQ(volumeCacheKernel(g), *c.cache);
+    else
+      EXPECT_THROW(volumeCacheKernel(g), std::logic_error);
+  }
+  VolumeGrid both = litScatterer();  // refused by the grid's validation
+  both.adiabatic = 1.0f;
+  EXPECT_THROW(volumeKernelPair(both), std::logic_error);
 }
 
 }  // namespace
