@@ -10,8 +10,6 @@
 #include <optional>
 #include <source_location>
 
-#include "app/app_exchange_slice.hpp"
-#include "app/app_live_field.hpp"
 #include "app/app_selection.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"

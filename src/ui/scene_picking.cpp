@@ -1,12 +1,9 @@
 // Picking, selection and dragging of elements in the 3D scene image.
 #include "app/app_edit.hpp"
-#include "app/app_element_edit.hpp"
 #include "app/app_plan_edit.hpp"
 #include "app/app_selection.hpp"
-#include "app/app_selection_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_picking.hpp"
