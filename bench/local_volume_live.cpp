@@ -34,7 +34,6 @@
 #include "solver/volume_engine.hpp"
 #include "solver/volume_stepper.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/view_panels.hpp"
 
 namespace {
@@ -73,7 +72,7 @@ struct Driver {
   double engineRate = 0.0;
   std::vector<double> frameMs;
 
-  pelk::LocalVolumeState& volume(pelk::App& app) const { return pelk::panelRecords(app).localVolume; }
+  pelk::LocalVolumeState& volume(pelk::App& app) const { return app.localVolume; }
 
   void begin(pelk::App& app, Phase next) {
     phase = next;
@@ -144,20 +143,20 @@ struct Driver {
   // The field's sprite pass alone over the scene as the view last drew it, for each lattice the
   // display may ask for (the device's cap lifted): ms a pass and per sprite drawn.
   void spritePass(pelk::App& app) const {
-    const pelk::PanelRecords r = pelk::panelRecords(app);
-    pelk::LocalVolumeState& v = r.localVolume;
+    const pelk::LocalVolumeViewRecords field = pelk::localVolumeViewRecords(app);
+    pelk::LocalVolumeState& v = app.localVolume;
     pelk::settleLiveField(v);
-    const int32_t cap = v.liveStepper.latticeCap, quality = r.liveFieldDisplay.quality;
+    const int32_t cap = v.liveStepper.latticeCap, quality = app.liveFieldDisplay.quality;
     std::string line = "the sprite pass alone (paused field), ms:";
     for (const int32_t detail : {0, 1, 2}) {
-      r.liveFieldDisplay.quality = detail;
+      app.liveFieldDisplay.quality = detail;
       v.liveStepper.latticeCap = 48;
-      pelk::renderLocalVolume(r);
+      pelk::renderLocalVolume(field);
       pelk::finishGl();
       int calls = 0;
       const auto start = Clock::now();
       while (secondsSince(start) < 1.0 || calls < 3) {
-        pelk::renderLocalVolume(r);
+        pelk::renderLocalVolume(field);
         pelk::finishGl();
         ++calls;
       }
@@ -171,7 +170,7 @@ struct Driver {
     fmt::print("{} (load {})\n", line, pelk::loadAverage());
     // The processor time of the rasterizer's threads, the calling thread's and the wall time of
     // one call of each part of a picture, alone.
-    r.liveFieldDisplay.quality = quality;
+    app.liveFieldDisplay.quality = quality;
     v.liveStepper.latticeCap = cap;
     const auto alone = [&](const char* name, const std::function<void()>& part) {
       part();
@@ -192,11 +191,11 @@ struct Driver {
                  1e3 * (after.rasterizer - before.rasterizer) / calls,
                  1e3 * (pelk::threadSeconds() - thread) / calls);
     };
-    alone("the field's sprites", [&] { pelk::renderLocalVolume(r); });
-    alone("the present", [&] { r.renderer.present(); });
+    alone("the field's sprites", [&] { pelk::renderLocalVolume(field); });
+    alone("the present", [&] { app.renderer.present(); });
     v.liveStepper.latticeCap = cap;
-    r.liveFieldDisplay.quality = quality;
-    r.sceneView.sceneImageKeyShown = 0;  // the image holds the passes drawn here
+    app.liveFieldDisplay.quality = quality;
+    app.sceneView.sceneImageKeyShown = 0;  // the image holds the passes drawn here
   }
 
   void before(pelk::App& app) {
@@ -264,11 +263,11 @@ struct Driver {
           begin(app, Phase::engine);
         } else if (frames % 120 == 0) {
           fmt::print("  building: {} (constructing {}, ready {}, active {}, playing {})\n",
-                     pelk::panelRecords(app).liveFieldDisplay.status, v.constructing, v.ready,
+                     app.liveFieldDisplay.status, v.constructing, v.ready,
                      v.liveFieldActive, v.playing);
         }
         if (phase == Phase::building && secondsSince(phaseStart) > kBuildLimitSeconds) {
-          fmt::print("the live field did not start: {}\n", pelk::panelRecords(app).liveFieldDisplay.status);
+          fmt::print("the live field did not start: {}\n", app.liveFieldDisplay.status);
           phase = Phase::done;
           app.shell.loopQuitRequested = true;
         }

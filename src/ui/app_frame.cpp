@@ -270,7 +270,7 @@ void views(App& app, float height) {
       planView(planViewRecords(app), glm::vec2(width, height));
       break;
     case ViewMode::scene:
-      scene(panelRecords(app), glm::vec2(width, height));
+      scene(sceneViewRecords(app), glm::vec2(width, height));
       break;
     case ViewMode::split:
       // Side by side, both views frame what either was asked to frame.
@@ -278,7 +278,7 @@ void views(App& app, float height) {
         app.plan.planRefitPending = app.sceneView.sceneRefitPending = true;
       planView(planViewRecords(app), glm::vec2(0.51f * width - 4.0f, height));
       ImGui::SameLine();
-      scene(panelRecords(app), glm::vec2(0.49f * width - 4.0f, height));
+      scene(sceneViewRecords(app), glm::vec2(0.49f * width - 4.0f, height));
       break;
   }
 }

@@ -59,7 +59,7 @@ bool twoColumns() { return availableWidth() >= 22.0f * ImGui::GetFontSize(); }
 
 }  // namespace
 
-void renderLocalVolume(const PanelRecords& r) {
+void renderLocalVolume(const LocalVolumeViewRecords& r) {
   LocalVolumeState& v = r.localVolume;
   if (!r.liveFieldDisplay.volumetric || !v.liveFieldActive || !v.liveStepper.configured()) return;
   // A running batch owns the field: the sprites of its last round, or those coloured before it
@@ -80,11 +80,12 @@ void renderLocalVolume(const PanelRecords& r) {
                          VolumeFieldView::stored, &placement);
   } catch (const std::exception& failure) {
     v.ready = false;
-    invalidateLiveField(r.app, reportError(failure.what(), std::source_location::current()));
+    r.commands.invalidate(reportError(failure.what(), std::source_location::current()));
   }
 }
 
-void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 origin, ImVec2 size) {
+void localVolumeOverlay(const LocalVolumeViewRecords& r, ImDrawList* drawList, ImVec2 origin,
+                        ImVec2 size) {
   if (!r.liveFieldDisplay.volumetric) return;
   const LocalVolumeState& v = r.localVolume;
   glm::vec3 centre{0.0f};
@@ -125,9 +126,9 @@ void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 orig
   drawList->PopClipRect();
 }
 
-void localVolumePlayback(const PanelRecords& r, bool embedded) {
+void localVolumePlayback(const LocalVolumeViewRecords& r, bool embedded) {
   LocalVolumeState& v = r.localVolume;
-  tickLocalVolume(r.app);
+  r.commands.tick();
   ui::IdScope scope("local-volume-playback");
   {
     ui::Disabled inactive(!v.liveFieldActive);
@@ -139,7 +140,7 @@ void localVolumePlayback(const PanelRecords& r, bool embedded) {
         v.liveStepper.clear();
       } catch (const std::exception& failure) {
         v.ready = false;
-        invalidateLiveField(r.app, reportError(failure.what(), std::source_location::current()));
+        r.commands.invalidate(reportError(failure.what(), std::source_location::current()));
       }
     }
   }
@@ -147,7 +148,7 @@ void localVolumePlayback(const PanelRecords& r, bool embedded) {
   if (v.constructing) {
     if (actionButton("Cancel construction")) v.constructionStop.request_stop();
   } else if (actionButton(v.liveFieldActive ? "Rebuild field" : "Build field")) {
-    buildLiveField(r.app);
+    r.commands.build();
   }
   if (!embedded) {
     ImGui::SameLine();
@@ -296,7 +297,7 @@ void localVolumeWindow(const PanelRecords& r) {
   }
   const float footer = footerStart();
   ImGui::Separator();
-  localVolumePlayback(r, true);
+  localVolumePlayback(localVolumeViewRecords(r.app), true);
   if (actionButton("Focus region")) focusLocalVolume(r.renderer, r.volumeSettings, r.document);
   ImGui::SameLine();
   if (actionButton("Advanced study")) {

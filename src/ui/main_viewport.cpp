@@ -10,8 +10,6 @@
 #include <optional>
 #include <source_location>
 
-#include "app/app_exchange_slice.hpp"
-#include "app/app_live_field.hpp"
 #include "app/app_selection.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_state.hpp"
@@ -21,7 +19,6 @@
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/preference_commands.hpp"
 #include "app/preferences_state.hpp"
 #include "app/radio_map_view_state.hpp"
 #include "app/reception_state.hpp"
@@ -47,7 +44,6 @@
 #include "ui/combined_field_scene.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_layers.hpp"
 #include "ui/reception_overlays.hpp"
 #include "ui/scene_outlines.hpp"
@@ -116,9 +112,9 @@ void enterFieldView(const FieldViewSwitchRecords& r, bool playWaves) {
   r.waveField.fieldPlaying = playWaves;
 }
 
-void setInteractionMode(const PanelRecords& r, bool moveObjects) {
+void setInteractionMode(const SceneViewRecords& r, bool moveObjects) {
   r.sceneView.moveObjectsMode = moveObjects;
-  if (!savePreferences(r.app)) r.mainWindow.status = kModeNotSaved;
+  if (!r.commands.savePreferences()) r.mainWindow.status = kModeNotSaved;
 }
 
 // The panel over the image while the combined field is switched on. A line too long for a
@@ -172,7 +168,7 @@ struct ImageKey {
 // shows through its static geometry, through the coverage it updates and through the radio map's
 // key; a field surface through its study, its restarts, its step and its colour image; a combined
 // field through its picture's key.
-uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
+uint64_t sceneImageKey(const SceneViewRecords& r, const ViewSettings& shown,
                        const SceneRenderInputs& in) {
   const Renderer& gpu = r.renderer;
   if (wallFadesMoving(gpu.liveFades)) return 0;
@@ -223,7 +219,7 @@ uint64_t sceneImageKey(const PanelRecords& r, const ViewSettings& shown,
 
 // The scene key with the live local field drawn over it: the placed field changes with its
 // steps and its look. 0 when the scene key is.
-uint64_t withLiveField(uint64_t sceneKey, const PanelRecords& r) {
+uint64_t withLiveField(uint64_t sceneKey, const SceneViewRecords& r) {
   if (sceneKey == 0) return 0;
   const LocalVolumeState& v = r.localVolume;
   const VolumeFieldDisplay& d = r.liveFieldDisplay;
@@ -289,7 +285,7 @@ void toggleRadioMap(const FieldViewSwitchRecords& r) {
   enterFieldView(r, false);
 }
 
-void scene(const PanelRecords& r, glm::vec2 size) {
+void scene(const SceneViewRecords& r, glm::vec2 size) {
   const PlanGeometry& geometry = refreshPlanGeometry(r.document.planGeometry, r.document.project);
   const CombinedFieldState combined = combinedFieldState(r.localVolume);
   OrbitCamera& camera = r.renderer.camera;
@@ -298,7 +294,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
     ui::Child child("3D", toImVec2(size), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     if (!child) {
-      viewToolsWindow(viewToolsPanelRecords(r));
+      viewToolsWindow(r.viewToolsPanel);
       return;
     }
     wrappedText(translate("3D OVERVIEW"));
@@ -327,8 +323,8 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       camera.pan = pose.pan;
       if (r.viewTools.tourElapsed >= r.viewTools.tourSeconds) r.viewTools.tourPlaying = false;
     }
-    tickExchangeSlice(r.app);
-    tickLocalVolume(r.app);
+    r.commands.tickExchangeSlice();
+    r.localVolumeView.commands.tick();
 
     // A narrow column keeps its image: the view buttons fold into one popup there.
     const float lineWidth =
@@ -344,14 +340,14 @@ void scene(const PanelRecords& r, glm::vec2 size) {
     if (!folded || popupOpen) {
       if (!folded) ImGui::SameLine();
       if (segmentButton("Architectural field", r.viewSettings.architecturalVolume))
-        toggleArchitecturalField(fieldViewSwitchRecords(r));
+        toggleArchitecturalField(r.fieldViewSwitch);
       ImGui::SameLine();
       if (segmentButton("Local field", r.liveFieldDisplay.volumetric))
-        toggleLocalField(fieldViewSwitchRecords(r));
+        toggleLocalField(r.fieldViewSwitch);
       if (folded || lineWidth > textWidth(translate("3D radio map")) + kRadioMapButtonMarginPx)
         ImGui::SameLine();
       if (segmentButton("3D radio map", r.viewSettings.radioMap))
-        toggleRadioMap(fieldViewSwitchRecords(r));
+        toggleRadioMap(r.fieldViewSwitch);
       if (r.liveFieldDisplay.volumetric) {
         ImGui::SameLine();
         if (actionButton("Controls")) r.volumetricOpen = true;
@@ -382,7 +378,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         }
         r.sceneView.interactionButtonCentres[1] = itemCentre();
       }
-      heightSliceControls(viewToolsPanelRecords(r));
+      heightSliceControls(r.viewToolsPanel);
       if (popupOpen) ImGui::EndPopup();
     }
 
@@ -446,7 +442,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
             ++r.sceneView.sceneRenders;
             if (localField && sceneKey != 0) keepSceneImage(r.renderer, sceneKey);
           }
-          renderLocalVolume(r);
+          renderLocalVolume(r.localVolumeView);
           if (scope.active) finishGl();
           r.sceneView.sceneImageKeyShown = key;
           r.sceneView.sceneImageVersion =
@@ -481,7 +477,7 @@ void scene(const PanelRecords& r, glm::vec2 size) {
         drawList->AddImage(imguiTextureId(r.renderer.sceneTexture), imMin, toImVec2(min + image),
                            ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f));
 
-      localVolumeOverlay(r, drawList, imMin, imSize);
+      localVolumeOverlay(r.localVolumeView, drawList, imMin, imSize);
       if (r.viewSettings.architecturalVolume && !combinedShown && !localField)
         drawTranslatedText(drawList, offset(imMin, 12.0f, 12.0f), kArchitecturalCaption,
                            "ARCHITECTURAL FIELD / path approximation / visual wave spacing");
@@ -502,13 +498,13 @@ void scene(const PanelRecords& r, glm::vec2 size) {
                                                 kSceneCanvas, hovered && !rectangleSelection);
       const bool captured = r.mainWindow.middleCaptureOwner == kSceneCanvas;
       const bool interactive = hovered && r.mainWindow.middleCaptureOwner < 0;
-      bool toolUsedMouse = heightSliceHandle(viewToolsPanelRecords(r), min, image, interactive);
+      bool toolUsedMouse = heightSliceHandle(r.viewToolsPanel, min, image, interactive);
       const bool probeUsedMouse =
-          radioMapProbeOverlay(radioMapPanelRecords(r), min, image, interactive);
+          radioMapProbeOverlay(r.radioMapPanel, min, image, interactive);
       toolUsedMouse = toolUsedMouse || probeUsedMouse;
       if (!probeUsedMouse && !r.sceneView.moveObjectsMode)
         toolUsedMouse =
-            sectionProbe(viewToolsPanelRecords(r), min, image, interactive) || toolUsedMouse;
+            sectionProbe(r.viewToolsPanel, min, image, interactive) || toolUsedMouse;
       if (!toolUsedMouse)
         toolUsedMouse = sceneInteraction(r, glm::vec2(imMin.x, imMin.y),
                                          glm::vec2(imSize.x, imSize.y), interactive);
@@ -563,8 +559,8 @@ void scene(const PanelRecords& r, glm::vec2 size) {
       drawViewportCaption(drawList, imMin, imSize, hint);
     }
   }
-  viewToolsWindow(viewToolsPanelRecords(r));
-  if (!failed) radioMapPointDetails(radioMapPanelRecords(r));
+  viewToolsWindow(r.viewToolsPanel);
+  if (!failed) radioMapPointDetails(r.radioMapPanel);
 }
 
 }  // namespace pelk

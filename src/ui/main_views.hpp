@@ -12,6 +12,7 @@
 #include "model/elements.hpp"
 #include "model/selection_edit.hpp"
 #include "ui/panel_records.hpp"
+#include "ui/view_panels.hpp"
 
 struct ImDrawList;
 struct ImVec2;
@@ -43,6 +44,7 @@ struct SelectionState;
 struct TracingState;
 struct VideoExportWindowState;
 struct ViewSettings;
+struct ViewToolsState;
 struct VolumeFieldDisplay;
 struct VolumeStudySettings;
 struct WaveFieldState;
@@ -103,25 +105,28 @@ struct PlanViewRecords {
 PlanViewRecords planViewRecords(App& app);
 // The "Plan" child window of the main window, of the given size.
 void planView(const PlanViewRecords& r, glm::vec2 size);
-// The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp).
-// Picks, selects and drags in the scene image; true when it used the left button.
-bool sceneInteraction(const PanelRecords& r, glm::vec2 imageMin, glm::vec2 imageSize,
-                      bool interactive);
-bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir);
-// The selection rectangle's start, drawing and release; true while it holds the mouse.
-bool sceneRectangleStep(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize, bool interactive);
-// The catalogue object's preview on the floor under the cursor and its placement.
-bool scenePlacement(const PanelRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
-                    ImVec2 imageSize, bool interactive);
-// The selection's label and outlines, the note and dimension labels (which offer themselves to
-// `hit`) and the pivot rings over the scene image.
-void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize, SceneHit& hit);
 // The local volume in the views (src/ui/local_volume_view.cpp, plan_local_region.cpp): its live
 // field in the scene image, the region's outline over it, the playback row, and the region on
 // the plan with its drags, which clear `input` when they take the mouse.
-void renderLocalVolume(const PanelRecords& r);
-void localVolumeOverlay(const PanelRecords& r, ImDrawList* drawList, ImVec2 origin, ImVec2 size);
-void localVolumePlayback(const PanelRecords& r, bool inWindow);
+struct LocalVolumeViewCommands {
+  std::function<void()> tick;   // the live field's steps and construction, once a frame
+  std::function<void()> build;  // "Build field" and "Rebuild field"
+  std::function<void(const std::string& message)> invalidate;  // the field failed with message
+};
+struct LocalVolumeViewRecords {
+  LocalVolumeState& localVolume;
+  VolumeFieldDisplay& liveFieldDisplay;
+  Renderer& renderer;
+  const DocumentState& document;
+  const VolumeStudySettings& volumeSettings;
+  bool& volumetricOpen;
+  LocalVolumeViewCommands commands;
+};
+LocalVolumeViewRecords localVolumeViewRecords(App& app);
+void renderLocalVolume(const LocalVolumeViewRecords& r);
+void localVolumeOverlay(const LocalVolumeViewRecords& r, ImDrawList* drawList, ImVec2 origin,
+                        ImVec2 size);
+void localVolumePlayback(const LocalVolumeViewRecords& r, bool inWindow);
 struct PlanLocalRegionRecords {
   const VolumeFieldDisplay& liveFieldDisplay;
   LocalVolumeState& localVolume;
@@ -132,8 +137,61 @@ struct PlanLocalRegionRecords {
 };
 void planLocalVolumeRegion(const PlanLocalRegionRecords& r, ImDrawList* drawList,
                            const PlanTransform& transform, PlanPoint cursor, bool& input);
+// The main 3D viewport (src/ui/main_viewport.cpp, scene_picking.cpp) and what it calls beyond
+// its records, bound to the App by `sceneViewRecords` (src/ui/scene_view_wiring.cpp).
+struct SceneViewCommands {
+  std::function<void()> tickExchangeSlice;  // the combined field's slice job, once a frame
+  std::function<bool()> savePreferences;    // false when they could not be saved
+  std::function<void(ElementKind kind, int32_t index, const std::string& id)> select;
+  std::function<void(PlanPoint q)> placeObject;  // the pending catalogue object, centred at q
+  // The multi-selection of `source` moved by `offset` into `result`; false when refused.
+  std::function<bool(const Project& source, Project& result, PlanPoint offset)> moveSelection;
+  std::function<void(SelectionEditMode mode)> editSelection;  // the multi-selection, one undo step
+};
+struct SceneViewRecords {
+  DocumentState& document;
+  SelectionState& selection;
+  SceneSelectorState& selector;
+  PlanViewState& plan;
+  MainWindowState& mainWindow;
+  SceneViewState& sceneView;
+  ViewToolsState& viewTools;
+  ViewSettings& viewSettings;
+  Renderer& renderer;
+  CoverageState& coverage;
+  WaveFieldState& waveField;
+  LocalVolumeState& localVolume;
+  VolumeFieldDisplay& liveFieldDisplay;
+  const VolumeStudySettings& volumeSettings;
+  const ExplorationState& exploration;
+  const ReceptionState& reception;
+  const InputFrame& input;
+  const PreferencesState& preferences;
+  const VideoExportWindowState& video;
+  bool& volumetricOpen;
+  FieldViewSwitchRecords fieldViewSwitch;
+  ViewToolsPanelRecords viewToolsPanel;
+  RadioMapPanelRecords radioMapPanel;
+  LocalVolumeViewRecords localVolumeView;
+  SceneViewCommands commands;
+};
+SceneViewRecords sceneViewRecords(App& app);
+// Picks, selects and drags in the scene image; true when it used the left button.
+bool sceneInteraction(const SceneViewRecords& r, glm::vec2 imageMin, glm::vec2 imageSize,
+                      bool interactive);
+bool sceneDragStep(const SceneViewRecords& r, glm::vec3 near, glm::vec3 dir);
+// The selection rectangle's start, drawing and release; true while it holds the mouse.
+bool sceneRectangleStep(const SceneViewRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+                        bool interactive);
+// The catalogue object's preview on the floor under the cursor and its placement.
+bool scenePlacement(const SceneViewRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
+                    ImVec2 imageSize, bool interactive);
+// The selection's label and outlines, the note and dimension labels (which offer themselves to
+// `hit`) and the pivot rings over the scene image.
+void sceneSelectionOverlay(const SceneViewRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+                           SceneHit& hit);
 // The "3D" child window of the main window, of the given size.
-void scene(const PanelRecords& r, glm::vec2 size);
+void scene(const SceneViewRecords& r, glm::vec2 size);
 // What a reset or restored layout changes beyond the preferences and the main window, bound to
 // the App by `layoutCommands`: every window closed, a saved layout's window flags read (names it
 // lacks keep their flags), the preferences saved.

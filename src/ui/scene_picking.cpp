@@ -1,12 +1,9 @@
 // Picking, selection and dragging of elements in the 3D scene image.
 #include "app/app_edit.hpp"
-#include "app/app_element_edit.hpp"
 #include "app/app_plan_edit.hpp"
 #include "app/app_selection.hpp"
-#include "app/app_selection_edit.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_picking.hpp"
@@ -30,7 +27,6 @@
 #include "render/renderer.hpp"
 #include "render/wall_fades.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/plan_editing.hpp"
 #include "ui/scene_picking.hpp"
 #include "ui/widgets/imgui_access.hpp"
@@ -153,7 +149,7 @@ namespace {
 
 // Walls stand lowered under the cutaway, and those that fade for the scene's pivot while front
 // walls are lowered to reveal the interior.
-bool wallLowered(const PanelRecords& r, const Wall& wall) {
+bool wallLowered(const SceneViewRecords& r, const Wall& wall) {
   if (r.viewSettings.cutaway) return true;
   if (!r.viewSettings.revealInterior || !r.viewSettings.rendering.lowerFrontWalls) return false;
   const auto& b = r.renderer.coverageBounds;
@@ -161,11 +157,11 @@ bool wallLowered(const PanelRecords& r, const Wall& wall) {
   return wallFades(r.document.project, wall, pivot, r.renderer.camera.yaw, r.renderer.camera.pitch);
 }
 
-float wallTop(const PanelRecords& r, const Wall& wall) {
+float wallTop(const SceneViewRecords& r, const Wall& wall) {
   return wallLowered(r, wall) ? std::min(wall.height, kLoweredWallTop) : wall.height;
 }
 
-float openingTop(const PanelRecords& r, const Wall& host, const Opening& o) {
+float openingTop(const SceneViewRecords& r, const Wall& host, const Opening& o) {
   return wallLowered(r, host) ? std::min(o.bottom + o.height, kLoweredWallTop)
                               : o.bottom + o.height;
 }
@@ -181,7 +177,7 @@ PlanPoint dimensionNormal(const PlanDimension& d) {
   return PlanPoint(-ab.y, ab.x) / std::max(std::hypot(ab.x, ab.y), 0.001f);
 }
 
-SceneHit pickScene(const PanelRecords& r, glm::vec3 near, glm::vec3 far) {
+SceneHit pickScene(const SceneViewRecords& r, glm::vec3 near, glm::vec3 far) {
   const Project& project = r.document.project;
   const glm::vec3 dir = far - near;
   SceneHit hit;
@@ -249,7 +245,7 @@ bool contains(const std::vector<ElementRef>& list, const std::string& id) {
 
 }  // namespace
 
-bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool interactive) {
+bool sceneInteraction(const SceneViewRecords& r, glm::vec2 min, glm::vec2 size, bool interactive) {
   r.sceneView.sceneViewportMin = min;
   r.sceneView.sceneViewportSize = size;
   const ImVec2 imageMin(min.x, min.y), imageSize(size.x, size.y);
@@ -273,10 +269,7 @@ bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool
   const bool rectangle = sceneRectangleStep(r, imageMin, imageSize, interactive);
   drawList->PopClipRect();
   if (rectangle) return true;
-  selectionActionsPopup(
-      r.selection,
-      [&app = r.app](SelectionEditMode mode) { editSelection(app, mode, {0.0f, 0.0f}); },
-      interactive);
+  selectionActionsPopup(r.selection, r.commands.editSelection, interactive);
 
   const bool ctrl = ImGui::GetIO().KeyCtrl, alt = ImGui::GetIO().KeyAlt;
   if (interactive && r.sceneView.sceneDrag.kind < 0 &&
@@ -292,7 +285,7 @@ bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool
       const bool group =
           r.selection.multiSelection.size() > 1 && contains(r.selection.multiSelection, hit.id);
       if (!group) {
-        select(r.app, ElementKind(hit.kind), hit.index, hit.id);
+        r.commands.select(ElementKind(hit.kind), hit.index, hit.id);
         r.selection.multiSelection = {{ElementKind(hit.kind), hit.id}};
       }
       if (!r.sceneView.moveObjectsMode && !alt) return false;  // Camera mode: the drag orbits
@@ -321,7 +314,7 @@ bool sceneInteraction(const PanelRecords& r, glm::vec2 min, glm::vec2 size, bool
   return interactive && ctrl && ImGui::IsMouseDown(ImGuiMouseButton_Left);
 }
 
-bool scenePlacement(const PanelRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
+bool scenePlacement(const SceneViewRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2 imageMin,
                     ImVec2 imageSize, bool interactive) {
   if (!interactive) return false;
   if (std::abs(dir.y) <= 1e-6f) return true;
@@ -343,11 +336,11 @@ bool scenePlacement(const PanelRecords& r, glm::vec3 near, glm::vec3 dir, ImVec2
                          true);
   boxEdges(drawList, bottom, top, kPreviewEdges, 2.0f);
   drawList->PopClipRect();
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) placeObject(r.app, q);
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) r.commands.placeObject(q);
   return true;
 }
 
-void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+void sceneSelectionOverlay(const SceneViewRecords& r, ImVec2 imageMin, ImVec2 imageSize,
                            SceneHit& hit) {
   ImDrawList* drawList = ImGui::GetWindowDrawList();
   const ImVec2 imageMax(imageMin.x + imageSize.x, imageMin.y + imageSize.y);
@@ -451,7 +444,7 @@ void sceneSelectionOverlay(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageS
   }
 }
 
-bool sceneRectangleStep(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize,
+bool sceneRectangleStep(const SceneViewRecords& r, ImVec2 imageMin, ImVec2 imageSize,
                         bool interactive) {
   SceneRectSelection& rect = r.sceneView.sceneRectSelection;
   const ImGuiIO& io = ImGui::GetIO();
@@ -544,7 +537,7 @@ bool sceneRectangleStep(const PanelRecords& r, ImVec2 imageMin, ImVec2 imageSize
   return true;
 }
 
-bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir) {
+bool sceneDragStep(const SceneViewRecords& r, glm::vec3 near, glm::vec3 dir) {
   const auto end = [&r] { r.sceneView.sceneDrag = {}; };
   if (ImGui::IsKeyPressed(kScancodeEscape, true)) {
     if (r.document.editPending) {
@@ -569,12 +562,10 @@ bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir) {
   if (r.sceneView.sceneDrag.group) {
     // Each step starts again from the base, so offsets never accumulate.
     Project result;
-    std::vector<ElementRef> created;
     if (r.sceneView.sceneDrag.groupBase &&
-        applySelectionEdit(r.app, *r.sceneView.sceneDrag.groupBase, result, offset,
-                           SelectionEditMode::move, created)) {
+        r.commands.moveSelection(*r.sceneView.sceneDrag.groupBase, result, offset)) {
       r.document.project = std::move(result);
-      changed(r.app);
+      changed(r.document, r.mainWindow, r.coverage);
     }
     return true;
   }
@@ -611,7 +602,7 @@ bool sceneDragStep(const PanelRecords& r, glm::vec3 near, glm::vec3 dir) {
     }
     case ElementKind::wall: break;
   }
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   if (!r.document.editPending) end();  // refused, for example a locked element
   return true;
 }

@@ -71,13 +71,7 @@ RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r) {
   return radioMapPanelRecordsOf(r);
 }
 ViewToolsPanelRecords viewToolsPanelRecords(App& app) { return viewToolsPanelRecordsOf(app); }
-ViewToolsPanelRecords viewToolsPanelRecords(const PanelRecords& r) {
-  return viewToolsPanelRecordsOf(r);
-}
 FieldViewSwitchRecords fieldViewSwitchRecords(App& app) { return fieldViewSwitchRecordsOf(app); }
-FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r) {
-  return fieldViewSwitchRecordsOf(r);
-}
 
 DisplaySettingsRecords displaySettingsRecords(App& app) {
   DisplaySettingsCommands c;

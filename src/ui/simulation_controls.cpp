@@ -587,7 +587,7 @@ void simulationControls(const PanelRecords& r) {
     if (r.viewSettings.radioMap) {
       radioMapRow(r);
     } else if (r.liveFieldDisplay.volumetric) {
-      localVolumePlayback(r, false);
+      localVolumePlayback(localVolumeViewRecords(r.app), false);
     } else if (r.localVolume.sliceSettings.active) {
       combinedFieldRow(r);
     } else {

@@ -37,7 +37,6 @@ struct FieldViewSwitchRecords {
   bool& local3DOpen;
 };
 FieldViewSwitchRecords fieldViewSwitchRecords(App& app);
-FieldViewSwitchRecords fieldViewSwitchRecords(const PanelRecords& r);  // for callers holding these
 void toggleArchitecturalField(const FieldViewSwitchRecords& r);
 void toggleLocalField(const FieldViewSwitchRecords& r);
 void toggleRadioMap(const FieldViewSwitchRecords& r);
@@ -81,7 +80,6 @@ struct ViewToolsPanelRecords {
   const VideoExportWindowState& video;
 };
 ViewToolsPanelRecords viewToolsPanelRecords(App& app);
-ViewToolsPanelRecords viewToolsPanelRecords(const PanelRecords& r);  // for callers holding these
 void viewToolsWindow(const ViewToolsPanelRecords& r);
 void heightSliceControls(const ViewToolsPanelRecords& r);
 // True while the handle holds the mouse.

@@ -43,7 +43,7 @@ class GpuRadioMapPanels : public GpuUiTest {
     ui.draw = [this](App& a) {
       {
         TestWindow window("Main", ImVec2(680, 520), ImVec2(0, 0), kHostFlags);
-        scene(panelRecords(a), {640.0f, 480.0f});
+        scene(sceneViewRecords(a), {640.0f, 480.0f});
       }
       TestWindow window("Radio map", ImVec2(560, 700), ImVec2(700, 0));
       ImGui::LogToBuffer();

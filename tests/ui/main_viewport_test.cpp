@@ -39,7 +39,7 @@ ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
 void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    scene(panelRecords(app), size);
+    scene(sceneViewRecords(app), size);
   };
 }
 
@@ -50,7 +50,7 @@ void hostSplit(UiHarness& ui, glm::vec2 plan, glm::vec2 scene) {
                       ImVec2(0, 0), kHostFlags);
     planView(planViewRecords(app), plan);
     ImGui::SameLine();
-    pelk::scene(panelRecords(app), scene);
+    pelk::scene(sceneViewRecords(app), scene);
   };
 }
 
@@ -311,7 +311,7 @@ TEST_F(GpuMainViewport, APausedFieldRestsUntilItStepsOrIsShownOtherwise) {
   ui.draw = [](App& app) {
     TestWindow window("Main", ImVec2(640.0f, 440.0f), ImVec2(0, 0), kHostFlags);
     app.fieldStep();  // as the main window steps it before the views
-    scene(panelRecords(app), {600.0f, 400.0f});
+    scene(sceneViewRecords(app), {600.0f, 400.0f});
   };
   App& a = app();
   setContinuousField(a, true);

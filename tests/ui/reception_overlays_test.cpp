@@ -215,7 +215,7 @@ TEST(GpuReceptionObstructions, ThePartitionIsOutlinedInBothViews) {
       TestWindow window("Main", ImVec2(1000, 620), ImVec2(0, 0), kHostFlags);
       planView(planViewRecords(a), {480.0f, 560.0f});
       ImGui::SameLine();
-      scene(panelRecords(a), {480.0f, 560.0f});
+      scene(sceneViewRecords(a), {480.0f, 560.0f});
     }
     if (ImGuiWindow* window = ui::FindWindowByName("Reception dashboard")) {
       ImGui::SetWindowPos(window->Name, ImVec2(1010, 0));

@@ -26,7 +26,7 @@ void hostScene(UiHarness& ui, glm::vec2 size) {
   ui.draw = [size](App& app) {
     ++app.document.frameSerial;  // as the App's frame does
     TestWindow window("Main", ImVec2(size.x + 40.0f, size.y + 40.0f), ImVec2(0, 0), kHostFlags);
-    scene(panelRecords(app), size);
+    scene(sceneViewRecords(app), size);
   };
 }
 
