@@ -100,10 +100,11 @@ void drawMainWindow(App& app) {
   // During a lesson the disabled controls keep their full colours.
   ui::StyleVars styles(ImGuiStyleVar_DisabledAlpha,
                        app.lessons.activeLesson >= 0 ? 1.0f : ImGui::GetStyle().DisabledAlpha);
-  topBarActions(panelRecords(app));
+  topBarActions(topBarRecords(app));
   {
     ui::Disabled busy(globalActionsDisabled(app));
-    topBarViews(panelRecords(app));
+    topBarViews(app.mainWindow, app.document, app.selection, app.coverage, app.localVolume,
+                app.renderer);
     const float height = middleBandHeight(ImGui::GetContentRegionAvail().y,
                                           app.mainWindow.controlsHeight, io.DisplaySize);
     sidebar(app, height);
@@ -113,7 +114,7 @@ void drawMainWindow(App& app) {
   ImGui::Separator();
   styles.push(ImGuiStyleVar_FramePadding, ImVec2(10.0f, 3.0f))
       .push(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 3.0f));
-  simulationControls(panelRecords(app));
+  simulationControls(simulationControlsRecords(app));
 }
 
 // The comparison field's time, ns.
@@ -139,11 +140,11 @@ void drawFloatingWindows(App& app) {
     receptionDashboard(receptionDashboardRecords(app));
     workspaceChanged(app.document, waveProbesPanel(app.waveField, app.viewSettings, app.plan.tool));
     energyDiagnosticsWindow(app.waveField, app.viewSettings, app.renderer.field.study);
-    localVolumeWindow(panelRecords(app));
-    volumeWindow(panelRecords(app));
+    localVolumeWindow(localVolumeWindowRecords(app));
+    volumeWindow(volumeWindowRecords(app));
     combinedFieldWindow(
         app.waveField, [&app] { openExchangeControls(app); },
-        [&app] { exchangeSliceWindow(panelRecords(app)); });
+        [&app] { exchangeSliceWindow(exchangeSliceRecords(app)); });
     guidedFieldWindow(guidedFieldRecords(app));
     convergenceWindow(app.waveField.convergence, comparisonTimeNs(app));
     drawScatteringWindow(app);

@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 
-#include "app/app_exchange_slice.hpp"
 #include "app/document_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
@@ -24,7 +23,7 @@
 #include "model/project.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "studies/full_field_exchange.hpp"
-#include "ui/panel_records.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
@@ -73,7 +72,7 @@ uint64_t requestedSamples(const ExchangeSliceSettings& s) {
 
 }  // namespace
 
-void exchangeSliceWindow(const PanelRecords& r) {
+void exchangeSliceWindow(const ExchangeSliceRecords& r) {
   LocalVolumeState& v = r.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   ui::SeparatorText("Combined field / 2D and 3D");
@@ -88,14 +87,14 @@ void exchangeSliceWindow(const PanelRecords& r) {
         v.exchangeStudy.exchange->complete && v.exchangeStudy.exchange->converged;
     ui::Disabled blocked(samples > kSampleBudget || !converged ||
                          v.exchangeStudy.exchange->active() || v.exchangeStudy.audit->active());
-    if (actionButton("Build combined field")) beginExchangeSlice(r.app);
+    if (actionButton("Build combined field")) r.commands.build();
   }
   if (open && v.slice) ImGui::TreePop();
   if (v.sliceJob->active()) {
     ImGui::ProgressBar(float(v.sliceJob->fraction()), ImVec2(-FLT_MIN, 0.0f),
                        translate("Sampling field"));
     if (actionButton("Cancel field slice")) {
-      clearExchangeSlice(r.app);
+      r.commands.clear();
       s.status = "Slice cancelled.";
     }
   }

@@ -5,10 +5,12 @@
 #include "app/app_busy.hpp"
 #include "app/app_coverage.hpp"
 #include "app/app_element_edit.hpp"
+#include "app/app_exchange_slice.hpp"
 #include "app/app_exploration.hpp"
 #include "app/app_export.hpp"
 #include "app/app_guided_field.hpp"
 #include "app/app_lessons.hpp"
+#include "app/app_live_field.hpp"
 #include "app/app_local_volume.hpp"
 #include "app/app_placement.hpp"
 #include "app/app_project_commands.hpp"
@@ -19,9 +21,11 @@
 #include "app/app_workspace.hpp"
 #include "app/guided_field_commands.hpp"
 #include "app/preference_commands.hpp"
+#include "app/study_table.hpp"
 #include "model/elements.hpp"
 #include "model/selection_edit.hpp"
 #include "ui/floating_windows.hpp"
+#include "ui/main_views.hpp"
 
 namespace pelk {
 
@@ -161,6 +165,60 @@ SampleWindowCommands sampleWindowCommands(App& app) {
 ActivityChooserCommands activityChooserCommands(App& app) {
   return {.chooseActivity = [&app](int32_t activity) { chooseActivity(app, activity); },
           .openProject = [&app] { loadFile(app); }};
+}
+
+LocalVolumeWindowRecords localVolumeWindowRecords(App& app) {
+  return {.volumetricOpen = app.volumetricOpen,
+          .local3DOpen = app.local3DOpen,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .volumeSettings = app.volumeSettings,
+          .document = app.document,
+          .localVolume = app.localVolume,
+          .mainWindow = app.mainWindow,
+          .plan = app.plan,
+          .renderer = app.renderer,
+          .localVolumeView = localVolumeViewRecords(app),
+          .commands = {.regionChanged = [&app] { regionChanged(app); }}};
+}
+
+VolumeWindowRecords volumeWindowRecords(App& app) {
+  VolumeWindowCommands c;
+  c.studyRunning = [&app] { return localVolumeStudyRunning(app); };
+  c.fieldOutOfDate = [&app] { return localFieldOutOfDate(app); };
+  c.rebuild = [&app] { beginVolumeStudy(app); };
+  c.refineStructures = [&app] { refineVolumeStudyStructures(app); };
+  c.enlargeBoundary = [&app] { enlargeVolumeStudyBoundary(app); };
+  c.thickenAbsorber = [&app] { thickenVolumeStudyAbsorber(app); };
+  c.advanceField = [&app] { advanceLocalField(app); };
+  c.launchLiveFieldAfterImage = [&app] { launchLiveFieldAfterImage(app); };
+  c.pollConstruction = [&app] { pollVolumeConstruction(app); };
+  c.tickStudies = [&app] { tickStudies(app); };
+  c.endStudiesOfClosedWindow = [&app](bool justClosed) {
+    endStudiesOfClosedWindow(app, justClosed);
+  };
+  c.guidedFieldActive = [&app] { return guidedFieldActive(app); };
+  c.clearExchangeSlice = [&app] { clearExchangeSlice(app); };
+  return {.localVolume = app.localVolume,
+          .volumeSettings = app.volumeSettings,
+          .document = app.document,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .waveField = app.waveField,
+          .renderer = app.renderer,
+          .local3DOpen = app.local3DOpen,
+          .commands = std::move(c),
+          .sections = volumePanelCommands(app)};
+}
+
+ExchangeSliceRecords exchangeSliceRecords(App& app) {
+  return {.localVolume = app.localVolume,
+          .document = app.document,
+          .mainWindow = app.mainWindow,
+          .plan = app.plan,
+          .renderer = app.renderer,
+          .waveField = app.waveField,
+          .local3DOpen = app.local3DOpen,
+          .commands = {.build = [&app] { beginExchangeSlice(app); },
+                       .clear = [&app] { clearExchangeSlice(app); }}};
 }
 
 }  // namespace pelk

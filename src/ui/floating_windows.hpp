@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "ui/csv_save_button.hpp"
-#include "ui/panel_records.hpp"
+#include "ui/main_views.hpp"
+#include "ui/volume_panels.hpp"
 
 namespace pelk {
 
@@ -205,9 +206,70 @@ void explorationWindow(const ExplorationWindowRecords& r);
 // The local volume's windows (src/ui/local_volume_view.cpp, local_volume_window.cpp), the coupled
 // regions' slice (exchange_slice_panel.cpp), the guided field (guided_field_window.cpp) and the
 // animation export (export_ui.cpp).
-void localVolumeWindow(const PanelRecords& r);
-void volumeWindow(const PanelRecords& r);
-void exchangeSliceWindow(const PanelRecords& r);
+// What the "Volumetric field" window asks of the program.
+struct LocalVolumeWindowCommands {
+  std::function<void()> regionChanged;  // after an edit of the region: the field is rebuilt
+};
+struct LocalVolumeWindowRecords {
+  bool& volumetricOpen;
+  bool& local3DOpen;
+  VolumeFieldDisplay& liveFieldDisplay;
+  VolumeStudySettings& volumeSettings;
+  DocumentState& document;
+  LocalVolumeState& localVolume;
+  MainWindowState& mainWindow;
+  PlanViewState& plan;
+  Renderer& renderer;
+  LocalVolumeViewRecords localVolumeView;  // the live field's playback row, in the window
+  LocalVolumeWindowCommands commands;
+};
+void localVolumeWindow(const LocalVolumeWindowRecords& r);
+// What the "Local 3D electric field" window asks of the program beyond its study sections, which
+// it passes `sections`.
+struct VolumeWindowCommands {
+  std::function<bool()> studyRunning;    // a running study or export refuses a rebuild
+  std::function<bool()> fieldOutOfDate;  // the shown field predates the plan as it stands
+  std::function<void()> rebuild;         // "Rebuild from current plan"
+  std::function<void()> refineStructures;
+  std::function<void()> enlargeBoundary;
+  std::function<void()> thickenAbsorber;
+  std::function<void()> advanceField;  // the shown field's steps, at most once per frame
+  std::function<void()> launchLiveFieldAfterImage;
+  std::function<void()> pollConstruction;
+  std::function<void()> tickStudies;
+  // The running studies end once the window is closed; `justClosed` in the frame it closed.
+  std::function<void(bool justClosed)> endStudiesOfClosedWindow;
+  std::function<bool()> guidedFieldActive;
+  std::function<void()> clearExchangeSlice;
+};
+struct VolumeWindowRecords {
+  LocalVolumeState& localVolume;
+  VolumeStudySettings& volumeSettings;
+  DocumentState& document;
+  VolumeFieldDisplay& liveFieldDisplay;
+  const WaveFieldState& waveField;
+  const Renderer& renderer;
+  bool& local3DOpen;
+  VolumeWindowCommands commands;
+  VolumePanelCommands sections;
+};
+void volumeWindow(const VolumeWindowRecords& r);
+// What the combined-field controls ask of the program.
+struct ExchangeSliceCommands {
+  std::function<void()> build;  // "Build combined field"
+  std::function<void()> clear;  // the sampling cancelled and the slice dropped
+};
+struct ExchangeSliceRecords {
+  LocalVolumeState& localVolume;
+  const DocumentState& document;
+  MainWindowState& mainWindow;
+  PlanViewState& plan;
+  Renderer& renderer;
+  WaveFieldState& waveField;
+  bool& local3DOpen;
+  ExchangeSliceCommands commands;
+};
+void exchangeSliceWindow(const ExchangeSliceRecords& r);
 // What the "Visualize waves here" window asks of the program.
 struct GuidedFieldCommands {
   // The region keys of the run (settings filled in); throws the sentence that tells what to change.
@@ -258,6 +320,9 @@ CommandPaletteRecords commandPaletteRecords(App& app);
 SampleWindowCommands sampleWindowCommands(App& app);
 ExportDialogRecords exportDialogRecords(App& app);
 ActivityChooserCommands activityChooserCommands(App& app);
+LocalVolumeWindowRecords localVolumeWindowRecords(App& app);
+VolumeWindowRecords volumeWindowRecords(App& app);
+ExchangeSliceRecords exchangeSliceRecords(App& app);
 
 // The grid of values and flags over the snapshot's rectangle as the image in `slot`, with the
 // snapshot's plan over it, fitted into `size` px; `mode` is a StudyMapMode.

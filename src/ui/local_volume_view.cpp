@@ -22,6 +22,7 @@
 #include "i18n/translation.hpp"
 #include "model/elements.hpp"
 #include "render/renderer.hpp"
+#include "ui/floating_windows.hpp"
 #include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
@@ -171,7 +172,7 @@ void localVolumePlayback(const LocalVolumeViewRecords& r, bool embedded) {
   }
 }
 
-void localVolumeWindow(const PanelRecords& r) {
+void localVolumeWindow(const LocalVolumeWindowRecords& r) {
   if (!r.volumetricOpen) return;
   ImGui::SetNextWindowSize(ImVec2(480.0f, 760.0f), ImGuiCond_FirstUseEver);
   ui::Window window("Volumetric field", &r.volumetricOpen);
@@ -264,7 +265,7 @@ void localVolumeWindow(const PanelRecords& r) {
       s.span = std::clamp(s.span, kMinRegionSpanM, kMaxRegionSpanM);
       try {
         planVolumeGrid(s);
-        regionChanged(r.app);
+        r.commands.regionChanged();
       } catch (const std::exception& failure) {
         s = before;
         r.liveFieldDisplay.status = reportError(failure.what(), std::source_location::current());
@@ -297,7 +298,7 @@ void localVolumeWindow(const PanelRecords& r) {
   }
   const float footer = footerStart();
   ImGui::Separator();
-  localVolumePlayback(localVolumeViewRecords(r.app), true);
+  localVolumePlayback(r.localVolumeView, true);
   if (actionButton("Focus region")) focusLocalVolume(r.renderer, r.volumeSettings, r.document);
   ImGui::SameLine();
   if (actionButton("Advanced study")) {

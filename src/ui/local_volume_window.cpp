@@ -9,9 +9,7 @@
 #include <source_location>
 
 #include "app/app_busy.hpp"
-#include "app/app_exchange_slice.hpp"
 #include "app/app_live_field.hpp"
-#include "app/app_local_volume.hpp"
 #include "app/app_project_commands.hpp"
 #include "app/app_volume_receive.hpp"
 #include "app/document_state.hpp"
@@ -32,7 +30,6 @@
 #include "render/renderer.hpp"
 #include "studies/exchange_jobs.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
@@ -173,9 +170,9 @@ VolumePanelCommands volumePanelCommands(App& app) {
 
 namespace {
 
-void localVolumeStudySetup(const PanelRecords& r) {
+void localVolumeStudySetup(const VolumeWindowRecords& r) {
   LocalVolumeState& v = r.localVolume;
-  const bool busy = v.constructing || localVolumeStudyRunning(r.app);
+  const bool busy = v.constructing || r.commands.studyRunning();
   ui::Disabled disabled(busy);
   if (!v.ready) ImGui::SetNextItemOpen(true);
   if (ui::CollapsingHeader("Study setup") && studySetupControls(r.volumeSettings)) {
@@ -183,15 +180,15 @@ void localVolumeStudySetup(const PanelRecords& r) {
     v.status = kSettingsChanged;
     workspaceChanged(r.document);
   }
-  if (actionButton("Rebuild from current plan")) beginVolumeStudy(r.app);
+  if (actionButton("Rebuild from current plan")) r.commands.rebuild();
   ImGui::SameLine();
-  if (actionButton("Refine thin structures")) refineVolumeStudyStructures(r.app);
-  if (actionButton("Increase boundary clearance")) enlargeVolumeStudyBoundary(r.app);
+  if (actionButton("Refine thin structures")) r.commands.refineStructures();
+  if (actionButton("Increase boundary clearance")) r.commands.enlargeBoundary();
   ImGui::SameLine();
-  if (actionButton("Thicken absorber")) thickenVolumeStudyAbsorber(r.app);
+  if (actionButton("Thicken absorber")) r.commands.thickenAbsorber();
 }
 
-void localVolumeFigures(const PanelRecords& r) {
+void localVolumeFigures(const VolumeWindowRecords& r) {
   LocalVolumeState& v = r.localVolume;
   const VolumeScene& scene = v.scene;
   const VolumeGrid& grid = scene.grid;
@@ -293,10 +290,10 @@ void localVolumeFigures(const PanelRecords& r) {
   absorberAudit(scene, r.localVolume.revealMaterialAudit);
 }
 
-void localVolumeWindowContent(const PanelRecords& r) {
+void localVolumeWindowContent(const VolumeWindowRecords& r) {
   LocalVolumeState& v = r.localVolume;
   CompactStyleScope compact;
-  if (localFieldOutOfDate(r.app))
+  if (r.commands.fieldOutOfDate())
     colouredLine(accentColor(2), translate("Previous field - rebuild to apply changes"));
   if (v.scrollToTop) {
     ImGui::SetScrollY(0.0f);
@@ -337,10 +334,10 @@ void localVolumeWindowContent(const PanelRecords& r) {
       r.liveFieldDisplay.status = v.status;
     }
   }
-  if (localVolumeStudyRunning(r.app)) v.playing = false;
+  if (r.commands.studyRunning()) v.playing = false;
   localVolumeFigures(r);
   try {
-    advanceLocalField(r.app);
+    r.commands.advanceField();
     const float width = std::max(availableWidth(), 16.0f);
     const float height = std::min(400.0f, std::max(280.0f, ImGui::GetContentRegionAvail().y - 150.0f));
     const ShownVolumeField shown = shownVolumeField(v);
@@ -372,7 +369,7 @@ void localVolumeWindowContent(const PanelRecords& r) {
         v.shownImageKey = key;
       }
     }
-    launchLiveFieldAfterImage(r.app);
+    r.commands.launchLiveFieldAfterImage();
     launchQueuedStudyBatch(*v.studyBatch);
     if (image)
       ImGui::Image(imguiTextureId(*image), ImVec2(width, height));
@@ -391,9 +388,8 @@ void localVolumeWindowContent(const PanelRecords& r) {
     r.liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
-  const VolumePanelCommands commands = volumePanelCommands(r.app);
   for (const VolumeSection& section : volumeSections())
-    if (section.draw != nullptr) section.draw(r.localVolume, r.document, commands);
+    if (section.draw != nullptr) section.draw(r.localVolume, r.document, r.sections);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));
@@ -401,23 +397,23 @@ void localVolumeWindowContent(const PanelRecords& r) {
 
 }  // namespace
 
-void volumeWindow(const PanelRecords& r) {
+void volumeWindow(const VolumeWindowRecords& r) {
   LocalVolumeState& v = r.localVolume;
   // Closed since the last frame, by its close box or by a command: the running studies end.
   if (v.windowWasOpen && !r.local3DOpen) {
-    endStudiesOfClosedWindow(r.app, true);
+    r.commands.endStudiesOfClosedWindow(true);
     v.playing = false;
   }
-  pollVolumeConstruction(r.app);
+  r.commands.pollConstruction();
   if (!r.local3DOpen) {
-    endStudiesOfClosedWindow(r.app, false);
+    r.commands.endStudiesOfClosedWindow(false);
     // The sampling serves the two windows and the guide: with none of them left it stops.
-    if (!r.waveField.combinedFieldOpen && !guidedFieldActive(r.app) && v.sliceJob->active()) {
-      clearExchangeSlice(r.app);
+    if (!r.waveField.combinedFieldOpen && !r.commands.guidedFieldActive() && v.sliceJob->active()) {
+      r.commands.clearExchangeSlice();
       v.sliceSettings.status = "Field sampling cancelled on close.";
     }
   }
-  tickStudies(r.app);
+  r.commands.tickStudies();
   v.windowWasOpen = r.local3DOpen;
   if (r.local3DOpen) {
     ImGui::SetNextWindowSize(ImVec2(690.0f, 760.0f), ImGuiCond_FirstUseEver);

@@ -25,6 +25,7 @@ struct DocumentState;
 struct ExplorationState;
 struct ExplorationViewState;
 struct GuidedFieldState;
+struct HelpWindowState;
 struct InputFrame;
 struct InspectorState;
 struct LessonsState;
@@ -37,10 +38,12 @@ struct Project;
 struct RadioMapViewState;
 struct ReceptionState;
 struct Renderer;
+struct SampleLibraryState;
 struct SceneHit;
 struct SceneSelectorState;
 struct SceneViewState;
 struct SelectionState;
+struct ShellState;
 struct TracingState;
 struct VideoExportWindowState;
 struct ViewSettings;
@@ -204,11 +207,55 @@ LayoutCommands layoutCommands(App& app);
 // Text scale, layout reset and a restored layout; between frames, before the next one begins.
 void applyPendingLayout(PreferencesState& preferences, MainWindowState& mainWindow,
                         const LayoutCommands& commands);
-void topBarActions(const PanelRecords& r);  // brand, global actions, About, language and skin
-void topBarViews(const PanelRecords& r);    // close button, view mode, undo and redo
+// What the top bar's actions ask of the program, bound to the App by `topBarRecords`.
+struct TopBarCommands {
+  std::function<bool()> actionsDisabled;  // a running activity holds the global actions
+  std::function<void()> languageSwitched;  // after the flag changed the interface language
+  std::function<void(int32_t skin)> chooseSkin;
+};
+struct TopBarRecords {
+  MainWindowState& mainWindow;
+  ShellState& shell;
+  ExplorationState& exploration;
+  ExplorationViewState& explorationView;
+  SampleLibraryState& sampleLibrary;
+  HelpWindowState& help;
+  TopBarCommands commands;
+};
+TopBarRecords topBarRecords(App& app);
+void topBarActions(const TopBarRecords& r);  // brand, global actions, About, language and skin
+// Close button, view mode, undo and redo.
+void topBarViews(MainWindowState& mainWindow, DocumentState& document, SelectionState& selection,
+                 CoverageState& coverage, LocalVolumeState& localVolume, Renderer& renderer);
 void sidebar(App& app, float height);
 void views(App& app, float height);
-void simulationControls(const PanelRecords& r);
+// What the simulation controls ask of the program, bound to the App by
+// `simulationControlsRecords`.
+struct SimulationControlsCommands {
+  std::function<bool()> actionsDisabled;  // a running activity holds the control rows
+  std::function<void()> importPattern;    // the file dialog of "Import antenna pattern..."
+  std::function<void()> openExchangeControls;
+  std::function<void()> openGuide;        // the running guided field's window
+};
+struct SimulationControlsRecords {
+  DocumentState& document;
+  MainWindowState& mainWindow;
+  CoverageState& coverage;
+  ViewSettings& viewSettings;
+  PlanViewState& plan;
+  Renderer& renderer;
+  WaveFieldState& waveField;
+  LocalVolumeState& localVolume;
+  RadioMapViewState& radioMap;
+  SceneViewState& sceneView;
+  const VideoExportWindowState& video;
+  const VolumeFieldDisplay& liveFieldDisplay;
+  const GuidedFieldState& guidedField;
+  LocalVolumeViewRecords localVolumeView;  // the live local field's playback row
+  SimulationControlsCommands commands;
+};
+SimulationControlsRecords simulationControlsRecords(App& app);
+void simulationControls(const SimulationControlsRecords& r);
 // Plan editing: the tools and their drags (src/ui/plan_tools.cpp), the multi-selection
 // gestures and the tracing image's mouse (plan_selection.cpp, plan_tracing.cpp), the
 // annotations and their panel (plan_annotations.cpp, notes_panel.cpp), and the commands they

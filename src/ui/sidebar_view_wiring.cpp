@@ -14,64 +14,49 @@
 #include "model/elements.hpp"
 #include "model/selection_edit.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/view_panels.hpp"
 
 namespace pelk {
-namespace {
 
-// From the App or from the records of a panel that still holds them: both name them alike.
-template <typename Holder>
-RadioMapPanelRecords radioMapPanelRecordsOf(Holder& holder) {
-  return {.radioMap = holder.radioMap,
-          .document = holder.document,
-          .viewSettings = holder.viewSettings,
-          .renderer = holder.renderer,
-          .mainWindow = holder.mainWindow,
-          .plan = holder.plan,
-          .coverage = holder.coverage,
-          .sceneView = holder.sceneView,
-          .video = holder.video};
+RadioMapPanelRecords radioMapPanelRecords(App& app) {
+  return {.radioMap = app.radioMap,
+          .document = app.document,
+          .viewSettings = app.viewSettings,
+          .renderer = app.renderer,
+          .mainWindow = app.mainWindow,
+          .plan = app.plan,
+          .coverage = app.coverage,
+          .sceneView = app.sceneView,
+          .video = app.video};
 }
 
-template <typename Holder>
-ViewToolsPanelRecords viewToolsPanelRecordsOf(Holder& holder) {
-  return {.viewTools = holder.viewTools,
-          .document = holder.document,
-          .viewSettings = holder.viewSettings,
-          .renderer = holder.renderer,
-          .coverage = holder.coverage,
-          .localVolume = holder.localVolume,
-          .plan = holder.plan,
-          .liveFieldDisplay = holder.liveFieldDisplay,
-          .waveField = holder.waveField,
-          .mainWindow = holder.mainWindow,
-          .radioMap = holder.radioMap,
-          .video = holder.video};
+ViewToolsPanelRecords viewToolsPanelRecords(App& app) {
+  return {.viewTools = app.viewTools,
+          .document = app.document,
+          .viewSettings = app.viewSettings,
+          .renderer = app.renderer,
+          .coverage = app.coverage,
+          .localVolume = app.localVolume,
+          .plan = app.plan,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .waveField = app.waveField,
+          .mainWindow = app.mainWindow,
+          .radioMap = app.radioMap,
+          .video = app.video};
 }
 
-template <typename Holder>
-FieldViewSwitchRecords fieldViewSwitchRecordsOf(Holder& holder) {
-  return {.viewSettings = holder.viewSettings,
-          .document = holder.document,
-          .coverage = holder.coverage,
-          .plan = holder.plan,
-          .waveField = holder.waveField,
-          .localVolume = holder.localVolume,
-          .liveFieldDisplay = holder.liveFieldDisplay,
-          .volumetricOpen = holder.volumetricOpen,
-          .local3DOpen = holder.local3DOpen};
+FieldViewSwitchRecords fieldViewSwitchRecords(App& app) {
+  return {.viewSettings = app.viewSettings,
+          .document = app.document,
+          .coverage = app.coverage,
+          .plan = app.plan,
+          .waveField = app.waveField,
+          .localVolume = app.localVolume,
+          .liveFieldDisplay = app.liveFieldDisplay,
+          .volumetricOpen = app.volumetricOpen,
+          .local3DOpen = app.local3DOpen};
 }
-
-}  // namespace
-
-RadioMapPanelRecords radioMapPanelRecords(App& app) { return radioMapPanelRecordsOf(app); }
-RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r) {
-  return radioMapPanelRecordsOf(r);
-}
-ViewToolsPanelRecords viewToolsPanelRecords(App& app) { return viewToolsPanelRecordsOf(app); }
-FieldViewSwitchRecords fieldViewSwitchRecords(App& app) { return fieldViewSwitchRecordsOf(app); }
 
 DisplaySettingsRecords displaySettingsRecords(App& app) {
   DisplaySettingsCommands c;

@@ -6,16 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_busy.hpp"
 #include "app/app_edit.hpp"
-#include "app/app_guided_field.hpp"
-#include "app/app_tracing.hpp"
-#include "app/app_volume_exchange.hpp"
 #include "app/combined_field_state.hpp"
 #include "app/coverage_contrast.hpp"
 #include "app/coverage_state.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/guided_field_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -38,7 +33,6 @@
 #include "render/renderer.hpp"
 #include "studies/exchange_slice.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/selection_fields.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/volume_panels.hpp"
@@ -109,20 +103,20 @@ class SettingsPopup {
 };
 
 // A project switch changed as one undo step.
-void switchEdit(const PanelRecords& r, const char* label, bool Project::*member) {
+void switchEdit(const SimulationControlsRecords& r, const char* label, bool Project::*member) {
   bool value = r.document.project.*member;
   if (!toggleSwitch(label, &value)) return;
   beginEdit(r.document);
   r.document.project.*member = value;
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
   commitEdit(r.document);
 }
 
 // A changed copy replaces the project; the end of the gesture commits the edit.
-void applyCopy(const PanelRecords& r, Project&& copy) {
+void applyCopy(const SimulationControlsRecords& r, Project&& copy) {
   beginEdit(r.document);
   r.document.project = std::move(copy);
-  changed(r.app);
+  changed(r.document, r.mainWindow, r.coverage);
 }
 
 constexpr float kLegendWidth = 245.0f;
@@ -148,8 +142,9 @@ void legendSwatches(ValueAt valueAt) {
   ImGui::SameLine();
 }
 
-void radioMapRow(const PanelRecords& r) {
-  radioMapFeedback(radioMapPanelRecords(r));
+void radioMapRow(const SimulationControlsRecords& r) {
+  radioMapFeedback({r.radioMap, r.document, r.viewSettings, r.renderer, r.mainWindow, r.plan,
+                    r.coverage, r.sceneView, r.video});
   ImGui::TextUnformatted(translate("Estimated reception / dBm"));
   const RadioMapSettings& map = r.viewSettings.radioMapSettings;
   if (map.display == RadioMapDisplay::weakAreas) {
@@ -168,7 +163,7 @@ void radioMapRow(const PanelRecords& r) {
 // The held slice's display choices, its reading and its legend.
 // The file keeps these choices with the field they were made for: they are written with the
 // next field, not marked as changes of their own.
-void combinedFieldDisplayRow(const PanelRecords& r) {
+void combinedFieldDisplayRow(const SimulationControlsRecords& r) {
   ExchangeSliceSettings& s = r.localVolume.sliceSettings;
   const ExchangeSlice& slice = *r.localVolume.slice;
   const char* modes[] = {"Signal strength", "Wave oscillation", "Average energy flow"};
@@ -208,14 +203,14 @@ void combinedFieldDisplayRow(const PanelRecords& r) {
            "does not show transient travel time.");
 }
 
-void combinedFieldRow(const PanelRecords& r) {
+void combinedFieldRow(const SimulationControlsRecords& r) {
   if (r.localVolume.slice) {
     combinedFieldDisplayRow(r);
     return;
   }
   colouredText(ImVec4(1.0f, 0.77f, 0.4f, 1.0f), "COMBINED FIELD - NO CURRENT RESULT");
   exchangeSliceStatus(r.localVolume, r.document);
-  if (actionButton("Open coupled-field controls")) openExchangeControls(r.app);
+  if (actionButton("Open coupled-field controls")) r.commands.openExchangeControls();
   ImGui::SameLine();
   if (actionButton("Return to RF view")) {
     setCombinedFieldActive(r.localVolume, false);
@@ -224,7 +219,7 @@ void combinedFieldRow(const PanelRecords& r) {
   }
 }
 
-void structuresPopup(const PanelRecords& r) {
+void structuresPopup(const SimulationControlsRecords& r) {
   SettingsPopup popup(kStructuresPopup);
   if (!popup) return;
   switchEdit(r, "Furniture attenuation / RF paths", &Project::rfClutter);
@@ -255,7 +250,7 @@ bool anyEmitterHasPattern(const Project& project) {
   return false;
 }
 
-void coherenceNotes(const PanelRecords& r, const Project& copy) {
+void coherenceNotes(const SimulationControlsRecords& r, const Project& copy) {
   const bool coherentMode = copy.polarizedAntennas && !copy.rfClutter;
   ImGui::TextUnformatted(translate(coherentMode
                                        ? "Coherent paths; independent transmitters add as powers."
@@ -306,10 +301,10 @@ bool dipoleControls(const char* prefix, bool& halfWave, float& azimuth, float& e
   return changed;
 }
 
-void antennaPopup(const PanelRecords& r) {
+void antennaPopup(const SimulationControlsRecords& r) {
   SettingsPopup popup(kAntennaPopup);
   if (!popup) return;
-  if (actionButton("Import antenna pattern...")) importPatternDialog(r.app);
+  if (actionButton("Import antenna pattern...")) r.commands.importPattern();
   {
     ui::Disabled patternDecides(anyEmitterHasPattern(r.document.project));
     switchEdit(r, "Polarized antenna paths", &Project::polarizedAntennas);
@@ -352,7 +347,7 @@ void antennaPopup(const PanelRecords& r) {
            "phase; no lateral refraction or mutual coupling.");
 }
 
-void contrastPopup(const PanelRecords& r) {
+void contrastPopup(const SimulationControlsRecords& r) {
   SettingsPopup popup(kContrastPopup);
   if (!popup) return;
   const int side = r.renderer.coverageResolution;
@@ -385,7 +380,7 @@ void contrastPopup(const PanelRecords& r) {
            "is used in 2D, 3D and video exports.");
 }
 
-void receiverLine(const PanelRecords& r) {
+void receiverLine(const SimulationControlsRecords& r) {
   const Project& project = r.document.project;
   const std::vector<RadioPath>& paths = r.coverage.receiverPaths;
   const glm::vec3& at = project.currentReceiver.position;
@@ -404,7 +399,7 @@ void receiverLine(const PanelRecords& r) {
   r.mainWindow.barAnchors.inspectPathsButton = itemCorner(40.0f, 12.0f);
 }
 
-void rfSettings(const PanelRecords& r) {
+void rfSettings(const SimulationControlsRecords& r) {
   if (r.mainWindow.advancedMode) {
     if (actionButton("Structures and furniture / RF paths")) ui::OpenPopup(kStructuresPopup);
     ImGui::SameLine();
@@ -433,7 +428,7 @@ void rfSettings(const PanelRecords& r) {
   ImGui::TextUnformatted(scale.c_str());
 }
 
-void fieldLines(const PanelRecords& r) {
+void fieldLines(const SimulationControlsRecords& r) {
   const FieldSettings& field = r.viewSettings.fieldSettings;
   if (field.electromagnetic) {
     const char* boundary = field.convolutionPml && field.extendedCpml ? "extended CPML"
@@ -460,7 +455,7 @@ bool tensorObjectsInField(const Project& project) {
   return false;
 }
 
-void playbackRow(const PanelRecords& r) {
+void playbackRow(const SimulationControlsRecords& r) {
   ViewSettings& view = r.viewSettings;
   const bool fieldModes = view.field || view.architecturalVolume;
   const char* play = fieldModes
@@ -542,17 +537,17 @@ void playbackRow(const PanelRecords& r) {
 
 // A guided run goes on with its window closed; the rest of the window is disabled while it
 // runs, so the way back to it and its cancel is here.
-void guidedRunButton(const PanelRecords& r) {
+void guidedRunButton(const SimulationControlsRecords& r) {
   const GuidedFieldState& g = r.guidedField;
   if (g.stage == GuideStage::idle || g.open) return;
-  if (actionButton("Visualize waves here")) openGuide(r.app);
+  if (actionButton("Visualize waves here")) r.commands.openGuide();
   ImGui::SameLine();
   if (g.status.empty()) return;
   ImGui::TextUnformatted(translate(g.status.c_str()));
   ImGui::SameLine();
 }
 
-void statusLine(const PanelRecords& r) {
+void statusLine(const SimulationControlsRecords& r) {
   guidedRunButton(r);
   if (r.localVolume.sliceSettings.active) {
     ImGui::TextUnformatted(translate("Saved combined field"));
@@ -573,11 +568,11 @@ void statusLine(const PanelRecords& r) {
 
 }  // namespace
 
-void simulationControls(const PanelRecords& r) {
+void simulationControls(const SimulationControlsRecords& r) {
   ui::Child child("Simulation controls");
   FlagScope compact(compactToggles, true);
   {
-    ui::Disabled busy(globalActionsDisabled(r.app));
+    ui::Disabled busy(r.commands.actionsDisabled());
     if (!r.coverage.receptionError.empty()) {
       wrappedText(translate(r.coverage.receptionError.c_str()));
       ui::StyleVars flat(ImGuiStyleVar_FramePadding,
@@ -587,7 +582,7 @@ void simulationControls(const PanelRecords& r) {
     if (r.viewSettings.radioMap) {
       radioMapRow(r);
     } else if (r.liveFieldDisplay.volumetric) {
-      localVolumePlayback(localVolumeViewRecords(r.app), false);
+      localVolumePlayback(r.localVolumeView, false);
     } else if (r.localVolume.sliceSettings.active) {
       combinedFieldRow(r);
     } else {

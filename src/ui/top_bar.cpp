@@ -3,15 +3,12 @@
 #include <cfloat>
 #include <string>
 
-#include "app/app_busy.hpp"
 #include "app/app_undo.hpp"
 #include "app/document_state.hpp"
-#include "app/edit_commands.hpp"
 #include "app/exploration_view_state.hpp"
 #include "app/help_window_state.hpp"
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
-#include "app/preference_commands.hpp"
 #include "app/sample_library_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/view_commands.hpp"
@@ -22,7 +19,6 @@
 #include "platform/window/window_events.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/colours.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/icons.hpp"
@@ -135,9 +131,9 @@ std::string redoDescription(const DocumentState& document) {
   return describeEdit(document.project, document.redoStack.back());
 }
 
-void topBarActions(const PanelRecords& r) {
+void topBarActions(const TopBarRecords& r) {
   {
-    ui::Disabled busy(globalActionsDisabled(r.app));
+    ui::Disabled busy(r.commands.actionsDisabled());
     brandHeader(kVersionText);
     ImGui::SameLine(kActionsStartX);
     if (iconButton("Explore and improve", Icon::Explore))
@@ -159,7 +155,7 @@ void topBarActions(const PanelRecords& r) {
   aboutPopup();
 
   ImGui::SameLine();
-  if (languageFlagButton()) applyLanguageSwitch(r.app);
+  if (languageFlagButton()) r.commands.languageSwitched();
 
   ImGui::SameLine();
   if (iconButton("##skin_palette", Icon::Palette)) ui::OpenPopup(kSkinPopup);
@@ -174,13 +170,14 @@ void topBarActions(const PanelRecords& r) {
       const bool chosen = ImGui::MenuItem(shown, nullptr, int(currentSkin) == i);
       recordItem(kSkinNames[i].menu, shown);
       r.mainWindow.topBarAnchors.skinEntries[std::size_t(i)] = itemCorner(25.0f, 8.0f);
-      if (chosen) chooseSkin(r.app, i);
+      if (chosen) r.commands.chooseSkin(i);
     }
     ImGui::EndPopup();
   }
 }
 
-void topBarViews(const PanelRecords& r) {
+void topBarViews(MainWindowState& mainWindow, DocumentState& document, SelectionState& selection,
+                 CoverageState& coverage, LocalVolumeState& localVolume, Renderer& renderer) {
   ImGui::SameLine();
   if (iconButton("##close_window", Icon::Cancel)) postCloseRequest();
   const float closeRight = ImGui::GetItemRectMax().x;
@@ -202,19 +199,19 @@ void topBarViews(const PanelRecords& r) {
     for (std::size_t i = 0; i < std::size(kViews); ++i) {
       const ViewMode mode = kViews[i];
       if (i > 0) ImGui::SameLine();
-      if (segmentButton(kViewLabels[i], r.mainWindow.viewMode == mode)) {
-        r.mainWindow.viewMode = mode;
-        if (mode != ViewMode::plan && r.localVolume.sliceSettings.active)
-          focusCombinedField(r.renderer, r.localVolume);
+      if (segmentButton(kViewLabels[i], mainWindow.viewMode == mode)) {
+        mainWindow.viewMode = mode;
+        if (mode != ViewMode::plan && localVolume.sliceSettings.active)
+          focusCombinedField(renderer, localVolume);
       }
-      r.mainWindow.topBarAnchors.viewButtons[i] = itemCentre();
+      mainWindow.topBarAnchors.viewButtons[i] = itemCentre();
     }
     ImGui::SameLine();
-    if (iconButton("Undo", Icon::Undo)) undo(r.document, r.selection, r.coverage);
-    showDescription(undoDescription, r.document);
+    if (iconButton("Undo", Icon::Undo)) undo(document, selection, coverage);
+    showDescription(undoDescription, document);
     ImGui::SameLine();
-    if (iconButton("Redo", Icon::Redo)) redo(r.document, r.selection, r.coverage);
-    showDescription(redoDescription, r.document);
+    if (iconButton("Redo", Icon::Redo)) redo(document, selection, coverage);
+    showDescription(redoDescription, document);
   }
   ImGui::Separator();
 }

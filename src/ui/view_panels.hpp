@@ -54,7 +54,6 @@ struct RadioMapPanelRecords {
   const VideoExportWindowState& video;
 };
 RadioMapPanelRecords radioMapPanelRecords(App& app);
-RadioMapPanelRecords radioMapPanelRecords(const PanelRecords& r);  // for callers holding these
 // The map's settings, study area, contrast and the probe's controls, in the current window.
 void radioMapControls(const RadioMapPanelRecords& r);
 // One line of the build's state with its progress, Pause / Resume and "Rebuild map".

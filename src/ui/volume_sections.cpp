@@ -10,7 +10,6 @@
 #include "app/app_volume_wavefront.hpp"
 #include "app/local_volume_state.hpp"
 #include "ui/floating_windows.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/volume_panels.hpp"
 
 namespace pelk {
@@ -93,7 +92,7 @@ const VolumeSection kSections[] = {
        c.beginExchangeAudit = [&app] { beginExchangeAudit(app); };
        c.evaluateExchangeReceiver = [&app] { evaluateExchangeReceiver(app); };
        c.cancelExchangeStudies = [&app] { cancelExchangeStudies(app); };
-       c.exchangeSliceWindow = [&app] { exchangeSliceWindow(panelRecords(app)); };
+       c.exchangeSliceWindow = [&app] { exchangeSliceWindow(exchangeSliceRecords(app)); };
      }},
     {"movie",
      [](LocalVolumeState& v, const DocumentState&, const VolumePanelCommands& c) {

@@ -48,7 +48,7 @@ inline void scrollIntoView(UiHarness& ui, std::string_view key, std::string_view
 inline void drawTallVolumeWindow(App& app) {
   ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
   ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-  volumeWindow(panelRecords(app));
+  volumeWindow(volumeWindowRecords(app));
 }
 
 // Builds the loaded project's local volume on the CPU engine in the tall window, cubes of

@@ -331,5 +331,32 @@ TEST(LocalVolumeWindow, EachSectionIsAStudyWithItsCommandsBound) {
   for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
 }
 
+// The two local volume windows and the combined-field controls have every command bound.
+TEST(LocalVolumeWindow, TheWindowsHaveEveryCommandBound) {
+  App app;
+  const LocalVolumeWindowCommands volumetric = localVolumeWindowRecords(app).commands;
+  const VolumeWindowCommands window = volumeWindowRecords(app).commands;
+  const ExchangeSliceCommands slice = exchangeSliceRecords(app).commands;
+  const std::pair<const char*, bool> bound[] = {
+      {"volumetric: regionChanged", bool(volumetric.regionChanged)},
+      {"window: studyRunning", bool(window.studyRunning)},
+      {"window: fieldOutOfDate", bool(window.fieldOutOfDate)},
+      {"window: rebuild", bool(window.rebuild)},
+      {"window: refineStructures", bool(window.refineStructures)},
+      {"window: enlargeBoundary", bool(window.enlargeBoundary)},
+      {"window: thickenAbsorber", bool(window.thickenAbsorber)},
+      {"window: advanceField", bool(window.advanceField)},
+      {"window: launchLiveFieldAfterImage", bool(window.launchLiveFieldAfterImage)},
+      {"window: pollConstruction", bool(window.pollConstruction)},
+      {"window: tickStudies", bool(window.tickStudies)},
+      {"window: endStudiesOfClosedWindow", bool(window.endStudiesOfClosedWindow)},
+      {"window: guidedFieldActive", bool(window.guidedFieldActive)},
+      {"window: clearExchangeSlice", bool(window.clearExchangeSlice)},
+      {"slice: build", bool(slice.build)},
+      {"slice: clear", bool(slice.clear)},
+  };
+  for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
+}
+
 }  // namespace
 }  // namespace pelk::testing

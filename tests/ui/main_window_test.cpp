@@ -14,6 +14,7 @@
 #include <optional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_fixtures.hpp"
@@ -24,6 +25,7 @@
 #include "platform/window/window_events.hpp"
 #include "shell/window_input.hpp"
 #include "ui/logged_text.hpp"
+#include "ui/main_views.hpp"
 #include "ui/panel_records.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -622,6 +624,23 @@ TEST_F(MainWindow, DroppedFloorPlansAreImportedOneAtATime) {
   EXPECT_EQ(app().tracing.tracingSource, "/nonexistent/second.png");
   app().tracing.tracingImport.wait();
   app().shell.droppedFiles.clear();
+}
+
+// A command the wiring leaves unbound would throw only when its button is used.
+TEST(MainWindowWiring, TheBarsHaveEveryCommandBound) {
+  App app;
+  const TopBarCommands top = topBarRecords(app).commands;
+  const SimulationControlsCommands controls = simulationControlsRecords(app).commands;
+  const std::pair<const char*, bool> bound[] = {
+      {"top bar: actionsDisabled", bool(top.actionsDisabled)},
+      {"top bar: languageSwitched", bool(top.languageSwitched)},
+      {"top bar: chooseSkin", bool(top.chooseSkin)},
+      {"controls: actionsDisabled", bool(controls.actionsDisabled)},
+      {"controls: importPattern", bool(controls.importPattern)},
+      {"controls: openExchangeControls", bool(controls.openExchangeControls)},
+      {"controls: openGuide", bool(controls.openGuide)},
+  };
+  for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
 }
 
 TEST(MainWindowLayout, MiddleBandAndSidebarSizes) {

@@ -459,7 +459,7 @@ TEST(ExchangeSliceClose, SamplingStopsWhenNoWindowNorTheGuideWaitsForIt) {
   LocalVolumeState& v = app.localVolume;
   ExchangeSliceSettings& s = v.sliceSettings;
   convergedSliceFixture(app, 8, 1);
-  ui.draw = [](App& a) { volumeWindow(panelRecords(a)); };
+  ui.draw = [](App& a) { volumeWindow(volumeWindowRecords(a)); };
   struct Case {
     const char* name;
     bool local3D, combinedField, guide;

@@ -72,7 +72,7 @@ struct ScatteringWindow : GpuUiHarness {
     draw = [](App& a) {
       ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(700, 4));
       ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(890, 990));
-      volumeWindow(panelRecords(a));
+      volumeWindow(volumeWindowRecords(a));
     };
   }
 };

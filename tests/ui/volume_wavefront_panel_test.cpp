@@ -66,7 +66,7 @@ struct CurvedSection {
     ui.draw = [this](App& a) {
       ImGui::SetWindowPos("Local 3D electric field###Local 3D electric field", ImVec2(760, 4));
       ImGui::SetWindowSize("Local 3D electric field###Local 3D electric field", ImVec2(690, 990));
-      text = loggedText([&] { volumeWindow(panelRecords(a)); });
+      text = loggedText([&] { volumeWindow(volumeWindowRecords(a)); });
     };
     beginVolumeStudy(app);
     while (app.localVolume.constructing) {
