@@ -58,8 +58,8 @@ void resetCurved(LocalVolumeState& v) {
 
 void resetScattering(LocalVolumeState& v) {
   *v.scattering = ScatteringStudy{};
-  v.scatteringStatus.clear();
-  clearScatteringCapture(v.scatteringPanel);
+  v.scatteringStudy.status.clear();
+  clearScatteringCapture(v.scatteringStudy);
 }
 
 void resetRadiation(LocalVolumeState& v) {
@@ -137,10 +137,10 @@ const StudyRow kStudies[] = {
     {"scattering", [](const App& a) { return volumeScatteringRunning(a.localVolume); },
      [](App& a) { tickVolumeScattering(a, 0); },
      [](App& a) { cancelVolumeScattering(a.localVolume, "Scattering capture cancelled."); },
-     [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.scatteringStudy.status; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed, nullptr, resetScattering,
      [](LocalVolumeState& v, bool held) {
-       return solveField(v.scatteringPanel.measurement, volumeScatteringRunning(v), 1.0f, held);
+       return solveField(v.scatteringStudy.measurement, volumeScatteringRunning(v), 1.0f, held);
      },
      2},
     // The movie of the volume runs on with its window closed, like the encoder behind it.

@@ -206,7 +206,7 @@ VolumeWindowRecords volumeWindowRecords(App& app) {
           .renderer = app.renderer,
           .local3DOpen = app.local3DOpen,
           .commands = std::move(c),
-          .sections = volumePanelCommands(app)};
+          .sections = boundVolumeSections(app)};
 }
 
 ExchangeSliceRecords exchangeSliceRecords(App& app) {

@@ -251,7 +251,7 @@ struct VolumeWindowRecords {
   const Renderer& renderer;
   bool& local3DOpen;
   VolumeWindowCommands commands;
-  VolumePanelCommands sections;
+  std::vector<VolumeSectionDraw> sections;  // each study's section with its commands
 };
 void volumeWindow(const VolumeWindowRecords& r);
 // What the combined-field controls ask of the program.

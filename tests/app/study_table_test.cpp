@@ -186,7 +186,7 @@ void showCurved(LocalVolumeState& v) {
 }
 void showScattering(LocalVolumeState& v) {
   v.scattering->running = true;
-  v.scatteringPanel.measurement = std::make_shared<RadiationMeasurement>();
+  v.scatteringStudy.measurement = std::make_shared<RadiationMeasurement>();
 }
 void showRadiation(LocalVolumeState& v) {
   v.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
@@ -230,7 +230,7 @@ TEST(StudyTable, TheWindowShowsTheFieldOfTheFirstStudyThatShowsOne) {
        [](const LocalVolumeState& v) { return &v.receiving.receiveStepper; }},
       {"scattering over incoming waves", {showReceive, showScattering, showRadiation},
        [](const LocalVolumeState& v) -> const VolumeStepper* {
-         return &v.scatteringPanel.measurement->stepper;
+         return &v.scatteringStudy.measurement->stepper;
        }},
       {"curved over scattering", {showScattering, showCurved, showComposite},
        [](const LocalVolumeState& v) -> const VolumeStepper* {
@@ -284,7 +284,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   App app;
   testing::loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
-  v.curvedStudy.status = v.scatteringStatus = v.radiationStudy.status = "done";
+  v.curvedStudy.status = v.scatteringStudy.status = v.radiationStudy.status = "done";
   v.feedbackStudy.status = v.coupling.currentModeStatus = v.receiving.receiveStatus = "done";
   v.radiationStudy.cutXY = {1.0f};
   v.radiationStudy.checkSurface = true;
@@ -300,7 +300,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   v.coupling.sourceVoltage = 0.5f;
   resetVolumeStudies(v);
   for (const std::string* status :
-       {&v.curvedStudy.status, &v.scatteringStatus, &v.radiationStudy.status,
+       {&v.curvedStudy.status, &v.scatteringStudy.status, &v.radiationStudy.status,
         &v.feedbackStudy.status, &v.coupling.currentModeStatus, &v.receiving.receiveStatus})
     EXPECT_EQ(*status, "");
   EXPECT_TRUE(v.radiationStudy.cutXY.empty());
