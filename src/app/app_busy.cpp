@@ -24,6 +24,20 @@ bool guidedFieldActive(const App& app) { return busyRuleHolds(app, kGuideRule); 
 
 bool localVolumeStudyRunning(const App& app) { return busyRuleHolds(app, kLocalStudyRule); }
 
+bool exportAlreadyRunning(const App& app) { return busyRuleHolds(app, kExportRule); }
+
+bool receptionPaused(const App& app) { return busyRuleHolds(app, kReceptionRule); }
+
+bool explorationToolsRefused(const App& app) { return busyRuleHolds(app, kExplorationToolRule); }
+
+bool guideControlsRefused(const App& app) { return busyRuleHolds(app, kGuideControlRule); }
+
+bool exportActivityRefused(const App& app) { return busyRuleHolds(app, kExportActivityRule); }
+
+bool guideStartRefused(const App& app) {
+  return busyRuleHolds(app, kGuideStartRule | kStudyRule | kBuildRule | kCoupledRule);
+}
+
 bool App::fieldMeasurementBlocked() const { return anyStudyRunning(*this) || exchangeBusy(*this); }
 
 bool App::activityRefused() const {

@@ -52,12 +52,11 @@ void copyCoveragePreview(App& app) {
 void beginExport(App& app, const std::filesystem::path& destination) {
   const bool combinedField = combinedFieldState(app.localVolume).switchOn;
   if (app.liveFieldDisplay.volumetric) throw std::runtime_error(kLocalFieldRefusal);
-  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0)
-    throw std::runtime_error(kExplorationRefusal);
+  if (exportActivityRefused(app)) throw std::runtime_error(kExplorationRefusal);
   if (app.viewSettings.radioMap && !app.renderer.radioMap.complete)
     throw std::runtime_error(kRadioMapRefusal);
   if (app.localVolume.constructing) throw std::runtime_error(kConstructionRefusal);
-  if (app.video.exportRunning || app.video.videoExporter->busy())
+  if (exportAlreadyRunning(app) || app.video.videoExporter->busy())
     throw std::runtime_error(kExportAlreadyRunning);
   // The grid and pulse comparisons step grids of their own: an export may run beside them.
   if (exchangeBusy(app) || app.fieldStudyRunning()) throw std::runtime_error(kStudyRefusal);

@@ -79,9 +79,7 @@ void openGuide(App& app) {
     app.plan.tool = kToolEmitter;
     return;
   }
-  const LocalVolumeState& v = app.localVolume;
-  if (explorationRunning(app.explorationView) || app.lessons.activeLesson >= 0 ||
-      exchangeBusy(app) || v.sliceJob->active() || anyStudyRunning(app)) {
+  if (guideStartRefused(app)) {
     app.mainWindow.status = "Finish or cancel the running study before opening the guide.";
     return;
   }
@@ -91,7 +89,7 @@ void openGuide(App& app) {
   app.mainWindow.viewMode = ViewMode::plan;
   app.local3DOpen = false;
   app.plan.fitPlanRequested = true;
-  g.saved = v.exchangeStudy.regions.size() > 1;
+  g.saved = app.localVolume.exchangeStudy.regions.size() > 1;
 }
 
 void guideClosed(App& app) {

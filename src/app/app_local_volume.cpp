@@ -89,7 +89,7 @@ void resetLocalVolume(LocalVolumeState& localVolume) {
   // Their threads are joined before the records they read are replaced.
   v.exchangeStudy.exchange->reset();
   v.exchangeStudy.audit->cancel();
-  v.scatteringPanel.objects.clear();
+  v.scatteringStudy.objects.clear();
   v.ready = v.playing = false;
   v.liveFieldActive = false;
   v.regionEditInPlan = false;

@@ -77,7 +77,7 @@ double directionDifference(const glm::dvec3& a, const glm::dvec3& b) {
 
 }  // namespace
 
-void dropScatteringCapture(VolumeScatteringPanel& p) {
+void dropScatteringCapture(ScatteringStudyState& p) {
   p.patternSet.reset();
   p.response.reset();
   p.previewResult.reset();
@@ -87,7 +87,7 @@ void dropScatteringCapture(VolumeScatteringPanel& p) {
   p.linkStatus.clear();
 }
 
-void clearScatteringCapture(VolumeScatteringPanel& p) {
+void clearScatteringCapture(ScatteringStudyState& p) {
   dropScatteringCapture(p);
   p.measurement.reset();
   p.networkResult.reset();
@@ -112,11 +112,11 @@ std::vector<std::string> scatteringCaptureNeeds(const LocalVolumeState& localVol
 
 void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) {
   LocalVolumeState& v = app.localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   if (!v.ready || v.constructing || localVolumeStudyRunning(app)) return;
   v.playing = false;
   dropScatteringCapture(p);
-  v.scatteringStatus.clear();
+  v.scatteringStudy.status.clear();
   p.openSection = true;
   p.angularOrder = kCapturedOrder;
   try {
@@ -168,9 +168,10 @@ void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject) 
     v.scattering->begin(
         scatteringMeasurementOn(p.measurement, app.renderer.context, app.renderer.computeEngine),
         grid, f, centre, d, patternDirections(12, 24), scatteringCaptureSettings());
-    v.scatteringStatus = "Capturing two incident polarizations in the frozen local architecture.";
+    v.scatteringStudy.status =
+        "Capturing two incident polarizations in the frozen local architecture.";
   } catch (const std::exception& failure) {
-    v.scatteringStatus = reportError(failure.what(), std::source_location::current());
+    v.scatteringStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
@@ -197,14 +198,14 @@ bool volumeScatteringRunning(const LocalVolumeState& localVolume) {
 double volumeScatteringProgress(const LocalVolumeState& localVolume) {
   const LocalVolumeState& v = localVolume;
   return studyFigures(*v.studyBatch, v.scattering.get(), [&v] {
-           return scatteringFigures(*v.scattering, v.scatteringPanel.measurement.get());
+           return scatteringFigures(*v.scattering, v.scatteringStudy.measurement.get());
          }).progress;
 }
 
 void cancelVolumeScattering(LocalVolumeState& localVolume, const char* status) {
   settleStudyBatch(*localVolume.studyBatch);
   localVolume.scattering->reset();
-  localVolume.scatteringStatus = status;
+  localVolume.scatteringStudy.status = status;
 }
 
 void tickVolumeScattering(App& app, uint32_t steps) {
@@ -214,29 +215,29 @@ void tickVolumeScattering(App& app, uint32_t steps) {
   v.playing = false;
   if (steps == 0) steps = stepsPerFrame(volumeCellCount(v.scene.grid), kStudyStepLimit);
   try {
-    const RadiationMeasurement* m = v.scatteringPanel.measurement.get();
+    const RadiationMeasurement* m = v.scatteringStudy.measurement.get();
     if (!stepStudy(*v.studyBatch, m ? &m->stepper : nullptr, scatteringWork(study, m), steps,
                    kStudyBatchSeconds))
       return;
     if (!study.complete) return;
     if (study.resolved) {
       app.processScatteringCaptures(kCapturedOrder);
-      v.scatteringStatus =
+      v.scatteringStudy.status =
           "Captured. Polarization and amplitude now update without rerunning the solver.";
     } else {
-      v.scatteringStatus =
+      v.scatteringStudy.status =
           "Capture needs refinement. Increase resolution, vacuum clearance or settling accuracy "
           "before previewing.";
     }
   } catch (const std::exception& failure) {
     if (study.active()) study.reset();
-    v.scatteringStatus = reportError(failure.what(), std::source_location::current());
+    v.scatteringStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void App::processScatteringCaptures(int32_t order) {
   LocalVolumeState& v = localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   const ScatteringStudy& study = *v.scattering;
   const glm::dvec3 origin = sceneOrigin(v.scene);
   v.farField.attach(renderer.context, renderer.computeEngine);
@@ -266,15 +267,15 @@ void refineVolumeScatteringAngles(App& app) {
   if (localVolumeStudyRunning(app) || !v.scattering->complete || !v.scattering->resolved) return;
   try {
     app.processScatteringCaptures(kRefinedOrder);
-    v.scatteringStatus =
+    v.scatteringStudy.status =
         "Angular sampling refined using the captured fields; no new time-domain solve.";
   } catch (const std::exception& failure) {
-    v.scatteringStatus = reportError(failure.what(), std::source_location::current());
+    v.scatteringStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 
 void updateScatteringPreview(LocalVolumeState& localVolume) {
-  VolumeScatteringPanel& p = localVolume.scatteringPanel;
+  ScatteringStudyState& p = localVolume.scatteringStudy;
   p.previewResult.reset();
   p.receiverResult.reset();
   p.receiverStatus.clear();
@@ -288,7 +289,7 @@ void updateScatteringPreview(LocalVolumeState& localVolume) {
 
 void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   p.networkResult.reset();
   p.networkStatus.clear();
   if (!p.response) return;
@@ -322,7 +323,7 @@ void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& d
     object.responses.push_back(response);
     object.captures.push_back(std::move(capture));
   } catch (const std::exception& failure) {
-    v.scatteringStatus = reportError(failure.what(), std::source_location::current());
+    v.scatteringStudy.status = reportError(failure.what(), std::source_location::current());
   }
 }
 

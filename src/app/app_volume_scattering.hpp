@@ -14,7 +14,7 @@ struct LocalVolumeState;
 struct RadiationMeasurement;
 struct ScatteringStudy;
 struct VolumeGrid;
-struct VolumeScatteringPanel;
+struct ScatteringStudyState;
 
 // The share of both polarizations done, the one being measured on `m`.
 StudyFigures scatteringFigures(const ScatteringStudy& study, const RadiationMeasurement* m);
@@ -41,17 +41,17 @@ void keepScatteringCapture(LocalVolumeState& localVolume, const DocumentState& d
 std::vector<std::string> scatteringCaptureNeeds(const LocalVolumeState& localVolume,
                                                 const DocumentState& document);
 
-// The scattering capture with its objects. Refusals land in `LocalVolumeState::scatteringStatus`.
+// The scattering capture with its objects. Refusals land in `ScatteringStudyState::status`.
 void beginVolumeScattering(App& app, bool fromTransmitter, int32_t savedObject);
 void tickVolumeScattering(App& app, uint32_t steps);  // steps 0: the frame's share
 void refineVolumeScatteringAngles(App& app);
 
 // Drops the current capture's pattern set, response, preview and readings with their texts.
-void dropScatteringCapture(VolumeScatteringPanel& panel);
+void dropScatteringCapture(ScatteringStudyState& panel);
 
 // Drops what a new build makes obsolete: the capture's products, evaluations, texts and requests.
 // The kept objects and the controls stay.
-void clearScatteringCapture(VolumeScatteringPanel& panel);
+void clearScatteringCapture(ScatteringStudyState& panel);
 
 // Whether a capture can run on the built grid: it needs CPML absorbers at least 4 cells thick.
 bool scatteringGridUsable(const VolumeGrid& grid);

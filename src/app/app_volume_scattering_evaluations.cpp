@@ -54,7 +54,7 @@ ScatteringIncidence scatteringPreviewIncidence(const ScatteringResponse& respons
 }
 
 void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& document) {
-  VolumeScatteringPanel& p = localVolume.scatteringPanel;
+  ScatteringStudyState& p = localVolume.scatteringStudy;
   const bool shown = p.linkResult.has_value();
   p.linkResult.reset();
   p.linkStatus.clear();
@@ -73,7 +73,7 @@ void evaluateScatteringLink(LocalVolumeState& localVolume, const DocumentState& 
 
 void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentState& document) {
   LocalVolumeState& v = localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   const bool shown = p.receiverResult.has_value();
   p.receiverResult.reset();
   p.receiverStatus.clear();
@@ -95,7 +95,7 @@ void evaluateScatteringReceiver(LocalVolumeState& localVolume, const DocumentSta
 }
 
 void evaluateScatteringNetwork(LocalVolumeState& localVolume, const DocumentState& document) {
-  VolumeScatteringPanel& p = localVolume.scatteringPanel;
+  ScatteringStudyState& p = localVolume.scatteringStudy;
   p.networkResult.reset();
   p.networkStatus.clear();
   try {

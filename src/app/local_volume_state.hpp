@@ -132,9 +132,7 @@ struct LocalVolumeState {
   // Changes whenever `slice` is replaced or dropped: the views keep their pictures meanwhile.
   uint64_t sliceRevision = 0;
   SliceColourCache planSliceColours;
-  // Scattering panel.
-  std::string scatteringStatus;
-  VolumeScatteringPanel scatteringPanel;
+  ScatteringStudyState scatteringStudy;
   FeedbackStudyState feedbackStudy;
   SourceCouplingState coupling;  // the current-mode matrix and its section
   ReceivingState receiving;      // the receiving measurement and its section

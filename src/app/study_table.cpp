@@ -58,8 +58,8 @@ void resetCurved(LocalVolumeState& v) {
 
 void resetScattering(LocalVolumeState& v) {
   *v.scattering = ScatteringStudy{};
-  v.scatteringStatus.clear();
-  clearScatteringCapture(v.scatteringPanel);
+  v.scatteringStudy.status.clear();
+  clearScatteringCapture(v.scatteringStudy);
 }
 
 void resetRadiation(LocalVolumeState& v) {
@@ -137,10 +137,10 @@ const StudyRow kStudies[] = {
     {"scattering", [](const App& a) { return volumeScatteringRunning(a.localVolume); },
      [](App& a) { tickVolumeScattering(a, 0); },
      [](App& a) { cancelVolumeScattering(a.localVolume, "Scattering capture cancelled."); },
-     [](const App& a) -> const std::string& { return a.localVolume.scatteringStatus; },
+     [](const App& a) -> const std::string& { return a.localVolume.scatteringStudy.status; },
      kFieldStudyRules, StudyOnClose::kEndsWhileClosed, nullptr, resetScattering,
      [](LocalVolumeState& v, bool held) {
-       return solveField(v.scatteringPanel.measurement, volumeScatteringRunning(v), 1.0f, held);
+       return solveField(v.scatteringStudy.measurement, volumeScatteringRunning(v), 1.0f, held);
      },
      2},
     // The movie of the volume runs on with its window closed, like the encoder behind it.
@@ -199,8 +199,8 @@ const StudyRow kStudies[] = {
      kCoupledRule | kLocalStudyRule, StudyOnClose::kEndsWhileClosed},
     {"guided field", [](const App& a) { return a.guidedField.stage != GuideStage::idle; },
      [](App& a) { tickGuidedField(a); }, nullptr,
-     [](const App& a) -> const std::string& { return a.guidedField.status; }, kGuideRule,
-     StudyOnClose::kRunsOn},
+     [](const App& a) -> const std::string& { return a.guidedField.status; },
+     kGuideRule | kExplorationToolRule | kGuideControlRule, StudyOnClose::kRunsOn},
     // The 2D measurements tick only while their own windows are open.
     {"2D convergence", [](const App& a) { return a.waveField.convergence.running; },
      [](App& a) { a.tickConvergence(); }, nullptr,
@@ -220,13 +220,16 @@ const StudyRow kStudies[] = {
 const ActivityRow kActivities[] = {
     {"local build", [](const App& a) { return a.localVolume.constructing; }, kBuildRule},
     {"animation export", [](const App& a) { return a.video.exportRunning; },
-     kStudyRule | kLocalStudyRule | kRecoveryRule | kGlobalRule | kShortcutRule},
+     kStudyRule | kLocalStudyRule | kRecoveryRule | kGlobalRule | kShortcutRule | kExportRule |
+         kReceptionRule | kExplorationToolRule | kGuideControlRule},
     {"exploration", [](const App& a) { return explorationRunning(a.explorationView); },
-     kActivityRule | kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule},
+     kActivityRule | kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule |
+         kReceptionRule | kExplorationToolRule | kExportActivityRule | kGuideStartRule},
     {"lesson", [](const App& a) { return a.lessons.activeLesson >= 0; },
-     kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule | kExplorationRule},
+     kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule | kExplorationRule |
+         kExportActivityRule | kGuideStartRule},
     {"field sampling", [](const App& a) { return sliceJobPending(a.localVolume); },
-     kSaveRule | kExplorationRule},
+     kSaveRule | kExplorationRule | kGuideStartRule},
 };
 
 }  // namespace

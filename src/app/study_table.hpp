@@ -27,6 +27,12 @@ enum StudyRule : uint32_t {
   kShortcutRule = 1u << 10,     // App::shortcutsRefused
   kStudyWindowRule = 1u << 11,  // App::studyWindowsDisabled
   kExplorationRule = 1u << 12,  // explorationBusy, beside the studies and the guide
+  kExportRule = 1u << 13,       // exportAlreadyRunning: one animation export at a time
+  kReceptionRule = 1u << 14,    // receptionPaused: the reception dashboard waits
+  kExplorationToolRule = 1u << 15,  // explorationToolsRefused: the exploration window's tools
+  kGuideControlRule = 1u << 16,     // guideControlsRefused: the guided field's choices
+  kExportActivityRule = 1u << 17,   // exportActivityRefused: an export waits for them
+  kGuideStartRule = 1u << 18,       // guideStartRefused, beside the studies and the builds
 };
 
 // What closing the Local 3D window does to a running study.

@@ -1,7 +1,7 @@
 #pragma once
-// The scattering section of the Local 3D window beside the study itself: the products of the
+// The scattering study's record beside the running study itself: its status, the products of the
 // current capture, the evaluations against the current project, the objects kept this session
-// and the preview's controls. Interface thread only.
+// and the preview's controls of its section. Interface thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,8 @@ inline constexpr const char* kScatteringNeedsMaterial =
     "Scattering capture needs an object inside the local volume. Add one or move the region "
     "around one, then rebuild.";
 
-struct VolumeScatteringPanel {
+struct ScatteringStudyState {
+  std::string status;  // the capture and its refusals
   // The harmonic solve of the running capture; its own record, so the radiation section never
   // steps or reads it.
   std::shared_ptr<RadiationMeasurement> measurement;

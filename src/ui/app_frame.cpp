@@ -296,8 +296,7 @@ void App::frame() {
   }
   tickExchangeSlice(*this);
   tickExploration(ImGui::GetIO().DeltaTime);
-  tickReceiverReception(reception, document,
-                        video.exportRunning || explorationRunning(explorationView));
+  tickReceiverReception(reception, document, receptionPaused(*this));
   handleShortcuts(*this);
   advanceFieldClock(waveField, viewSettings, video, renderer.field, ImGui::GetIO().DeltaTime);
   // Without a graphics device (an App driven headless) the coverage waits for one; while a

@@ -10,7 +10,6 @@
 #include "app/error_report.hpp"
 #include "app/exploration_state.hpp"
 #include "app/exploration_view_state.hpp"
-#include "app/guided_field_state.hpp"
 #include "app/lessons_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
@@ -165,8 +164,7 @@ void windowContent(const ExplorationWindowRecords& r) {
     toolSelector(r);
   }
   ImGui::Separator();
-  ui::Disabled disabled(running || r.video.exportRunning ||
-                        r.guidedField.stage != GuideStage::idle);
+  ui::Disabled disabled(r.commands.toolsRefused());
   try {
     toolPanel(r);
   } catch (const std::exception& failure) {

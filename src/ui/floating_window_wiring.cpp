@@ -93,10 +93,11 @@ ExplorationWindowRecords explorationWindowRecords(App& app) {
       .previewCandidate = [&app](int32_t index) { previewPlacementCandidate(app, index); },
       .applyPlacement = [&app] { applyPlacementResult(app); },
       .exportReport = [&app] { exportCoverageReport(app); },
-      .cancelExploration = [&app] { cancelExploration(app); }};
+      .cancelExploration = [&app] { cancelExploration(app); },
+      .toolsRefused = [&app] { return explorationToolsRefused(app); }};
   return {app.exploration, app.explorationView, app.document,    app.mainWindow, app.plan,
           app.viewSettings, app.waveField,      app.coverage,    app.localVolume, app.lessons,
-          app.video,       app.guidedField,     app.renderer,    std::move(commands),
+          app.video,       app.renderer,        std::move(commands),
           lessonsCommands(app)};
 }
 
@@ -152,9 +153,10 @@ GuidedFieldRecords guidedFieldRecords(App& app) {
       .start = [&app] { startGuidedField(app); },
       .cancel = [&app] { cancelGuidedField(app); },
       .openExchangeControls = [&app] { openExchangeControls(app); },
-      .closed = [&app] { guideClosed(app); }};
+      .closed = [&app] { guideClosed(app); },
+      .controlsRefused = [&app] { return guideControlsRefused(app); }};
   return {app.guidedField, app.document,    app.mainWindow,
-          app.plan,        app.localVolume, app.video, std::move(commands)};
+          app.plan,        app.localVolume, std::move(commands)};
 }
 
 SampleWindowCommands sampleWindowCommands(App& app) {
@@ -206,7 +208,7 @@ VolumeWindowRecords volumeWindowRecords(App& app) {
           .renderer = app.renderer,
           .local3DOpen = app.local3DOpen,
           .commands = std::move(c),
-          .sections = volumePanelCommands(app)};
+          .sections = boundVolumeSections(app)};
 }
 
 ExchangeSliceRecords exchangeSliceRecords(App& app) {

@@ -184,6 +184,7 @@ struct ExplorationWindowCommands {
   std::function<void()> applyPlacement;  // throws the refusal
   std::function<void()> exportReport;
   std::function<void()> cancelExploration;
+  std::function<bool()> toolsRefused;  // while jobs, an export or the guided field run
 };
 struct ExplorationWindowRecords {
   ExplorationState& exploration;
@@ -197,7 +198,6 @@ struct ExplorationWindowRecords {
   LocalVolumeState& localVolume;
   LessonsState& lessons;
   VideoExportWindowState& video;
-  const GuidedFieldState& guidedField;
   Renderer& renderer;
   ExplorationWindowCommands commands;
   LessonsCommands lessonCommands;
@@ -251,7 +251,7 @@ struct VolumeWindowRecords {
   const Renderer& renderer;
   bool& local3DOpen;
   VolumeWindowCommands commands;
-  VolumePanelCommands sections;
+  std::vector<VolumeSectionDraw> sections;  // each study's section with its commands
 };
 void volumeWindow(const VolumeWindowRecords& r);
 // What the combined-field controls ask of the program.
@@ -279,6 +279,7 @@ struct GuidedFieldCommands {
   std::function<void()> cancel;
   std::function<void()> openExchangeControls;
   std::function<void()> closed;  // the close box
+  std::function<bool()> controlsRefused;  // while the guided field or an export runs
 };
 struct GuidedFieldRecords {
   GuidedFieldState& guidedField;
@@ -286,7 +287,6 @@ struct GuidedFieldRecords {
   MainWindowState& mainWindow;
   PlanViewState& plan;
   const LocalVolumeState& localVolume;
-  const VideoExportWindowState& video;
   GuidedFieldCommands commands;
 };
 void guidedFieldWindow(const GuidedFieldRecords& r);

@@ -13,7 +13,6 @@
 #include "app/local_volume_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/plan_view_state.hpp"
-#include "app/video_export_window_state.hpp"
 #include "app/view_mode.hpp"
 #include "i18n/element_name.hpp"
 #include "i18n/translation.hpp"
@@ -172,7 +171,7 @@ void guideContent(const GuidedFieldRecords& r) {
     return;
   }
   {
-    ui::Disabled running(g.stage != GuideStage::idle || r.video.exportRunning);
+    ui::Disabled running(r.commands.controlsRefused());
     transmitterChoice(r);
     studyAreaControls(r);
     workspaceChanged(r.document, detailControls(r));

@@ -164,7 +164,6 @@ VolumePanelCommands volumePanelCommands(App& app) {
                         std::function<void(const std::filesystem::path&)> later) {
     return chooseFile(app, std::move(request), std::move(later));
   };
-  for (const VolumeSection& section : volumeSections()) section.bind(c, app);
   return c;
 }
 
@@ -388,8 +387,7 @@ void localVolumeWindowContent(const VolumeWindowRecords& r) {
     r.liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
-  for (const VolumeSection& section : volumeSections())
-    if (section.draw != nullptr) section.draw(r.localVolume, r.document, r.sections);
+  for (const VolumeSectionDraw& draw : r.sections) draw(r.localVolume, r.document);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));

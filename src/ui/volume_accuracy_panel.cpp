@@ -22,7 +22,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "ui/csv_save_button.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_accuracy_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -104,7 +104,8 @@ void pulseComparisonFigures(const PulseComparison& p) {
 
 }  // namespace
 
-void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeAccuracyControls(LocalVolumeState& localVolume,
+                            const AccuracySectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   VolumeAccuracyState& a = v.accuracy;
   const GridComparison& g = a.gridComparison;
@@ -118,7 +119,7 @@ void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelComm
     a.scrollToAccuracy = false;
   }
   {
-    ui::Disabled busy(v.constructing || commands.studyRunning());
+    ui::Disabled busy(v.constructing || commands.shared.studyRunning());
     if (actionButton("Compare with finer grid")) commands.beginAccuracy(false);
     if (actionButton("Compare with farther boundary")) commands.beginAccuracy(true);
   }
@@ -139,11 +140,12 @@ void volumeAccuracyControls(LocalVolumeState& localVolume, const VolumePanelComm
   const auto saveComparison = [&localVolume](const std::filesystem::path& path) {
     saveGridComparisonCsv(localVolume, path);
   };
-  fileSaveButton(commands.chooseFile, "Save grid comparison CSV", "Pelk-grid-comparison.csv",
+  fileSaveButton(commands.shared.chooseFile, "Save grid comparison CSV", "Pelk-grid-comparison.csv",
                  "CSV data", "*.csv", "csv", saveComparison, a.accuracyStatus);
 }
 
-void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeTransientControls(LocalVolumeState& localVolume,
+                             const TransientSectionCommands& commands) {
   VolumeAccuracyState& a = localVolume.accuracy;
   const PulseComparison& p = a.pulseComparison;
   if (a.openPulse) {
@@ -156,7 +158,7 @@ void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCom
     a.scrollToPulse = false;
   }
   {
-    ui::Disabled busy(commands.studyRunning());
+    ui::Disabled busy(commands.shared.studyRunning());
     static const char* const kKinds[] = {"Domain size", "Absorber thickness", "Observation time"};
     ui::Combo("Comparison", &a.pulseKind, kKinds, 3);
     ui::SliderFloat("Observation / ns", &a.pulseObservation, 0.5f, 30.0f, "%.2f",
@@ -194,8 +196,9 @@ void volumeTransientControls(LocalVolumeState& localVolume, const VolumePanelCom
   const auto saveReport = [&localVolume](const std::filesystem::path& path) {
     saveVolumeTransientReport(localVolume, path);
   };
-  fileSaveButton(commands.chooseFile, "Save pulse comparison report", "Pelk-pulse-comparison.json",
-                 "JSON report", "*.json", "json", saveReport, a.pulseStatus);
+  fileSaveButton(commands.shared.chooseFile, "Save pulse comparison report",
+                 "Pelk-pulse-comparison.json", "JSON report", "*.json", "json", saveReport,
+                 a.pulseStatus);
 }
 
 }  // namespace pelk

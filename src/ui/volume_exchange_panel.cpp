@@ -12,7 +12,7 @@
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_exchange_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -25,7 +25,8 @@ void keepButtonPoint(std::array<float, 2>& point) {
 
 }  // namespace
 
-void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeExchangeControls(LocalVolumeState& localVolume,
+                            const ExchangeSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   if (v.exchangeStudy.revealControls) {
     ImGui::SetNextItemOpen(true);
@@ -41,7 +42,8 @@ void volumeExchangeControls(LocalVolumeState& localVolume, const VolumePanelComm
            "interaction. Uses the curved-wave transmitter selected above. Saved volumes last for "
            "this session.");
   const FullFieldExchange& x = *v.exchangeStudy.exchange;
-  const bool busy = commands.studyBesideBuild() || x.active() || v.exchangeStudy.audit->active();
+  const bool busy =
+      commands.shared.studyBesideBuild() || x.active() || v.exchangeStudy.audit->active();
   {
     ui::Disabled disabled(busy);
     const bool keep = actionButton("Save local region");

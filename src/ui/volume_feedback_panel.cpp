@@ -21,7 +21,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "ui/csv_save_button.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_feedback_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -69,7 +69,8 @@ void auditBlock(ExteriorAuditJob& job, const ExteriorAuditStatus& audit) {
 
 }  // namespace
 
-void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeFeedbackControls(LocalVolumeState& localVolume,
+                            const FeedbackSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   const FeedbackStudy& f = *v.feedbackStudy.study;
   const auto reported = [&v](const std::function<void()>& action) {
@@ -80,7 +81,7 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
     }
   };
   {
-    ui::Disabled busy(v.constructing || v.exporting || commands.studyRunning());
+    ui::Disabled busy(v.constructing || v.exporting || commands.shared.studyRunning());
     if (actionButton("Solve building feedback")) commands.beginFeedback();
   }
   if (f.running) {
@@ -139,7 +140,8 @@ void volumeFeedbackControls(LocalVolumeState& localVolume, const VolumePanelComm
   }
   if (v.feedbackStudy.auditShown) auditBlock(*v.feedbackStudy.exteriorAudit, audit);
   csvSaveButton(
-      commands.chooseFile, "Export feedback convergence / CSV", "building-feedback.csv", "CSV",
+      commands.shared.chooseFile, "Export feedback convergence / CSV", "building-feedback.csv",
+      "CSV",
       [&localVolume](const std::filesystem::path& path) {
         saveFeedbackConvergenceCsv(localVolume, path);
       },

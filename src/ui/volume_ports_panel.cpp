@@ -14,7 +14,7 @@
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_ports_panel.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
@@ -60,7 +60,7 @@ void impedanceTable(const CurrentModeMeasurement& m) {
 
 }  // namespace
 
-void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumePortControls(LocalVolumeState& localVolume, const PortsSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   SourceCouplingState& c = v.coupling;
   if (c.openRequest) {
@@ -70,7 +70,7 @@ void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands
   if (!ui::CollapsingHeader("Local source coupling")) return;
   const CurrentModeMeasurement& m = c.currentModes;
   {
-    ui::Disabled busy(v.constructing || commands.studyRunning());
+    ui::Disabled busy(v.constructing || commands.shared.studyRunning());
     if (actionButton("Measure current-mode coupling")) commands.beginPorts();
   }
   // While the measurement's batch holds it, only its published figures are read.
@@ -100,7 +100,7 @@ void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands
     c.scrollRequest = false;
   }
   {
-    ui::Disabled unsettled(!m.allSettled || v.constructing || commands.studyRunning());
+    ui::Disabled unsettled(!m.allSettled || v.constructing || commands.shared.studyRunning());
     const ImGuiSliderFlags clamp = ImGuiSliderFlags_AlwaysClamp;
     ui::DragFloat("Source 1 peak voltage / V", &c.sourceVoltage, 0.01f, 0.001f, 10.0f, "%.3f",
                   clamp);
@@ -125,7 +125,7 @@ void volumePortControls(LocalVolumeState& localVolume, const VolumePanelCommands
                      s.currents[i].imag());
   }
   csvSaveButton(
-      commands.chooseFile, "Export coupling matrix / CSV", "volume-current-modes.csv", "CSV",
+      commands.shared.chooseFile, "Export coupling matrix / CSV", "volume-current-modes.csv", "CSV",
       [&localVolume](const std::filesystem::path& path) { saveCurrentModesCsv(localVolume, path); },
       c.currentModeStatus);
 }

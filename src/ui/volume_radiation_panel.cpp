@@ -19,7 +19,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
 #include "ui/csv_save_button.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_radiation_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -53,7 +53,8 @@ void cutPlot(const char* id, const std::vector<float>& values, const char* overl
 
 }  // namespace
 
-void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeRadiationControls(LocalVolumeState& localVolume,
+                             const RadiationSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   if (v.radiationStudy.openHeader) {
     ImGui::SetNextItemOpen(true);
@@ -68,12 +69,12 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
     }
   };
   {
-    ui::Disabled busy(v.constructing || v.exporting || commands.studyRunning());
+    ui::Disabled busy(v.constructing || v.exporting || commands.shared.studyRunning());
     toggleSwitch("Check measurement surface", &v.radiationStudy.checkSurface);
     toggleSwitch("Check enclosed energy balance", &v.radiationStudy.checkEnergy);
     if (actionButton("Measure closed-surface radiation")) commands.beginRadiation();
   }
-  volumeFeedbackControls(localVolume, commands);
+  volumeFeedbackControls(localVolume, commands.feedback);
   const RadiationMeasurement* m = v.radiationStudy.measurement.get();
   if (volumeRadiationRunning(localVolume)) {
     // A batch of steps may hold the record: the figures are copied when it was queued.
@@ -144,7 +145,7 @@ void volumeRadiationControls(LocalVolumeState& localVolume, const VolumePanelCom
                            : "Use pattern for selected RF emitter"))
       reported(commands.applyRadiationPattern);
   }
-  const FileChooser& choose = commands.chooseFile;
+  const FileChooser& choose = commands.shared.chooseFile;
   const auto saveCuts = [&localVolume](const std::filesystem::path& path) {
     saveRadiationCutsCsv(localVolume, path);
   };

@@ -13,7 +13,7 @@
 #include "i18n/translation.hpp"
 #include "interface/skin.hpp"
 #include "ui/csv_save_button.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_receive_panel.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
@@ -102,7 +102,7 @@ bool extraWavesControls(std::vector<IncidentWaveSettings>& waves) {
 
 }  // namespace
 
-void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelCommands& commands) {
+void volumeReceiveControls(LocalVolumeState& localVolume, const ReceiveSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   ReceivingState& r = v.receiving;
   if (r.openRequest) {
@@ -116,7 +116,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
   }
   const ReceiveMeasurement& m = r.receive;
   {
-    ui::Disabled busy(v.constructing || commands.studyRunning());
+    ui::Disabled busy(v.constructing || commands.shared.studyRunning());
     bool changed = firstWaveControls(r);
     changed |= extraWavesControls(r.extraWaves);
     if (changed && !volumeReceiveRunning(localVolume) && m.complete)
@@ -161,7 +161,7 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
     textTranslated("Mode %zu: %.6g %+.6gi V", i + 1, m.voltages[i].real(), m.voltages[i].imag());
   {
     const CurrentModeMeasurement& modes = v.coupling.currentModes;
-    ui::Disabled unready(v.constructing || commands.studyRunning() || !m.settled ||
+    ui::Disabled unready(v.constructing || commands.shared.studyRunning() || !m.settled ||
                          !modes.complete || !modes.allSettled);
     if (actionButton("Apply passive receiving loads")) {
       try {
@@ -176,7 +176,8 @@ void volumeReceiveControls(LocalVolumeState& localVolume, const VolumePanelComma
            "first; no external voltage source is applied here.");
   if (r.receiveLoads) textTranslated("Power absorbed by loads: %.6g W", r.receiveLoads->loadPower);
   csvSaveButton(
-      commands.chooseFile, "Export receiving response / CSV", "volume-receive.csv", "CSV files",
+      commands.shared.chooseFile, "Export receiving response / CSV", "volume-receive.csv",
+      "CSV files",
       [&localVolume](const std::filesystem::path& path) { saveReceiveCsv(localVolume, path); },
       r.receiveStatus);
 }

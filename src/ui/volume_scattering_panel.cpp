@@ -25,7 +25,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_scattering_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -61,15 +61,15 @@ void scrollIfAsked(bool& flag, float ratio) {
 }
 
 void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState& document,
-                             const VolumePanelCommands& commands);
+                             const ScatteringSectionCommands& commands);
 void scatteringPreviewView(LocalVolumeState& localVolume);
 
 }  // namespace
 
 void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState& document,
-                              const VolumePanelCommands& commands) {
+                              const ScatteringSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   if (p.openSection) {
     ImGui::SetNextItemOpen(true);
     p.openSection = false;
@@ -82,7 +82,7 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     try {
       action();
     } catch (const std::exception& failure) {
-      v.scatteringStatus = reportError(failure.what(), std::source_location::current());
+      v.scatteringStudy.status = reportError(failure.what(), std::source_location::current());
     }
   };
   const Project& project = document.project;
@@ -91,13 +91,13 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
   const std::vector<std::string> needs = scatteringCaptureNeeds(v, document);
   for (const std::string& need : needs) warningLine(need.c_str());
   {
-    ui::Disabled busy(v.constructing || commands.studyRunning());
+    ui::Disabled busy(v.constructing || commands.shared.studyRunning());
     bool moved = ui::SliderFloat("Incoming azimuth", &p.azimuth, -180.0f, 180.0f, "%.1f deg");
     moved |= ui::SliderFloat("Incoming elevation", &p.elevation, -89.0f, 89.0f, "%.1f deg");
     if (moved) {
       dropScatteringCapture(p);
       v.scattering->reset();
-      v.scatteringStatus =
+      v.scatteringStudy.status =
           "Incoming direction changed. Capture the new response to update the preview.";
     }
     if (!noEmitter) {
@@ -131,7 +131,7 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
     if (actionButton("Cancel scattered-wave capture"))
       cancelVolumeScattering(v, "Capture cancelled.");
   }
-  if (!v.scatteringStatus.empty()) wrappedText(translate(v.scatteringStatus.c_str()));
+  if (!v.scatteringStudy.status.empty()) wrappedText(translate(v.scatteringStudy.status.c_str()));
   scatteringCapturesPanel(localVolume, document, commands);
   if (!p.patternSet) return;
   textTranslated("Captured incidence (%.3f, %.3f, %.3f)", study.direction.x, study.direction.y,
@@ -146,7 +146,7 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
   ImGui::SameLine();
   toggleSwitch("Animate carrier", &p.animate);
   {
-    ui::Disabled refined(p.angularOrder >= 96 || !study.complete || commands.studyRunning());
+    ui::Disabled refined(p.angularOrder >= 96 || !study.complete || commands.shared.studyRunning());
     if (actionButton("Refine angular sampling")) commands.refineScatteringAngles();
   }
   ImGui::SameLine();
@@ -233,9 +233,9 @@ void volumeScatteringControls(LocalVolumeState& localVolume, const DocumentState
 namespace {
 
 void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState& document,
-                             const VolumePanelCommands& commands) {
+                             const ScatteringSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   if (p.openObjects) {
     ImGui::SetNextItemOpen(true);
     p.openObjects = false;
@@ -316,7 +316,7 @@ void scatteringCapturesPanel(LocalVolumeState& localVolume, const DocumentState&
 }
 
 void scatteringPreviewView(LocalVolumeState& localVolume) {
-  VolumeScatteringPanel& p = localVolume.scatteringPanel;
+  ScatteringStudyState& p = localVolume.scatteringStudy;
   if (!p.previewResult) return;
   const AntennaPatternData& pattern = p.previewResult->pattern;
   const float width = std::max(ImGui::GetContentRegionAvail().x, 100.0f);

@@ -18,7 +18,7 @@
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/wrappers.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_wavefront_panel.hpp"
 
 namespace pelk {
 namespace {
@@ -39,7 +39,7 @@ double phasorNorm(const ComplexVector& e) {
 }  // namespace
 
 void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState& document,
-                             const VolumePanelCommands& commands) {
+                             const WavefrontSectionCommands& commands) {
   LocalVolumeState& v = localVolume;
   CurvedPanelState& p = v.curvedStudy.panel;
   if (p.curvedOpenRequest) {
@@ -57,7 +57,7 @@ void volumeWavefrontControls(LocalVolumeState& localVolume, const DocumentState&
            "other emitters are omitted.");
   const Project& project = document.project;
   const int32_t emitters = project.emitterCount();
-  const bool busy = v.constructing || commands.studyRunning();
+  const bool busy = v.constructing || commands.shared.studyRunning();
   if (emitters == 0) {
     wrappedText(translate("Place an emitter first."));
   } else {

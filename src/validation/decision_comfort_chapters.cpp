@@ -112,9 +112,7 @@ void explainObstruction(App& app, std::string& baseline) {
   app.reception.receptionOpen = true;
   app.reception.explainReception = true;
   for (int i = 0; i < 100; ++i)
-    tickReceiverReception(
-        app.reception, app.document,
-        app.video.exportRunning || explorationRunning(app.explorationView));
+    tickReceiverReception(app.reception, app.document, receptionPaused(app));
   const ReceptionState& r = app.reception;
   expect(!r.explanationObstacles.empty(), "Expected obstruction missing");
   baseline = projectText(app);

@@ -46,7 +46,7 @@ constexpr float kSpecimenEpsilon = 3.0f;
 
 FrameHold scatteringHold;
 
-VolumeScatteringPanel& panel(App& app) { return app.localVolume.scatteringPanel; }
+ScatteringStudyState& panel(App& app) { return app.localVolume.scatteringStudy; }
 
 // A 3 m wall of one isotropic layer, as the link and network fixtures place them.
 Wall exteriorWall(std::string id, PlanPoint a, PlanPoint b, float thickness, float epsilon,
@@ -79,7 +79,7 @@ bool holdWhileCapturing(App& app, std::int32_t& frame) {
 }
 
 // The response holds the captured architecture it was solved for.
-bool captureBound(const VolumeScatteringPanel& p) {
+bool captureBound(const ScatteringStudyState& p) {
   return p.response && !p.response->region.geometryState.empty() &&
          !(p.response->region.walls.empty() && p.response->region.furniture.empty());
 }
@@ -95,7 +95,7 @@ bool startsGlobalExport(App& app) {
 
 void previewFrame(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   Project& project = app.document.project;
   clickAt(app, frame, 1502, p.transmitterAnchor);
   switch (frame) {
@@ -119,10 +119,10 @@ void previewFrame(App& app, std::int32_t& frame) {
       break;
     case 1504:
       dumpUiFailure(app, frame, volumeScatteringRunning(v) || v.scattering->complete,
-                    "Capture button failed: " + v.scatteringStatus);
+                    "Capture button failed: " + v.scatteringStudy.status);
       if (holdWhileCapturing(app, frame)) return;
       dumpUiFailure(app, frame, p.previewResult.has_value(),
-                    "Preview capture failed: " + v.scatteringStatus);
+                    "Preview capture failed: " + v.scatteringStudy.status);
       dumpUiFailure(app, frame, p.previewResult->resolved, "Architectural preview sampling unresolved");
       p.scrollToResults = true;
       moveReceiverTo(app, {20.0f, 15.0f});
@@ -250,7 +250,7 @@ void previewFrame(App& app, std::int32_t& frame) {
 bool keepCapture(App& app, std::int32_t& frame) {
   if (holdWhileCapturing(app, frame)) return true;
   LocalVolumeState& v = app.localVolume;
-  dumpUiFailure(app, frame, captureBound(v.scatteringPanel), v.scatteringStatus);
+  dumpUiFailure(app, frame, captureBound(v.scatteringStudy), v.scatteringStudy.status);
   refineVolumeScatteringAngles(app);
   keepScatteringCapture(app.localVolume, app.document);
   return false;
@@ -258,7 +258,7 @@ bool keepCapture(App& app, std::int32_t& frame) {
 
 void networkFrame(App& app, std::int32_t& frame) {
   LocalVolumeState& v = app.localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   Project& project = app.document.project;
   switch (frame) {
     case 1540:

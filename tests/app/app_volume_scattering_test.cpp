@@ -48,7 +48,7 @@ double norm(const ComplexVector& v) { return distance(v, ComplexVector{}); }
 struct CapturedCube {
   App app;
   FurnitureObject box = cubeAlong("box", {1.0, 0.35, -0.1}, 3.0);
-  VolumeScatteringPanel& panel = app.localVolume.scatteringPanel;
+  ScatteringStudyState& panel = app.localVolume.scatteringStudy;
 
   CapturedCube() {
     Project project = scatterProject(kEmitter);
@@ -217,7 +217,7 @@ TEST(VolumeScatteringEvaluations, NetworkIsTheEngineNetworkWithoutACurrentCaptur
 // loss model of a small lossy grid.
 void finishStudy(App& app) {
   ScatteringStudy& s = *app.localVolume.scattering;
-  const ScatteringResponse& r = *app.localVolume.scatteringPanel.response;
+  const ScatteringResponse& r = *app.localVolume.scatteringStudy.response;
   s.grid = makeVolumeGrid({6, 6, 6}, {0.01f, 0.01f, 0.01f}, 1.0f, false, 0);
   s.grid.cells[2 + 6 * (2 + 6 * 2)].sigma = {0.2f, 0.4f, 0.1f};
   s.illuminations[0].frequency = kScatterGHz;
@@ -238,7 +238,7 @@ TEST(VolumeScatteringKeep, IncidencesCollectInOneObjectUpToEight) {
   finishStudy(c.app);
   keepScatteringCapture(c.app.localVolume, c.app.document);
   keepScatteringCapture(c.app.localVolume, c.app.document);  // the same incidence again replaces it
-  ASSERT_EQ(c.panel.objects.size(), 1u) << c.app.localVolume.scatteringStatus;
+  ASSERT_EQ(c.panel.objects.size(), 1u) << c.app.localVolume.scatteringStudy.status;
   EXPECT_EQ(c.panel.objects[0].responses.size(), 1u);
   EXPECT_EQ(c.panel.objects[0].captures.size(), 1u);
   for (int k = 1; k < 8; ++k) {
@@ -246,18 +246,18 @@ TEST(VolumeScatteringKeep, IncidencesCollectInOneObjectUpToEight) {
     keepScatteringCapture(c.app.localVolume, c.app.document);
   }
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
-  EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
+  EXPECT_EQ(c.app.localVolume.scatteringStudy.status, "");
   captureFrom(c, {1.0, -0.5, 0.3});
   keepScatteringCapture(c.app.localVolume, c.app.document);
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
-  EXPECT_NE(c.app.localVolume.scatteringStatus.find(
+  EXPECT_NE(c.app.localVolume.scatteringStudy.status.find(
                 "Each object supports up to eight incoming captures"),
             std::string::npos);
   // A kept incidence is still replaced when the object is full.
-  c.app.localVolume.scatteringStatus.clear();
+  c.app.localVolume.scatteringStudy.status.clear();
   captureFrom(c, {1.0, 0.3, -0.2});
   keepScatteringCapture(c.app.localVolume, c.app.document);
-  EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
+  EXPECT_EQ(c.app.localVolume.scatteringStudy.status, "");
   EXPECT_EQ(c.panel.objects[0].responses.size(), 8u);
 }
 
@@ -272,17 +272,18 @@ TEST(VolumeScatteringKeep, ANinthObjectIsRefusedAndAMovedObjectStartsAgain) {
     keepScatteringCapture(c.app.localVolume, c.app.document);
   }
   EXPECT_EQ(c.panel.objects.size(), 8u);
-  EXPECT_NE(c.app.localVolume.scatteringStatus.find("Up to eight saved objects are supported"),
-            std::string::npos);
+  EXPECT_NE(
+      c.app.localVolume.scatteringStudy.status.find("Up to eight saved objects are supported"),
+      std::string::npos);
 
   // The last kept cube, moved: same structures, another region, so its object holds the new
   // capture alone.
-  c.app.localVolume.scatteringStatus.clear();
+  c.app.localVolume.scatteringStudy.status.clear();
   project.furniture = {cubeAlong("box7", {1.0, 2.1, 0.0}, 3.5)};
   c.box = project.furniture[0];
   captureFrom(c, {1.0, 0.2, 0.0});
   keepScatteringCapture(c.app.localVolume, c.app.document);
-  EXPECT_EQ(c.app.localVolume.scatteringStatus, "");
+  EXPECT_EQ(c.app.localVolume.scatteringStudy.status, "");
   ASSERT_EQ(c.panel.objects.size(), 8u);
   EXPECT_EQ(c.panel.objects[7].responses.size(), 1u);
   EXPECT_EQ(c.panel.objects[7].responses[0].phaseCenter, c.panel.response->phaseCenter);
@@ -290,7 +291,7 @@ TEST(VolumeScatteringKeep, ANinthObjectIsRefusedAndAMovedObjectStartsAgain) {
   // A response made stale by an edit is refused and nothing is kept.
   project.furniture[0].pos.y += 0.1f;
   keepScatteringCapture(c.app.localVolume, c.app.document);
-  EXPECT_NE(c.app.localVolume.scatteringStatus.find("stale"), std::string::npos);
+  EXPECT_NE(c.app.localVolume.scatteringStudy.status.find("stale"), std::string::npos);
   EXPECT_EQ(c.panel.objects[7].responses.size(), 1u);
 }
 
@@ -324,20 +325,21 @@ TEST(VolumeScatteringBegin, RefusalsLeaveTheStudyIdle) {
     v.ready = true;
     beginVolumeScattering(app, k.fromTransmitter, k.savedObject);
     EXPECT_FALSE(v.scattering->active());
-    EXPECT_NE(v.scatteringStatus.find(k.status), std::string::npos) << v.scatteringStatus;
-    EXPECT_TRUE(v.scatteringPanel.openSection);
+    EXPECT_NE(v.scatteringStudy.status.find(k.status), std::string::npos)
+        << v.scatteringStudy.status;
+    EXPECT_TRUE(v.scatteringStudy.openSection);
   }
   // Not ready, or ready while the radiation measurement runs: nothing happens, nothing is said.
   App idle;
   beginVolumeScattering(idle, false, -1);
-  EXPECT_EQ(idle.localVolume.scatteringStatus, "");
-  EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
+  EXPECT_EQ(idle.localVolume.scatteringStudy.status, "");
+  EXPECT_FALSE(idle.localVolume.scatteringStudy.openSection);
   idle.localVolume.ready = true;
   idle.localVolume.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
   idle.localVolume.radiationStudy.measurement->running = true;
   beginVolumeScattering(idle, false, -1);
-  EXPECT_EQ(idle.localVolume.scatteringStatus, "");
-  EXPECT_FALSE(idle.localVolume.scatteringPanel.openSection);
+  EXPECT_EQ(idle.localVolume.scatteringStudy.status, "");
+  EXPECT_FALSE(idle.localVolume.scatteringStudy.openSection);
 }
 
 TEST(VolumeScatteringKeep, ARebuildKeepsTheObjectsAReplacedWorkspaceDropsThem) {

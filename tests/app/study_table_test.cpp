@@ -114,6 +114,8 @@ TEST(StudyTable, NothingRunningRefusesNothing) {
   EXPECT_FALSE(localVolumeStudyRunning(app));
   EXPECT_FALSE(exchangeBusy(app));
   EXPECT_FALSE(guidedFieldActive(app));
+  EXPECT_FALSE(exportAlreadyRunning(app) || receptionPaused(app) || explorationToolsRefused(app) ||
+               guideControlsRefused(app) || exportActivityRefused(app) || guideStartRefused(app));
   EXPECT_FALSE(app.activityRefused());
   EXPECT_FALSE(app.saveRefused());
   EXPECT_NE(messageOf([&] { beginExport(app, "/nonexistent/out.mp4"); }), kExportStudyRefusal);
@@ -130,6 +132,11 @@ TEST(StudyTable, ARunningStudyRefusesWhatItsRowBlocks) {
     EXPECT_EQ(localVolumeStudyRunning(app), c.refusesRebuild);
     EXPECT_EQ(exchangeBusy(app), c.coupled);
     EXPECT_EQ(guidedFieldActive(app), c.guide);
+    // Of the studies only the guide holds back the exploration tools and its own choices.
+    EXPECT_EQ(explorationToolsRefused(app), c.guide);
+    EXPECT_EQ(guideControlsRefused(app), c.guide);
+    EXPECT_FALSE(exportAlreadyRunning(app) || receptionPaused(app) || exportActivityRefused(app));
+    EXPECT_EQ(guideStartRefused(app), c.countsAsStudy || c.coupled);
     // Every study holds back a new activity and a save; only the guide lets a 2D measurement
     // start beside it.
     EXPECT_TRUE(app.activityRefused());
@@ -186,7 +193,7 @@ void showCurved(LocalVolumeState& v) {
 }
 void showScattering(LocalVolumeState& v) {
   v.scattering->running = true;
-  v.scatteringPanel.measurement = std::make_shared<RadiationMeasurement>();
+  v.scatteringStudy.measurement = std::make_shared<RadiationMeasurement>();
 }
 void showRadiation(LocalVolumeState& v) {
   v.radiationStudy.measurement = std::make_shared<RadiationMeasurement>();
@@ -230,7 +237,7 @@ TEST(StudyTable, TheWindowShowsTheFieldOfTheFirstStudyThatShowsOne) {
        [](const LocalVolumeState& v) { return &v.receiving.receiveStepper; }},
       {"scattering over incoming waves", {showReceive, showScattering, showRadiation},
        [](const LocalVolumeState& v) -> const VolumeStepper* {
-         return &v.scatteringPanel.measurement->stepper;
+         return &v.scatteringStudy.measurement->stepper;
        }},
       {"curved over scattering", {showScattering, showCurved, showComposite},
        [](const LocalVolumeState& v) -> const VolumeStepper* {
@@ -284,7 +291,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   App app;
   testing::loadTestPlan(app);
   LocalVolumeState& v = app.localVolume;
-  v.curvedStudy.status = v.scatteringStatus = v.radiationStudy.status = "done";
+  v.curvedStudy.status = v.scatteringStudy.status = v.radiationStudy.status = "done";
   v.feedbackStudy.status = v.coupling.currentModeStatus = v.receiving.receiveStatus = "done";
   v.radiationStudy.cutXY = {1.0f};
   v.radiationStudy.checkSurface = true;
@@ -300,7 +307,7 @@ TEST(StudyTable, ANewBuildResetsEachStudyAndKeepsItsSettings) {
   v.coupling.sourceVoltage = 0.5f;
   resetVolumeStudies(v);
   for (const std::string* status :
-       {&v.curvedStudy.status, &v.scatteringStatus, &v.radiationStudy.status,
+       {&v.curvedStudy.status, &v.scatteringStudy.status, &v.radiationStudy.status,
         &v.feedbackStudy.status, &v.coupling.currentModeStatus, &v.receiving.receiveStatus})
     EXPECT_EQ(*status, "");
   EXPECT_TRUE(v.radiationStudy.cutXY.empty());
@@ -385,7 +392,8 @@ TEST(StudyTable, AStudyIsItsRow) {
 TEST(StudyTable, EachActivityRefusesWhatItsRowBlocks) {
   struct Busy {
     bool anyStudy, besideBuild, rebuild, activity, save, recovery, global, shortcuts, windows,
-        exploration;
+        exploration, anotherExport, reception, explorationTools, guideControls, exportActivity,
+        guideStart;
   };
   struct ActivityCase {
     const char* key;
@@ -396,23 +404,28 @@ TEST(StudyTable, EachActivityRefusesWhatItsRowBlocks) {
   const ActivityCase cases[] = {
       {"local build", [](App& a) { a.localVolume.constructing = true; },
        [](App& a) { a.localVolume.constructing = false; },
-       {true, false, false, true, true, false, false, false, false, true}},
+       {true, false, false, true, true, false, false, false, false, true, false, false, false,
+        false, false, true}},
       {"animation export", [](App& a) { a.video.exportRunning = true; },
        [](App& a) { a.video.exportRunning = false; },
-       {true, true, true, true, true, true, true, true, false, true}},
+       {true, true, true, true, true, true, true, true, false, true, true, true, true, true, false,
+        true}},
       {"exploration", [](App& a) { a.explorationView.jobs.emplace_back(); },
        [](App& a) { a.explorationView.jobs.clear(); },
-       {false, false, false, true, true, true, true, true, true, false}},
+       {false, false, false, true, true, true, true, true, true, false, false, true, true,
+        false, true, true}},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; },
-       {false, false, false, false, true, true, true, true, true, true}},
+       {false, false, false, false, true, true, true, true, true, true, false, false, false,
+        false, true, true}},
       {"field sampling",
        [](App& a) {
          std::promise<ExchangeSlice> promise;
          a.localVolume.sliceJob->result = promise.get_future();
        },
        [](App& a) { a.localVolume.sliceJob->result = {}; },
-       {false, false, false, false, true, false, false, false, false, true}},
+       {false, false, false, false, true, false, false, false, false, true, false, false, false,
+        false, false, true}},
   };
   for (const ActivityRow& row : activityTable()) {
     const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const ActivityCase& k) {
@@ -436,6 +449,12 @@ TEST(StudyTable, EachActivityRefusesWhatItsRowBlocks) {
     EXPECT_EQ(app.shortcutsRefused(), b.shortcuts);
     EXPECT_EQ(app.studyWindowsDisabled(), b.windows);
     EXPECT_EQ(explorationBusy(app), b.exploration);
+    EXPECT_EQ(exportAlreadyRunning(app), b.anotherExport);
+    EXPECT_EQ(receptionPaused(app), b.reception);
+    EXPECT_EQ(explorationToolsRefused(app), b.explorationTools);
+    EXPECT_EQ(guideControlsRefused(app), b.guideControls);
+    EXPECT_EQ(exportActivityRefused(app), b.exportActivity);
+    EXPECT_EQ(guideStartRefused(app), b.guideStart);
     EXPECT_FALSE(app.fieldStudyRunning() || exchangeBusy(app) || guidedFieldActive(app));
     c.stop(app);
   }

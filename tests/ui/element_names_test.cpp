@@ -14,7 +14,8 @@
 #include "ui/plan_radio_overlay.hpp"
 #include "ui/sidebar_panels.hpp"
 #include "ui/ui_harness.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_scattering_panel.hpp"
+#include "ui/volume_wavefront_panel.hpp"
 #include "ui/widgets/label_layer.hpp"
 
 namespace pelk::testing {
@@ -108,11 +109,11 @@ TEST_F(ElementNames, EveryWindowShowsTheSameNameInTheInterfaceLanguage) {
        }},
       {"curved illumination", true, "Curved-wave transmitter", inWindow([](App& a) {
          a.localVolume.curvedStudy.panel.curvedOpenRequest = true;
-         volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
+         volumeWavefrontControls(a.localVolume, a.document, wavefrontSectionCommands(a));
        })},
       {"scattering", true, "Plan transmitter", inWindow([](App& a) {
-         a.localVolume.scatteringPanel.openSection = true;
-         volumeScatteringControls(a.localVolume, a.document, volumePanelCommands(a));
+         a.localVolume.scatteringStudy.openSection = true;
+         volumeScatteringControls(a.localVolume, a.document, scatteringSectionCommands(a));
        })},
       {"scene selector, emitters", true, nullptr, selector},
       {"scene selector, receivers", false, nullptr, selector},

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/app_busy.hpp"
 #include "app/app_edit.hpp"
@@ -29,7 +30,15 @@
 #include "local_volume_fixture.hpp"
 #include "temp_folder.hpp"
 #include "ui/ui_harness.hpp"
+#include "ui/volume_accuracy_panel.hpp"
+#include "ui/volume_exchange_panel.hpp"
+#include "ui/volume_movie_panel.hpp"
 #include "ui/volume_panels.hpp"
+#include "ui/volume_ports_panel.hpp"
+#include "ui/volume_radiation_panel.hpp"
+#include "ui/volume_receive_panel.hpp"
+#include "ui/volume_scattering_panel.hpp"
+#include "ui/volume_wavefront_panel.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -289,45 +298,64 @@ TEST(GpuLocalVolume, TheRadiationSectionMeasuresShowsItsCutsAndSavesThem) {
 
 // Each section of the window is a study of the table, and every command a section calls is bound.
 TEST(LocalVolumeWindow, EachSectionIsAStudyWithItsCommandsBound) {
+  App app;
   std::set<std::string> keys;
   for (const VolumeSection& section : volumeSections()) {
     SCOPED_TRACE(section.study);
     EXPECT_NE(findStudyRow(section.study), nullptr);
     EXPECT_TRUE(keys.insert(section.study).second) << "drawn twice";
-    EXPECT_NE(section.bind, nullptr);
+    ASSERT_NE(section.bind, nullptr);
+    EXPECT_TRUE(bool(section.bind(app)));
   }
-  App app;
-  const VolumePanelCommands c = volumePanelCommands(app);
-  const std::pair<const char*, bool> bound[] = {
-      {"studyRunning", bool(c.studyRunning)},
-      {"studyBesideBuild", bool(c.studyBesideBuild)},
-      {"chooseFile", bool(c.chooseFile)},
-      {"beginAccuracy", bool(c.beginAccuracy)},
-      {"beginTransient", bool(c.beginTransient)},
-      {"beginRadiation", bool(c.beginRadiation)},
-      {"buildRadiationPattern", bool(c.buildRadiationPattern)},
-      {"applyRadiationPattern", bool(c.applyRadiationPattern)},
-      {"saveFarFieldCsv", bool(c.saveFarFieldCsv)},
-      {"saveFullSphereCsv", bool(c.saveFullSphereCsv)},
-      {"beginPorts", bool(c.beginPorts)},
-      {"applyCoupledCurrents", bool(c.applyCoupledCurrents)},
-      {"beginReceive", bool(c.beginReceive)},
-      {"applyReceiveLoads", bool(c.applyReceiveLoads)},
-      {"beginFeedback", bool(c.beginFeedback)},
-      {"applyBuildingFeedback", bool(c.applyBuildingFeedback)},
-      {"beginFeedbackAudit", bool(c.beginFeedbackAudit)},
-      {"beginScattering", bool(c.beginScattering)},
-      {"refineScatteringAngles", bool(c.refineScatteringAngles)},
-      {"beginWavefront", bool(c.beginWavefront)},
-      {"keepExchangeRegion", bool(c.keepExchangeRegion)},
-      {"clearExchangeRegions", bool(c.clearExchangeRegions)},
-      {"beginExchange", bool(c.beginExchange)},
-      {"beginExchangeAudit", bool(c.beginExchangeAudit)},
-      {"evaluateExchangeReceiver", bool(c.evaluateExchangeReceiver)},
-      {"cancelExchangeStudies", bool(c.cancelExchangeStudies)},
-      {"exchangeSliceWindow", bool(c.exchangeSliceWindow)},
-      {"beginExport", bool(c.beginExport)},
+  const AccuracySectionCommands accuracy = accuracySectionCommands(app);
+  const TransientSectionCommands transient = transientSectionCommands(app);
+  const RadiationSectionCommands radiation = radiationSectionCommands(app);
+  const PortsSectionCommands ports = portsSectionCommands(app);
+  const ReceiveSectionCommands receive = receiveSectionCommands(app);
+  const ScatteringSectionCommands scattering = scatteringSectionCommands(app);
+  const WavefrontSectionCommands wavefront = wavefrontSectionCommands(app);
+  const ExchangeSectionCommands exchange = exchangeSectionCommands(app);
+  const MovieSectionCommands movie = movieSectionCommands(app);
+  std::vector<std::pair<std::string, bool>> bound = {
+      {"beginAccuracy", bool(accuracy.beginAccuracy)},
+      {"beginTransient", bool(transient.beginTransient)},
+      {"beginRadiation", bool(radiation.beginRadiation)},
+      {"buildRadiationPattern", bool(radiation.buildRadiationPattern)},
+      {"applyRadiationPattern", bool(radiation.applyRadiationPattern)},
+      {"saveFarFieldCsv", bool(radiation.saveFarFieldCsv)},
+      {"saveFullSphereCsv", bool(radiation.saveFullSphereCsv)},
+      {"beginFeedback", bool(radiation.feedback.beginFeedback)},
+      {"applyBuildingFeedback", bool(radiation.feedback.applyBuildingFeedback)},
+      {"beginFeedbackAudit", bool(radiation.feedback.beginFeedbackAudit)},
+      {"beginPorts", bool(ports.beginPorts)},
+      {"applyCoupledCurrents", bool(ports.applyCoupledCurrents)},
+      {"beginReceive", bool(receive.beginReceive)},
+      {"applyReceiveLoads", bool(receive.applyReceiveLoads)},
+      {"beginScattering", bool(scattering.beginScattering)},
+      {"refineScatteringAngles", bool(scattering.refineScatteringAngles)},
+      {"beginWavefront", bool(wavefront.beginWavefront)},
+      {"keepExchangeRegion", bool(exchange.keepExchangeRegion)},
+      {"clearExchangeRegions", bool(exchange.clearExchangeRegions)},
+      {"beginExchange", bool(exchange.beginExchange)},
+      {"beginExchangeAudit", bool(exchange.beginExchangeAudit)},
+      {"evaluateExchangeReceiver", bool(exchange.evaluateExchangeReceiver)},
+      {"cancelExchangeStudies", bool(exchange.cancelExchangeStudies)},
+      {"exchangeSliceWindow", bool(exchange.exchangeSliceWindow)},
+      {"beginExport", bool(movie.beginExport)},
   };
+  const std::pair<const char*, const VolumePanelCommands*> sections[] = {
+      {"accuracy", &accuracy.shared},     {"transient", &transient.shared},
+      {"radiation", &radiation.shared},   {"feedback", &radiation.feedback.shared},
+      {"ports", &ports.shared},           {"receive", &receive.shared},
+      {"scattering", &scattering.shared}, {"wavefront", &wavefront.shared},
+      {"exchange", &exchange.shared},     {"movie", &movie.shared},
+  };
+  for (const auto& [section, c] : sections) {
+    const std::string name = section;
+    bound.emplace_back(name + ".studyRunning", bool(c->studyRunning));
+    bound.emplace_back(name + ".studyBesideBuild", bool(c->studyBesideBuild));
+    bound.emplace_back(name + ".chooseFile", bool(c->chooseFile));
+  }
   for (const auto& [name, isBound] : bound) EXPECT_TRUE(isBound) << name;
 }
 

@@ -21,7 +21,7 @@
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_exchange_panel.hpp"
 #include "volume/volume_grid.hpp"
 
 namespace pelk::testing {
@@ -239,7 +239,7 @@ TEST(GpuVolumeExchangePanel, SavesSolvesEvaluatesAuditsAndCancels) {
     TestWindow w(window, ImVec2(880, 680), ImVec2(10, 10));
     shown = loggedText([&a] {
       tickVolumeExchange(a.localVolume);
-      volumeExchangeControls(a.localVolume, volumePanelCommands(a));
+      volumeExchangeControls(a.localVolume, exchangeSectionCommands(a));
     });
   };
   v.exchangeStudy.revealControls = true;
@@ -364,7 +364,7 @@ TEST(GpuExchangeSlicePanel, BuildsShowsRefusesAndClearsTheCombinedField) {
     TestWindow w(window, ImVec2(880, 980), ImVec2(10, 10));
     shown = loggedText([&a] {
       tickExchangeSlice(a);
-      volumeExchangeControls(a.localVolume, volumePanelCommands(a));
+      volumeExchangeControls(a.localVolume, exchangeSectionCommands(a));
     });
   };
   v.exchangeStudy.revealControls = true;

@@ -22,7 +22,7 @@
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_scattering_panel.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -88,7 +88,7 @@ bool buildCubeVolume(UiHarness& ui, bool cpml) {
   framesUntilBuilt(ui);
   if (!app.localVolume.ready) return false;
   ui.clickItem("Study setup", kWindow);
-  app.localVolume.scatteringPanel.openSection = true;
+  app.localVolume.scatteringStudy.openSection = true;
   ui.frame();
   scrollIntoView(ui, "Capture from plan transmitter", kWindow);
   return true;
@@ -100,11 +100,11 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   App& app = ui.app();
   ASSERT_TRUE(buildCubeVolume(ui, true)) << app.localVolume.status;
   LocalVolumeState& v = app.localVolume;
-  VolumeScatteringPanel& p = v.scatteringPanel;
+  ScatteringStudyState& p = v.scatteringStudy;
   ASSERT_TRUE(ui.findItem("Capture from plan transmitter", kWindow));
 
   ui.clickItem("Capture from plan transmitter", kWindow);
-  ASSERT_TRUE(v.scattering->active()) << v.scatteringStatus;
+  ASSERT_TRUE(v.scattering->active()) << v.scatteringStudy.status;
   EXPECT_TRUE(localVolumeStudyRunning(app));
   // The incoming direction is the far router's, written back into the sliders.
   EXPECT_NEAR(p.azimuth, 0.0f, 0.01f);
@@ -123,9 +123,9 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
     tickVolumeScattering(app, 0);
     std::this_thread::yield();
   }
-  ASSERT_TRUE(v.scattering->complete) << v.scatteringStatus;
+  ASSERT_TRUE(v.scattering->complete) << v.scatteringStudy.status;
   ASSERT_TRUE(v.scattering->resolved) << v.scattering->status;
-  EXPECT_EQ(v.scatteringStatus,
+  EXPECT_EQ(v.scatteringStudy.status,
             "Captured. Polarization and amplitude now update without rerunning the solver.");
   ASSERT_TRUE(p.patternSet && p.response && p.previewResult);
   EXPECT_EQ(p.angularOrder, 48);
@@ -139,7 +139,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   p.openObjects = true;
   ui.frame();
   ui.clickItem("Keep this capture", kWindow);
-  ASSERT_EQ(p.objects.size(), 1u) << v.scatteringStatus;
+  ASSERT_EQ(p.objects.size(), 1u) << v.scatteringStudy.status;
   EXPECT_EQ(p.objects[0].responses.size(), 1u);
   EXPECT_EQ(p.objects[0].captures.size(), 1u);
   ui.clickItem("Keep this capture", kWindow);  // the same incidence replaces itself
@@ -168,7 +168,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   // A refinement re-projects the same fields at twice the polar intervals.
   ui.clickItem("Refine angular sampling", kWindow);
   EXPECT_EQ(p.angularOrder, 96);
-  EXPECT_EQ(v.scatteringStatus,
+  EXPECT_EQ(v.scatteringStudy.status,
             "Angular sampling refined using the captured fields; no new time-domain solve.");
   ASSERT_TRUE(p.previewResult);
   EXPECT_EQ(p.previewResult->pattern.polarIntervals, 192u);  // 193 x 384 directions
@@ -185,7 +185,7 @@ TEST(GpuVolumeScattering, ACubeIsCapturedKeptAndEvaluatedAtTheReceiver) {
   ui.drag(knob, ImVec2(knob.x + 80.0f, knob.y));
   EXPECT_FALSE(p.response || p.patternSet || p.previewResult || p.linkResult || p.receiverResult);
   EXPECT_FALSE(v.scattering->complete);
-  EXPECT_EQ(v.scatteringStatus,
+  EXPECT_EQ(v.scatteringStudy.status,
             "Incoming direction changed. Capture the new response to update the preview.");
   EXPECT_EQ(p.objects.size(), 1u);
 }
@@ -198,10 +198,10 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
   LocalVolumeState& v = app.localVolume;
   ui.clickItem("Capture scattered waves", kWindow);
   EXPECT_FALSE(v.scattering->active());
-  EXPECT_EQ(v.scatteringStatus, "");
+  EXPECT_EQ(v.scatteringStudy.status, "");
   // A direct start says what to change.
   beginVolumeScattering(app, false, -1);
-  EXPECT_NE(v.scatteringStatus.find(kScatteringNeedsCpml), std::string::npos);
+  EXPECT_NE(v.scatteringStudy.status.find(kScatteringNeedsCpml), std::string::npos);
 
   Project& project = app.document.project;
   project.hasEmitter = project.primarySource.enabled = project.primarySource.visible = false;
@@ -215,7 +215,7 @@ TEST(GpuVolumeScattering, WithoutAnEmitterOrCpmlTheCaptureButtonsAreDisabled) {
 
 // Before a capture is asked for, the section lists every need that the plan and the built volume
 // do not meet, all at once (each may cost a rebuild), and the capture stays idle.
-TEST(VolumeScatteringPanel, ListsEveryNeedBeforeTheCapture) {
+TEST(ScatteringStudyState, ListsEveryNeedBeforeTheCapture) {
   InterfaceLanguage english{kEnglish};
   UiHarness ui;
   App& app = ui.app();
@@ -227,12 +227,12 @@ TEST(VolumeScatteringPanel, ListsEveryNeedBeforeTheCapture) {
   v.scene.grid.cpml = false;
   v.scene.hasMaterial = false;
   v.ready = true;
-  v.scatteringPanel.openSection = true;
+  v.scatteringStudy.openSection = true;
   std::string text;
   ui.draw = [&text](App& a) {
     text = loggedText([&] {
       TestWindow window("Scattering", ImVec2(700, 700));
-      volumeScatteringControls(a.localVolume, a.document, volumePanelCommands(a));
+      volumeScatteringControls(a.localVolume, a.document, scatteringSectionCommands(a));
     });
   };
   ui.frame();
@@ -241,7 +241,7 @@ TEST(VolumeScatteringPanel, ListsEveryNeedBeforeTheCapture) {
   for (const char* button : {"Capture scattered waves", "Capture from plan transmitter"}) {
     ui.clickItem(button);
     EXPECT_FALSE(v.scattering->active());
-    EXPECT_EQ(v.scatteringStatus, "");
+    EXPECT_EQ(v.scatteringStudy.status, "");
   }
 }
 

@@ -18,7 +18,7 @@
 #include "ui/floating_windows.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/ui_harness.hpp"
-#include "ui/volume_panels.hpp"
+#include "ui/volume_wavefront_panel.hpp"
 
 namespace pelk::testing {
 namespace {
@@ -240,7 +240,7 @@ TEST(WavefrontPanel, SaysWhatTheSetUpLacksBeforeTheCapture) {
     ui.draw = [&text](App& a) {
       text = loggedText([&] {
         TestWindow window("Curved");
-        volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
+        volumeWavefrontControls(a.localVolume, a.document, wavefrontSectionCommands(a));
       });
     };
     EXPECT_TRUE(curvedIlluminationNeeds(app.localVolume, app.document).empty());
@@ -265,7 +265,7 @@ TEST(WavefrontPanel, ClampsTheChoiceToTheEmittersAndAsksForOneWithoutAny) {
   ui.draw = [&text](App& a) {
     text = loggedText([&] {
       TestWindow window("Curved");
-      volumeWavefrontControls(a.localVolume, a.document, volumePanelCommands(a));
+      volumeWavefrontControls(a.localVolume, a.document, wavefrontSectionCommands(a));
     });
   };
   CurvedPanelState& p = app.localVolume.curvedStudy.panel;
