@@ -39,7 +39,6 @@
 #include "ui/help_window.hpp"
 #include "ui/main_views.hpp"
 #include "ui/main_window.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/recovery_window.hpp"
 #include "ui/scattering_ui.hpp"
 #include "ui/sidebar_panels.hpp"
@@ -172,43 +171,6 @@ class DeferredRollback {
 };
 
 }  // namespace
-
-PanelRecords panelRecords(App& app) {
-  return {.app = app,
-          .document = app.document,
-          .selection = app.selection,
-          .plan = app.plan,
-          .mainWindow = app.mainWindow,
-          .shell = app.shell,
-          .brochure = app.brochure,
-          .furnitureEditing = app.furnitureEditing,
-          .tracing = app.tracing,
-          .viewSettings = app.viewSettings,
-          .video = app.video,
-          .renderer = app.renderer,
-          .reception = app.reception,
-          .exploration = app.exploration,
-          .explorationView = app.explorationView,
-          .inspector = app.inspector,
-          .help = app.help,
-          .coverage = app.coverage,
-          .waveField = app.waveField,
-          .input = app.input,
-          .selector = app.selector,
-          .radioMap = app.radioMap,
-          .sceneView = app.sceneView,
-          .viewTools = app.viewTools,
-          .localVolume = app.localVolume,
-          .liveFieldDisplay = app.liveFieldDisplay,
-          .volumeSettings = app.volumeSettings,
-          .preferences = app.preferences,
-          .guidedField = app.guidedField,
-          .lessons = app.lessons,
-          .sampleLibrary = app.sampleLibrary,
-          .recovery = app.recovery,
-          .local3DOpen = app.local3DOpen,
-          .volumetricOpen = app.volumetricOpen};
-}
 
 float middleBandHeight(float available, float controlsHeight, ImVec2 display) {
   const float reserve = display.x < 1250.0f ? 200.0f : 155.0f;

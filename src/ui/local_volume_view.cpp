@@ -24,7 +24,6 @@
 #include "render/renderer.hpp"
 #include "ui/floating_windows.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/widgets/cards.hpp"
 #include "ui/widgets/controls.hpp"
 #include "ui/widgets/imgui_access.hpp"

@@ -11,7 +11,6 @@
 
 #include "model/elements.hpp"
 #include "model/selection_edit.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/view_panels.hpp"
 
 struct ImDrawList;

@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 
-#include "ui/panel_records.hpp"
 
 namespace pelk {
 

@@ -27,7 +27,6 @@
 #include "interface/remembered_sections.hpp"
 #include "render/renderer.hpp"
 #include "render/screenshot.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/view_panels.hpp"
 #include "ui/widgets/item_record.hpp"
 #include "ui/widgets/labels.hpp"

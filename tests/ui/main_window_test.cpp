@@ -26,7 +26,6 @@
 #include "shell/window_input.hpp"
 #include "ui/logged_text.hpp"
 #include "ui/main_views.hpp"
-#include "ui/panel_records.hpp"
 #include "ui/ui_harness.hpp"
 #include "ui/widgets/wrappers.hpp"
 
