@@ -53,6 +53,10 @@ namespace pelk {
 
 namespace {
 
+// The frame's composition: they build the records of the panels they draw.
+void sidebar(App& app, float height);
+void views(App& app, float height);
+
 constexpr float kViewsReserveWidth = 420.0f;
 constexpr float kMinimumMiddleBand = 120.0f;
 
@@ -198,6 +202,8 @@ float minimumSidebarWidth() {
   return m;
 }
 
+namespace {
+
 void sidebar(App& app, float height) {
   const ImGuiIO& io = ImGui::GetIO();
   const float minimum = minimumSidebarWidth();
@@ -245,6 +251,8 @@ void views(App& app, float height) {
       break;
   }
 }
+
+}  // namespace
 
 void App::frame() {
   startWidgetFrame();

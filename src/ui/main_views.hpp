@@ -226,8 +226,6 @@ void topBarActions(const TopBarRecords& r);  // brand, global actions, About, la
 // Close button, view mode, undo and redo.
 void topBarViews(MainWindowState& mainWindow, DocumentState& document, SelectionState& selection,
                  CoverageState& coverage, LocalVolumeState& localVolume, Renderer& renderer);
-void sidebar(App& app, float height);
-void views(App& app, float height);
 // What the simulation controls ask of the program, bound to the App by
 // `simulationControlsRecords`.
 struct SimulationControlsCommands {
