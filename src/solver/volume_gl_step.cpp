@@ -68,7 +68,7 @@ template <typename Kernel, size_t N>
 Kernel firstHolding(const KernelVariant<Kernel> (&variants)[N], uint32_t needed) {
   for (const KernelVariant<Kernel>& v : variants)
     if ((v.features & needed) == needed) return v.kernel;
-  throw std::logic_error("No volume kernel holds the grid's units");
+  throw std::logic_error("No volume kernel holds the grid's units.");
 }
 
 // The features the grid's lattice and units need.

@@ -287,7 +287,7 @@ namespace pelk {
 namespace {
 
 TEST(TranslationTable, HoldsTheWholeVocabularyAndEveryRuleTemplate) {
-  EXPECT_EQ(translationTable().size(), 3335u);
+  EXPECT_EQ(translationTable().size(), 3336u);
   // Every message template has its French text, so every rule exists.
   ASSERT_EQ(messageRules().size(), 232u);
   int sourceRules = 0;
