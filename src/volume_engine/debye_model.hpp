@@ -24,6 +24,14 @@ inline bool debyeModelPresent(const VolumeGrid& grid) {
 // The GL kernels' pole update (shaders/), included by the electric half.
 constexpr std::string_view kDebyeKernelInclude = "volume_debye.glsl";
 
+// The model as the engines run it from their tables (dispersion_models.hpp).
+struct DebyeModel {
+  static bool present(const VolumeGrid& grid) { return debyeModelPresent(grid); }
+  // CPU engine.
+  // Reference step.
+  // GL kernels.
+};
+
 // CPU engine.
 // The pole coefficients of one material, per component.
 struct VolumeCpuPoleTerms {
