@@ -231,7 +231,7 @@ bool explorationBusy(const App& app) {
 void startExploration(App& app, ExplorationStudy kind) {
   ExplorationState& s = app.exploration;
   ExplorationViewState& run = app.explorationView;
-  if (!run.jobs.empty() || explorationBusy(app))
+  if (explorationBusy(app))
     refuse("Finish the current study, export or lesson first.");
   commitEdit(app.document);
 

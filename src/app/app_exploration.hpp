@@ -10,7 +10,8 @@ struct App;
 void startExploration(App& app, ExplorationStudy kind);
 void cancelExploration(App& app);
 
-// An export, the guided field, a study or a lesson runs: no exploration study may start.
+// An exploration, an export, the guided field, a study or a lesson runs: no exploration study
+// may start.
 bool explorationBusy(const App& app);
 
 // A text that names the GPU engine, or its twin naming the CPU while `engine` is the CPU engine.

@@ -41,7 +41,7 @@ LessonsState::LessonsState() : lessonSandbox(std::make_unique<LessonSandbox>()) 
 LessonsState::~LessonsState() = default;
 
 void startLesson(App& app, int32_t lesson) {
-  if (explorationRunning(app.explorationView) || explorationBusy(app))
+  if (explorationBusy(app))
     throw std::runtime_error("Finish the active study first.");
   commitEdit(app.document);
   LessonSandbox& s = *app.lessons.lessonSandbox;

@@ -81,8 +81,7 @@ void previewPlacementCandidate(App& app, int32_t index) {
 
 void applyPlacementResult(App& app) {
   ExplorationState& s = app.exploration;
-  if (!s.placementMap || s.ranking.empty() || explorationRunning(app.explorationView) ||
-      explorationBusy(app))
+  if (!s.placementMap || s.ranking.empty() || explorationBusy(app))
     throw std::runtime_error("Complete a placement study first.");
   if (projectToJson(app.document.project) != s.placementIdentity)
     throw std::runtime_error("The plan has changed since the placement study. Run the study again.");

@@ -109,7 +109,7 @@ SampleRecipe readSampleRecipe(const SampleInfo& sample) {
 }  // namespace
 
 bool openSample(App& app, int32_t index) {
-  if (explorationRunning(app.explorationView) || explorationBusy(app)) {
+  if (explorationBusy(app)) {
     app.sampleLibrary.sampleError = "Finish the active study or lesson first.";
     return false;
   }

@@ -224,7 +224,8 @@ const ActivityRow kActivities[] = {
          kReceptionRule | kExplorationToolRule | kGuideControlRule},
     {"exploration", [](const App& a) { return explorationRunning(a.explorationView); },
      kActivityRule | kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule |
-         kReceptionRule | kExplorationToolRule | kExportActivityRule | kGuideStartRule},
+         kExplorationRule | kReceptionRule | kExplorationToolRule | kExportActivityRule |
+         kGuideStartRule},
     {"lesson", [](const App& a) { return a.lessons.activeLesson >= 0; },
      kSaveRule | kRecoveryRule | kGlobalRule | kShortcutRule | kStudyWindowRule | kExplorationRule |
          kExportActivityRule | kGuideStartRule},

@@ -154,7 +154,7 @@ void drawFloatingWindows(App& app) {
   }
   exportDialog(exportDialogRecords(app));
   explorationWindow(explorationWindowRecords(app));
-  sampleWindow(app.sampleLibrary, app.explorationView, sampleWindowCommands(app));
+  sampleWindow(app.sampleLibrary, sampleWindowCommands(app));
   tracingWindow(app.tracing, app.document, app.plan, app.mainWindow, tracingWindowCommands(app));
   commandPalette(commandPaletteRecords(app));
   furnitureLibrary(app.furnitureEditing, app.plan, app.document, app.video, app.renderer);

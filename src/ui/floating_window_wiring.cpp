@@ -208,7 +208,9 @@ VolumeWindowRecords volumeWindowRecords(App& app) {
           .renderer = app.renderer,
           .local3DOpen = app.local3DOpen,
           .commands = std::move(c),
-          .sections = boundVolumeSections(app)};
+          .sections = [&app](LocalVolumeState& v, const DocumentState& document) {
+            drawBoundVolumeSections(app, v, document);
+          }};
 }
 
 ExchangeSliceRecords exchangeSliceRecords(App& app) {

@@ -110,11 +110,10 @@ struct SceneSelectorRecords {
 void sceneSelector(const SceneSelectorRecords& r);
 // What the "Samples" window asks of the program.
 struct SampleWindowCommands {
-  std::function<bool()> explorationBusy;          // a study of the exploration window runs
+  std::function<bool()> explorationBusy;          // an exploration, a study or a lesson runs
   std::function<void(int32_t index)> openSample;  // may ask first whether the project may go
 };
-void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
-                  const SampleWindowCommands& commands);
+void sampleWindow(SampleLibraryState& sampleLibrary, const SampleWindowCommands& commands);
 // The command search, the undo history and the workspace window, each while its flag is set.
 struct CommandPaletteCommands {
   std::function<bool()> focusSelection;
@@ -251,7 +250,7 @@ struct VolumeWindowRecords {
   const Renderer& renderer;
   bool& local3DOpen;
   VolumeWindowCommands commands;
-  std::vector<VolumeSectionDraw> sections;  // each study's section with its commands
+  VolumeSectionDraw sections;  // each study's section, its commands bound as it draws
 };
 void volumeWindow(const VolumeWindowRecords& r);
 // What the combined-field controls ask of the program.

@@ -387,7 +387,7 @@ void localVolumeWindowContent(const VolumeWindowRecords& r) {
     r.liveFieldDisplay.status = v.status;
   }
   ImGui::TextDisabled("%s", translate("Right-drag: orbit | Physical carrier | Local cube only"));
-  for (const VolumeSectionDraw& draw : r.sections) draw(r.localVolume, r.document);
+  r.sections(r.localVolume, r.document);
   wrappedText(
       formatTranslated("Local field · current-driven · %d outside [[emitter|emitters]] excluded",
                        v.scene.outsideEmitters));

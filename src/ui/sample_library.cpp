@@ -8,7 +8,6 @@
 
 #include "app/app_busy.hpp"
 #include "app/document_state.hpp"
-#include "app/exploration_view_state.hpp"
 #include "app/main_window_state.hpp"
 #include "app/sample_library_state.hpp"
 #include "i18n/translation.hpp"
@@ -82,8 +81,7 @@ void sampleList(SampleLibraryState& sampleLibrary, const ImGuiTextFilter& filter
   }
 }
 
-void samplePane(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
-                const SampleWindowCommands& commands) {
+void samplePane(SampleLibraryState& sampleLibrary, const SampleWindowCommands& commands) {
   if (sampleLibrary.samples.empty()) return;
   const SampleInfo& s = sampleLibrary.samples[size_t(
       std::clamp(sampleLibrary.selectedSample, 0, int32_t(sampleLibrary.samples.size()) - 1))];
@@ -98,8 +96,7 @@ void samplePane(SampleLibraryState& sampleLibrary, const ExplorationViewState& e
   ImGui::TextDisabled("%s", translate(modeText(s.mode)));
   ImGui::Spacing();
   {
-    ui::Disabled off(!sampleLibrary.samplePreviewProject || explorationRunning(explorationView) ||
-                     commands.explorationBusy());
+    ui::Disabled off(!sampleLibrary.samplePreviewProject || commands.explorationBusy());
     const ImVec2 at = ImGui::GetCursorScreenPos();
     sampleLibrary.openSampleAnchor = {at.x + 40.0f, at.y + 15.0f};
     if (iconButton("Open sample", actionIcon("Open sample"), ImVec2(-1.0f, 34.0f)))
@@ -177,8 +174,7 @@ void samplePreview(const Project& project) {
   draw->PopClipRect();
 }
 
-void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState& explorationView,
-                  const SampleWindowCommands& commands) {
+void sampleWindow(SampleLibraryState& sampleLibrary, const SampleWindowCommands& commands) {
   if (!sampleLibrary.samplesOpen) return;
   ImGui::SetNextWindowSize(ImVec2(910.0f, 650.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowPos(ImVec2(280.0f, 75.0f), ImGuiCond_FirstUseEver);
@@ -204,7 +200,7 @@ void sampleWindow(SampleLibraryState& sampleLibrary, const ExplorationViewState&
   ImGui::TableSetColumnIndex(0);
   sampleList(sampleLibrary, filter);
   ImGui::TableSetColumnIndex(1);
-  samplePane(sampleLibrary, explorationView, commands);
+  samplePane(sampleLibrary, commands);
   ImGui::EndTable();
 }
 

@@ -38,8 +38,9 @@ struct VolumeSection {
 
 // The sections in the window's order (src/ui/volume_sections.cpp).
 std::span<const VolumeSection> volumeSections();
-// Every section bound to the App, in the window's order.
-std::vector<VolumeSectionDraw> boundVolumeSections(App& app);
+// Every section in the window's order, each bound to the App as it draws: a closed window binds
+// nothing.
+void drawBoundVolumeSections(App& app, LocalVolumeState& localVolume, const DocumentState& document);
 
 // The combined field's slice: its sampling progress or status, what it holds and its transmitter.
 void exchangeSliceStatus(LocalVolumeState& localVolume, const DocumentState& document);

@@ -143,10 +143,8 @@ const VolumeSection kSections[] = {
 
 std::span<const VolumeSection> volumeSections() { return kSections; }
 
-std::vector<VolumeSectionDraw> boundVolumeSections(App& app) {
-  std::vector<VolumeSectionDraw> sections;
-  for (const VolumeSection& section : kSections) sections.push_back(section.bind(app));
-  return sections;
+void drawBoundVolumeSections(App& app, LocalVolumeState& localVolume, const DocumentState& document) {
+  for (const VolumeSection& section : kSections) section.bind(app)(localVolume, document);
 }
 
 }  // namespace pelk

@@ -412,7 +412,7 @@ TEST(StudyTable, EachActivityRefusesWhatItsRowBlocks) {
         true}},
       {"exploration", [](App& a) { a.explorationView.jobs.emplace_back(); },
        [](App& a) { a.explorationView.jobs.clear(); },
-       {false, false, false, true, true, true, true, true, true, false, false, true, true,
+       {false, false, false, true, true, true, true, true, true, true, false, true, true,
         false, true, true}},
       {"lesson", [](App& a) { a.lessons.activeLesson = 0; },
        [](App& a) { a.lessons.activeLesson = -1; },

@@ -29,7 +29,7 @@ void openLibrary(Harness& ui) {
   };
   showSamples(app.sampleLibrary);
   ui.draw = [](App& a) {
-    sampleWindow(a.sampleLibrary, a.explorationView, sampleWindowCommands(a));
+    sampleWindow(a.sampleLibrary, sampleWindowCommands(a));
     activityChooser(a.mainWindow, a.document, a.sampleLibrary, activityChooserCommands(a));
   };
   ui.frames(2);
@@ -87,7 +87,7 @@ TEST(SampleLibrary, SelectionIsClampedAndUnlistedCategoriesStayHidden) {
   showSamples(app.sampleLibrary);
   EXPECT_EQ(app.sampleLibrary.selectedSample, 0);
   ui.draw = [](App& a) {
-    sampleWindow(a.sampleLibrary, a.explorationView, sampleWindowCommands(a));
+    sampleWindow(a.sampleLibrary, sampleWindowCommands(a));
   };
   ui.frames(2);
   EXPECT_EQ(ui.findItem(app.sampleLibrary.samples[1].title, "Samples"), nullptr);
