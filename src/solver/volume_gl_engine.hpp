@@ -123,7 +123,7 @@ constexpr uint32_t kAdiabatic = 4;
 VolumeKernel volumeKernelPair(const VolumeGrid& grid);
 VolumeCacheKernel volumeCacheKernel(const VolumeGrid& grid);
 
-// The dispersion models in list order.
+// How many dispersion models the list holds.
 template <typename List>
 struct DispersionModelCount;
 template <typename... Models>

@@ -139,6 +139,28 @@ constexpr bool disjointRanges(DispersionModelList<Models...>*) {
 }
 static_assert(disjointRanges(static_cast<VolumeDispersionModels*>(nullptr)));
 
+// Each model's textures keep off the engine's units and the other models'.
+template <typename... Models>
+constexpr bool separateBindings(DispersionModelList<Models...>*) {
+  using namespace volume_binding;
+  std::array<bool, 16> samplers{}, images{};
+  for (unsigned unit : {kFieldInA, kFieldInB, kMaterialA, kMaterialB, kCpmlProfile})
+    samplers[unit] = true;
+  for (unsigned unit : {kFieldOutA, kFieldOutB, 2u, kCpmlOutA, kCpmlOutB}) images[unit] = true;
+  bool apart = true;
+  (
+      [&] {
+        for (const VolumeKernelTexture& t : Models::kKernelTextures) {
+          std::array<bool, 16>& used = t.image ? images : samplers;
+          apart = apart && t.binding < used.size() && !used[t.binding];
+          if (t.binding < used.size()) used[t.binding] = true;
+        }
+      }(),
+      ...);
+  return apart;
+}
+static_assert(separateBindings(static_cast<VolumeDispersionModels*>(nullptr)));
+
 }  // namespace
 
 void writeDispersionRegisters(VolumeConstants& c, const VolumeGlEngine& e, const VolumeGrid& grid) {
