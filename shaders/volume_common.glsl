@@ -1,9 +1,9 @@
 // The volume kernels' constant block (volume_registers.glsl) and resources.
-// Bindings (src/solver/volume_stepper.hpp): uniform block 0 VolumeConstants; textures 0, 1 the
+// Bindings (src/solver/volume_gl_engine.hpp): uniform block 0 VolumeConstants; textures 0, 1 the
 // parts A and B of the field a half differences, 2, 3 the material A (epsilon, conductor mask)
-// and B (sigma, material class), 5 the CPML profile, 6 the pole susceptibility atlas; images 0, 1
-// the parts A and B of the field a half updates, 3, 4 their CPML state, 5 the pole state atlas;
-// storage 7 the material-class cache.
+// and B (sigma, material class), 5 the CPML profile, from 6 the dispersion models'; images 0, 1
+// the parts A and B of the field a half updates, 3, 4 their CPML state, from 5 the dispersion
+// models'; storage 7 the material-class cache.
 
 #include "volume_registers.glsl"
 
@@ -12,12 +12,10 @@ layout(binding = 1) uniform sampler3D fieldInB;
 layout(binding = 2) uniform sampler3D materialA;
 layout(binding = 3) uniform sampler3D materialB;
 layout(binding = 5) uniform sampler3D cpmlProfile;
-layout(binding = 6) uniform sampler3D poleSusceptibility;
 layout(rgba32f, binding = 0) uniform image3D fieldOutA;
 layout(rgba32f, binding = 1) uniform image3D fieldOutB;
 layout(rgba32f, binding = 3) uniform image3D cpmlOutA;
 layout(rgba32f, binding = 4) uniform image3D cpmlOutB;
-layout(rgba32f, binding = 5) uniform image3D poleState;
 
 #ifdef PERIODIC
 bool periodicAxis(int a) { return ((periodicAxisMask() >> uint(a)) & 1u) != 0u; }

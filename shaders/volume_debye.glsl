@@ -1,7 +1,20 @@
-// The Debye poles of the electric half (the unit of src/volume_engine/debye_model.hpp): the pole
-// atlas, and the semi-implicit update of a cell's field, from the curl update of its two parts
-// and its field before the half e0, with every pole's polarization at once. The field leaves in
-// part A. With CACHE, `base` is the cell's material class record in the cache.
+// The Debye poles of the electric half (the unit of src/volume_engine/debye_model.hpp): their
+// registers and textures, the pole atlas, and the semi-implicit update of a cell's field, from
+// the curl update of its two parts and its field before the half e0, with every pole's
+// polarization at once. The field leaves in part A. With CACHE, `base` is the cell's material
+// class record in the cache.
+
+// Registers 1 .. 3 of the dispersion range (DebyeModel::writeKernelRegisters): the poles the
+// kernels step (0 where the model does not run), the atlas axis, the first class record; the
+// relaxation times (ns).
+uint debyePoleCount() { return dispersionRegisters[1].x; }
+int poleAtlasAxis() { return int(dispersionRegisters[1].y); }
+int debyeClassRecord() { return int(dispersionRegisters[1].z); }
+float tau(int k) { return uintBitsToFloat(dispersionRegisters[2 + k / 4][k % 4]); }
+
+// DebyeModel::kKernelTextures: the susceptibility atlas (absent with CACHE), the polarizations.
+layout(binding = 6) uniform sampler3D poleSusceptibility;
+layout(rgba32f, binding = 5) uniform image3D poleState;
 
 ivec3 atlasCoordinate(ivec3 q, int pole) {
   ivec3 at = q;
@@ -22,7 +35,7 @@ void updateDebyePoles(ivec3 q, float dt, vec3 e0, bvec3 masked, vec4 matA, vec4 
     const ivec3 at = atlasCoordinate(q, k);
     p[k] = imageLoad(poleState, at);
 #ifdef CACHE
-    const vec4 record = cache[base + 2 + k];
+    const vec4 record = cache[base + debyeClassRecord() + k];
     beta[k] = record.xyz;
     kappa[k] = record.w;
 #else
@@ -54,3 +67,21 @@ void updateDebyePoles(ivec3 q, float dt, vec3 e0, bvec3 masked, vec4 matA, vec4 
   parts[0] = vec4(e, parts[0].w);
   parts[1] = vec4(0.0, 0.0, 0.0, parts[1].w);
 }
+
+// The model's part of the electric half, where it runs.
+void updateDebye(ivec3 q, float dt, vec3 e0, bvec3 masked, vec4 matA, vec4 matB, int base,
+                 inout vec4 parts[2]) {
+  if (debyePoleCount() > 0u) updateDebyePoles(q, dt, e0, masked, matA, matB, base, parts);
+}
+
+#ifdef MATERIAL_CLASSES
+// The class records of the poles: the susceptibilities in, beta per component and kappa out.
+void buildDebyeClass(int base, float dt) {
+  const int first = base + debyeClassRecord();
+  for (int k = 0; k < int(debyePoleCount()); ++k) {
+    const vec3 chi = records[first + k].xyz;
+    cacheOut[first + k] = vec4(debyeBeta(chi.x, tau(k), dt), debyeBeta(chi.y, tau(k), dt),
+                               debyeBeta(chi.z, tau(k), dt), debyeKappa(tau(k), dt));
+  }
+}
+#endif

@@ -1,21 +1,24 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The material-class cache: BuildMaterials turns each class's epsilon, sigma and susceptibilities
-// into update coefficients once per configuration; StepE, MixedStepE and PlaneStepE are the
-// electric halves that read them.
+// The material-class cache: BuildMaterials turns each class's records (epsilon, sigma, then the
+// dispersion models' own) into update coefficients once per configuration; StepE, MixedStepE and
+// PlaneStepE are the electric halves that read them.
 // Bindings: uniform block 0 VolumeConstants; BuildMaterials storage 7 the class records in,
 // storage 6 the cache out.
 #ifdef ENTRY_BuildMaterials
 layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
+#define MATERIAL_CLASSES
 #include "volume_common.glsl"
 #include "volume_formulas.glsl"
 
 layout(std430, binding = 7) readonly buffer ClassRecords { vec4 records[]; };
 layout(std430, binding = 6) writeonly buffer MaterialCacheOut { vec4 cacheOut[]; };
 
+#include "volume_dispersion.glsl"
+
+// The loss rate and the field's weight of the dispersive update, then the models' records.
 void main() {
-  const int poles = int(debyePoleCount());
-  const int base = int(gl_GlobalInvocationID.x) * (poles + 2);
+  const int base = int(gl_GlobalInvocationID.x) * materialClassRecords();
   if (base >= records.length()) return;
   const float dt = timeStep();
   const vec3 e = records[base].xyz, s = records[base + 1].xyz;
@@ -23,11 +26,7 @@ void main() {
                         materialLossRate(s.z, e.z), 0.0);
   cacheOut[base + 1] = vec4(debyeWeight(e.x, s.x, dt), debyeWeight(e.y, s.y, dt),
                             debyeWeight(e.z, s.z, dt), 0.0);
-  for (int k = 0; k < poles; ++k) {
-    const vec3 chi = records[base + 2 + k].xyz;
-    cacheOut[base + 2 + k] = vec4(debyeBeta(chi.x, tau(k), dt), debyeBeta(chi.y, tau(k), dt),
-                                  debyeBeta(chi.z, tau(k), dt), debyeKappa(tau(k), dt));
-  }
+  buildDispersionClass(base, dt);
 }
 #else
 #define ELECTRIC

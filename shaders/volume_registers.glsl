@@ -1,4 +1,4 @@
-// The volume kernels' constant block (3728 bytes, 233 registers, std140) and the names of its
+// The volume kernels' constant block (3824 bytes, 239 registers, std140) and the names of its
 // registers: the kernels read the block only through these functions. The C++ twin is
 // VolumeConstants (src/solver/volume_gl_engine.hpp), filled by its register writers.
 
@@ -7,10 +7,12 @@ layout(std140, binding = 0) uniform VolumeConstants {
   vec4 spacingRegister;      // 1: spacing x, y, z (m), dt (ns)
   ivec4 countRegister;       // 2: absorber cells, sources (points), CPML flag, sampling word
   vec4 sourceRegisters[32];  // 3 .. 34: four per source
-  vec4 tauRegisters[2];      // 35, 36: pole relaxation times (ns)
-  uvec4 modelRegister;       // 37: poles, tensor flag, atlas stacking axis, 0
-  uvec4 waveModeRegister;    // 38: wave mode, axis, sheet position (float bits), composite waves
-  vec4 waveRegisters[194];   // 39 .. 232
+  uvec4 tensorRegister;      // 35: tensor flag, 0, 0, 0
+  // 36 .. 43: the dispersion range. Its register 0: whether a model runs, the records of a
+  // material class, 0, 0; then each model's own (named in its file, volume_dispersion.glsl).
+  uvec4 dispersionRegisters[8];
+  uvec4 waveModeRegister;    // 44: wave mode, axis, sheet position (float bits), composite waves
+  vec4 waveRegisters[194];   // 45 .. 238
 };
 
 // The grid.
@@ -30,11 +32,12 @@ int samplePointCount() { return countRegister.y; }
 bool sampleMagnetic() { return countRegister.w != 0; }
 uint workGroupsPerSource() { return uint(countRegister.w); }
 
-// The Debye poles and the tensor solve.
-uint debyePoleCount() { return modelRegister.x; }
-bool tensorGrid() { return modelRegister.y != 0u; }
-int poleAtlasAxis() { return int(modelRegister.z); }
-float tau(int k) { return tauRegisters[k / 4][k % 4]; }
+// The tensor solve, which steps after the electric half.
+bool tensorGrid() { return tensorRegister.x != 0u; }
+
+// The dispersion models (volume_dispersion.glsl).
+bool dispersionPresent() { return dispersionRegisters[0].x != 0u; }
+int materialClassRecords() { return int(dispersionRegisters[0].y); }
 
 // The injected waves.
 const uint kNoInjection = 0u;

@@ -19,12 +19,12 @@ bool faceIndex(ivec3 q, int a) {
   return !periodicAxis(a) && (q[a] == 0 || q[a] == gridSize()[a] - 1);
 }
 
-// A grid without poles, tensors or waves keeps one part wherever its two parts share their
+// A grid without dispersion, tensors or waves keeps one part wherever its two parts share their
 // coefficients: the parts of a cell differ only in the split absorber's grade. The convolutional
 // absorber stretches each part's difference but keeps no grade; a current's cells take its terms
 // in both parts first.
 bool mergesParts() {
-  return debyePoleCount() == 0u && !tensorGrid() && injectionMode() == kNoInjection;
+  return !dispersionPresent() && !tensorGrid() && injectionMode() == kNoInjection;
 }
 
 #ifdef INJECTION
@@ -119,7 +119,7 @@ float currentDensity(ivec3 q, int c) {
   return j;
 }
 
-#include "volume_debye.glsl"
+#include "volume_dispersion.glsl"
 
 void main() {
   const ivec3 q = ivec3(gl_GlobalInvocationID);
@@ -133,7 +133,7 @@ void main() {
   const vec4 matA = texelFetch(materialA, q, 0), matB = texelFetch(materialB, q, 0);
   const uint conductor = uint(matA.w);
 #ifdef CACHE
-  const int base = int(matB.w) * int(debyePoleCount() + 2u);
+  const int base = int(matB.w) * materialClassRecords();
   const vec4 lossRates = cache[base];
 #else
   const int base = 0;
@@ -169,8 +169,7 @@ void main() {
     mergeParts(parts, q, c, 0.0);
 #endif
   }
-  if (debyePoleCount() > 0u && !tensorGrid())
-    updateDebyePoles(q, dt, e0, masked, matA, matB, base, parts);
+  if (dispersionPresent()) updateDispersion(q, dt, e0, masked, matA, matB, base, parts);
   storeHalf(q, parts, psi);
 }
 #endif

@@ -31,10 +31,20 @@ PoleAtlas planPoleAtlas(const std::array<int32_t, 3>& size, uint32_t poles) {
 
 bool volumeEngineConfigured(const VolumeGlEngine& e) { return bool(e.fieldTextures[0]); }
 
+uint64_t volumeModelBytesPerCell(const VolumeGrid& grid) {
+  uint64_t bytes = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    bytes += 16 * uint64_t(M::kernelLayers(grid)) * M::kKernelTextures.size();
+  });
+  return bytes;
+}
+
 void admitVolumeEngine(const VolumeGlEngine&, const VolumeStepper& s, const VolumeGrid& g) {
   if (!s.device) throw std::runtime_error("Volume GPU is not attached");
-  // The texture capacity of the pole atlas is known before anything changes.
-  if (g.poles > 0) (void)planPoleAtlas(g.size, g.poles);
+  // The texture capacity of each model's atlas is known before anything changes.
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    if (const uint32_t layers = M::kernelLayers(g); layers > 0) (void)planPoleAtlas(g.size, layers);
+  });
 }
 
 uint64_t volumeEngineHostBytes(const VolumeGlEngine&, const VolumeGrid&) { return 0; }
@@ -44,9 +54,24 @@ void dropVolumeEngine(VolumeGlEngine& e) {
   e.tensor = VolumeTensorGpu{};
 }
 
+namespace {
+
+// Zeroes the model textures that start with the field.
+void clearModelState(const VolumeGlEngine& e) {
+  size_t m = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    const VolumeGlModel& model = e.models[m++];
+    for (size_t t = 0; t < model.textures.size(); ++t)
+      if (M::kKernelTextures[t].clearedWithField && model.textures[t])
+        clearGlTexture(model.textures[t]);
+  });
+}
+
+}  // namespace
+
 void clearVolumeEngine(VolumeGlEngine& e, const VolumeStepper& s) {
   e.tensor.reset();
-  if (e.poleState) clearGlTexture(e.poleState);
+  clearModelState(e);
   for (const GlTexture& t : e.fieldTextures) clearGlTexture(t);
   for (const GlTexture& t : e.cpmlTextures)
     if (t) clearGlTexture(t);
@@ -74,7 +99,7 @@ void resetVolumeEngine(VolumeGlEngine& e, const VolumeStepper& s,
                        const std::vector<VolumeValue>& state,
                        const std::vector<VolumeValue>* cpmlState) {
   e.tensor.reset();
-  if (e.poleState) clearGlTexture(e.poleState);
+  clearModelState(e);
   for (const GlTexture& t : e.cpmlTextures)
     if (t) clearGlTexture(t);
   std::vector<VolumeRegister> texels(state.size());
@@ -101,8 +126,8 @@ void addVolumeEngineMemory(const VolumeGlEngine& e, VolumeStepperMemory& m) {
   for (const GlTexture& t : e.cpmlTextures) addVolumeTexture(m.textures, t);
   for (const GlTexture& t : e.materialTextures) addVolumeTexture(m.textures, t);
   addVolumeTexture(m.textures, e.cpmlProfile);
-  addVolumeTexture(m.textures, e.poleSusceptibility);
-  addVolumeTexture(m.textures, e.poleState);
+  for (const VolumeGlModel& model : e.models)
+    for (const GlTexture& t : model.textures) addVolumeTexture(m.textures, t);
   m.tensor = e.tensor.memoryUsage();
   addVolumeBuffer(m.buffers, e.constants);
   addVolumeBuffer(m.buffers, e.materialCache);

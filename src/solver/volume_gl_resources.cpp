@@ -1,5 +1,5 @@
 // The grid-dependent resources of the GL engine: material classes and their cache, kernels,
-// field, absorber, material and pole textures.
+// field, absorber and material textures and the dispersion models' textures.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -19,17 +19,6 @@ constexpr std::string_view kCacheShader = "shaders/volume_material_cache.glsl";
 constexpr std::string_view kComputeProfile = "cs_5_0";
 constexpr uint32_t kCacheGroupSize = 64;
 
-// The bit patterns of epsilon, sigma and the susceptibilities of the poles in use, zero-filled.
-using ClassKey = std::array<int32_t, 30>;
-
-ClassKey classKey(const VolumeCellMaterial& cell, uint32_t poles) {
-  ClassKey key{};
-  std::memcpy(key.data(), cell.epsilon.data(), 12);
-  std::memcpy(key.data() + 3, cell.sigma.data(), 12);
-  for (uint32_t k = 0; k < poles; ++k) std::memcpy(key.data() + 6 + 3 * k, cell.debye[k].data(), 12);
-  return key;
-}
-
 VolumeRegister reg(const std::array<float, 3>& v, float w = 0.0f) { return {v[0], v[1], v[2], w}; }
 
 std::string_view shaderFile(int slot) { return slot < 6 ? kVolumeShader : kAdiabaticShader; }
@@ -48,26 +37,42 @@ GlProgram loadVolumeKernel(std::string_view file, std::string_view entry) {
 
 }  // namespace
 
+uint32_t volumeClassRecords(const VolumeGrid& grid) {
+  uint32_t n = kVolumeClassMaterialRecords;
+  VolumeDispersionModels::forEach([&]<typename M>() { n += M::kernelClassRecords(grid); });
+  return n;
+}
+
 void buildMaterialClasses(VolumeGlEngine& e, const VolumeGrid& grid) {
   std::vector<uint32_t>& materialClassOfCell = e.materialClassOfCell;
   std::vector<VolumeRegister>& materialClassRecords = e.materialClassRecords;
   materialClassOfCell.clear();
   materialClassRecords.clear();
-  if (grid.poles == 0 || !grid.tensors.empty()) return;
+  if (!volumeDispersionPresent(grid)) return;
   materialClassOfCell.reserve(grid.cells.size());
-  std::map<ClassKey, uint32_t> classes;
+  // A class is the bit pattern of its records: epsilon, sigma, then each model's.
+  std::vector<VolumeRegister> record(volumeClassRecords(grid));
+  std::vector<uint32_t> key(4 * record.size());
+  std::map<std::vector<uint32_t>, uint32_t> classes;
   for (const VolumeCellMaterial& cell : grid.cells) {
-    const auto [it, added] = classes.try_emplace(classKey(cell, grid.poles), uint32_t(classes.size()));
+    record[0] = reg(cell.epsilon);
+    record[1] = reg(cell.sigma);
+    VolumeRegister* next = record.data() + kVolumeClassMaterialRecords;
+    VolumeDispersionModels::forEach([&]<typename M>() {
+      const uint32_t n = M::kernelClassRecords(grid);
+      if (n == 0) return;
+      M::writeKernelClassRecords(grid, cell, next);
+      next += n;
+    });
+    std::memcpy(key.data(), record.data(), 4 * key.size());
+    const auto [it, added] = classes.try_emplace(key, uint32_t(classes.size()));
     if (classes.size() > kMaxMaterialClasses) {
       materialClassOfCell = {};
       materialClassRecords = {};
       return;
     }
     materialClassOfCell.push_back(it->second);
-    if (!added) continue;
-    materialClassRecords.push_back(reg(cell.epsilon));
-    materialClassRecords.push_back(reg(cell.sigma));
-    for (uint32_t k = 0; k < grid.poles; ++k) materialClassRecords.push_back(reg(cell.debye[k]));
+    if (added) materialClassRecords.insert(materialClassRecords.end(), record.begin(), record.end());
   }
 }
 
@@ -86,9 +91,45 @@ void loadKernels(VolumeGlEngine& e, const VolumeStepper& s) {
   load(volumeKernelPair(grid));
 }
 
+// Each model's textures on its atlas, but those the material-class cache replaces.
+void createModelTextures(VolumeGlEngine& e, const VolumeStepper& s) {
+  const VolumeGrid& grid = s.grid;
+  const auto [nx, ny, nz] = grid.size;
+  size_t m = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    VolumeGlModel& model = e.models[m++];
+    model.textures.clear();
+    model.textures.resize(M::kKernelTextures.size());
+    const uint32_t layers = M::kernelLayers(grid);
+    if (layers == 0) return;
+    const PoleAtlas& atlas = model.atlas;
+    const auto [ax, ay, az] = atlas.atlas;
+    for (size_t t = 0; t < model.textures.size(); ++t) {
+      const VolumeKernelTexture& spec = M::kKernelTextures[t];
+      if (spec.classCoefficients && !e.materialClassRecords.empty()) continue;
+      GlTexture& texture = model.textures[t];
+      texture = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
+      if (spec.texel) {
+        std::vector<VolumeRegister> texels(size_t(ax) * size_t(ay) * size_t(az));
+        for (int32_t z = 0; z < nz; ++z)
+          for (int32_t y = 0; y < ny; ++y)
+            for (int32_t x = 0; x < nx; ++x) {
+              const size_t cell = (size_t(z) * ny + y) * nx + x;
+              for (uint32_t k = 0; k < layers; ++k) {
+                std::array<int32_t, 3> at{x, y, z};
+                at[atlas.axis] += int32_t(k) * grid.size[atlas.axis];
+                texels[(size_t(at[2]) * ay + at[1]) * ax + at[0]] = spec.texel(grid, cell, k);
+              }
+            }
+        uploadGlTexture(texture, texels.data());
+      }
+      s.check();
+    }
+  });
+}
+
 void createTextures(VolumeGlEngine& e, const VolumeStepper& s) {
   const VolumeGrid& grid = s.grid;
-  const PoleAtlas& atlas = e.atlas;
   const auto [nx, ny, nz] = grid.size;
   for (GlTexture& t : e.fieldTextures) {
     t = {};
@@ -130,28 +171,7 @@ void createTextures(VolumeGlEngine& e, const VolumeStepper& s) {
     uploadGlTexture(e.materialTextures[t], t == 0 ? a.data() : b.data());
     s.check();
   }
-  e.poleSusceptibility = {};
-  e.poleState = {};
-  if (grid.poles == 0) return;
-  const auto [ax, ay, az] = atlas.atlas;
-  if (e.materialClassRecords.empty()) {
-    std::vector<VolumeRegister> chi(size_t(ax) * size_t(ay) * size_t(az));
-    for (int32_t z = 0; z < nz; ++z)
-      for (int32_t y = 0; y < ny; ++y)
-        for (int32_t x = 0; x < nx; ++x) {
-          const VolumeCellMaterial& m = grid.cells[(size_t(z) * ny + y) * nx + x];
-          for (uint32_t k = 0; k < grid.poles; ++k) {
-            std::array<int32_t, 3> at{x, y, z};
-            at[atlas.axis] += int32_t(k) * grid.size[atlas.axis];
-            chi[(size_t(at[2]) * ay + at[1]) * ax + at[0]] = reg(m.debye[k]);
-          }
-        }
-    e.poleSusceptibility = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
-    uploadGlTexture(e.poleSusceptibility, chi.data());
-    s.check();
-  }
-  e.poleState = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
-  s.check();
+  createModelTextures(e, s);
 }
 
 void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
@@ -175,13 +195,13 @@ void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
   s.check();
   VolumeConstants c{};
   writeTimeStepRegister(c, grid.dt);
-  writeDebyeRegisters(c, grid);
+  writeDispersionRegisters(c, e, grid);
   updateGlBuffer(e.constants, 0, sizeof c, &c);
   bindGlUniformBuffer(volume_binding::kConstants, e.constants);
   bindGlStorageBuffer(volume_binding::kClassRecords, records);
   bindGlStorageBuffer(volume_binding::kCacheOut, e.materialCache);
   useGlProgram(e.cacheKernels[size_t(VolumeCacheKernel::buildMaterials)]);
-  const uint32_t classes = uint32_t(e.materialClassRecords.size() / (grid.poles + 2));
+  const uint32_t classes = uint32_t(e.materialClassRecords.size() / volumeClassRecords(grid));
   dispatchGlCompute((classes + kCacheGroupSize - 1) / kCacheGroupSize, 1, 1);
   glBarrier(gl_barrier::kStorageBuffer);
   bindGlStorageBuffer(volume_binding::kClassRecords, GlBuffer{});
@@ -196,7 +216,15 @@ void buildMaterialCache(VolumeGlEngine& e, const VolumeStepper& s) {
 void buildVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, const VolumeGrid&,
                        const std::stop_token&) {
   const VolumeGrid& grid = s.grid;
-  e.atlas = grid.poles > 0 ? planPoleAtlas(grid.size, grid.poles) : PoleAtlas{};
+  size_t m = 0;
+  uint32_t classRecord = kVolumeClassMaterialRecords;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    VolumeGlModel& model = e.models[m++];
+    const uint32_t layers = M::kernelLayers(grid);
+    model.atlas = layers > 0 ? planPoleAtlas(grid.size, layers) : PoleAtlas{};
+    model.classRecord = classRecord;
+    classRecord += M::kernelClassRecords(grid);
+  });
   e.sourceRecords = volumeSourceRecords(grid);
   e.injection = volumeInjection(grid);
   e.tensor.configure(s.device, grid);

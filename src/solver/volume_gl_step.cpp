@@ -115,14 +115,68 @@ void writeSamplingRegisters(VolumeConstants& c, uint32_t count, uint32_t word) {
   c.samplingWord = word;
 }
 
-void writeDebyeRegisters(VolumeConstants& c, const VolumeGrid& grid) {
-  c.tau = grid.tau;
-  c.poles = grid.poles;
+namespace {
+
+// Each model's registers lie within the range, after its register 0, apart from the others'.
+template <typename... Models>
+constexpr bool disjointRanges(DispersionModelList<Models...>*) {
+  std::array<bool, kVolumeDispersionRegisters> used{};
+  used[0] = true;
+  bool fits = true;
+  (
+      [&] {
+        for (uint32_t r = Models::kFirstRegister; r < Models::kFirstRegister + Models::kRegisters;
+             ++r) {
+          if (r >= used.size() || used[r]) {
+            fits = false;
+            return;
+          }
+          used[r] = true;
+        }
+      }(),
+      ...);
+  return fits;
+}
+static_assert(disjointRanges(static_cast<VolumeDispersionModels*>(nullptr)));
+
+// Each model's textures keep off the engine's units and the other models'.
+template <typename... Models>
+constexpr bool separateBindings(DispersionModelList<Models...>*) {
+  using namespace volume_binding;
+  std::array<bool, 16> samplers{}, images{};
+  for (unsigned unit : {kFieldInA, kFieldInB, kMaterialA, kMaterialB, kCpmlProfile})
+    samplers[unit] = true;
+  for (unsigned unit : {kFieldOutA, kFieldOutB, 2u, kCpmlOutA, kCpmlOutB}) images[unit] = true;
+  bool apart = true;
+  (
+      [&] {
+        for (const VolumeKernelTexture& t : Models::kKernelTextures) {
+          std::array<bool, 16>& used = t.image ? images : samplers;
+          apart = apart && t.binding < used.size() && !used[t.binding];
+          if (t.binding < used.size()) used[t.binding] = true;
+        }
+      }(),
+      ...);
+  return apart;
+}
+static_assert(separateBindings(static_cast<VolumeDispersionModels*>(nullptr)));
+
+}  // namespace
+
+void writeDispersionRegisters(VolumeConstants& c, const VolumeGlEngine& e, const VolumeGrid& grid) {
+  const std::span<uint32_t> words(c.dispersion);
+  words[0] = volumeDispersionPresent(grid) ? 1u : 0u;
+  words[1] = volumeClassRecords(grid);
+  size_t m = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    const VolumeGlModel& model = e.models[m++];
+    M::writeKernelRegisters(words.subspan(4 * M::kFirstRegister, 4 * M::kRegisters), grid,
+                            {model.atlas.axis, model.classRecord});
+  });
 }
 
-void writePoleLayoutRegisters(VolumeConstants& c, const VolumeGrid& grid, const PoleAtlas& atlas) {
+void writeTensorRegister(VolumeConstants& c, const VolumeGrid& grid) {
   c.tensors = grid.tensors.empty() ? 0u : 1u;
-  c.atlasAxis = atlas.axis;
 }
 
 void writeInjectionRegisters(VolumeConstants& c, const VolumeInjection& injection) {
@@ -160,13 +214,23 @@ VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& g
   writeGridRegisters(c, grid);
   writeCpmlRegister(c, grid);
   writeSourceRegisters(c, std::span(e.sourceRecords).first(grid.sources.size()));
-  writeDebyeRegisters(c, grid);
-  writePoleLayoutRegisters(c, grid, e.atlas);
+  writeTensorRegister(c, grid);
+  writeDispersionRegisters(c, e, grid);
   writeInjectionRegisters(c, e.injection);
   return c;
 }
 
 namespace {
+
+// fn(spec, texture) for every texture of every model, present or not.
+template <typename F>
+void forEachModelTexture(const VolumeGlEngine& e, F&& fn) {
+  size_t m = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    const VolumeGlModel& model = e.models[m++];
+    for (size_t t = 0; t < model.textures.size(); ++t) fn(M::kKernelTextures[t], model.textures[t]);
+  });
+}
 
 void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric) {
   using namespace volume_binding;
@@ -177,13 +241,17 @@ void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric
   bindTexture(kMaterialA, e.materialTextures[0]);
   bindTexture(kMaterialB, e.materialTextures[1]);
   bindTexture(kCpmlProfile, e.cpmlProfile);
-  bindTexture(kPoleSusceptibility, e.poleSusceptibility);
   bindGlStorageBuffer(kMaterialCache, e.materialCache);
   bindImage(kFieldOutA, e.fieldTextures[out]);
   bindImage(kFieldOutB, e.fieldTextures[out + 1]);
   bindImage(kCpmlOutA, e.cpmlTextures[out]);
   bindImage(kCpmlOutB, e.cpmlTextures[out + 1]);
-  bindImage(kPoleState, e.poleState);
+  forEachModelTexture(e, [](const VolumeKernelTexture& spec, const GlTexture& t) {
+    if (spec.image)
+      bindImage(spec.binding, t);
+    else
+      bindTexture(spec.binding, t);
+  });
   // The material-class cache has electric halves of its own.
   const GlProgram& kernel =
       electric && e.materialCache
@@ -192,12 +260,16 @@ void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric
   useGlProgram(kernel);
   dispatchGlCompute(groups(grid.size[0]), groups(grid.size[1]), groups(grid.size[2]));
   glBarrier(kHalfBarrier);
-  for (unsigned unit : {kFieldInA, kFieldInB, kMaterialA, kMaterialB, kCpmlProfile,
-                        kPoleSusceptibility})
+  for (unsigned unit : {kFieldInA, kFieldInB, kMaterialA, kMaterialB, kCpmlProfile})
     unbindGlTexture(unit);
   bindGlStorageBuffer(kMaterialCache, GlBuffer{});
-  for (unsigned unit : {kFieldOutA, kFieldOutB, 2u, kCpmlOutA, kCpmlOutB, kPoleState})
-    unbindGlImage(unit);
+  for (unsigned unit : {kFieldOutA, kFieldOutB, 2u, kCpmlOutA, kCpmlOutB}) unbindGlImage(unit);
+  forEachModelTexture(e, [](const VolumeKernelTexture& spec, const GlTexture&) {
+    if (spec.image)
+      unbindGlImage(spec.binding);
+    else
+      unbindGlTexture(spec.binding);
+  });
 }
 
 }  // namespace
@@ -223,8 +295,11 @@ void stepVolumeEngine(VolumeGlEngine& e, VolumeStepper& s, uint32_t count) {
     }
     e.tensor.captureFields(e.fieldTextures[0], e.fieldTextures[1]);
     dispatchHalf(e, grid, true);
+    // A tensor grid's poles step in the tensor solve, on the Debye model's textures.
     e.tensor.step({&e.fieldTextures[0], &e.fieldTextures[1], &e.materialTextures[0],
-                   &e.materialTextures[1], &e.poleSusceptibility, &e.poleState});
+                   &e.materialTextures[1],
+                   &volumeModelTexture<DebyeModel>(e, DebyeModel::kSusceptibilityTexture),
+                   &volumeModelTexture<DebyeModel>(e, DebyeModel::kStateTexture)});
     ++stepCount;
   }
   s.check();

@@ -72,7 +72,7 @@ uint64_t volumeStepperNeededBytes(const VolumeGrid& grid) {
   uint64_t terms = 0;
   for (const LocalRelaxationCell& cell : grid.local) terms += cell.poles.size();
   const uint64_t poles = grid.poles;
-  const uint64_t perCell = (grid.cpml ? 160 : 96) + 32 * poles +
+  const uint64_t perCell = (grid.cpml ? 160 : 96) + volumeModelBytesPerCell(grid) +
                            (grid.tensors.empty() ? 0 : 96 * poles + 320);
   return kLocalTermBytes * terms + uint64_t(grid.cells.size()) * perCell + kSlackBytes;
 }

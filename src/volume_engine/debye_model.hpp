@@ -5,7 +5,9 @@
 // keeps one part: its curl update goes to row buffers, and the pole update makes the field of
 // them. A grid with cell tensors leaves its poles to the tensor solve.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
 #include "volume_engine/cpu_field.hpp"
+#include "volume_engine/volume_kernel_data.hpp"
 
 namespace pelk {
 
@@ -30,6 +33,43 @@ struct DebyeModel {
   // CPU engine.
   // Reference step.
   // GL kernels.
+  // One layer per pole: the susceptibilities (sampled, unless the material-class cache holds
+  // them) and the polarizations (cleared with the field). A tensor grid keeps both for its
+  // tensor solve.
+  static constexpr size_t kSusceptibilityTexture = 0;
+  static constexpr size_t kStateTexture = 1;
+  static constexpr std::array<VolumeKernelTexture, 2> kKernelTextures = {{
+      {.binding = 6,
+       .classCoefficients = true,
+       .texel = [](const VolumeGrid& grid, size_t cell, uint32_t pole) {
+         const std::array<float, 3>& chi = grid.cells[cell].debye[pole];
+         return VolumeKernelTexel{chi[0], chi[1], chi[2], 0.0f};
+       }},
+      {.binding = 5, .image = true, .clearedWithField = true},
+  }};
+  static uint32_t kernelLayers(const VolumeGrid& grid) { return grid.poles; }
+  // A material class holds the susceptibility of each pole where the model runs.
+  static uint32_t kernelClassRecords(const VolumeGrid& grid) {
+    return present(grid) ? grid.poles : 0;
+  }
+  static void writeKernelClassRecords(const VolumeGrid& grid, const VolumeCellMaterial& cell,
+                                      VolumeKernelTexel* out) {
+    for (uint32_t k = 0; k < grid.poles; ++k)
+      out[k] = {cell.debye[k][0], cell.debye[k][1], cell.debye[k][2], 0.0f};
+  }
+  // Registers 1 .. 3 of the dispersion range (shaders/volume_debye.glsl): the poles the kernels
+  // step (0 where the model does not run), the atlas axis, the first class record; then the
+  // relaxation times (ns, float bits).
+  static constexpr uint32_t kFirstRegister = 1;
+  static constexpr uint32_t kRegisters = 3;
+  static_assert(4 + kMaxVolumePoles <= 4 * kRegisters);
+  static void writeKernelRegisters(std::span<uint32_t> words, const VolumeGrid& grid,
+                                   const VolumeKernelLayout& layout) {
+    words[0] = present(grid) ? grid.poles : 0u;
+    words[1] = layout.atlasAxis;
+    words[2] = layout.classRecord;
+    for (size_t k = 0; k < kMaxVolumePoles; ++k) words[4 + k] = std::bit_cast<uint32_t>(grid.tau[k]);
+  }
 };
 
 // CPU engine.

@@ -87,7 +87,8 @@ TEST_F(GpuVolumeStepper, MaterialClassesBeyondTheCacheStepOnTheSusceptibilityAtl
     solver.configure(g);
     const VolumeGlEngine& gl = std::get<VolumeGlEngine>(solver.engine->implementation);
     EXPECT_EQ(bool(gl.materialCache), c.cached);
-    EXPECT_EQ(bool(gl.poleSusceptibility), !c.cached);
+    EXPECT_EQ(bool(volumeModelTexture<DebyeModel>(gl, DebyeModel::kSusceptibilityTexture)),
+              !c.cached);
     EXPECT_TRUE(gl.materialClassRecords.empty());
     const auto [gpu, cpu] = runBoth(g, randomVolumeState(g, 5));
     EXPECT_EQ(unequalCells(gpu, cpu), 0u);
