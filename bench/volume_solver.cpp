@@ -128,7 +128,7 @@ std::string phaseSplit(const std::function<void()>& steps) {
                           {pelk::kProfileVolumeMagneticCurl, "H curl"},
                           {pelk::kProfileVolumeCurrents, "currents"},
                           {pelk::kProfileVolumeElectricCurl, "E curl"},
-                          {pelk::kProfileVolumeDebyePoles, "Debye"},
+                          {pelk::kProfileVolumeDispersion, "Debye"},
                           {pelk::kProfileVolumeConductors, "conductors"},
                           {pelk::kProfileVolumeTensorSolve, "tensor solve"},
                           {pelk::kProfileVolumeLocalPoles, "local poles"}};

@@ -23,7 +23,7 @@ enum ProfileCategory : std::int32_t {
   kProfileVolumeMagneticCurl = 10,
   kProfileVolumeCurrents = 11,
   kProfileVolumeElectricCurl = 12,
-  kProfileVolumeDebyePoles = 13,
+  kProfileVolumeDispersion = 13,  // every dispersion model's update (printed volume_debye_poles)
   kProfileVolumeConductors = 14,
   kProfileVolumeTensorSolve = 15,
   kProfileVolumeLocalPoles = 16,

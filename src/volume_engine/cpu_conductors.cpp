@@ -1,5 +1,6 @@
 // The perfectly conducting edges of the CPU engine: set-up (the cells of each row with any) and
-// step (those edges, and their polarizations, back to zero after the electric half).
+// step (those edges, and the dispersion models' state on them, back to zero after the electric
+// half).
 #include "volume_engine/cpu_rows.hpp"
 
 namespace pelk {
@@ -32,8 +33,8 @@ void applyConductors(const VolumeCpuEngine& e, size_t row) {
         e.electric.partA[c].data()[i] = 0.0f;
         e.electric.partB[c].data()[i] = 0.0f;
       }
-      for (uint32_t k = 0; k < e.poles.count && e.singleElectric; ++k)
-        e.poles.polarization[k * 3 + c].data()[i] = 0.0f;
+      VolumeDispersionModels::forEach(
+          [&]<typename M>() { M::Cpu::clearEdge(e.dispersion.of<M>(), i, c); });
     }
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The perfectly conducting edges of the CPU engine: per row the cells with any, which hold zero
-// after every electric half, and so do their polarizations.
+// after every electric half, and so does the dispersion models' state on them.
 #include <cstdint>
 #include <vector>
 

@@ -78,16 +78,16 @@ void clearVolumeCpuPoles(VolumeCpuPoles& p, size_t cells) {
 }
 
 // Most cells of a grid lie outside its dispersive objects and skip the polarizations.
-void applyPoles(const VolumeCpuEngine& e, size_t row, const ElectricRow& updated,
-                VolumeCpuScratch& s) {
+void DebyeModel::Cpu::row(const VolumeCpuEngine& e, size_t row, const ElectricRow& updated,
+                          VolumeCpuScratch& s) {
   const size_t base = row * size_t(e.size[0]);
-  const VolumeCpuPoles& poles = e.poles;
+  const VolumeCpuPoles& poles = e.dispersion.of<DebyeModel>();
   for (int c = 0; c < 3; ++c) {
     const ElectricComponentRow& u = updated[size_t(c)];
     if (!u.computed) continue;
     const CellRow& cells = u.cells;
     forPieces(e, row, 0, false, u.span.begin, u.span.end, [&](const Piece& p) {
-      const VolumeCpuPoleTerms& m = p.material->poles;
+      const VolumeCpuPoleTerms& m = p.material->dispersion.of<DebyeModel>();
       if (!m.dispersive[size_t(c)]) {
         undrivenFields(cells.total, cells.outSum, m.weight[size_t(c)], m.sumDrive[size_t(c)],
                        p.begin, p.end);

@@ -35,7 +35,20 @@ void forEachStoredCell(const VolumeCpuEngine& e, F&& fn) {
     }
 }
 
-size_t electricPartArrays(const VolumeGrid& g) { return g.poles > 0 ? 0 : 6; }
+// Whether a dispersion model in the grid makes the electric field of its curl update's row
+// buffers, keeping one part.
+bool singleElectricPart(const VolumeGrid& g) {
+  return VolumeDispersionModels::any(
+      [&]<typename M>() { return M::Cpu::kSingleElectric && M::present(g); });
+}
+
+size_t electricPartArrays(const VolumeGrid& g) { return singleElectricPart(g) ? 0 : 6; }
+
+uint64_t dispersionArrays(const VolumeGrid& g) {
+  uint64_t arrays = 0;
+  VolumeDispersionModels::forEach([&]<typename M>() { arrays += M::Cpu::arrays(g); });
+  return arrays;
+}
 
 }  // namespace
 
@@ -57,8 +70,8 @@ VolumeCpuEngine makeVolumeCpuEngine(const VolumeGrid& g, WorkerPool* pool,
   e.dt = g.dt;
   e.cdt = kSpeedOfLightMPerNsF * g.dt;
   e.pool = pool;
-  e.poles = makeVolumeCpuPoles(g);
-  e.singleElectric = e.poles.count > 0;
+  VolumeDispersionModels::forEach([&]<typename M>() { e.dispersion.of<M>() = M::Cpu::make(g); });
+  e.singleElectric = singleElectricPart(g);
   e.merge = volumeGridMergesParts(g);
   e.materials = makeVolumeCpuMaterials(g);
   e.conductors = makeVolumeCpuConductors(g);
@@ -86,7 +99,7 @@ void clearVolumeCpuEngine(VolumeCpuEngine& e) {
     }
   }
   clearVolumeCpuAbsorber(e.absorber, e.size);
-  clearVolumeCpuPoles(e.poles, n);
+  VolumeDispersionModels::forEach([&]<typename M>() { M::Cpu::clear(e.dispersion.of<M>(), n); });
   clearVolumeCpuTensor(e.tensor);
 }
 
@@ -156,7 +169,7 @@ void loadVolumeCpuEngine(VolumeCpuEngine& e, const std::vector<VolumeValue>& sta
 }
 
 uint64_t volumeCpuEngineBytes(const VolumeGrid& g) {
-  const uint64_t arrays = 3 + electricPartArrays(g) + 9 + (g.cpml ? 12 : 0) + 3 * uint64_t(g.poles);
+  const uint64_t arrays = 3 + electricPartArrays(g) + 9 + (g.cpml ? 12 : 0) + dispersionArrays(g);
   return arrays * volumeCellCount(g) * sizeof(float);
 }
 

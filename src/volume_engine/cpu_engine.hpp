@@ -8,9 +8,9 @@
 //
 // One unit per physical feature holds its coefficients (set up once per build) and its step on a
 // row of cells: the materials (cpu_materials), the absorbers (absorber_model.hpp), the plane-wave
-// injection (injection_model.hpp), the current sources (cpu_currents), the Debye poles
-// (debye_model.hpp), the conductors (cpu_conductors), the tensor solve (cpu_tensor) and its local
-// poles (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
+// injection (injection_model.hpp), the current sources (cpu_currents), the dispersion models
+// (dispersion_models.hpp), the conductors (cpu_conductors), the tensor solve (cpu_tensor) and its
+// local poles (cpu_local_poles). cpu_step.cpp runs them in the leapfrog's order.
 #include <array>
 #include <cstdint>
 #include <stop_token>
@@ -23,13 +23,21 @@
 #include "volume_engine/cpu_currents.hpp"
 #include "volume_engine/cpu_field.hpp"
 #include "volume_engine/cpu_materials.hpp"
-#include "volume_engine/debye_model.hpp"
+#include "volume_engine/dispersion_models.hpp"
 #include "volume_engine/injection_model.hpp"
 #include "volume_engine/cpu_tensor.hpp"
 
 namespace pelk {
 
 struct WorkerPool;
+
+// Each dispersion model's state in the engine, reached as dispersion.of<Model>(). A model's CPU
+// part (Model::Cpu, see DebyeModel::Cpu) names its State and material Terms, whether it keeps the
+// electric field in one part, its material key words, and how its state is made, cleared,
+// counted and zeroed on a conducting edge, and its row step.
+template <typename Model>
+using VolumeCpuModelState = typename Model::Cpu::State;
+using VolumeCpuDispersion = DispersionModelParts<VolumeCpuModelState, VolumeDispersionModels>;
 
 struct VolumeCpuEngine {
   std::array<int32_t, 3> size{0, 0, 0};
@@ -38,14 +46,14 @@ struct VolumeCpuEngine {
   float dt = 0.0f;
   float cdt = 0.0f;
   bool merge = false;           // outside the split absorber a component keeps one part
-  bool singleElectric = false;  // Debye grid: the electric field has part A only
+  bool singleElectric = false;  // a dispersion model keeps the electric field in part A only
   VolumeCpuField electric;
   VolumeCpuField magnetic;
   VolumeCpuMaterials materials;
   VolumeCpuAbsorber absorber;
   VolumeCpuInjection injection;
   std::vector<VolumeCpuSource> sources;
-  VolumeCpuPoles poles;
+  VolumeCpuDispersion dispersion;
   VolumeCpuConductors conductors;
   VolumeCpuTensor tensor;  // the semi-implicit update of a grid with material tensors
   WorkerPool* pool = nullptr;
@@ -65,8 +73,8 @@ void stepVolumeCpuEngine(VolumeCpuEngine& engine, const VolumeGrid& grid, uint64
 // The state in the kernels' layout, one value per cell.
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& engine);
 // Restarts from `state` (one value per cell) and, when given, the absorber's recursion values
-// (four vectors per cell as the state: electric parts A, B, magnetic parts A, B); the poles start
-// at zero. Where the engine keeps one part (a merging grid outside the split absorber, the
+// (four vectors per cell as the state: electric parts A, B, magnetic parts A, B); the dispersion
+// models' state starts at zero. Where the engine keeps one part (a merging grid outside the split absorber, the
 // electric field of a dispersive grid), the two given parts are summed into it.
 void loadVolumeCpuEngine(VolumeCpuEngine& engine, const std::vector<VolumeValue>& state,
                          const std::vector<VolumeValue>* cpmlState);

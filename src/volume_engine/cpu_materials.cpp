@@ -12,15 +12,26 @@ namespace {
 constexpr std::array<float, 3> kUnitEpsilon{1.0f, 1.0f, 1.0f};
 constexpr std::array<float, 3> kNoSigma{0.0f, 0.0f, 0.0f};
 
-// The bits that set a cell's update coefficients: epsilon, sigma and the susceptibilities of the
-// poles in use.
-using MaterialKey = std::array<uint32_t, 6 + 3 * kMaxVolumePoles>;
+template <typename List>
+struct KeyWords;
+template <typename... Models>
+struct KeyWords<DispersionModelList<Models...>> {
+  static constexpr size_t value = (size_t(0) + ... + Models::Cpu::kKeyWords);
+};
 
-MaterialKey materialKey(const VolumeCellMaterial& cell, uint32_t poles) {
+// The bits that set a cell's update coefficients: epsilon, sigma and each dispersion model's
+// words.
+using MaterialKey = std::array<uint32_t, 6 + KeyWords<VolumeDispersionModels>::value>;
+
+MaterialKey materialKey(const VolumeGrid& g, const VolumeCellMaterial& cell) {
   MaterialKey key{};
   std::memcpy(key.data(), cell.epsilon.data(), 12);
   std::memcpy(key.data() + 3, cell.sigma.data(), 12);
-  for (uint32_t k = 0; k < poles; ++k) std::memcpy(key.data() + 6 + 3 * k, cell.debye[k].data(), 12);
+  uint32_t* words = key.data() + 6;
+  VolumeDispersionModels::forEach([&]<typename M>() {
+    M::Cpu::keyWords(g, cell, words);
+    words += M::Cpu::kKeyWords;
+  });
   return key;
 }
 
@@ -29,7 +40,8 @@ VolumeCpuMaterial material(const VolumeGrid& g, const VolumeCellMaterial& cell) 
   m.epsilon = cell.epsilon;
   m.vacuum = cell.epsilon == kUnitEpsilon && cell.sigma == kNoSigma;
   for (int c = 0; c < 3; ++c) m.lossRate[c] = materialLossRate(cell.sigma[c], cell.epsilon[c]);
-  m.poles = volumeCpuPoleTerms(g, cell);
+  VolumeDispersionModels::forEach(
+      [&]<typename M>() { m.dispersion.of<M>() = M::Cpu::terms(g, cell); });
   return m;
 }
 
@@ -46,7 +58,7 @@ VolumeCpuMaterials makeVolumeCpuMaterials(const VolumeGrid& g) {
     const VolumeCellMaterial* row = g.cells.data() + r * size_t(nx);
     MaterialKey previous{};
     for (int32_t i = 0; i < nx; ++i) {
-      const MaterialKey key = materialKey(row[i], g.poles);
+      const MaterialKey key = materialKey(g, row[i]);
       if (i == 0 || key != previous) {
         auto [it, added] = index.try_emplace(key, uint32_t(out.materials.size()));
         if (added) out.materials.push_back(material(g, row[i]));

@@ -6,14 +6,19 @@
 #include <vector>
 
 #include "volume/volume_grid.hpp"
-#include "volume_engine/debye_model.hpp"
+#include "volume_engine/dispersion_models.hpp"
 
 namespace pelk {
+
+// Each dispersion model's terms of a material, reached as dispersion.of<Model>().
+template <typename Model>
+using VolumeCpuModelTerms = typename Model::Cpu::Terms;
+using VolumeCpuMaterialTerms = DispersionModelParts<VolumeCpuModelTerms, VolumeDispersionModels>;
 
 struct VolumeCpuMaterial {
   std::array<float, 3> epsilon{};
   std::array<float, 3> lossRate{};  // sigma / (epsilon0 epsilon), 1/ns
-  VolumeCpuPoleTerms poles;
+  VolumeCpuMaterialTerms dispersion;
   bool vacuum = false;
 };
 
@@ -30,8 +35,8 @@ struct VolumeCpuMaterials {
   std::vector<uint32_t> rowRuns;  // runs of row r: rowRuns[r] .. rowRuns[r + 1]
 };
 
-// Cells with equal permittivity, conductivity and susceptibilities share one material (the
-// conductor mask is the conductor unit's).
+// Cells with equal permittivity, conductivity and dispersion models' key words share one
+// material (the conductor mask is the conductor unit's).
 VolumeCpuMaterials makeVolumeCpuMaterials(const VolumeGrid& grid);
 
 }  // namespace pelk

@@ -53,7 +53,9 @@ void allRows(const VolumeCpuEngine& e, WorkerPool* pool, Rows&& rows) {
 // Bytes of state one interior plane holds that a step reads and writes: in a grid that merges
 // its parts only the totals; the absorbers' state lies in the slabs.
 size_t planeBytes(const VolumeCpuEngine& e) {
-  size_t arrays = 6 + e.poles.polarization.size();
+  size_t arrays = 6;
+  VolumeDispersionModels::forEach(
+      [&]<typename M>() { arrays += M::Cpu::arrays(e.dispersion.of<M>()); });
   if (!e.merge)
     for (const VolumeCpuField* f : {&e.electric, &e.magnetic})
       for (size_t c = 0; c < 3; ++c) arrays += f->partA[c] ? 2 : 0;

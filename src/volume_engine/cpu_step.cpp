@@ -2,7 +2,8 @@
 // adds the injection to the curl update with the absorbers, then runs the units present from its
 // table: the injection's clearing. The electric half sums the source currents, adds the
 // injection to the curl update with the absorbers and materials, then runs the units present
-// from its table: the currents, the Debye poles, the injection's clearing and the conductors.
+// from its table: the currents, the dispersion models, the injection's clearing and the
+// conductors.
 // Over the whole grid the tensor solve, with its local poles, completes the electric half. Each
 // phase runs inside a profiling scope.
 #include "platform/worker_pool.hpp"
@@ -75,10 +76,16 @@ struct CurrentsRowUnit {
     applyCurrents(f.engine, f.row, f.updated, f.currents, f.scratch);
   }
 };
-struct DebyeRowUnit {
-  static constexpr ProfileCategory scope = kProfileVolumeDebyePoles;
-  static bool present(const ElectricRowFields& f) { return f.engine.singleElectric; }
-  static void run(const ElectricRowFields& f) { applyPoles(f.engine, f.row, f.updated, f.scratch); }
+// A dispersion model's update of the row, where its state holds any.
+template <typename Model>
+struct DispersionRowUnit {
+  static constexpr ProfileCategory scope = kProfileVolumeDispersion;
+  static bool present(const ElectricRowFields& f) {
+    return Model::Cpu::rowPresent(f.engine.dispersion.of<Model>());
+  }
+  static void run(const ElectricRowFields& f) {
+    Model::Cpu::row(f.engine, f.row, f.updated, f.scratch);
+  }
 };
 // Either half: the row's injection terms back to zero.
 struct InjectionRowUnit {
@@ -98,8 +105,14 @@ struct ConductorsRowUnit {
 
 // The units that complete a row's half, in the leapfrog's order.
 using MagneticRowUnits = RowUnitTable<MagneticRowFields, InjectionRowUnit>;
-using ElectricRowUnits = RowUnitTable<ElectricRowFields, CurrentsRowUnit, DebyeRowUnit,
-                                      InjectionRowUnit, ConductorsRowUnit>;
+template <typename List>
+struct ElectricRowTable;
+template <typename... Models>
+struct ElectricRowTable<DispersionModelList<Models...>> {
+  using Units = RowUnitTable<ElectricRowFields, CurrentsRowUnit, DispersionRowUnit<Models>...,
+                             InjectionRowUnit, ConductorsRowUnit>;
+};
+using ElectricRowUnits = ElectricRowTable<VolumeDispersionModels>::Units;
 
 }  // namespace
 

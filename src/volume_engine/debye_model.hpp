@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@ constexpr std::string_view kDebyeKernelInclude = "volume_debye.glsl";
 struct DebyeModel {
   static bool present(const VolumeGrid& grid) { return debyeModelPresent(grid); }
   // CPU engine.
+  struct Cpu;
   // Reference step.
+  struct Reference;
   // GL kernels.
   // One layer per pole: the susceptibilities (sampled, unless the material-class cache holds
   // them) and the polarizations (cleared with the field). A tensor grid keeps both for its
@@ -96,23 +99,65 @@ struct VolumeCpuEngine;
 struct VolumeCpuScratch;
 struct ElectricComponentRow;
 using ElectricRow = std::array<ElectricComponentRow, 3>;
-// The field of the single electric part from its curl update and the polarizations, which
-// advance.
-void applyPoles(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
-                VolumeCpuScratch& scratch);
+
+// The engine's state (the polarizations), each material's terms, and their share of the
+// engine's arrays and of the material key.
+struct DebyeModel::Cpu {
+  using State = VolumeCpuPoles;
+  using Terms = VolumeCpuPoleTerms;
+  static constexpr bool kSingleElectric = true;
+  // Material key words: the susceptibilities of each pole in use.
+  static constexpr size_t kKeyWords = 3 * kMaxVolumePoles;
+
+  static State make(const VolumeGrid& grid) { return makeVolumeCpuPoles(grid); }
+  static void clear(State& poles, size_t cells) { clearVolumeCpuPoles(poles, cells); }
+  // Arrays of one value per cell the engine of `grid` holds (the tensor solve's, in a tensor
+  // grid), and those a built state holds.
+  static uint64_t arrays(const VolumeGrid& grid) { return 3 * uint64_t(grid.poles); }
+  static size_t arrays(const State& poles) { return poles.polarization.size(); }
+  static Terms terms(const VolumeGrid& grid, const VolumeCellMaterial& cell) {
+    return volumeCpuPoleTerms(grid, cell);
+  }
+  static void keyWords(const VolumeGrid& grid, const VolumeCellMaterial& cell, uint32_t* key) {
+    for (uint32_t k = 0; k < grid.poles; ++k) std::memcpy(key + 3 * k, cell.debye[k].data(), 12);
+  }
+  // A perfectly conducting edge (component c of cell `index`) holds no polarization.
+  static void clearEdge(const State& poles, size_t index, size_t c) {
+    for (uint32_t k = 0; k < poles.count; ++k) poles.polarization[k * 3 + c].data()[index] = 0.0f;
+  }
+  static bool rowPresent(const State& poles) { return poles.count > 0; }
+  // The field of the single electric part from its curl update and the polarizations, which
+  // advance.
+  static void row(const VolumeCpuEngine& engine, size_t row, const ElectricRow& updated,
+                  VolumeCpuScratch& scratch);
+};
 
 // Reference step: the scalar Debye correction of the electric field and the polarizations, in
 // double precision.
 struct ReferenceContext;
-struct VolumeDebyeMemory;
+// The polarization of every pole on every edge (V/m), in the order of the cells.
+struct ReferencePoleMemory {
+  std::vector<std::array<std::array<double, 3>, kMaxVolumePoles>> polarization;
+};
 struct ReferencePoleTerms {
   double drive = 0.0;  // a_m without the susceptibility: dt / (dt + 2 tau)
   double decay = 0.0;  // A_m
 };
 std::array<ReferencePoleTerms, kMaxVolumePoles> referencePoleTerms(const VolumeGrid& grid);
 // Refuses a missing or misfit pole memory; an empty one starts at step 0.
-void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, VolumeDebyeMemory* memory);
+void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, ReferencePoleMemory* memory);
 void referencePoles(const ReferenceContext& s, const std::vector<VolumeValue>& in,
-                    std::vector<VolumeValue>& out, VolumeDebyeMemory& memory);
+                    std::vector<VolumeValue>& out, ReferencePoleMemory& memory);
+
+struct DebyeModel::Reference {
+  using Memory = ReferencePoleMemory;
+  static void checkMemory(const VolumeGrid& grid, uint64_t step, Memory* memory) {
+    checkReferencePoleMemory(grid, step, memory);
+  }
+  static void step(const ReferenceContext& s, const std::vector<VolumeValue>& in,
+                   std::vector<VolumeValue>& out, Memory& memory) {
+    referencePoles(s, in, out, memory);
+  }
+};
 
 }  // namespace pelk

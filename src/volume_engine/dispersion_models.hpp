@@ -20,6 +20,23 @@ struct DispersionModelList {
   }
 };
 
+// One record per model of a list, Part<Model>, as bases: a record an engine keeps of each model
+// (its state, a material's terms, a memory) is reached by the model, and a new model adds no
+// field.
+template <template <typename> class Part, typename List>
+struct DispersionModelParts;
+template <template <typename> class Part, typename... Models>
+struct DispersionModelParts<Part, DispersionModelList<Models...>> : Part<Models>... {
+  template <typename Model>
+  Part<Model>& of() {
+    return *this;
+  }
+  template <typename Model>
+  const Part<Model>& of() const {
+    return *this;
+  }
+};
+
 using VolumeDispersionModels = DispersionModelList<DebyeModel>;
 
 // Whether some dispersion model runs in the grid.

@@ -17,7 +17,7 @@ std::array<ReferencePoleTerms, kMaxVolumePoles> referencePoleTerms(const VolumeG
   return terms;
 }
 
-void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, VolumeDebyeMemory* memory) {
+void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, ReferencePoleMemory* memory) {
   if (grid.poles == 0) return;
   if (!memory) throw std::runtime_error("Debye stepping requires persistent polarization state");
   if (step == 0 && memory->polarization.empty()) memory->polarization.resize(grid.cells.size());
@@ -26,7 +26,7 @@ void checkReferencePoleMemory(const VolumeGrid& grid, uint64_t step, VolumeDebye
 }
 
 void referencePoles(const ReferenceContext& s, const std::vector<VolumeValue>& in,
-                    std::vector<VolumeValue>& out, VolumeDebyeMemory& memory) {
+                    std::vector<VolumeValue>& out, ReferencePoleMemory& memory) {
   const VolumeGrid& g = s.grid;
   const auto terms = referencePoleTerms(g);
   const double dt = s.dt;

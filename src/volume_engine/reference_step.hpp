@@ -8,6 +8,7 @@
 
 #include "volume/volume_grid.hpp"
 #include "volume/volume_value.hpp"
+#include "volume_engine/dispersion_models.hpp"
 
 namespace pelk {
 
@@ -23,10 +24,12 @@ struct VolumeCpmlMemory {
 };
 static_assert(sizeof(VolumeCpmlMemory) == 12 * 4);
 
-// The polarization of every Debye pole on every edge (V/m), and of every local relaxation term
-// at each corner of its cell, in the order of the cells, corners and terms.
-struct VolumeDebyeMemory {
-  std::vector<std::array<std::array<double, 3>, kMaxVolumePoles>> polarization;
+// The memory of each dispersion model (its record is a base, reached by the model),
+// and the polarization of every local relaxation term at each corner of its cell, in the order
+// of the cells, corners and terms.
+template <typename Model>
+using ReferenceModelMemory = typename Model::Reference::Memory;
+struct VolumeDebyeMemory : DispersionModelParts<ReferenceModelMemory, VolumeDispersionModels> {
   std::vector<std::array<double, 3>> localRelaxation;
 };
 
@@ -37,6 +40,6 @@ struct VolumeDebyeMemory {
 // tensor solve.
 std::vector<VolumeValue> stepVolumeCpu(const VolumeGrid& grid, const std::vector<VolumeValue>& state,
                                        uint64_t step, std::vector<VolumeCpmlMemory>* cpmlMemory,
-                                       VolumeDebyeMemory* debyeMemory);
+                                       VolumeDebyeMemory* memory);
 
 }  // namespace pelk

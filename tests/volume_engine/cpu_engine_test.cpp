@@ -248,7 +248,7 @@ TEST(VolumeCpuEngine, EachPhaseOfAStepOnThePoolCountsForTheCallerWhileProfiling)
       EXPECT_EQ(phase[kProfileVolumeInjection].calls > 0, on);
       EXPECT_EQ(phase[kProfileVolumeConductors].calls > 0, on);
       EXPECT_EQ(phase[kProfileVolumeCurrents].calls > 0, on && !c.tensors);
-      EXPECT_EQ(phase[kProfileVolumeDebyePoles].calls > 0, on && !c.tensors);
+      EXPECT_EQ(phase[kProfileVolumeDispersion].calls > 0, on && !c.tensors);
       EXPECT_EQ(phase[kProfileVolumeTensorSolve].calls > 0, on && c.tensors);
     }
   }
