@@ -74,8 +74,8 @@ void stepVolumeCpuEngine(VolumeCpuEngine& engine, const VolumeGrid& grid, uint64
 std::vector<VolumeValue> readVolumeCpuEngine(const VolumeCpuEngine& engine);
 // Restarts from `state` (one value per cell) and, when given, the absorber's recursion values
 // (four vectors per cell as the state: electric parts A, B, magnetic parts A, B); the dispersion
-// models' state starts at zero. Where the engine keeps one part (a merging grid outside the split absorber, the
-// electric field of a dispersive grid), the two given parts are summed into it.
+// models' state starts at zero. Where the engine keeps one part (a merging grid outside the split
+// absorber, the electric field of a dispersive grid), the two given parts are summed into it.
 void loadVolumeCpuEngine(VolumeCpuEngine& engine, const std::vector<VolumeValue>& state,
                          const std::vector<VolumeValue>* cpmlState);
 // Host bytes of the engine's arrays for `grid`, before building it.
