@@ -81,6 +81,63 @@ void putMaterials(const VolumeGrid& grid, json& object) {
   object["indices"] = std::move(indices);
 }
 
+// The dispersion records' fields into the object, under their keys.
+struct DispersionFieldsOut : DispersionFieldVisitor {
+  const VolumeGrid& grid;
+  json& object;
+  template <typename R>
+  void count(const char* key, uint32_t R::*member) {
+    object[key] = grid.*member;
+  }
+  template <typename R, std::size_t N>
+  void floats(const char* key, std::array<float, N> R::*member) {
+    object[key] = floatArray((grid.*member).data(), N);
+  }
+  template <typename R, std::size_t N, typename C>
+  void tensorLists(const char* key, std::array<std::vector<CellTensor>, N> R::*member, C) {
+    json lists = json::array();
+    for (const auto& list : grid.*member) lists.push_back(tensorList(list));
+    object[key] = std::move(lists);
+  }
+};
+
+// Their tensor lists' lengths into the claim.
+struct DispersionListsClaim : DispersionFieldVisitor {
+  const json& object;
+  VolumeGridClaim& claim;
+  template <typename R, std::size_t N, typename C>
+  void tensorLists(const char* key, std::array<std::vector<CellTensor>, N> R::*,
+                   std::array<uint64_t, N> C::*claimed) {
+    const json& lists = requireArray(object.at(key));
+    for (std::size_t k = 0; k < N; ++k) (claim.*claimed)[k] = requireArray(lists.at(k)).size();
+  }
+};
+
+// Their fields but the tensor lists, read before anything is allocated.
+struct DispersionSettingsIn : DispersionFieldVisitor {
+  const json& object;
+  VolumeGrid& grid;
+  template <typename R>
+  void count(const char* key, uint32_t R::*member) {
+    grid.*member = json_numbers::readUnsigned32(object.at(key));
+  }
+  template <typename R, std::size_t N>
+  void floats(const char* key, std::array<float, N> R::*member) {
+    const json& values = requireArray(object.at(key));
+    for (std::size_t k = 0; k < N; ++k) (grid.*member)[k] = readFloat(values.at(k));
+  }
+};
+
+// Their tensor lists, already sized to the claim.
+struct DispersionListsIn : DispersionFieldVisitor {
+  const json& object;
+  VolumeGrid& grid;
+  template <typename R, std::size_t N, typename C>
+  void tensorLists(const char* key, std::array<std::vector<CellTensor>, N> R::*member, C) {
+    for (std::size_t k = 0; k < N; ++k) fillTensorList(object.at(key)[k], (grid.*member)[k]);
+  }
+};
+
 std::vector<LocalRelaxationPole> localPolesFromJson(const json& value) {
   std::vector<LocalRelaxationPole> poles;
   for (const DebyePole& p : debyePolesFromJson(value)) poles.push_back({p.susceptibility, p.tauNs});
@@ -91,8 +148,6 @@ std::vector<LocalRelaxationPole> localPolesFromJson(const json& value) {
 
 json volumeGridToJson(const VolumeExchangeDomain& domain) {
   const VolumeGrid& g = domain.grid;
-  json debye = json::array();
-  for (const auto& list : g.debye) debye.push_back(tensorList(list));
   json local = json::array();
   for (const LocalRelaxationCell& cell : g.local) {
     std::vector<DebyePole> poles;
@@ -112,12 +167,10 @@ json volumeGridToJson(const VolumeExchangeDomain& domain) {
             {"periodic", g.periodic},
             {"periodicAxes", g.periodicAxes},
             {"adiabatic", double(g.adiabatic)},
-            {"poles", g.poles},
-            {"tau", floatArray(g.tau.data(), kMaxVolumePoles)},
             {"tensors", tensorList(g.tensors)},
             {"conductivity", tensorList(g.conductivity)},
-            {"debye", std::move(debye)},
             {"local", std::move(local)}};
+  VolumeGrid::forEachDispersionField(DispersionFieldsOut{{}, g, o});
   putMaterials(g, o);
   return o;
 }
@@ -147,9 +200,7 @@ void claimSavedGridLists(const json& o, VolumeGridClaim& claim) {
     throw std::runtime_error(kOverBudget);
   claim.tensors = requireArray(o.at("tensors")).size();
   claim.conductivity = requireArray(o.at("conductivity")).size();
-  const json& debye = requireArray(o.at("debye"));
-  for (std::size_t k = 0; k < kMaxVolumePoles; ++k)
-    claim.debye[k] = requireArray(debye.at(k)).size();
+  VolumeGrid::forEachDispersionField(DispersionListsClaim{{}, o, claim});
   const json& local = requireArray(o.at("local"));
   claim.localCells = local.size();
   for (const json& cell : local) {
@@ -176,9 +227,7 @@ VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableByt
   json_members::readMember(o, "periodic", scalars.periodic);
   json_members::readMember(o, "periodicAxes", scalars.periodicAxes);
   json_members::readMember(o, "adiabatic", scalars.adiabatic);
-  scalars.poles = json_numbers::readUnsigned32(o.at("poles"));
-  const json& tau = requireArray(o.at("tau"));
-  for (std::size_t k = 0; k < kMaxVolumePoles; ++k) scalars.tau[k] = readFloat(tau.at(k));
+  VolumeGrid::forEachDispersionField(DispersionSettingsIn{{}, o, scalars});
   const std::vector<VolumeCellMaterial> materials = cellRecordsFromJson(o.at("materials"));
 
   VolumeExchangeDomain domain;
@@ -197,8 +246,7 @@ VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableByt
   g.periodic = scalars.periodic;
   g.periodicAxes = scalars.periodicAxes;
   g.adiabatic = scalars.adiabatic;
-  g.poles = scalars.poles;
-  g.tau = scalars.tau;
+  copyDispersionSettings(g, scalars);
   const json& indices = o.at("indices");
   for (std::size_t i = 0; i < claim.cells; ++i) {
     const uint64_t index = readIndex(indices[i]);
@@ -207,7 +255,7 @@ VolumeExchangeDomain volumeGridFromJson(const json& value, uint64_t availableByt
   }
   fillTensorList(o.at("tensors"), g.tensors);
   fillTensorList(o.at("conductivity"), g.conductivity);
-  for (std::size_t k = 0; k < kMaxVolumePoles; ++k) fillTensorList(o.at("debye")[k], g.debye[k]);
+  VolumeGrid::forEachDispersionField(DispersionListsIn{{}, o, g});
   for (const json& entry : o.at("local")) {
     LocalRelaxationCell cell;
     if (const auto it = entry.find("index"); it != entry.end()) cell.index = readIndex(*it);

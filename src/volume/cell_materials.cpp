@@ -22,7 +22,9 @@ bool samePoles(const std::vector<LocalRelaxationPole>& p,
 
 }  // namespace
 
-uint32_t activePoles(const VolumeGrid& grid) { return std::min(grid.poles, kMaxVolumePoles); }
+uint32_t activePoles(const VolumeGrid& grid) {
+  return static_cast<const VolumeDebyeData&>(grid).activeEntries();
+}
 
 CellTensor diagonalTensor(const std::array<float, 3>& v) {
   return {v[0], v[1], v[2], 0.0, 0.0, 0.0};
@@ -67,16 +69,16 @@ bool VolumeGrid::sameCellMaterial(uint64_t a, uint64_t b) const {
   const VolumeCellMaterial& p = cells.at(a);
   const VolumeCellMaterial& q = cells.at(b);
   if (p.conductor != q.conductor) return false;
-  if (p == q && tensors.empty() && conductivity.empty() && local.empty() &&
-      std::all_of(debye.begin(), debye.end(), [](const auto& l) { return l.empty(); }))
-    return true;
-  const uint32_t active = activePoles(*this);
+  bool listed = !tensors.empty() || !conductivity.empty() || !local.empty();
+  forEachDispersionList(
+      [&](const std::vector<CellTensor>& list) { listed = listed || !list.empty(); });
+  if (p == q && !listed) return true;
   if (!relativelyEqual(permittivityOf(*this, a), permittivityOf(*this, b)) ||
       !relativelyEqual(conductivityOf(*this, a), conductivityOf(*this, b)))
     return false;
-  for (uint32_t k = 0; k < active; ++k)
-    if (!relativelyEqual(susceptibilityOf(*this, k, a), susceptibilityOf(*this, k, b)))
-      return false;
+  bool same = true;
+  forEachDispersion([&](const auto& record) { same = same && record.sameMaterialAt(*this, a, b); });
+  if (!same) return false;
   return local.empty() || samePoles(localPolesOf(a), localPolesOf(b));
 }
 

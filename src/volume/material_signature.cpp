@@ -76,6 +76,32 @@ class SignatureStream {
   size_t used_ = 0;
 };
 
+// The dispersion records' fields but their tensor lists; of each array, the entries in use.
+struct SignedSettings : DispersionFieldVisitor {
+  SignatureStream& s;
+  const VolumeGrid& grid;
+  template <typename R>
+  void count(const char*, uint32_t R::*member) {
+    s.u32(grid.*member);
+  }
+  template <typename R, size_t N>
+  void floats(const char*, std::array<float, N> R::*member) {
+    const R& record = grid;
+    for (uint32_t k = 0; k < record.activeEntries(); ++k) s.f32((grid.*member)[k]);
+  }
+};
+
+// The dispersion records' tensor lists in use.
+struct SignedLists : DispersionFieldVisitor {
+  SignatureStream& s;
+  const VolumeGrid& grid;
+  template <typename R, size_t N, typename C>
+  void tensorLists(const char*, std::array<std::vector<CellTensor>, N> R::*member, C) {
+    const R& record = grid;
+    for (uint32_t k = 0; k < record.activeEntries(); ++k) s.tensors((grid.*member)[k]);
+  }
+};
+
 }  // namespace
 
 std::array<uint8_t, 32> volumeMaterialSignature(const VolumeGrid& grid) {
@@ -91,18 +117,19 @@ std::array<uint8_t, 32> volumeMaterialSignature(const VolumeGrid& grid) {
   for (float v :
        {grid.cpmlFrequency, grid.cpmlStrength, grid.cpmlKappa, grid.cpmlShift, grid.adiabatic})
     s.f32(v);
-  s.u32(grid.poles);
-  for (uint32_t k = 0; k < grid.poles; ++k) s.f32(grid.tau[k]);
+  VolumeGrid::forEachDispersionField(SignedSettings{{}, s, grid});
   s.u64(grid.cells.size());
   for (const VolumeCellMaterial& cell : grid.cells) {
     s.triple(cell.epsilon);
     s.triple(cell.sigma);
     s.u32(cell.conductor);
-    for (uint32_t k = 0; k < grid.poles; ++k) s.triple(cell.debye[k]);
+    grid.forEachDispersion([&](const auto& record) {
+      for (const std::array<float, 3>& values : record.activeCellValues(cell)) s.triple(values);
+    });
   }
   s.tensors(grid.tensors);
   s.tensors(grid.conductivity);
-  for (uint32_t k = 0; k < grid.poles; ++k) s.tensors(grid.debye[k]);
+  VolumeGrid::forEachDispersionField(SignedLists{{}, s, grid});
   s.u64(grid.local.size());
   for (const LocalRelaxationCell& cell : grid.local) {
     s.u64(cell.index);

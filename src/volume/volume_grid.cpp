@@ -43,13 +43,13 @@ bool VolumeGrid::isMaterialCell(uint64_t index) const {
   if (cell.epsilon != std::array<float, 3>{1.0f, 1.0f, 1.0f} || cell.sigma != kNoLoss ||
       cell.conductor != 0)
     return true;
-  const uint32_t active = std::min(poles, kMaxVolumePoles);
-  for (uint32_t k = 0; k < active; ++k)
-    if (cell.debye[k] != kNoLoss) return true;
   if (index < tensors.size() && tensors[index] != CellTensor{}) return true;
   if (index < conductivity.size() && conductivity[index] != kZeroCellTensor) return true;
-  for (uint32_t k = 0; k < active; ++k)
-    if (index < debye[k].size() && debye[k][index] != kZeroCellTensor) return true;
+  bool dispersive = false;
+  forEachDispersion([&](const auto& record) {
+    dispersive = dispersive || record.materialAt(cell, index);
+  });
+  if (dispersive) return true;
   const auto found = std::lower_bound(
       local.begin(), local.end(), index,
       [](const LocalRelaxationCell& cell, uint64_t i) { return cell.index < i; });

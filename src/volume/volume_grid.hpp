@@ -7,6 +7,7 @@
 #include "volume/cell_tensor.hpp"
 #include "volume/volume_absorber.hpp"
 #include "volume/volume_debye.hpp"
+#include "volume/volume_dispersion.hpp"
 #include "volume/volume_incident_waves.hpp"
 
 namespace pelk {
@@ -62,8 +63,9 @@ static_assert(sizeof(VolumeSource) == 21 * 4);
 
 // The frozen description of one local volume on a Yee grid. Validate it with
 // validateVolumeGrid; consumers never change it while they run. The absorber, the injection and
-// each dispersion model keep their data in a record of their own, a base of the grid.
-struct VolumeGrid : VolumeAbsorberData, VolumeInjectionData, VolumeDebyeData {
+// each dispersion model keep their data in a record of their own, a base of the grid
+// (volume_dispersion.hpp lists the models').
+struct VolumeGrid : VolumeAbsorberData, VolumeInjectionData, VolumeDispersionData {
   std::array<int32_t, 3> size{0, 0, 0};
   std::array<float, 3> spacing{0.0f, 0.0f, 0.0f};  // m
   float dt = 0.0f;                                 // ns

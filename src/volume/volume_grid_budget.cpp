@@ -24,6 +24,34 @@ uint64_t claimedCells(const VolumeGridClaim& claim) {
 
 bool emptyOrOnePerCell(uint64_t length, uint64_t cells) { return length == 0 || length == cells; }
 
+// fn(claimed length) for each tensor list of the dispersion records.
+template <typename F>
+struct ClaimedLengths : DispersionFieldVisitor {
+  const VolumeGridClaim& claim;
+  F& fn;
+  template <typename R, size_t N, typename C>
+  void tensorLists(const char*, std::array<std::vector<CellTensor>, N> R::*,
+                   std::array<uint64_t, N> C::*claimed) {
+    for (uint64_t n : claim.*claimed) fn(n);
+  }
+};
+
+template <typename F>
+void forEachClaimedLength(const VolumeGridClaim& claim, F fn) {
+  VolumeDispersionData::forEachDispersionField(ClaimedLengths<F>{{}, claim, fn});
+}
+
+// The dispersion records' tensor lists at their claimed lengths.
+struct ClaimedLists : DispersionFieldVisitor {
+  const VolumeGridClaim& claim;
+  VolumeGrid& grid;
+  template <typename R, size_t N, typename C>
+  void tensorLists(const char*, std::array<std::vector<CellTensor>, N> R::*member,
+                   std::array<uint64_t, N> C::*claimed) {
+    for (size_t k = 0; k < N; ++k) (grid.*member)[k].resize((claim.*claimed)[k]);
+  }
+};
+
 }  // namespace
 
 bool fitsUsableMemory(double bytes, uint64_t availableBytes) {
@@ -32,7 +60,7 @@ bool fitsUsableMemory(double bytes, uint64_t availableBytes) {
 
 uint64_t volumeGridHostBytes(const VolumeGridClaim& claim) {
   uint64_t tensorLists = claim.tensors + claim.conductivity;
-  for (uint64_t n : claim.debye) tensorLists += n;
+  forEachClaimedLength(claim, [&](uint64_t n) { tensorLists += n; });
   uint64_t bytes = claim.cells * sizeof(VolumeCellMaterial) + tensorLists * sizeof(CellTensor) +
                    claim.localCells * sizeof(LocalRelaxationCell) +
                    claim.localPoles * sizeof(LocalRelaxationPole);
@@ -51,9 +79,10 @@ void checkVolumeGridClaim(const VolumeGridClaim& claim, uint64_t availableBytes)
     throw std::invalid_argument("3D tensor material count mismatch");
   if (!emptyOrOnePerCell(claim.conductivity, cells))
     throw std::runtime_error("Passive tensor cell count mismatch");
-  for (uint64_t n : claim.debye)
+  forEachClaimedLength(claim, [&](uint64_t n) {
     if (!emptyOrOnePerCell(n, cells))
       throw std::runtime_error("Passive tensor cell count mismatch");
+  });
   if (claim.localCells > cells)
     throw std::invalid_argument("Local relaxation cells must be sorted, unique and nonempty");
   if (claim.localPoles > kMaxLocalRelaxationRecords / kLocalRecordsPerPole)
@@ -69,7 +98,7 @@ VolumeGrid allocateVolumeGrid(const VolumeGridClaim& claim, uint64_t availableBy
   grid.cells.resize(claim.cells);
   grid.tensors.resize(claim.tensors);
   grid.conductivity.resize(claim.conductivity);
-  for (size_t k = 0; k < kMaxVolumePoles; ++k) grid.debye[k].resize(claim.debye[k]);
+  VolumeDispersionData::forEachDispersionField(ClaimedLists{{}, claim, grid});
   grid.local.reserve(claim.localCells);
   return grid;
 }

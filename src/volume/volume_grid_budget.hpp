@@ -6,13 +6,13 @@
 
 namespace pelk {
 
-// What a stored grid claims before its lists are read: the cell counts and every list's length.
-struct VolumeGridClaim {
+// What a stored grid claims before its lists are read: the cell counts and every list's length
+// (the dispersion models' lists in their records' claims, a base).
+struct VolumeGridClaim : VolumeDispersionData::ListClaims {
   std::array<int32_t, 3> size{0, 0, 0};
   uint64_t cells = 0;
   uint64_t tensors = 0;
   uint64_t conductivity = 0;
-  std::array<uint64_t, kMaxVolumePoles> debye{};
   uint64_t localCells = 0;
   uint64_t localPoles = 0;  // over all local cells
 };

@@ -3,8 +3,9 @@
 namespace pelk {
 
 VolumeGrid volumeGridWithoutCellLists(const VolumeGrid& grid) {
-  // Fails when the grid gains a member: copy it below too.
-  static_assert(sizeof(VolumeGrid) == 640);
+  // Fails when the grid gains a member: copy it below too. The dispersion records copy their own
+  // (copyDispersionSettings).
+  static_assert(sizeof(VolumeGrid) - sizeof(VolumeDispersionData) == 408);
   VolumeGrid out;
   static_cast<VolumeAbsorberData&>(out) = grid;
   static_cast<VolumeInjectionData&>(out) = grid;
@@ -13,8 +14,7 @@ VolumeGrid volumeGridWithoutCellLists(const VolumeGrid& grid) {
   out.dt = grid.dt;
   out.periodic = grid.periodic;
   out.periodicAxes = grid.periodicAxes;
-  out.poles = grid.poles;
-  out.tau = grid.tau;
+  copyDispersionSettings(out, grid);
   out.sources = grid.sources;
   out.local = grid.local;
   return out;
@@ -24,7 +24,8 @@ void releaseVolumeCellLists(VolumeGrid& grid) {
   std::vector<VolumeCellMaterial>().swap(grid.cells);
   std::vector<CellTensor>().swap(grid.tensors);
   std::vector<CellTensor>().swap(grid.conductivity);
-  for (std::vector<CellTensor>& pole : grid.debye) std::vector<CellTensor>().swap(pole);
+  grid.forEachDispersionList(
+      [](std::vector<CellTensor>& list) { std::vector<CellTensor>().swap(list); });
 }
 
 }  // namespace pelk

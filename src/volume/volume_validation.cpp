@@ -47,15 +47,6 @@ void validateAbsorber(const VolumeGrid& g) {
   if (!finite(g.cpmlShift) || g.cpmlShift < 0.0f || g.cpmlShift > kMaxCpmlShift) refuse(kProfile);
 }
 
-void validateRelaxationTimes(const VolumeGrid& g) {
-  if (g.poles > kMaxVolumePoles || (g.poles != 0 && g.pmlCells != 0 && !g.cpml))
-    refuse("3D Debye media require CPML for an absorbing exterior");
-  // Unused times must be finite too: the workspace stores all eight.
-  for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
-    if (!finite(g.tau[k]) || (k < g.poles && g.tau[k] <= 0.0f))
-      refuse("Invalid Debye relaxation time");
-}
-
 void validateExtent(const VolumeGrid& g) {
   uint64_t cells = 1;
   double inverseSquares = 0.0;
@@ -112,12 +103,14 @@ void validateSources(const VolumeGrid& g) {
   }
 }
 
-// The sentence of the first rule a cell breaks, or nothing.
-const char* cellRefusal(const VolumeCellMaterial& cell, uint32_t poles) {
-  for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
-    for (float chi : cell.debye[k])
-      if (!finite(chi) || chi < 0.0f || (k >= poles && chi != 0.0f))
-        return "Invalid passive Debye susceptibility";
+// The sentence of the first rule a cell breaks, or nothing: the dispersion models' own rules
+// first.
+const char* cellRefusal(const VolumeGrid& g, const VolumeCellMaterial& cell) {
+  const char* refusal = nullptr;
+  g.forEachDispersion([&](const auto& record) {
+    if (!refusal) refusal = record.cellRefusal(cell);
+  });
+  if (refusal) return refusal;
   if (cell.conductor > kAllAxes) return "Invalid conductor edge mask";
   for (int a = 0; a < 3; ++a)
     if (!finite(cell.epsilon[a]) || cell.epsilon[a] < 1.0f || !finite(cell.sigma[a]) ||
@@ -135,7 +128,7 @@ void validateCells(const VolumeGrid& g) {
   const auto scan = [&](size_t first, size_t last) {
     for (size_t b = first; b < last; ++b)
       for (size_t i = b * kCellBlock, end = std::min(count, i + kCellBlock); i < end; ++i)
-        if (const char* sentence = cellRefusal(g.cells[i], g.poles)) {
+        if (const char* sentence = cellRefusal(g, g.cells[i])) {
           refusals[b] = sentence;
           break;
         }
@@ -152,13 +145,12 @@ void validateCells(const VolumeGrid& g) {
 
 void validateVolumeGrid(const VolumeGrid& grid) {
   validateAbsorber(grid);
-  validateRelaxationTimes(grid);
+  grid.forEachDispersion([&](const auto& record) { record.validateSettings(grid); });
   validateExtent(grid);
   validatePermittivityTensors(grid);
   validateLocalRelaxation(grid);
   grid.checkPassiveEdgeCoefficients(grid.conductivity, -1);
-  for (uint32_t k = 0; k < kMaxVolumePoles; ++k)
-    grid.checkPassiveEdgeCoefficients(grid.debye[k], int(k));
+  grid.forEachDispersion([&](const auto& record) { record.validatePassiveEdges(grid); });
   validateSources(grid);
   if ((grid.periodic || grid.periodicAxes == kAllAxes) && grid.pmlCells != 0)
     refuse("Periodic volume cannot have a PML");

@@ -6,6 +6,8 @@
 
 #include "files/local_regions_fixture.hpp"
 #include "message_of.hpp"
+#include "platform/crypto.hpp"
+#include "volume/volume_fixtures.hpp"
 
 namespace pelk {
 namespace {
@@ -95,6 +97,21 @@ TEST(VolumeGridJson, AGridComesBackInEveryStoredMember) {
     EXPECT_FALSE(b.illuminationEnabled);
     EXPECT_TRUE(b.sources.empty() && b.compositeWaves.empty());
   }
+}
+
+TEST(VolumeGridJson, DispersionFieldsComeBackAndAreWrittenAsBefore) {
+  VolumeExchangeDomain d;
+  d.grid = dispersiveTensorGrid();
+  d.origin = {2.0, 0.0, -1.0};
+  ASSERT_EQ(d.grid.debye[1].size(), d.grid.cells.size());
+  const std::string text = volumeGridToJson(d).dump();
+  const VolumeGrid b = volumeGridFromJson(json::parse(text), 0).grid;
+  EXPECT_EQ(b.poles, d.grid.poles);
+  EXPECT_EQ(b.tau, d.grid.tau);
+  EXPECT_EQ(b.debye, d.grid.debye);
+  EXPECT_EQ(b.cells, d.grid.cells);
+  // The text as the format has always been written.
+  EXPECT_EQ(sha256Hex(text), "c131d7b9118002f5260b102477e7fb2d18fb9691a17e2e10ea34e047416edbbe");
 }
 
 TEST(VolumeGridJson, ReaderRefusals) {

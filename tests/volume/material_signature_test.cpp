@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "volume/scene_fixtures.hpp"
+#include "volume/volume_fixtures.hpp"
 #include "volume/volume_scene_build.hpp"
 
 namespace pelk {
@@ -81,6 +83,18 @@ TEST(VolumeMaterialSignature, SeesTensorListsTimeOrderAndTheEffectivePeriodicity
   turned.setPermittivityTensors(tensors);
   EXPECT_NE(volumeMaterialSignature(identity), base);
   EXPECT_NE(volumeMaterialSignature(turned), volumeMaterialSignature(identity));
+}
+
+// The digest of a fixed grid with poles, cell susceptibilities and a susceptibility tensor list:
+// the byte stream stays as it was.
+TEST(VolumeMaterialSignature, KeepsItsBytes) {
+  std::string hex;
+  for (uint8_t byte : volumeMaterialSignature(dispersiveTensorGrid())) {
+    constexpr const char* kDigits = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  EXPECT_EQ(hex, "cf48e87d992c514239dcf6c345b06e90bba0076b0c6ed3bf5c02a31844401792");
 }
 
 TEST(VolumeMaterialSignature, RefusesAnInvalidGridWithItsSentence) {

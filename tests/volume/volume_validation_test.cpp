@@ -476,6 +476,17 @@ TEST(VolumeGridBudget, OversizedGridsAreRefusedBeforeAnythingIsAllocated) {
   EXPECT_LT(growth, uint64_t(32) << 20) << growth / 1048576 << " MiB";
 }
 
+TEST(VolumeGridBudget, EveryClaimedTensorListTakesItsBytes) {
+  VolumeGridClaim claim;
+  claim.size = {4, 4, 5};
+  claim.cells = 80;
+  const uint64_t records = volumeGridHostBytes(claim);
+  claim.conductivity = 80;
+  claim.debye[2] = 80;
+  claim.debye[7] = 80;
+  EXPECT_EQ(volumeGridHostBytes(claim), records + 3 * 80 * sizeof(CellTensor));
+}
+
 TEST(VolumeGridBudget, ListLengthsAreCheckedAgainstTheCellCountFirst) {
   VolumeGridClaim small;
   small.size = {4, 4, 5};
