@@ -105,11 +105,11 @@ void createModelTextures(VolumeGlEngine& e, const VolumeStepper& s) {
     const PoleAtlas& atlas = model.atlas;
     const auto [ax, ay, az] = atlas.atlas;
     for (size_t t = 0; t < model.textures.size(); ++t) {
-      const VolumeKernelTexture& spec = M::kKernelTextures[t];
-      if (spec.classCoefficients && !e.materialClassRecords.empty()) continue;
+      const VolumeKernelTexture& declared = M::kKernelTextures[t];
+      if (declared.classCoefficients && !e.materialClassRecords.empty()) continue;
       GlTexture& texture = model.textures[t];
       texture = createGlTexture3d(ax, ay, az, GlFormat::rgba32f);
-      if (spec.texel) {
+      if (declared.texel) {
         std::vector<VolumeRegister> texels(size_t(ax) * size_t(ay) * size_t(az));
         for (int32_t z = 0; z < nz; ++z)
           for (int32_t y = 0; y < ny; ++y)
@@ -118,7 +118,7 @@ void createModelTextures(VolumeGlEngine& e, const VolumeStepper& s) {
               for (uint32_t k = 0; k < layers; ++k) {
                 std::array<int32_t, 3> at{x, y, z};
                 at[atlas.axis] += int32_t(k) * grid.size[atlas.axis];
-                texels[(size_t(at[2]) * ay + at[1]) * ax + at[0]] = spec.texel(grid, cell, k);
+                texels[(size_t(at[2]) * ay + at[1]) * ax + at[0]] = declared.texel(grid, cell, k);
               }
             }
         uploadGlTexture(texture, texels.data());

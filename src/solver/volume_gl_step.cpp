@@ -222,7 +222,8 @@ VolumeConstants volumeStepConstants(const VolumeGlEngine& e, const VolumeGrid& g
 
 namespace {
 
-// fn(spec, texture) for every texture of every model, present or not.
+// fn(declared, texture) for every texture of every model, present or not: what the model declares
+// of it (binding, sampler or image) and the engine's texture.
 template <typename F>
 void forEachModelTexture(const VolumeGlEngine& e, F&& fn) {
   size_t m = 0;
@@ -246,11 +247,11 @@ void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric
   bindImage(kFieldOutB, e.fieldTextures[out + 1]);
   bindImage(kCpmlOutA, e.cpmlTextures[out]);
   bindImage(kCpmlOutB, e.cpmlTextures[out + 1]);
-  forEachModelTexture(e, [](const VolumeKernelTexture& spec, const GlTexture& t) {
-    if (spec.image)
-      bindImage(spec.binding, t);
+  forEachModelTexture(e, [](const VolumeKernelTexture& declared, const GlTexture& t) {
+    if (declared.image)
+      bindImage(declared.binding, t);
     else
-      bindTexture(spec.binding, t);
+      bindTexture(declared.binding, t);
   });
   // The material-class cache has electric halves of its own.
   const GlProgram& kernel =
@@ -264,11 +265,11 @@ void dispatchHalf(const VolumeGlEngine& e, const VolumeGrid& grid, bool electric
     unbindGlTexture(unit);
   bindGlStorageBuffer(kMaterialCache, GlBuffer{});
   for (unsigned unit : {kFieldOutA, kFieldOutB, 2u, kCpmlOutA, kCpmlOutB}) unbindGlImage(unit);
-  forEachModelTexture(e, [](const VolumeKernelTexture& spec, const GlTexture&) {
-    if (spec.image)
-      unbindGlImage(spec.binding);
+  forEachModelTexture(e, [](const VolumeKernelTexture& declared, const GlTexture&) {
+    if (declared.image)
+      unbindGlImage(declared.binding);
     else
-      unbindGlTexture(spec.binding);
+      unbindGlTexture(declared.binding);
   });
 }
 
